@@ -1,0 +1,30 @@
+// Access to the module's task arena and a thin wrapper that runs parallel loops in it.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include <tbb/task_arena.h>
+
+#include "gridlux/KiGridlux.h"
+
+class KxTaskArena {
+ public:
+  /// The module's arena, or null while the module is stopped.
+  static tbb::task_arena* get();
+  /// Number of arenas created and destroyed since load (for tests).
+  static std::size_t getCreationCount();
+  static std::size_t getDestructionCount();
+
+  /// Runs f inside the module's arena, starting the module when it is stopped.
+  template <typename F>
+  static void execute(F&& f) {
+    if (!KiGridlux::isInitialized()) KiGridlux::init(nullptr);
+    tbb::task_arena* arena = get();
+    if (arena) {
+      arena->execute(std::forward<F>(f));
+    } else {
+      f();
+    }
+  }
+};
