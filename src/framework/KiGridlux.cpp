@@ -20,7 +20,8 @@ void KiGridlux::init(const char*) {
   std::lock_guard<std::mutex> lock(s_moduleMutex);
   if (s_initRefCount == 0) {
     // Built before the count is raised: an allocation failure leaves the module stopped.
-    auto arena = std::make_unique<tbb::task_arena>(tbb::task_arena::automatic);
+    // Passed by value: the constant has no definition in the TBB library to bind a reference to.
+    auto arena = std::make_unique<tbb::task_arena>(static_cast<int>(tbb::task_arena::automatic));
     arena->initialize();
     s_arena = std::move(arena);
     ++s_arenaCreations;
