@@ -3,6 +3,8 @@
 
 #include "gridlux/Export.h"
 #include "gridlux/KbVec3.h"
+#include "gridlux/KeXtractedDataSet.h"
+#include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KiCell.h"
 #include "gridlux/KiCellFilter.h"

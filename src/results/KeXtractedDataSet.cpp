@@ -1,0 +1,11 @@
+// The result data sets on one index that the library itself builds, instantiated once here.
+#include "gridlux/KeXtractedDataSetI.h"
+
+template class KeXtractedDataSet<double, double>;
+template class KeXtractedDataSet<KbVec3<double>, KbVec3<double>>;
+template class KeXtractedScalarSet<double>;
+template class KeXtractedVec3Set<KbVec3<double>>;
+template class KeXtractedDataSetI<double, double>;
+template class KeXtractedDataSetI<KbVec3<double>, KbVec3<double>>;
+template class KeXtractedScalarSetI<double>;
+template class KeXtractedVec3SetI<KbVec3<double>>;
