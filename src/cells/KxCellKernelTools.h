@@ -1,0 +1,72 @@
+// Numerics shared by the cell kernels: inside band, Newton inversions, edge lengths, volumes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiCell.h"
+#include "gridlux/KiGeometry.h"
+
+/// Static helpers; every kernel answers its coordinate, inside and size questions through them so
+/// that all cell types share one set of tolerances and one inversion scheme.
+class KxCellKernelTools {
+ public:
+  /// Shape functions or their derivatives of a cell type at an iso-parametric coordinate.
+  using ShapeFn = void (*)(const KbVec3<double>& isoCoord, std::vector<double>& values);
+
+  static constexpr double kInsideLower = -1e-5;
+  static constexpr double kInsideUpper = 1.00001;
+  static constexpr double kNewtonStart = 0.5;
+  static constexpr double kNewtonTolerance = 0.001;
+  static constexpr int kNewtonMaxSteps = 10;
+  static constexpr double kFailure = -1.0;
+
+  /// The failure value (-1,-1,-1) of a singular inversion.
+  static KbVec3<double> failureCoord() { return KbVec3<double>(kFailure, kFailure, kFailure); }
+
+  /// -1e-5 < t < 1.00001, both strict; a NaN is outside.
+  static bool isInBand(double t) { return t > kInsideLower && t < kInsideUpper; }
+
+  /// Volume inversion with n nodes, start (0.5,0.5,0.5), at most 10 Cramer steps without
+  /// pivoting; an exactly zero Jacobian determinant gives the failure value, non-convergence
+  /// gives the last iterate.
+  static KbVec3<double> newtonIsoParametricCoord(const KiGeometryI& geometry, const KiCell* cell,
+                                                 const KbVec3<double>& point, std::size_t n,
+                                                 ShapeFn weights, ShapeFn derivs);
+
+  /// Surface inversion in the coordinate plane that drops the axis of the largest component of
+  /// normal (ties to the lower axis); the point is not projected onto the cell.
+  static KbVec3<double> newtonSurfaceIsoParametricCoord(const KiGeometryI& geometry,
+                                                        const KiCell* cell,
+                                                        const KbVec3<double>& point,
+                                                        std::size_t n, ShapeFn weights,
+                                                        ShapeFn derivs,
+                                                        const KbVec3<double>& normal);
+
+  /// Axis dropped for a planar inversion: the largest |component|, ties to the lower axis.
+  static int droppedAxis(const KbVec3<double>& normal);
+
+  /// Coordinate of local node i of the cell.
+  static KbVec3<double> nodeCoord(const KiGeometryI& geometry, const KiCell* cell, std::size_t i) {
+    return geometry.getCoord(cell->getNodeIndex(i));
+  }
+
+  /// Longest of the listed edges (pairs of local nodes), at least 0.
+  static double longestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
+                                  const int (*edges)[2], std::size_t numEdges);
+  /// Shortest of the listed edges, at most the largest finite double.
+  static double shortestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
+                                   const int (*edges)[2], std::size_t numEdges);
+
+  /// Sum of the unsigned volumes of the listed tetrahedra (quadruples of local nodes).
+  static double tetrahedraVolume(const KiGeometryI& geometry, const KiCell* cell,
+                                 const int (*tetrahedra)[4], std::size_t numTetrahedra);
+
+  /// Unit normal of a closed polygon by Newell's method; (0,0,0) when degenerate or empty.
+  static KbVec3<double> newellNormal(const std::vector<KbVec3<double>>& points);
+
+  /// Fills a vector of the n node coordinates of a cell.
+  static void readNodes(const KiGeometryI& geometry, const KiCell* cell, std::size_t n,
+                        std::vector<KbVec3<double>>& coords);
+};
