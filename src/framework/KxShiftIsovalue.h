@@ -1,0 +1,14 @@
+// Moves an isovalue off data values that equal it exactly, before a contour is extracted.
+#pragma once
+
+#include <cstddef>
+
+#include "gridlux/KiDataSet.h"
+
+// Returns the isovalue to use for values[begin] ... values[end - 1]: unchanged when the range is
+// empty or when none or all of its values equal the isovalue; otherwise shifted by a small part of
+// the distance to the nearest different value, upwards, or downwards when the isovalue is the set's
+// maximum. When no usable different value exists (all others infinite or not a number), the
+// isovalue moves by one representable step in the shift direction.
+double shiftIsovalue(double isovalue, const KiScalardSetI& values, std::size_t begin,
+                     std::size_t end);
