@@ -1,0 +1,36 @@
+// The peer library measured beside Gridlux in the same run (compiled in when it is installed).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "BenchMeshes.h"
+
+namespace peer {
+
+/// Result summary of a peer filter: point and polygon counts and the total polygon area.
+struct Summary {
+  std::size_t points = 0;
+  std::size_t polygons = 0;
+  double area = 0.0;
+};
+
+struct Grid;
+
+/// True when the benchmark was built with the peer.
+bool available();
+/// The case's mesh and field as the peer's unstructured grid (built once per case).
+Grid& getGrid(const bench::Case& c);
+// Each filter runs once; the summary (counts and area) is computed after the filter only when
+// asked, so that timed loops measure the filter alone.
+
+/// Skin with the peer's multi-threaded geometry filter (all threads).
+Summary skinGeometryFilter(Grid& g, bool summarize = false);
+/// Skin with the peer's serial data-set surface filter.
+Summary skinSurfaceFilter(Grid& g, bool summarize = false);
+/// Isosurface of the field with the peer's general contour filter.
+Summary contourFilter(Grid& g, double level, bool summarize = false);
+/// Isosurface of the field with the peer's multi-threaded linear-grid contour filter.
+Summary contourLinearGrid(Grid& g, double level, bool summarize = false);
+
+}  // namespace peer

@@ -1,0 +1,144 @@
+// The peer filters on VTK unstructured grids built from the benchmark meshes.
+#include <map>
+#include <string>
+#include <memory>
+
+#include <vtkCellArray.h>
+#include <vtkCellType.h>
+#include <vtkContour3DLinearGrid.h>
+#include <vtkContourFilter.h>
+#include <vtkDataSetSurfaceFilter.h>
+#include <vtkDoubleArray.h>
+#include <vtkGeometryFilter.h>
+#include <vtkIdTypeArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSMPTools.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnstructuredGrid.h>
+
+#include "Peer.h"
+
+namespace peer {
+
+struct Grid {
+  vtkSmartPointer<vtkUnstructuredGrid> grid;
+};
+
+bool available() { return true; }
+
+namespace {
+
+void initThreads() {
+  static bool done = false;
+  if (!done) {
+    vtkSMPTools::SetBackend("TBB");
+    vtkSMPTools::Initialize(0);
+    done = true;
+  }
+}
+
+Summary summarize(vtkPolyData* pd) {
+  Summary s;
+  s.points = static_cast<std::size_t>(pd->GetNumberOfPoints());
+  s.polygons = static_cast<std::size_t>(pd->GetNumberOfPolys());
+  vtkCellArray* polys = pd->GetPolys();
+  vtkIdType npts = 0;
+  const vtkIdType* pts = nullptr;
+  double a[3], b[3];
+  for (polys->InitTraversal(); polys->GetNextCell(npts, pts);) {
+    KbVec3d nrm(0, 0, 0);
+    for (vtkIdType i = 0; i < npts; ++i) {
+      pd->GetPoint(pts[i], a);
+      pd->GetPoint(pts[(i + 1) % npts], b);
+      nrm += KbVec3d(a[0], a[1], a[2]).cross(KbVec3d(b[0], b[1], b[2]));
+    }
+    s.area += 0.5 * nrm.length();
+  }
+  return s;
+}
+
+}  // namespace
+
+Grid& getGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
+  auto& slot = cache[&c];
+  if (slot) return *slot;
+  initThreads();
+  slot = std::make_unique<Grid>();
+  const app::Geometry& geo = c.geometry();
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  points->SetNumberOfPoints(static_cast<vtkIdType>(geo.coords.size()));
+  for (std::size_t i = 0; i < geo.coords.size(); ++i)
+    points->SetPoint(static_cast<vtkIdType>(i), geo.coords[i].x, geo.coords[i].y, geo.coords[i].z);
+  const KiVolumeTopologyExplicitI& topo = c.mesh().getTopology();
+  const std::size_t ncells = topo.getNumCells();
+  const vtkIdType npc = c.kind == bench::Kind::Hex ? 8 : 4;
+  vtkNew<vtkIdTypeArray> offsets;
+  vtkNew<vtkIdTypeArray> conn;
+  offsets->SetNumberOfValues(static_cast<vtkIdType>(ncells + 1));
+  conn->SetNumberOfValues(static_cast<vtkIdType>(ncells) * npc);
+  for (std::size_t cell = 0; cell < ncells; ++cell) {
+    const KiVolumeCell* vc = topo.getCell(cell);
+    offsets->SetValue(static_cast<vtkIdType>(cell), static_cast<vtkIdType>(cell) * npc);
+    for (vtkIdType i = 0; i < npc; ++i)
+      conn->SetValue(static_cast<vtkIdType>(cell) * npc + i,
+                     static_cast<vtkIdType>(vc->getNodeIndex(static_cast<std::size_t>(i))));
+  }
+  offsets->SetValue(static_cast<vtkIdType>(ncells), static_cast<vtkIdType>(ncells) * npc);
+  vtkNew<vtkCellArray> cells;
+  cells->SetData(offsets, conn);
+  slot->grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  slot->grid->SetPoints(points);
+  slot->grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
+  vtkNew<vtkDoubleArray> field;
+  field->SetName("field");
+  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
+  for (std::size_t i = 0; i < c.field->values.size(); ++i)
+    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
+  slot->grid->GetPointData()->SetScalars(field);
+  return *slot;
+}
+
+Summary skinGeometryFilter(Grid& g, bool withSummary) {
+  vtkNew<vtkGeometryFilter> f;
+  f->SetInputData(g.grid);
+  f->MergingOff();
+  f->Update();
+  return withSummary ? summarize(f->GetOutput()) : Summary();
+}
+
+Summary skinSurfaceFilter(Grid& g, bool withSummary) {
+  vtkNew<vtkDataSetSurfaceFilter> f;
+  f->SetInputData(g.grid);
+  f->Update();
+  return withSummary ? summarize(f->GetOutput()) : Summary();
+}
+
+Summary contourFilter(Grid& g, double level, bool withSummary) {
+  vtkNew<vtkContourFilter> f;
+  f->SetInputData(g.grid);
+  f->SetValue(0, level);
+  f->ComputeNormalsOff();
+  f->ComputeGradientsOff();
+  f->ComputeScalarsOff();
+  f->Update();
+  return withSummary ? summarize(vtkPolyData::SafeDownCast(f->GetOutput())) : Summary();
+}
+
+Summary contourLinearGrid(Grid& g, double level, bool withSummary) {
+  vtkNew<vtkContour3DLinearGrid> f;
+  f->SetInputData(g.grid);
+  f->SetValue(0, level);
+  f->MergePointsOn();
+  f->InterpolateAttributesOff();
+  f->ComputeNormalsOff();
+  f->SequentialProcessingOff();
+  f->Update();
+  return withSummary ? summarize(vtkPolyData::SafeDownCast(f->GetOutput())) : Summary();
+}
+
+}  // namespace peer
