@@ -6,17 +6,24 @@
 #include "cells/KxTabOfMarchingCase.h"
 
 std::unique_ptr<KxMarchingCase> KxMarchingTableBuilder::applyWord(const KxMarchingCase& base,
-                                                                 const char* word) {
+                                                                  const char* word) {
   std::unique_ptr<KxMarchingCase> current(base.getNewRotation1(0));
   if (!current) current.reset(base.getNewRotation3(0));
   if (!current) return nullptr;
   for (const char* p = word; p && *p; ++p) {
     KxMarchingCase* next = nullptr;
     switch (*p) {
-      case 'a': next = current->getNewRotation1(1); break;
-      case 'b': next = current->getNewRotation2(1); break;
-      case 'c': next = current->getNewRotation3(1); break;
-      default: break;
+      case 'a':
+        next = current->getNewRotation1(1);
+        break;
+      case 'b':
+        next = current->getNewRotation2(1);
+        break;
+      case 'c':
+        next = current->getNewRotation3(1);
+        break;
+      default:
+        break;
     }
     if (!next) return nullptr;
     current.reset(next);
@@ -24,7 +31,8 @@ std::unique_ptr<KxMarchingCase> KxMarchingTableBuilder::applyWord(const KxMarchi
   return current;
 }
 
-void KxMarchingTableBuilder::addBoth(KxTabOfMarchingCase& table, std::unique_ptr<KxMarchingCase> c) {
+void KxMarchingTableBuilder::addBoth(KxTabOfMarchingCase& table,
+                                     std::unique_ptr<KxMarchingCase> c) {
   if (!c) return;
   KxMarchingCase* raw = c.release();
   table.addMCBoth(raw);

@@ -35,6 +35,23 @@ KxMarchingCase* KxTabOfMarchingCase::addMCBoth(KxMarchingCase* c) {
   return c;
 }
 
+void KxTabOfMarchingCase::appendIsosurfTopology(
+    unsigned char id, std::vector<std::pair<std::size_t, std::size_t>>& edges) const {
+  const KxMarchingCase* c = getMCcase(id);
+  if (!c) return;
+  constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
+  const std::vector<std::int32_t>& nodes = c->getNodeFaceSet();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i] == -1) {
+      edges.emplace_back(kSeparator, kSeparator);
+    } else if (i + 1 < nodes.size()) {
+      edges.emplace_back(static_cast<std::size_t>(nodes[i]),
+                         static_cast<std::size_t>(nodes[i + 1]));
+      ++i;
+    }
+  }
+}
+
 void KxTabOfMarchingCase::deleteCases() {
   for (KxMarchingCase*& c : m_slots) {
     delete c;

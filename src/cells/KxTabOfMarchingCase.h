@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "gridlux/Export.h"
@@ -33,6 +34,11 @@ class GRIDLUX_API KxTabOfMarchingCase {
   std::size_t getNumSlots() const { return m_slots.size(); }
   /// Number of addMC calls so far.
   int getCounter() const { return m_counter; }
+
+  /// Appends the cut edges of a case as node pairs, polygon after polygon, with the all-bits pair
+  /// between polygons. Nothing for an unset slot.
+  void appendIsosurfTopology(unsigned char id,
+                             std::vector<std::pair<std::size_t, std::size_t>>& edges) const;
 
   /// Deletes every case held in a slot and clears the slots. Other copies of this table are
   /// left dangling, so only the owner of the cases may call it.

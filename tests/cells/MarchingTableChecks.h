@@ -30,10 +30,22 @@ struct RefCell {
 };
 
 inline const RefCell& hexahedron() {
-  static const RefCell c{"hexahedron",
-                         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-                         {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}},
-                         {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 2, 6, 7}}};
+  static const RefCell c{
+      "hexahedron",
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+      {{0, 1},
+       {1, 2},
+       {2, 3},
+       {3, 0},
+       {4, 5},
+       {5, 6},
+       {6, 7},
+       {7, 4},
+       {0, 4},
+       {1, 5},
+       {2, 6},
+       {3, 7}},
+      {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 2, 6, 7}}};
   return c;
 }
 
@@ -114,7 +126,8 @@ inline std::string checkCase(const RefCell& cell, unsigned caseId, const EdgePai
   }
   std::set<std::pair<std::size_t, std::size_t>> seenSet(seen.begin(), seen.end());
   if (seenSet.size() != seen.size()) err << " a cut edge appears twice;";
-  if (seenSet != expected) err << " cut edges differ from the edges with differently flagged nodes;";
+  if (seenSet != expected)
+    err << " cut edges differ from the edges with differently flagged nodes;";
   return err.str();
 }
 

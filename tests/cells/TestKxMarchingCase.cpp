@@ -45,12 +45,14 @@ TEST(KxMarchingCase, StripsTurnIntoBoundaryOrderForEveryLayout) {
     EXPECT_EQ(KxMarchingCase::stripsToFaces(row.first), row.second);
   }
   // A layout the tables do not use still gets each polygon's boundary order.
-  EXPECT_EQ(KxMarchingCase::stripsToFaces({0, 8, 3, -1, 1, 2, 10, 9}), (List{0, 8, 3, -1, 1, 2, 9, 10}));
+  EXPECT_EQ(KxMarchingCase::stripsToFaces({0, 8, 3, -1, 1, 2, 10, 9}),
+            (List{0, 8, 3, -1, 1, 2, 9, 10}));
 }
 
 TEST(KxMarchingCase, ReversingStripsSwapsPairsAfterTheFirstEntry) {
   EXPECT_EQ(KxMarchingCase::reverseStrips({1, 2, 3, 4}), (List{1, 3, 2, 4}));
-  EXPECT_EQ(KxMarchingCase::reverseStrips({1, 2, 3, 4, 5, -1, 6, 7, 8}), (List{1, 3, 2, 5, 4, -1, 6, 8, 7}));
+  EXPECT_EQ(KxMarchingCase::reverseStrips({1, 2, 3, 4, 5, -1, 6, 7, 8}),
+            (List{1, 3, 2, 5, 4, -1, 6, 8, 7}));
   const List l{0, 8, 3, -1, 1, 2, 10, -1, 9, 5, 4, 6};
   EXPECT_EQ(KxMarchingCase::reverseStrips(KxMarchingCase::reverseStrips(l)), l);
 }

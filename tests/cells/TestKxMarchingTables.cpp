@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "MarchingTableChecks.h"
 #include "cells/KxMarchingCase.h"
 #include "cells/KxMarchingTables.h"
 #include "cells/KxTabOfMarchingCase.h"
-#include "MarchingTableChecks.h"
 
 namespace {
 
@@ -55,10 +55,14 @@ struct TableRow {
 
 const std::vector<TableRow>& tableRows() {
   static const std::vector<TableRow> rows = {
-      {hexahedron(), 256, KxMarchingTables::kNumHexaBaseCases, &KxMarchingTables::addHexaFamily, kHexaTotals},
-      {tetrahedron(), 16, KxMarchingTables::kNumTetraBaseCases, &KxMarchingTables::addTetraFamily, kTetraTotals},
-      {pyramid(), 32, KxMarchingTables::kNumPyramidBaseCases, &KxMarchingTables::addPyramidFamily, kPyramidTotals},
-      {wedge(), 64, KxMarchingTables::kNumWedgeBaseCases, &KxMarchingTables::addWedgeFamily, kWedgeTotals},
+      {hexahedron(), 256, KxMarchingTables::kNumHexaBaseCases, &KxMarchingTables::addHexaFamily,
+       kHexaTotals},
+      {tetrahedron(), 16, KxMarchingTables::kNumTetraBaseCases, &KxMarchingTables::addTetraFamily,
+       kTetraTotals},
+      {pyramid(), 32, KxMarchingTables::kNumPyramidBaseCases, &KxMarchingTables::addPyramidFamily,
+       kPyramidTotals},
+      {wedge(), 64, KxMarchingTables::kNumWedgeBaseCases, &KxMarchingTables::addWedgeFamily,
+       kWedgeTotals},
   };
   return rows;
 }
