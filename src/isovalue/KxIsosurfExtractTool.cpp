@@ -1,0 +1,68 @@
+// Isosurface engine: pass 1 (crossing cells) and pass 2 (polygons of the crossing cells).
+#include "isovalue/KxIsosurfExtractTool.h"
+
+#include <algorithm>
+#include <cmath>
+
+KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology)
+    : m_topology(&topology) {}
+
+KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs)
+    : m_topology(other.m_topology), m_signs(other.m_signs), m_filter(other.m_filter) {}
+
+KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
+
+void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
+                                             const KiCellFilterI* filter) {
+  m_signs = &signs;
+  m_filter = filter;
+  m_crossingCells.clear();
+  findCrossingCells();
+  m_signs = nullptr;
+  m_filter = nullptr;
+}
+
+void KxIsosurfExtractTool::findCrossingCells() {
+  findCrossingCellsInRange(0, m_topology->getNumCells());
+}
+
+void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {
+  if (first >= end) return;
+  const std::size_t beginNodeId = m_topology->getBeginNodeId();
+  const std::vector<bool>& signs = *m_signs;
+  const std::size_t numSigns = signs.size();
+
+  // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
+  // after another, so the list grows geometrically rather than to the exact new need each time.
+  const auto expected = static_cast<std::size_t>(std::pow(static_cast<double>(end - first), 2.0 / 3.0));
+  const std::size_t wanted = m_crossingCells.size() + expected;
+  if (wanted > m_crossingCells.capacity()) {
+    m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));
+  }
+
+  for (std::size_t id = first; id < end; ++id) {
+    if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
+    const KiVolumeCell* cell = m_topology->getCell(id);
+    if (cell == nullptr) continue;
+    const std::size_t numNodes = cell->getNumNodes();
+    if (numNodes < 2) continue;
+    // A node id outside the topology's range has no side: such a cell never crosses (the
+    // unsigned difference also catches ids below the begin id).
+    const std::size_t k0 = cell->getNodeIndex(0) - beginNodeId;
+    if (k0 >= numSigns) continue;
+    const bool s0 = signs[k0];
+    bool crossing = false;
+    for (std::size_t i = 1; i < numNodes; ++i) {
+      const std::size_t k = cell->getNodeIndex(i) - beginNodeId;
+      if (k >= numSigns) {
+        crossing = false;
+        break;
+      }
+      if (!crossing && signs[k] != s0) {
+        crossing = true;
+        // The remaining nodes are still range-checked, so pass 2 never meets a bad id.
+      }
+    }
+    if (crossing) m_crossingCells.push_back(id);
+  }
+}

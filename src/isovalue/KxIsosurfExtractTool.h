@@ -1,0 +1,44 @@
+// Isosurface engine: finds the cells that the level crosses, then cuts them into polygons.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiTopology.h"
+
+// Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
+// the accepted cells whose nodes are not all on the same side of the level; pass 2
+// (buildPolygons) asks each of them, or each of its sub-tetrahedra, for its marching polygons and
+// adds them to the result. Node sides come from a bit vector indexed by node id minus the
+// topology's begin node id: a set bit means "strictly below the level".
+class KxIsosurfExtractTool {
+ public:
+  // topology is borrowed and must outlive the tool.
+  explicit KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology);
+  KxIsosurfExtractTool(const KxIsosurfExtractTool&) = delete;
+  KxIsosurfExtractTool& operator=(const KxIsosurfExtractTool&) = delete;
+  virtual ~KxIsosurfExtractTool();
+
+  // Pass 1 alone, for callers that only need the crossing cells (and for tests): the list stays
+  // readable through getCrossingCells until the next run.
+  void findCrossingCells(std::vector<bool>& signs, const KiCellFilterI* filter);
+  const std::vector<std::size_t>& getCrossingCells() const { return m_crossingCells; }
+
+ protected:
+  // Fills the crossing-cell list from the run's inputs; the serial form scans every cell.
+  virtual void findCrossingCells();
+  // Appends the crossing cells of [first, end) to this tool's list, in id order.
+  void findCrossingCellsInRange(std::size_t first, std::size_t end);
+  // Copy of another tool's run inputs with an empty list (the splitting constructor of the
+  // parallel form).
+  struct RunInputs {};
+  KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs);
+
+  const KiVolumeTopologyExplicitI* m_topology;
+  std::vector<std::size_t> m_crossingCells;
+  // Borrowed for one run. The marching-case query of the cells takes the bits by non-const
+  // reference, though it only reads them.
+  std::vector<bool>* m_signs = nullptr;
+  const KiCellFilterI* m_filter = nullptr;
+};

@@ -1,0 +1,35 @@
+// Parallel crossing-cell search on the module's task arena.
+#include "isovalue/KxIsosurfExtractToolTBB.h"
+
+#include <tbb/parallel_reduce.h>
+
+#include "framework/KxTaskArena.h"
+
+KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
+    : KxIsosurfExtractTool(topology), m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
+
+KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
+    : KxIsosurfExtractTool(other, RunInputs()) {}
+
+KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() = default;
+
+void KxIsosurfExtractToolTBB::operator()(const tbb::blocked_range<std::size_t>& range) {
+  findCrossingCellsInRange(range.begin(), range.end());
+}
+
+void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
+  if (m_crossingCells.empty()) {
+    m_crossingCells.swap(right.m_crossingCells);
+    return;
+  }
+  m_crossingCells.insert(m_crossingCells.end(), right.m_crossingCells.begin(),
+                         right.m_crossingCells.end());
+}
+
+void KxIsosurfExtractToolTBB::findCrossingCells() {
+  const std::size_t numCells = m_topology->getNumCells();
+  if (numCells == 0) return;
+  KxTaskArena::execute([&] {
+    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this, *m_partitioner);
+  });
+}

@@ -1,0 +1,34 @@
+// Isosurface engine whose crossing-cell search runs as a parallel reduction.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "isovalue/KxIsosurfExtractTool.h"
+
+// The tool is its own reduction body: each body scans sub-ranges into its own list, and a join
+// appends the right neighbour's list to the left one's. TBB joins neighbouring ranges left to
+// right, so the final list is the serial scan's list, in the same order. Only pass 1 runs on
+// several threads; the topology, its cells and the filter are then read concurrently.
+class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
+ public:
+  explicit KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology);
+  // Splitting constructor: same run inputs, empty list, no partitioner.
+  KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split);
+  ~KxIsosurfExtractToolTBB() override;
+
+  void operator()(const tbb::blocked_range<std::size_t>& range);
+  void join(KxIsosurfExtractToolTBB& right);
+
+ protected:
+  void findCrossingCells() override;
+
+ private:
+  // Owned by this extractor's tool so that repeated runs reuse the thread placement of earlier
+  // ones; a process-wide partitioner would be shared by extractors running on different
+  // application threads.
+  std::unique_ptr<tbb::affinity_partitioner> m_partitioner;
+};
