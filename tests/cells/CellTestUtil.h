@@ -1,0 +1,119 @@
+// Small geometries and cells for the cell-kernel tests.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiCell.h"
+#include "gridlux/KiGeometry.h"
+
+namespace kernel_test {
+
+using Vec = KbVec3<double>;
+using Facets = std::vector<std::vector<std::size_t>>;
+
+/// Node coordinates in a vector; node ids start at an offset so that local and global ids differ.
+class TestGeometry : public KiGeometryI {
+ public:
+  explicit TestGeometry(std::vector<Vec> coords, std::size_t firstId = 100)
+      : m_coords(std::move(coords)), m_firstId(firstId) {}
+  Vec getCoord(std::size_t nodeId) const override { return m_coords.at(nodeId - m_firstId); }
+  std::size_t getTimeStamp() const override { return 1; }
+  std::size_t id(std::size_t local) const { return m_firstId + local; }
+  std::size_t size() const { return m_coords.size(); }
+  const Vec& coord(std::size_t local) const { return m_coords[local]; }
+
+ private:
+  std::vector<Vec> m_coords;
+  std::size_t m_firstId;
+};
+
+/// Ids of nodes 0..n-1 of a TestGeometry.
+inline std::vector<std::size_t> idsOf(const TestGeometry& g) {
+  std::vector<std::size_t> ids;
+  for (std::size_t i = 0; i < g.size(); ++i) ids.push_back(g.id(i));
+  return ids;
+}
+
+/// A volume cell given by node ids and facets of local node indices.
+class TestVolumeCell : public KiVolumeCell {
+ public:
+  TestVolumeCell(std::vector<std::size_t> ids, Facets facets, std::size_t numEdges = 0)
+      : m_ids(std::move(ids)), m_facets(std::move(facets)), m_numEdges(numEdges) {}
+  std::size_t getNumEdges() const override { return m_numEdges; }
+  std::size_t getNumNodes() const override { return m_ids.size(); }
+  std::size_t getNodeIndex(std::size_t i) const override { return m_ids.at(i); }
+  std::size_t getNumFacets() const override { return m_facets.size(); }
+  std::size_t appendNodesIndexOfFacet(std::size_t f, std::vector<std::size_t>& out) const override {
+    for (std::size_t l : m_facets.at(f)) out.push_back(m_ids.at(l));
+    return m_facets.at(f).size();
+  }
+  std::size_t appendLocalNodesIndexOfFacet(std::size_t f,
+                                           std::vector<std::size_t>& out) const override {
+    out.insert(out.end(), m_facets.at(f).begin(), m_facets.at(f).end());
+    return m_facets.at(f).size();
+  }
+  void getIsosurfTopology(unsigned char,
+                          std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
+
+ private:
+  std::vector<std::size_t> m_ids;
+  Facets m_facets;
+  std::size_t m_numEdges;
+};
+
+/// A surface cell given by node ids.
+class TestSurfaceCell : public KiSurfaceCell {
+ public:
+  explicit TestSurfaceCell(std::vector<std::size_t> ids) : m_ids(std::move(ids)) {}
+  std::size_t getNumEdges() const override { return m_ids.size(); }
+  std::size_t getNumNodes() const override { return m_ids.size(); }
+  std::size_t getNodeIndex(std::size_t i) const override { return m_ids.at(i); }
+
+ private:
+  std::vector<std::size_t> m_ids;
+};
+
+// Inward facets (right-hand normal into the cell) of the linear volume cells.
+inline Facets hexahedronFacets() {
+  return {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+}
+inline Facets tetrahedronFacets() { return {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}}; }
+inline Facets pyramidFacets() {
+  return {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
+}
+inline Facets wedgeFacets() {
+  return {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {0, 2, 5, 3}};
+}
+
+inline std::vector<Vec> unitCube() {
+  return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+}
+inline std::vector<Vec> unitTetrahedron() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+inline std::vector<Vec> unitPyramid() {
+  return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}};
+}
+inline std::vector<Vec> unitWedge() {
+  return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+}
+inline std::vector<Vec> unitSquare() { return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}; }
+inline std::vector<Vec> unitTriangle() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}; }
+
+/// Moves every node by up to amplitude along each axis.
+inline std::vector<Vec> perturbed(std::vector<Vec> nodes, double amplitude, std::mt19937& rng) {
+  std::uniform_real_distribution<double> d(-amplitude, amplitude);
+  for (Vec& p : nodes) p += Vec(d(rng), d(rng), d(rng));
+  return nodes;
+}
+
+/// sum w_i x_i over the first nodes.size() weights.
+inline Vec interpolate(const std::vector<Vec>& nodes, const std::vector<double>& w) {
+  Vec p(0, 0, 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) p += nodes[i] * w[i];
+  return p;
+}
+
+}  // namespace kernel_test
