@@ -1,0 +1,78 @@
+// The data-set part of every unstructured result mesh: its attached scalar and vector sets.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeDataSetCollection.h"
+#include "gridlux/KeXMeshUnstructured.h"
+#include "gridlux/KeXtractedDataSetI.h"
+#include "gridlux/KiDataSet.h"
+
+/// Scalar and vector result sets attached to a result mesh, each collection ordered by name and
+/// then binding (at most one set per pair; a scalar and a vector set may share both).
+///
+/// Result meshes are cleared, not destroyed, between extractions: clearScalarSets and
+/// clearVec3Sets empty the values but keep the sets attached, so that a later request refills
+/// the same objects. The mesh owns its sets; copies are deep.
+/// @tparam TS scalar value type, TV vector value type.
+template <typename TS, typename TV>
+class GRIDLUX_API KeXtractedMeshUnstructured : public virtual KeXMeshUnstructured {
+ public:
+  using ScalarSet = KeXtractedScalarSetI<TS>;
+  using Vec3Set = KeXtractedVec3SetI<TV>;
+
+  KeXtractedMeshUnstructured() = default;
+  /// Deep copy of every attached set (same values, stamps and caches).
+  KeXtractedMeshUnstructured(const KeXtractedMeshUnstructured&) = default;
+  ~KeXtractedMeshUnstructured() override = default;
+
+  /// Vector set i in (name, binding) order; null when i >= getNumVec3Sets(). Owned by the mesh.
+  virtual const KiDataSetI<TV>* getVec3Set(std::size_t i) const { return m_vec3Sets.get(i); }
+  /// Scalar set i in (name, binding) order; null when i >= getNumScalarSets(). Owned by the mesh.
+  virtual const KiDataSetI<TS>* getScalarSet(std::size_t i) const { return m_scalarSets.get(i); }
+  virtual std::size_t getNumVec3Sets() const { return m_vec3Sets.size(); }
+  virtual std::size_t getNumScalarSets() const { return m_scalarSets.size(); }
+
+  /// The attached scalar set of that name and binding, created empty and attached when there is
+  /// none (an existing set is returned with its values and stamps untouched). Owned by the mesh.
+  ScalarSet* addScalarSet(const std::string& name, KiDataSet::DataBinding binding) {
+    return m_scalarSets.add(name, binding);
+  }
+  /// The vector twin of addScalarSet.
+  Vec3Set* addVec3Set(const std::string& name, KiDataSet::DataBinding binding) {
+    return m_vec3Sets.add(name, binding);
+  }
+
+  /// Empties every attached scalar set (values gone, caches invalid, a new stamp each).
+  void clearScalarSets() { m_scalarSets.clearValues(); }
+  /// Empties every attached vector set (values gone, caches invalid, a new stamp each).
+  void clearVec3Sets() { m_vec3Sets.clearValues(); }
+
+  /// "# num scalar sets", the count, each set after "# scalar set #" and its index, then the
+  /// same for the vector sets.
+  std::ostream& toStreamDataSets(std::ostream& os) const {
+    os << "# num scalar sets" << std::endl << m_scalarSets.size() << std::endl;
+    std::size_t i = 0;
+    for (const auto& s : m_scalarSets) {
+      os << "# scalar set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
+    }
+    os << "# num vector sets" << std::endl << m_vec3Sets.size() << std::endl;
+    i = 0;
+    for (const auto& s : m_vec3Sets) {
+      os << "# vector set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
+    }
+    return os;
+  }
+
+ protected:
+  /// The data sets alone.
+  std::ostream& toStream(std::ostream& os) const override { return toStreamDataSets(os); }
+
+ private:
+  KeDataSetCollection<ScalarSet> m_scalarSets;
+  KeDataSetCollection<Vec3Set> m_vec3Sets;
+};

@@ -1,0 +1,19 @@
+// The surface result of the structured skin.
+#include "gridlux/KeSkinMesh.h"
+
+KeSkinMesh* KeSkinMesh::getNewClone() const { return new KeSkinMesh(*this); }
+
+void KeSkinMesh::clearCoords() { KeXtractedGeometry::clear(); }
+
+void KeSkinMesh::clear() {
+  KeXtractedSurfaceMeshI::clear();
+  m_skinFaces.clear();
+  m_skinSourceCells.clear();
+}
+
+void KeSkinMesh::addSkinFace(const KePolygonCell& face, const KePolygonCell& inputFace,
+                             std::size_t sourceCell) {
+  KePolygonsSetI::addCell(face);
+  m_skinFaces.addCell(inputFace);
+  m_skinSourceCells.push_back(sourceCell);
+}

@@ -1,0 +1,8 @@
+// Defaults of the result-mesh extension interfaces.
+#include "gridlux/KeXMeshUnstructured.h"
+
+#include "gridlux/KiAbstractMethodError.h"
+
+KeXSurfaceMeshUnstructured* KeXSurfaceMeshUnstructured::getNewClone() const {
+  throw KiAbstractMethodError("KeXSurfaceMeshUnstructured::getNewClone()");
+}
