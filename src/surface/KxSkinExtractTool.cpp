@@ -1,0 +1,44 @@
+// Serial face pass of the skin.
+#include "surface/KxSkinExtractTool.h"
+
+KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology)
+    : m_topology(&topology) {}
+
+std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
+    const KiCellFilterI* cellFilter) {
+  // The filter may be a wrapper that dies with the extraction call: never keep it past the pass.
+  struct FilterScope {
+    const KiCellFilterI*& slot;
+    ~FilterScope() { slot = nullptr; }
+  } scope{m_cellFilter};
+  m_cellFilter = cellFilter;
+  return runFacePass();
+}
+
+std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {
+  const std::size_t numCells = m_topology->getNumCells();
+  auto table = std::make_unique<KxHashTableForSkin>();
+  table->resetForCells(numCells);
+  std::vector<std::size_t> scratch;
+  scratch.reserve(10);
+  insertFaces(*table, 0, numCells, scratch);
+  return table;
+}
+
+void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
+                                    std::vector<std::size_t>& scratch) const {
+  const KiCellFilterI* filter = m_cellFilter;
+  for (std::size_t id = begin; id < end; ++id) {
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    const KiVolumeCell* cell = m_topology->getCell(id);
+    // A topology that has no cell object for an id contributes nothing for it.
+    if (cell == nullptr) continue;
+    const std::size_t numFacets = cell->getNumFacets();
+    for (std::size_t f = 0; f < numFacets; ++f) {
+      scratch.clear();
+      cell->appendNodesIndexOfFacet(f, scratch);
+      // The ids actually appended count, not the returned number, which a cell may misreport.
+      table.addOrErase(KxSkinFace(id, f, scratch.data(), scratch.size()));
+    }
+  }
+}

@@ -1,0 +1,251 @@
+// Face passes of the skin, serial and parallel, against a counting oracle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SkinTestMeshes.h"
+#include "UnitCubeMesh.h"
+#include "surface/KxSkinExtractTool.h"
+#include "surface/KxSkinExtractToolTBB.h"
+
+namespace {
+
+using skintest::Ids;
+using skintest::ListCell;
+using skintest::ListTopology;
+
+// Keys of the faces left in a table, read back from their owner cells, in table order.
+std::vector<Ids> faceKeys(const KxHashTableForSkin* table, const KiVolumeTopologyExplicitI& topo) {
+  std::vector<Ids> keys;
+  if (table == nullptr) return keys;
+  Ids scratch;
+  for (const KxSkinFace& f : *table) {
+    scratch.clear();
+    topo.getCell(f.getOwnerCell())->appendNodesIndexOfFacet(f.facetIndex, scratch);
+    keys.push_back(skintest::faceKey(scratch));
+  }
+  return keys;
+}
+
+std::multiset<Ids> asSet(const std::vector<Ids>& keys) { return {keys.begin(), keys.end()}; }
+
+std::vector<std::pair<std::size_t, std::size_t>> entries(const KxHashTableForSkin* table) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (table == nullptr) return out;
+  for (const KxSkinFace& f : *table) out.emplace_back(f.getOwnerCell(), f.facetIndex);
+  return out;
+}
+
+// Both passes over a topology: keys of the serial and of the parallel result.
+struct BothPasses {
+  std::vector<Ids> serial;
+  std::vector<Ids> parallel;
+};
+
+BothPasses runBoth(const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* filter = nullptr) {
+  KxSkinExtractTool serial(topo);
+  KxSkinExtractToolTBB parallel(topo);
+  return {faceKeys(serial.buildFaceTable(filter).get(), topo),
+          faceKeys(parallel.buildFaceTable(filter).get(), topo)};
+}
+
+ListTopology twoHexahedra() {
+  ListTopology t;
+  t.cells.push_back(skintest::makeHex({0, 1, 2, 3, 4, 5, 6, 7}));
+  t.cells.push_back(skintest::makeHex({1, 8, 9, 2, 5, 10, 11, 6}));
+  t.finish();
+  return t;
+}
+
+// Two pentagonal prisms stacked on a shared pentagon, which the second lists the other way round.
+ListTopology twoPrisms() {
+  ListTopology t;
+  t.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, skintest::pentaPrismFacets());
+  t.cells.emplace_back(Ids{5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, skintest::pentaPrismFacets());
+  t.finish();
+  return t;
+}
+
+// Facets of a 10-node tetrahedron: corners 0-3; mid-edge nodes 4 (0-1), 5 (1-2), 6 (0-2),
+// 7 (0-3), 8 (1-3), 9 (2-3). Each facet lists corner, mid-edge, corner, ...
+std::vector<Ids> tet10Facets() {
+  return {{0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+}
+
+// Two 10-node tetrahedra on the face of corners 0, 1, 2: the second takes them as 0, 2, 1, so
+// its facet 0 lists the shared six nodes in the opposite orientation (0, 6, 2, 5, 1, 4).
+ListTopology twoQuadraticTetrahedra() {
+  ListTopology t;
+  t.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, tet10Facets());
+  t.cells.emplace_back(Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, tet10Facets());
+  t.finish();
+  return t;
+}
+
+TEST(KxSkinExtractTool, SharedFacesLeaveTheSkin) {
+  struct Case {
+    std::string name;
+    std::function<ListTopology()> make;
+    std::size_t faces;
+    Ids shared;
+  };
+  const Case cases[] = {
+      {"two hexahedra", twoHexahedra, 10, {1, 2, 5, 6}},
+      {"two pentagonal prisms", twoPrisms, 12, {5, 6, 7, 8, 9}},
+      {"two quadratic tetrahedra", twoQuadraticTetrahedra, 6, {0, 1, 2, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListTopology topo = c.make();
+    const BothPasses r = runBoth(topo);
+    EXPECT_EQ(r.serial.size(), c.faces);
+    EXPECT_EQ(asSet(r.serial), asSet(r.parallel));
+    EXPECT_EQ(asSet(r.serial), skintest::oddFaces(topo, nullptr));
+    EXPECT_EQ(std::count(r.serial.begin(), r.serial.end(), skintest::faceKey(c.shared)), 0);
+  }
+}
+
+TEST(KxSkinExtractTool, AFaceOfThreeCellsStaysOnce) {
+  ListTopology t = twoHexahedra();
+  // A third hexahedron on the same face: a non-manifold mesh, but applications make them.
+  t.cells.push_back(skintest::makeHex({1, 2, 6, 5, 20, 21, 22, 23}));
+  t.finish();
+  const BothPasses r = runBoth(t);
+  const Ids shared = skintest::faceKey({1, 2, 5, 6});
+  EXPECT_EQ(std::count(r.serial.begin(), r.serial.end(), shared), 1);
+  EXPECT_EQ(std::count(r.parallel.begin(), r.parallel.end(), shared), 1);
+  EXPECT_EQ(r.serial.size(), 3u * 5u + 1u);
+  EXPECT_EQ(asSet(r.serial), asSet(r.parallel));
+}
+
+TEST(KxSkinExtractTool, FiltersChooseTheCells) {
+  const std::unique_ptr<app::HexMesh> mesh = app::makeHexMesh(3);
+  const KiVolumeTopologyExplicitI& topo = mesh->getTopology();
+  const app::CellFilter none([](std::size_t) { return false; });
+  const app::CellFilter oneCell([](std::size_t id) { return id == 13; });
+  const app::CellFilter lowerHalf([](std::size_t id) { return id < 9; });  // layer k = 0
+
+  const BothPasses refused = runBoth(topo, &none);
+  EXPECT_TRUE(refused.serial.empty());
+  EXPECT_TRUE(refused.parallel.empty());
+  EXPECT_EQ(runBoth(topo, &oneCell).serial.size(), 6u);
+  const BothPasses layer = runBoth(topo, &lowerHalf);
+  EXPECT_EQ(layer.serial.size(), 2u * 9u + 4u * 3u);
+  EXPECT_EQ(asSet(layer.serial), asSet(layer.parallel));
+}
+
+TEST(KxSkinExtractTool, EmptyTopologyGivesNoFace) {
+  ListTopology empty;
+  KxSkinExtractTool serial(empty);
+  KxSkinExtractToolTBB parallel(empty);
+  const auto table = serial.buildFaceTable(nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->size(), 0u);
+  EXPECT_EQ(parallel.buildFaceTable(nullptr), nullptr);
+}
+
+TEST(KxSkinExtractTool, BlocksOfHexahedraAndTetrahedra) {
+  for (std::size_t n : {1, 2, 5, 9}) {
+    SCOPED_TRACE(n);
+    const auto hex = app::makeHexMesh(n);
+    const auto tet = app::makeTetMesh(n);
+    KxSkinExtractTool serialHex(hex->getTopology());
+    KxSkinExtractToolTBB parallelHex(hex->getTopology());
+    // Every face has one owner in a block: serial and parallel must agree entry for entry.
+    auto s = entries(serialHex.buildFaceTable(nullptr).get());
+    auto p = entries(parallelHex.buildFaceTable(nullptr).get());
+    EXPECT_EQ(s.size(), 6 * n * n);
+    std::sort(s.begin(), s.end());
+    std::sort(p.begin(), p.end());
+    EXPECT_EQ(s, p);
+
+    const BothPasses t = runBoth(tet->getTopology());
+    EXPECT_EQ(t.serial.size(), 12 * n * n);
+    EXPECT_EQ(asSet(t.serial), asSet(t.parallel));
+  }
+}
+
+TEST(KxSkinExtractTool, SerialOrderFollowsTheTableOnEveryRun) {
+  const auto mesh = app::makeTetMesh(4);
+  KxSkinExtractTool tool(mesh->getTopology());
+  const auto first = tool.buildFaceTable(nullptr);
+  const auto second = tool.buildFaceTable(nullptr);
+  EXPECT_EQ(entries(first.get()), entries(second.get()));
+  // Bucket by bucket.
+  std::size_t previous = 0;
+  for (const KxSkinFace& f : *first) {
+    const std::size_t bucket = KxFacet::computeHashCode()(f) % first->getNumBuckets();
+    EXPECT_LE(previous, bucket);
+    previous = bucket;
+  }
+}
+
+// Random small meshes of every cell kind, with shared and repeated node ids, some cells refused.
+class RandomMesh {
+ public:
+  explicit RandomMesh(unsigned seed) : m_rng(seed) {}
+
+  ListTopology make() {
+    ListTopology t;
+    const std::size_t numCells = pick(0, 12);
+    const std::size_t numNodes = pick(1, 16);  // few nodes: cells share faces often
+    for (std::size_t c = 0; c < numCells; ++c) {
+      std::vector<Ids> facets;
+      switch (pick(0, 4)) {
+        case 0: facets = skintest::hexFacets(); break;
+        case 1: facets = skintest::tetFacets(); break;
+        case 2: facets = skintest::pyramidFacets(); break;
+        case 3: facets = skintest::wedgeFacets(); break;
+        default: facets = skintest::pentaPrismFacets(); break;
+      }
+      std::size_t numLocal = 0;
+      for (const Ids& f : facets)
+        for (std::size_t l : f) numLocal = std::max(numLocal, l + 1);
+      Ids nodes(numLocal);
+      for (std::size_t& id : nodes) id = pick(0, numNodes - 1);  // repeats allowed
+      // Often copy a facet of an earlier cell, in the opposite orientation, to share it.
+      if (!t.cells.empty() && pick(0, 2) != 0) {
+        const ListCell& other = t.cells[pick(0, t.cells.size() - 1)];
+        Ids theirs;
+        other.appendNodesIndexOfFacet(pick(0, other.getNumFacets() - 1), theirs);
+        const Ids& mine = facets[pick(0, facets.size() - 1)];
+        if (mine.size() == theirs.size())
+          for (std::size_t i = 0; i < mine.size(); ++i) nodes[mine[i]] = theirs[theirs.size() - 1 - i];
+      }
+      t.cells.emplace_back(std::move(nodes), std::move(facets));
+    }
+    t.finish();
+    return t;
+  }
+
+  std::size_t pick(std::size_t lo, std::size_t hi) {
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(m_rng);
+  }
+
+ private:
+  std::mt19937 m_rng;
+};
+
+TEST(KxSkinExtractTool, RandomMeshesSerialParallelAndOracleAgree) {
+  RandomMesh gen(20240611);
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const ListTopology topo = gen.make();
+    const std::size_t refused = gen.pick(0, 3);
+    const app::CellFilter filter([refused](std::size_t id) { return id % 4 != refused; });
+    const KiCellFilterI* f = gen.pick(0, 1) ? &filter : nullptr;
+    const BothPasses r = runBoth(topo, f);
+    const std::multiset<Ids> expected = skintest::oddFaces(topo, f);
+    ASSERT_EQ(asSet(r.serial), expected);
+    ASSERT_EQ(asSet(r.parallel), expected);
+  }
+}
+
+}  // namespace
