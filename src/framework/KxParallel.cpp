@@ -1,0 +1,32 @@
+// Serial switch of the parallel-loop wrapper.
+#include "framework/KxParallel.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// -1: follow the environment; 0: parallel; 1: serial.
+std::atomic<int> s_forced{-1};
+
+bool serialFromEnvironment() {
+  static const bool serial = [] {
+    const char* value = std::getenv("GRIDLUX_SERIAL");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+  }();
+  return serial;
+}
+
+}  // namespace
+
+bool KxParallel::isSerial() {
+  const int forced = s_forced.load(std::memory_order_relaxed);
+  return forced >= 0 ? forced == 1 : serialFromEnvironment();
+}
+
+void KxParallel::setForceSerial(bool serial) {
+  s_forced.store(serial ? 1 : 0, std::memory_order_relaxed);
+}
+
+void KxParallel::clearForceSerial() { s_forced.store(-1, std::memory_order_relaxed); }

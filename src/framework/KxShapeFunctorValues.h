@@ -1,0 +1,25 @@
+// Values of a shape functor at every node of a mesh, recomputed only when mesh or functor change.
+#pragma once
+
+#include "framework/KxInputTimeStamps.h"
+#include "framework/KxShapeFunctor.h"
+#include "gridlux/KeXtractedDataSetI.h"
+#include "gridlux/KiMesh.h"
+
+class KxShapeFunctorValues {
+ public:
+  // mesh is borrowed; its topology and geometry at this moment are the ones whose stamps count.
+  explicit KxShapeFunctorValues(const KiMeshUnstructuredI& mesh);
+
+  // Unless topology, geometry and functor stamps all equal the recorded ones, refills values with
+  // one value per node id up to the topology's end node id (0.0 below its begin node id), which
+  // gives the set a new stamp, then records the stamps. An exception from the functor or the mesh
+  // leaves the stamps as they were, so the next call recomputes.
+  void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values);
+
+  const KxShapeInputTimeStamps& getStamps() const { return m_stamps; }
+
+ private:
+  const KiMeshUnstructuredI* m_mesh;
+  KxShapeInputTimeStamps m_stamps;
+};

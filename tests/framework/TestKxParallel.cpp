@@ -1,0 +1,79 @@
+// Parallel-loop wrapper: every index once, serial and parallel results equal, serial switch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+
+namespace {
+
+struct SumBody {
+  const std::vector<long>* values;
+  long sum = 0;
+  int calls = 0;
+  SumBody(const std::vector<long>& v) : values(&v) {}
+  SumBody(SumBody& other, tbb::split) : values(other.values) {}
+  void operator()(const tbb::blocked_range<std::size_t>& r) {
+    ++calls;
+    for (std::size_t i = r.begin(); i != r.end(); ++i) sum += (*values)[i];
+  }
+  void join(const SumBody& other) { sum += other.sum; }
+};
+
+TEST(KxParallel, ForVisitsEveryIndexOnceAndReduceMatchesSerial) {
+  std::vector<long> values(10000);
+  std::iota(values.begin(), values.end(), -300);
+  const long expected = std::accumulate(values.begin(), values.end(), 0L);
+
+  for (bool serial : {false, true}) {
+    SCOPED_TRACE(serial);
+    KxParallel::setForceSerial(serial);
+    EXPECT_EQ(KxParallel::isSerial(), serial);
+
+    std::vector<std::atomic<int>> hits(values.size());
+    tbb::affinity_partitioner partitioner;
+    std::atomic<int> chunks{0};
+    for (int run = 0; run < 2; ++run) {  // the partitioner is reused across runs
+      KxParallel::parallelFor(
+          tbb::blocked_range<std::size_t>(0, values.size(), 1),
+          [&](const tbb::blocked_range<std::size_t>& r) {
+            ++chunks;
+            for (std::size_t i = r.begin(); i != r.end(); ++i) ++hits[i];
+          },
+          partitioner);
+    }
+    for (const auto& h : hits) ASSERT_EQ(h.load(), 2);
+    if (serial) {
+      EXPECT_EQ(chunks.load(), 2);
+    }
+
+    SumBody body(values);
+    tbb::affinity_partitioner reducePartitioner;
+    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, values.size(), 16), body,
+                               reducePartitioner);
+    EXPECT_EQ(body.sum, expected);
+    if (serial) {
+      EXPECT_EQ(body.calls, 1);
+    }
+  }
+  KxParallel::clearForceSerial();
+}
+
+TEST(KxParallel, ExceptionsReachTheCaller) {
+  tbb::affinity_partitioner partitioner;
+  EXPECT_THROW(KxParallel::parallelFor(
+                   tbb::blocked_range<std::size_t>(0, 100, 1),
+                   [](const tbb::blocked_range<std::size_t>& r) {
+                     if (r.begin() <= 50 && 50 < r.end()) throw std::runtime_error("cell 50");
+                   },
+                   partitioner),
+               std::runtime_error);
+}
+
+}  // namespace
