@@ -2,9 +2,9 @@
 #include "gridlux/KxTetrahedronCellExtract.h"
 
 #include <cassert>
-#include <cmath>
 
 #include "cells/KxCellKernelTools.h"
+#include "framework/KxMatrix3x3.h"
 
 namespace {
 
@@ -13,54 +13,6 @@ constexpr std::size_t kNumNodes = 4;
 constexpr int kEdges[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
 constexpr int kTetrahedra[1][4] = {{0, 1, 2, 3}};
-
-// Edge matrix stored column by column (element (r, c) at m[3c + r]), inverted with the same
-// relative singularity test as the library's small 3x3 matrix.
-struct EdgeMatrix {
-  double m[9];
-
-  EdgeMatrix(const KbVec3<double>& c0, const KbVec3<double>& c1, const KbVec3<double>& c2)
-      : m{c0.x, c0.y, c0.z, c1.x, c1.y, c1.z, c2.x, c2.y, c2.z} {}
-
-  double determinant() const {
-    return (m[5] * m[6] - m[3] * m[8]) * m[1] + (m[4] * m[8] - m[7] * m[5]) * m[0] +
-           (m[7] * m[3] - m[4] * m[6]) * m[2];
-  }
-
-  bool invert() {
-    if (m[0] == 1.0 && m[4] == 1.0 && m[8] == 1.0 && m[1] == 0.0 && m[2] == 0.0 && m[3] == 0.0 &&
-        m[5] == 0.0 && m[6] == 0.0 && m[7] == 0.0)
-      return true;
-    const double terms[6] = {m[4] * m[0] * m[8],    m[5] * m[1] * m[6],    m[3] * m[2] * m[7],
-                             -(m[4] * m[2] * m[6]), -(m[3] * m[1] * m[8]), -(m[5] * m[0] * m[7])};
-    double pos = 0.0, neg = 0.0;
-    for (double t : terms) {
-      if (t >= 0.0)
-        pos += t;
-      else
-        neg += t;
-    }
-    const double det = neg + pos;
-    // All-zero terms make the relative test 0/0; such a matrix is singular, not invertible.
-    if (pos - neg == 0.0 || std::fabs(det / (pos - neg)) < 1e-15) return false;
-    const double o[9] = {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]};
-    m[0] = (o[8] * o[4] - o[7] * o[5]) / det;
-    m[1] = -(o[8] * o[1] - o[7] * o[2]) / det;
-    m[2] = (o[5] * o[1] - o[4] * o[2]) / det;
-    m[3] = -(o[8] * o[3] - o[6] * o[5]) / det;
-    m[4] = (o[8] * o[0] - o[6] * o[2]) / det;
-    m[5] = -(o[5] * o[0] - o[3] * o[2]) / det;
-    m[6] = (o[7] * o[3] - o[6] * o[4]) / det;
-    m[7] = -(o[7] * o[0] - o[6] * o[1]) / det;
-    m[8] = (o[4] * o[0] - o[3] * o[1]) / det;
-    return true;
-  }
-
-  KbVec3<double> multiply(const KbVec3<double>& v) const {
-    return KbVec3<double>(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
-                          m[2] * v.x + m[5] * v.y + m[8] * v.z);
-  }
-};
 
 }  // namespace
 
@@ -82,11 +34,14 @@ KbVec3<double> KxTetrahedronCellExtract::getIsoParametricCoord(const KiGeometryI
   const KbVec3<double> x1 = KxCellKernelTools::nodeCoord(geometry, cell, 1);
   const KbVec3<double> x2 = KxCellKernelTools::nodeCoord(geometry, cell, 2);
   const KbVec3<double> x3 = KxCellKernelTools::nodeCoord(geometry, cell, 3);
-  EdgeMatrix m(x1 - x0, x2 - x0, x3 - x0);
+  KxMatrix3x3 m(x1 - x0, x2 - x0, x3 - x0);
   if (m.determinant() == 0.0) return KxCellKernelTools::failureCoord();
   if (!m.invert()) return KxCellKernelTools::failureCoord();
-  // M^-1 P + M^-1 (-x0): the two products keep the rounding of the reference computation.
-  return m.multiply(point) + m.multiply(-x0);
+  // M^-1 P + M^-1 (-x0), two products rather than one of P - x0.
+  KbVec3<double> fromPoint, fromOrigin;
+  m.multiply(point, fromPoint);
+  m.multiply(-x0, fromOrigin);
+  return fromPoint + fromOrigin;
 }
 
 void KxTetrahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "cells/KxCellKernelTools.h"
+#include "framework/KxMatrix2x2.h"
 
 namespace {
 
@@ -35,19 +36,13 @@ KbVec3<double> KxTriangleCellExtract::getIsoParametricCoord(const KiGeometryI& g
   const int drop = KxCellKernelTools::droppedAxis(normal);
   const std::size_t a = drop == 0 ? 1 : 0;
   const std::size_t b = drop == 2 ? 1 : 2;
-  const KbVec3<double> e1 = x1 - x0;
-  const KbVec3<double> e2 = x2 - x0;
-  // Rows (e1[a], e2[a]) and (e1[b], e2[b]), inverted in place.
-  const double a00 = e1[a], a01 = e2[a], a10 = e1[b], a11 = e2[b];
-  const double det = a00 * a11 - a01 * a10;
-  if (det == 0.0) return KxCellKernelTools::failureCoord();
-  const double i00 = a11 / det, i01 = -a01 / det, i10 = -a10 / det, i11 = a00 / det;
-  // M^-1 P' - M^-1 x0, as two products.
-  const double pu = i00 * projected[a] + i01 * projected[b];
-  const double pv = i10 * projected[a] + i11 * projected[b];
-  const double ou = i00 * x0[a] + i01 * x0[b];
-  const double ov = i10 * x0[a] + i11 * x0[b];
-  return KbVec3<double>(pu - ou, pv - ov, 0.0);
+  // Rows (e1[a], e2[a]) and (e1[b], e2[b]), so that M (u, v) = P' - x0 in the kept axes.
+  KxMatrix2x2 m(x1 - x0, x2 - x0, drop, false);
+  if (!m.invert()) return KxCellKernelTools::failureCoord();
+  KxVec2d fromPoint, fromOrigin;
+  m.multiply(KxVec2d{projected[a], projected[b]}, fromPoint);
+  m.multiply(KxVec2d{x0[a], x0[b]}, fromOrigin);
+  return KbVec3<double>(fromPoint[0] - fromOrigin[0], fromPoint[1] - fromOrigin[1], 0.0);
 }
 
 void KxTriangleCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
