@@ -37,10 +37,12 @@ class GRIDLUX_API KiTessellator {
   virtual void endSurfaceTessellation() = 0;
   /// Appends the output cells of one cell; parentCell is the input cell whose iso-parametric
   /// space the written parametric coordinates refer to. @return the number of cells appended.
-  virtual std::size_t tessellateSurfaceCell(const KiSurfaceCell* cell, const KiCell* parentCell) = 0;
+  virtual std::size_t tessellateSurfaceCell(const KiSurfaceCell* cell,
+                                            const KiCell* parentCell) = 0;
 
   /// The line twins of the three surface operations.
-  virtual void beginLineTessellation(KeWLineTopologyExplicitI& topology, KeWGeometryI& geometry) = 0;
+  virtual void beginLineTessellation(KeWLineTopologyExplicitI& topology,
+                                     KeWGeometryI& geometry) = 0;
   virtual void endLineTessellation() = 0;
   virtual std::size_t tessellateLineCell(const KiLineCell* cell, const KiCell* parentCell) = 0;
 

@@ -85,7 +85,8 @@ class KxCellFilterIterator : public virtual KxCellIterator {
   const KiCellFilterI* m_filter;
 };
 
-class KxVolumeCellFilterIterator : public KxCellFilterIterator, public virtual KxVolumeCellIterator {
+class KxVolumeCellFilterIterator : public KxCellFilterIterator,
+                                   public virtual KxVolumeCellIterator {
  public:
   KxVolumeCellFilterIterator(const KiVolumeTopologyExplicitI& topology, const KiCellFilterI* filter)
       : KxVolumeCellIterator(topology), KxCellFilterIterator(filter) {}

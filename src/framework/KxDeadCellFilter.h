@@ -55,7 +55,8 @@ class KxCellFilterIjkFromDeadCell : public KiCellFilterIjk {
 // The (i, j, k) twin of KxCellFilterIFromDeadCellFilter.
 class KxCellFilterIjkFromDeadCellFilter : public KiCellFilterIjk {
  public:
-  KxCellFilterIjkFromDeadCellFilter(const KiCellFilterIjk* userFilter, const KiTopologyIjk& topology)
+  KxCellFilterIjkFromDeadCellFilter(const KiCellFilterIjk* userFilter,
+                                    const KiTopologyIjk& topology)
       : m_userFilter(userFilter), m_topology(&topology) {}
   bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
     return (m_userFilter == nullptr || m_userFilter->acceptCell(i, j, k)) &&
@@ -101,8 +102,9 @@ class KxDeadCellFilterScope {
   const Filter* m_filter;
 };
 
-using KxDeadCellFilterScopeI = KxDeadCellFilterScope<KiCellFilterI, KiTopologyI, KxCellFilterIFromDeadCell,
-                                                     KxCellFilterIFromDeadCellFilter>;
+using KxDeadCellFilterScopeI =
+    KxDeadCellFilterScope<KiCellFilterI, KiTopologyI, KxCellFilterIFromDeadCell,
+                          KxCellFilterIFromDeadCellFilter>;
 using KxDeadCellFilterScopeIjk =
     KxDeadCellFilterScope<KiCellFilterIjk, KiTopologyIjk, KxCellFilterIjkFromDeadCell,
                           KxCellFilterIjkFromDeadCellFilter>;

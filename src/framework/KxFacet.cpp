@@ -6,8 +6,7 @@
 KxFacet::KxFacet(std::size_t v, const std::vector<std::size_t>& ids)
     : KxFacet(v, ids.data(), ids.size()) {}
 
-KxFacet::KxFacet(std::size_t v, const std::size_t* ids, std::size_t count)
-    : value(v) {
+KxFacet::KxFacet(std::size_t v, const std::size_t* ids, std::size_t count) : value(v) {
   if (count <= 4) {
     std::size_t k[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];

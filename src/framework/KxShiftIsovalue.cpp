@@ -1,4 +1,4 @@
-// Isovalue nudge: a 1% step towards the nearest different data value, repeated until the double moves.
+// Isovalue nudge: a 1% step towards the nearest different data value, repeated until it moves.
 #include "framework/KxShiftIsovalue.h"
 
 #include <cfloat>
@@ -27,7 +27,7 @@ double shiftIsovalue(double isovalue, const KiScalardSetI& values, std::size_t b
       // No finite data value lies beyond: a step of 1% of the largest double would throw the
       // isovalue out of the data range, so take the smallest step that still moves it.
       return std::nextafter(base, s > 0.0 ? std::numeric_limits<double>::infinity()
-                                           : -std::numeric_limits<double>::infinity());
+                                          : -std::numeric_limits<double>::infinity());
     }
     double f = 0.01;
     double candidate = base + nearest * 0.01 * s;

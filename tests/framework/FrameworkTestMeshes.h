@@ -64,7 +64,8 @@ class Topology : public KiSurfaceTopologyExplicitI {
 class Mesh : public KiSurfaceMeshUnstructured {
  public:
   explicit Mesh(std::size_t numCells = 5) {
-    for (std::size_t i = 0; i < numCells; ++i) topology.cells.emplace_back(std::vector<std::size_t>{i, i + 1, i + 2});
+    for (std::size_t i = 0; i < numCells; ++i)
+      topology.cells.emplace_back(std::vector<std::size_t>{i, i + 1, i + 2});
     topology.endNode = numCells == 0 ? 0 : numCells + 2;
     for (std::size_t i = 0; i < topology.endNode; ++i) {
       geometry.coords.emplace_back(double(i), double(i % 2), 0.0);

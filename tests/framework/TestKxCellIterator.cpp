@@ -30,9 +30,12 @@ TEST(KxCellIterator, FilteredWalksVisitExactlyTheAcceptedCells) {
     std::size_t numCells;
     std::set<std::size_t> accepted;
   };
-  const Case cases[] = {{"0 and 3 of 5", 5, {0, 3}},     {"last only", 5, {4}},
-                        {"first only", 5, {0}},          {"none", 5, {}},
-                        {"all", 4, {0, 1, 2, 3}},         {"empty topology", 0, {}},
+  const Case cases[] = {{"0 and 3 of 5", 5, {0, 3}},
+                        {"last only", 5, {4}},
+                        {"first only", 5, {0}},
+                        {"none", 5, {}},
+                        {"all", 4, {0, 1, 2, 3}},
+                        {"empty topology", 0, {}},
                         {"ids beyond the cells", 3, {1, 7}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +63,8 @@ TEST(KxCellIterator, UnfilteredWalksVisitEveryCell) {
     for (std::size_t i = 0; i < n; ++i) expected.push_back(i);
     EXPECT_EQ(walk(it, last, mesh.topology), expected);
 
-    KxSurfaceCellFilterIterator nullFilter(mesh.topology, nullptr), nullLast(mesh.topology, nullptr);
+    KxSurfaceCellFilterIterator nullFilter(mesh.topology, nullptr),
+        nullLast(mesh.topology, nullptr);
     EXPECT_EQ(walk(nullFilter, nullLast, mesh.topology), expected);
     // No cell is asked for beyond the ones walked: an empty topology is never asked for cell 0.
     EXPECT_EQ(mesh.topology.cellsAsked.size(), 2 * n);

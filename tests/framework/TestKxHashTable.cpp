@@ -49,11 +49,13 @@ TEST(KxHashTablePrimes, TableIsTheFixedSequence) {
 }
 
 TEST(KxHashTable, BucketCountsAtReset) {
-  const std::pair<std::size_t, std::size_t> rows[] = {
-      {0, 6053},          {1, 6053},          {4969, 6053},       {4970, 7187},
-      {6053, 7187},       {6054, 8597},       {8598, 20011},      {10007, 20011},
-      {99999, 110017},    {999983, 1010003},  {1300021, 1400017}, {1300022, 1500007},
-      {1400017, 1500007}, {1000000000, 1500007}};
+  const std::pair<std::size_t, std::size_t> rows[] = {{0, 6053},          {1, 6053},
+                                                      {4969, 6053},       {4970, 7187},
+                                                      {6053, 7187},       {6054, 8597},
+                                                      {8598, 20011},      {10007, 20011},
+                                                      {99999, 110017},    {999983, 1010003},
+                                                      {1300021, 1400017}, {1300022, 1500007},
+                                                      {1400017, 1500007}, {1000000000, 1500007}};
   EdgeTable table(1.0f, 0.33f);
   EXPECT_EQ(table.getNumBuckets(), 0u);
   for (const auto& row : rows) {
@@ -115,16 +117,15 @@ TEST(KxHashTable, LaterInsertionsComeFirstInAChain) {
     ASSERT_TRUE(table.insert(e).second);
   }
   // Plus one edge in bucket 0 and one in the last bucket: iteration goes by bucket index.
-  ASSERT_TRUE(table.insert(KxEdge(0, 0)).second);           // bucket 0
-  ASSERT_TRUE(table.insert(KxEdge(0, 864)).second);         // 6048 -> bucket 6048
+  ASSERT_TRUE(table.insert(KxEdge(0, 0)).second);    // bucket 0
+  ASSERT_TRUE(table.insert(KxEdge(0, 864)).second);  // 6048 -> bucket 6048
   const auto order = contents(table);
-  const std::vector<std::pair<std::size_t, std::size_t>> expected = {
-      {0, 0},
-      {edges[3].id0, edges[3].id1},
-      {edges[2].id0, edges[2].id1},
-      {edges[1].id0, edges[1].id1},
-      {edges[0].id0, edges[0].id1},
-      {0, 864}};
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{0, 0},
+                                                                     {edges[3].id0, edges[3].id1},
+                                                                     {edges[2].id0, edges[2].id1},
+                                                                     {edges[1].id0, edges[1].id1},
+                                                                     {edges[0].id0, edges[0].id1},
+                                                                     {0, 864}};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(table.size(), 6u);
 }
@@ -147,7 +148,8 @@ TEST(KxHashTable, IterationMatchesBucketOrderOfABruteForceModel) {
     }
   }
   std::vector<std::pair<std::size_t, std::size_t>> expected;
-  for (const auto& bucket : model) expected.insert(expected.end(), bucket.second.begin(), bucket.second.end());
+  for (const auto& bucket : model)
+    expected.insert(expected.end(), bucket.second.begin(), bucket.second.end());
   EXPECT_EQ(contents(table), expected);
   EXPECT_EQ(table.size(), seen.size());
 }
@@ -196,7 +198,7 @@ class EraseIfFound : public FacetTable::FoundAction {
 TEST(KxHashTable, EraseThroughTheFoundActionKeepsFacesMetOnce) {
   // Two unit cubes sharing the face {1,2,5,6}: the shared face disappears, the others stay.
   const std::vector<std::vector<std::size_t>> faces = {
-      {0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7},
+      {0, 1, 2, 3}, {4, 7, 6, 5},   {0, 3, 7, 4}, {1, 5, 6, 2},   {0, 4, 5, 1},  {3, 2, 6, 7},
       {1, 8, 9, 2}, {5, 6, 11, 10}, {1, 2, 6, 5}, {8, 10, 11, 9}, {1, 5, 10, 8}, {2, 9, 11, 6}};
   FacetTable table(0.1f, 1.0f);
   table.reset(2);

@@ -1,13 +1,12 @@
 // Parallel-loop wrapper: every index once, serial and parallel results equal, serial switch.
 #include <gtest/gtest.h>
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
 
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
-
-#include <tbb/blocked_range.h>
-#include <tbb/partitioner.h>
 
 #include "framework/KxParallel.h"
 
