@@ -1,0 +1,58 @@
+// Output geometry of a tessellation: coordinates plus parametric coordinates and source nodes.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeWGeometryI.h"
+#include "gridlux/KeXtractedGeometry.h"
+
+/// Nodes written by a tessellator. Node i has a coordinate, and, when the tessellator records
+/// them, a parametric coordinate in the parent input cell and the input node it copies
+/// (SIZE_MAX for a node created inside a cell). One thread at a time.
+class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtractedGeometry {
+ public:
+  /// Empty, fresh stamp.
+  KeXTessellationGeometryI();
+  /// Deep copy that keeps the stamp and the bounding box of the source.
+  KeXTessellationGeometryI(const KeXTessellationGeometryI& other);
+  KeXTessellationGeometryI& operator=(const KeXTessellationGeometryI& other);
+  ~KeXTessellationGeometryI() override;
+
+  /// Coordinate i; i must be below getSize().
+  KbVec3<double> getCoord(std::size_t i) const override;
+  std::size_t getSize() const override;
+
+  void addCoord(const KbVec3<double>& point) override;
+  void resizeCoords(std::size_t n) override;
+  void setCoord(std::size_t i, const KbVec3<double>& point) override;
+  void addParametricCoord(const KbVec3<double>& point) override;
+  void resizeParametricCoords(std::size_t n) override;
+  void setParametricCoord(std::size_t i, const KbVec3<double>& point) override;
+  void addSourceNodeIndex(std::size_t inputNodeId) override;
+  /// Parametric coordinate i; i must be below getNumParametricCoords().
+  virtual KbVec3<double> getParametricCoord(std::size_t i) const;
+
+  /// Empties coordinates, parametric coordinates and source nodes; new stamp, box invalid.
+  void clear() override;
+
+  std::size_t getNumParametricCoords() const { return m_parametricCoords.size(); }
+  std::size_t getNumSourceNodes() const { return m_sourceNodes.size(); }
+  /// Input node that node i copies, or SIZE_MAX; i must be below getNumSourceNodes().
+  std::size_t getSourceNodeIndex(std::size_t i) const;
+  /// Reserves room for n nodes in every per-node vector.
+  void reserve(std::size_t n);
+  /// Marks coordinates rewritten in place: new stamp, bounding box invalid.
+  void coordsChanged();
+
+ protected:
+  /// "#Geometry I", the coordinates, then the parametric coordinates, one item per line.
+  std::ostream& toStream(std::ostream& os) const override;
+
+ private:
+  std::vector<KbVec3<double>> m_parametricCoords;
+  std::vector<std::size_t> m_sourceNodes;
+};

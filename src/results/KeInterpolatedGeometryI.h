@@ -1,0 +1,54 @@
+// Result geometry whose nodes lie on input edges, each cut edge stored once.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "framework/KxHashTable.h"
+#include "gridlux/KeXtractedDataSetI.h"
+#include "gridlux/KeXtractedGeometry.h"
+#include "gridlux/KiDataSet.h"
+#include "results/KxInterpolatedEdge.h"
+
+// Node k is the k-th distinct edge added (order of first use). The edges are kept next to the
+// coordinates, so a moved input only needs computeCoords, a new field or level only
+// computeEdgeFactors, and per-node data are carried by the same factors.
+class KeInterpolatedGeometryI : public KeXtractedGeometryI {
+ public:
+  // Result meshes pass 90001 edges.
+  explicit KeInterpolatedGeometryI(std::size_t expectedEdges);
+  // Copies coordinates (with their stamp) and edges; the copy owns its own edge records.
+  KeInterpolatedGeometryI(const KeInterpolatedGeometryI& other);
+  KeInterpolatedGeometryI& operator=(const KeInterpolatedGeometryI&) = delete;
+  ~KeInterpolatedGeometryI() override;
+
+  // Index of the node on edge (a, b), created on first use; the order of a and b is irrelevant.
+  std::size_t addEdge(std::size_t a, std::size_t b);
+  // Inserts a key (ids only are read); returns the index of the node holding that pair.
+  std::size_t insertEdge(const KxInterpolatedEdge& key);
+  // t = (v(a) - level) / (v(a) - v(b)) per edge, a the smaller id: a linear field interpolated
+  // at the node equals the level. An edge with v(a) == v(b) gets t = 0.
+  void computeEdgeFactors(double isovalue, const KiScalardSetI& values);
+  // The same factor on every edge.
+  void setEdgeFactors(double factor);
+  // Coordinates of all nodes from the input geometry; nothing happens without edges.
+  void computeCoords(const KiGeometryI& inputGeometry);
+  // Per-node input values carried onto the nodes by the edge factors; the caller checks the
+  // binding.
+  void interpolateDataSet(const KiScalardSetI& input, KeXtractedScalarSetI<double>& output) const;
+  void interpolateDataSet(const KiVec3dSetI& input,
+                          KeXtractedVec3SetI<KbVec3<double>>& output) const;
+  // Empties coordinates (new stamp) and edges; sizes the edge hash for the expected count.
+  void reset(std::size_t expectedEdges);
+
+  std::size_t getNumEdges() const { return m_edges.size(); }
+  // Edge record of node k; k must be below getNumEdges().
+  const KxInterpolatedEdge& getEdge(std::size_t k) const;
+  // Factor of node k; k must be below getNumEdges().
+  double getEdgeFactor(std::size_t k) const { return getEdge(k).factor; }
+
+ private:
+  KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
+  // Records live in the hash's node pool, whose nodes never move until the next reset.
+  std::vector<KxInterpolatedEdge*> m_edges;
+};

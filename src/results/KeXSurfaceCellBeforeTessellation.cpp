@@ -1,0 +1,118 @@
+// Surface cells before tessellation: node lists plus answers through the parent cell.
+#include "results/KeXSurfaceCellBeforeTessellation.h"
+
+#include <cassert>
+#include <stdexcept>
+
+#include "results/KeInterpolatedGeometryI.h"
+
+std::size_t KeXSurfaceCellBeforeTessellationFromVolume::getNodeIndex(std::size_t i) const {
+  assert(i < m_nodeIds.size());
+  return m_nodeIds[i];
+}
+
+void KeXSurfaceCellBeforeTessellationFromVolume::getWeight(const KbVec3<double>& isoCoord,
+                                                           std::vector<double>& weights) const {
+  m_parent->getWeight(isoCoord, weights);
+}
+
+KbVec3<double> KeXSurfaceCellBeforeTessellationFromVolume::getIsoParametricCoord(
+    std::size_t nodeIndex) const {
+  return m_parent->getIsoParametricCoord(nodeIndex);
+}
+
+const KiCell* KeXSurfaceCellBeforeTessellationFromVolume::getParentCell() const { return m_parent; }
+
+std::ostream& KeXSurfaceCellBeforeTessellationFromVolume::toStream(std::ostream& os) const {
+  os << "Polygon Cell (";
+  for (std::size_t i = 0; i < m_nodeIds.size(); ++i) {
+    if (i > 0) os << ",";
+    os << m_nodeIds[i];
+  }
+  return os << ")";
+}
+
+// Isosurface cell.
+
+KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
+    const KiVolumeCell* parent, std::size_t parentCellIndex,
+    const std::vector<std::size_t>& nodeIds, const std::vector<std::size_t>& firstLocalNodes,
+    const std::vector<std::size_t>& secondLocalNodes, const KeInterpolatedGeometryI* geometry)
+    : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex, nodeIds),
+      m_geometry(geometry),
+      m_firstLocalNodes(firstLocalNodes),
+      m_secondLocalNodes(secondLocalNodes) {}
+
+KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
+    const KeXIsosurfaceCellBeforeTessellation& model, const std::vector<std::size_t>& nodeIds,
+    const KeInterpolatedGeometryI* geometry)
+    : KeXSurfaceCellBeforeTessellationFromVolume(model.m_parent, model.m_parentCellIndex, nodeIds),
+      m_geometry(geometry),
+      m_firstLocalNodes(model.m_firstLocalNodes),
+      m_secondLocalNodes(model.m_secondLocalNodes) {}
+
+KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
+    std::size_t nodeIndex) const {
+  assert(nodeIndex < m_firstLocalNodes.size() && nodeIndex < m_secondLocalNodes.size());
+  const KbVec3<double> a = m_parent->getIsoParametricCoord(m_firstLocalNodes[nodeIndex]);
+  const KbVec3<double> b = m_parent->getIsoParametricCoord(m_secondLocalNodes[nodeIndex]);
+  const double t = m_geometry->getEdgeFactor(getNodeIndex(nodeIndex));
+  return KbVec3<double>(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t,
+                        a.z * (1 - t) + b.z * t);
+}
+
+std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(
+    std::vector<std::size_t>& triangleNodes) const {
+  std::vector<std::size_t> tetrahedra;
+  if (m_parent->getSubTetrahedronNodesIndex(tetrahedra) == 0) return 0;
+  triangleNodes.clear();
+  switch (m_nodeIds.size()) {
+    case 3:
+      triangleNodes = {0, 1, 2};
+      return 1;
+    case 4:
+      triangleNodes = {0, 1, 2, 0, 2, 3};
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Skin cell.
+
+KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell* parent,
+                                                             std::size_t parentCellIndex,
+                                                             std::size_t facet)
+    : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
+  std::vector<std::size_t> triangles;
+  if (parent->getSubTriangleNodesIndex(facet, triangles) == 0) {
+    parent->appendNodesIndexOfFacet(facet, m_nodeIds);
+  }
+}
+
+std::size_t KeXSkinCellBeforeTessellation::getNumNodes() const {
+  return m_nodeIds.empty() ? m_parent->getNumNodes() : m_nodeIds.size();
+}
+
+std::size_t KeXSkinCellBeforeTessellation::getNodeIndex(std::size_t i) const {
+  if (m_nodeIds.empty()) return m_parent->getNodeIndex(i);
+  assert(i < m_nodeIds.size());
+  return m_nodeIds[i];
+}
+
+KbVec3<double> KeXSkinCellBeforeTessellation::getIsoParametricCoord(std::size_t nodeIndex) const {
+  // With an empty list positions are already the parent's local numbers.
+  if (m_nodeIds.empty()) return m_parent->getIsoParametricCoord(nodeIndex);
+  assert(nodeIndex < m_nodeIds.size());
+  const std::size_t nodeId = m_nodeIds[nodeIndex];
+  const std::size_t n = m_parent->getNumNodes();
+  for (std::size_t local = 0; local < n; ++local) {
+    if (m_parent->getNodeIndex(local) == nodeId) return m_parent->getIsoParametricCoord(local);
+  }
+  throw std::logic_error("KeXSkinCellBeforeTessellation: facet node is not a node of its parent");
+}
+
+std::size_t KeXSkinCellBeforeTessellation::getSubTriangleNodesIndex(
+    std::vector<std::size_t>& triangleNodes) const {
+  return m_parent->getSubTriangleNodesIndex(m_facet, triangleNodes);
+}

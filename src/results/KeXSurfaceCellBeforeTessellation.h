@@ -1,0 +1,123 @@
+// Surface cells before tessellation: polygons cut from, or lying on, a parent input cell.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeXCell.h"
+
+class KeInterpolatedGeometryI;
+
+// A polygon that remembers its parent input cell and that cell's index in the input topology,
+// so that tessellators can evaluate the parent's shape functions on it.
+class KeXSurfaceCellBeforeTessellation : public KeXSurfaceCell {
+ public:
+  explicit KeXSurfaceCellBeforeTessellation(std::size_t parentCellIndex)
+      : m_parentCellIndex(parentCellIndex) {}
+  KeXSurfaceCellBeforeTessellation(const KeXSurfaceCellBeforeTessellation&) = default;
+  KeXSurfaceCellBeforeTessellation& operator=(const KeXSurfaceCellBeforeTessellation&) = default;
+  ~KeXSurfaceCellBeforeTessellation() override = default;
+
+  // The input cell this polygon belongs to; borrowed from the input topology.
+  virtual const KiCell* getParentCell() const = 0;
+  std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override = 0;
+  // Index of the parent cell in the input topology.
+  std::size_t getParentCellIndex() const { return m_parentCellIndex; }
+
+ protected:
+  std::size_t m_parentCellIndex;
+};
+
+// A polygon whose parent is a volume cell; weights and iso-parametric coordinates are the
+// parent's, since tessellators work in the parent's iso-parametric space.
+class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTessellation {
+ public:
+  KeXSurfaceCellBeforeTessellationFromVolume(const KiVolumeCell* parent,
+                                             std::size_t parentCellIndex)
+      : KeXSurfaceCellBeforeTessellation(parentCellIndex), m_parent(parent) {}
+  KeXSurfaceCellBeforeTessellationFromVolume(const KiVolumeCell* parent,
+                                             std::size_t parentCellIndex,
+                                             const std::vector<std::size_t>& nodeIds)
+      : KeXSurfaceCellBeforeTessellation(parentCellIndex), m_parent(parent), m_nodeIds(nodeIds) {}
+  KeXSurfaceCellBeforeTessellationFromVolume(const KeXSurfaceCellBeforeTessellationFromVolume&) =
+      default;
+  KeXSurfaceCellBeforeTessellationFromVolume& operator=(
+      const KeXSurfaceCellBeforeTessellationFromVolume&) = default;
+  ~KeXSurfaceCellBeforeTessellationFromVolume() override = default;
+
+  std::size_t getNumEdges() const override { return m_nodeIds.size(); }
+  std::size_t getNumNodes() const override { return m_nodeIds.size(); }
+  std::size_t getNodeIndex(std::size_t i) const override;
+  // p is a point of the parent's iso-parametric space; one weight per parent node.
+  void getWeight(const KbVec3<double>& isoCoord, std::vector<double>& weights) const override;
+  // The parent's coordinate of its local node i.
+  KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
+  const KiCell* getParentCell() const override;
+  const KiVolumeCell* getParentVolumeCell() const { return m_parent; }
+  const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
+
+ protected:
+  // "Polygon Cell (" the stored ids separated by "," ")", no line end.
+  std::ostream& toStream(std::ostream& os) const override;
+
+  const KiVolumeCell* m_parent;
+  std::vector<std::size_t> m_nodeIds;
+};
+
+// An isosurface polygon: its nodes are nodes of an interpolated geometry, each on an edge of
+// the parent cell between the local nodes of the two parallel lists.
+class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
+ public:
+  // first[i] is the end of node i's edge with the smaller input id, second[i] the other end.
+  KeXIsosurfaceCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                      const std::vector<std::size_t>& nodeIds,
+                                      const std::vector<std::size_t>& firstLocalNodes,
+                                      const std::vector<std::size_t>& secondLocalNodes,
+                                      const KeInterpolatedGeometryI* geometry);
+  // Parent, index and edge lists of the model, with new node ids.
+  KeXIsosurfaceCellBeforeTessellation(const KeXIsosurfaceCellBeforeTessellation& model,
+                                      const std::vector<std::size_t>& nodeIds,
+                                      const KeInterpolatedGeometryI* geometry);
+  KeXIsosurfaceCellBeforeTessellation(const KeXIsosurfaceCellBeforeTessellation&) = default;
+  KeXIsosurfaceCellBeforeTessellation& operator=(const KeXIsosurfaceCellBeforeTessellation&) =
+      default;
+  ~KeXIsosurfaceCellBeforeTessellation() override = default;
+
+  // Interpolated between the parent coordinates of the edge ends by the node's edge factor.
+  KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
+  // 0 (untouched) in a linear parent; otherwise a fan of a triangle or quadrangle.
+  std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override;
+
+  const std::vector<std::size_t>& getFirstLocalNodes() const { return m_firstLocalNodes; }
+  const std::vector<std::size_t>& getSecondLocalNodes() const { return m_secondLocalNodes; }
+
+ private:
+  const KeInterpolatedGeometryI* m_geometry;
+  std::vector<std::size_t> m_firstLocalNodes;
+  std::vector<std::size_t> m_secondLocalNodes;
+};
+
+// A skin face: facet f of the parent. A linear facet stores its ids; a facet the parent splits
+// into sub-triangles stores none, and the cell then answers with the parent's own nodes.
+class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
+ public:
+  KeXSkinCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                std::size_t facet);
+  KeXSkinCellBeforeTessellation(const KeXSkinCellBeforeTessellation&) = default;
+  KeXSkinCellBeforeTessellation& operator=(const KeXSkinCellBeforeTessellation&) = default;
+  ~KeXSkinCellBeforeTessellation() override = default;
+
+  std::size_t getNumNodes() const override;
+  std::size_t getNodeIndex(std::size_t i) const override;
+  // The parent's coordinate of the parent node that sits at position i of this cell.
+  // @throw std::logic_error when the facet's node is not a node of the parent
+  KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
+  // The parent's sub-triangles of the facet (local indices of the parent).
+  std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override;
+  std::size_t getFacet() const { return m_facet; }
+
+ private:
+  std::size_t m_facet;
+};

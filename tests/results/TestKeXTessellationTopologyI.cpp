@@ -1,0 +1,131 @@
+// Tessellation topology: flat records, cell objects created by finish, copies and dumps.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "gridlux/KeXTessellationPolygonCell.h"
+#include "gridlux/KeXTessellationTopologyI.h"
+
+namespace {
+
+std::string dump(const KiTopology& t) {
+  std::ostringstream os;
+  os << t;
+  return os.str();
+}
+
+std::string dump(const KiCell& c) {
+  std::ostringstream os;
+  os << c;
+  return os.str();
+}
+
+void addThreeCells(KeXTessellationTopologyI& t) {
+  const std::size_t tri[] = {0, 1, 2};
+  const std::size_t quad[] = {2, 1, 3, 4};
+  const std::size_t penta[] = {4, 3, 5, 6, 7};
+  t.addCell(3, tri);
+  t.addCell(4, quad);
+  t.addCell(5, penta);
+}
+
+}  // namespace
+
+TEST(KeXTessellationTopologyI, FinishBuildsTypedCellsOverOneFlatList) {
+  KeXTessellationTopologyI t;
+  addThreeCells(t);
+  EXPECT_EQ(t.getNumCells(), 0u);  // nothing visible before finish
+  t.finish();
+  ASSERT_EQ(t.getNumCells(), 3u);
+  EXPECT_EQ(t.getEndNodeId(), 8u);
+  EXPECT_EQ(t.getBeginNodeId(), 0u);
+  EXPECT_EQ(t.getCellOffsets(), (std::vector<std::size_t>{0, 3, 7}));
+  EXPECT_NE(dynamic_cast<const KeXTessellationTriangleCell*>(t.getCell(0)), nullptr);
+  EXPECT_NE(dynamic_cast<const KeXTessellationQuadrangleCell*>(t.getCell(1)), nullptr);
+  EXPECT_EQ(t.getCell(2)->getNumNodes(), 5u);
+  EXPECT_EQ(t.getCell(2)->getNumEdges(), 5u);
+  EXPECT_EQ(t.getCell(2)->getNodeIndex(2), 5u);
+  // Cells view the topology's storage: their ids are the flat list's.
+  EXPECT_EQ(&t.getNodeIds()[3], &t.getNodeIds()[0] + t.getCellOffsets()[1]);
+  EXPECT_EQ(t.getCell(1)->getNodeIndex(0), 2u);
+  EXPECT_EQ(dump(*t.getCell(0)), "Triangle Cell (0,1,2)");
+  EXPECT_EQ(dump(*t.getCell(1)), "Polygon Cell (2,1,3,4)");
+  EXPECT_EQ(dump(*t.getCell(2)), "Polygon Cell (4,3,5,6,7)");
+}
+
+TEST(KeXTessellationTopologyI, ClearAndEmptyFinish) {
+  KeXTessellationTopologyI t;
+  addThreeCells(t);
+  t.finish();
+  const std::size_t stamp = t.getTimeStamp();
+  t.clear();
+  EXPECT_GT(t.getTimeStamp(), stamp);
+  t.finish();
+  EXPECT_EQ(t.getNumCells(), 0u);
+  EXPECT_EQ(t.getEndNodeId(), 0u);
+  // Cells recorded without ids give end node id 0 rather than reading an empty list.
+  t.addCell(0, nullptr);
+  t.finish();
+  EXPECT_EQ(t.getNumCells(), 1u);
+  EXPECT_EQ(t.getEndNodeId(), 0u);
+  EXPECT_EQ(dump(*t.getCell(0)), "Polygon Cell ()");
+}
+
+TEST(KeXTessellationTopologyI, SecondFinishAndLateAddsKeepOneCellPerRecord) {
+  KeXTessellationTopologyI t;
+  addThreeCells(t);
+  t.finish();
+  t.finish();
+  EXPECT_EQ(t.getNumCells(), 3u);
+  // Appending after finish may move the storage: the old cells go until the next finish.
+  const std::size_t more[] = {9, 10, 11};
+  t.addCell(3, more);
+  EXPECT_EQ(t.getNumCells(), 0u);
+  t.finish();
+  ASSERT_EQ(t.getNumCells(), 4u);
+  EXPECT_EQ(t.getEndNodeId(), 12u);
+  EXPECT_EQ(t.getCell(0)->getNodeIndex(2), 2u);
+  EXPECT_EQ(t.getCell(3)->getNodeIndex(0), 9u);
+}
+
+TEST(KeXTessellationTopologyI, DumpAndCopy) {
+  KeXTessellationTopologyI t;
+  const std::size_t tri[] = {0, 1, 2};
+  t.addCell(3, tri);
+  t.finish();
+  const std::string text = dump(t);
+  EXPECT_NE(text.find("#Surface topology explicitI "), std::string::npos);
+  EXPECT_NE(text.find("Triangle Cell (0,1,2)"), std::string::npos);
+
+  KeXTessellationTopologyI copy(t);
+  EXPECT_GT(copy.getTimeStamp(), t.getTimeStamp());
+  ASSERT_EQ(copy.getNumCells(), 1u);
+  EXPECT_NE(copy.getCell(0), t.getCell(0));
+  EXPECT_EQ(copy.getEndNodeId(), 3u);
+  t.clear();  // the copy views its own ids
+  EXPECT_EQ(copy.getCell(0)->getNodeIndex(2), 2u);
+  EXPECT_EQ(dump(copy), text);
+}
+
+TEST(KeXTessellationTopologyI, AssignCellsReplacesRecords) {
+  KeXTessellationTopologyI t;
+  addThreeCells(t);
+  t.finish();
+  t.assignCells({0, 1, 2, 3, 4, 5, 6}, {0, 3}, 42);
+  EXPECT_EQ(t.getTimeStamp(), 42u);
+  ASSERT_EQ(t.getNumCells(), 2u);
+  EXPECT_EQ(t.getCell(1)->getNumNodes(), 4u);
+  EXPECT_EQ(t.getEndNodeId(), 7u);
+  EXPECT_THROW(t.assignCells({0, 1}, {2, 1}, 43), std::invalid_argument);
+}
+
+TEST(KeXTessellationPolygonCell, AssignWritesThroughTheView) {
+  std::vector<std::size_t> storage = {5, 6, 7, 8};
+  KeXTessellationPolygonCell cell(storage.data() + 1, 3);
+  cell.assignNodeIndices({1, 2, 3});
+  EXPECT_EQ(storage, (std::vector<std::size_t>{5, 1, 2, 3}));
+  KeXTessellationPolygonCell view = cell;
+  EXPECT_EQ(view.getNodeIndex(0), 1u);
+  EXPECT_THROW(cell.assignNodeIndices({1}), std::out_of_range);
+}
