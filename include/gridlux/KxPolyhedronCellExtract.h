@@ -28,7 +28,8 @@ class GRIDLUX_API KxPolyhedronCellExtract {
   /// Writes getNumNodes() generalized barycentric weights of the point (the vector is sized by
   /// the caller). A point at a node gets 1 there and 0 elsewhere. A point beyond a facet's plane
   /// stops the computation: that node's entry holds the negative signed distance, the others
-  /// their unscaled partial sums or 0. Facets with fewer than three nodes are skipped.
+  /// their unscaled partial sums or 0. Facets with fewer than three nodes, or naming a local
+  /// node the cell does not have (asserted in debug builds), are skipped.
   static void getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
                         const KbVec3<double>& point, std::vector<double>& weights);
   /// True when every weight is >= 0. A cell without nodes, or weights that sum to 0, never

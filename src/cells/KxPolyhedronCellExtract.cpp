@@ -50,13 +50,17 @@ WeightOutcome computeWeights(const KiGeometryI& geometry, const KiVolumeCell* ce
     facet.clear();
     cell->appendLocalNodesIndexOfFacet(j, facet);
     const std::size_t m = facet.size();
-    // A facet of fewer than three nodes spans no plane.
+    // A facet of fewer than three nodes spans no plane; one that names a node the cell does not
+    // have is an application error that must not read out of range.
     if (m < 3) continue;
+    bool validFacet = true;
+    for (std::size_t i : facet) validFacet = validFacet && i < n;
+    assert(validFacet);
+    if (!validFacet) continue;
     std::size_t prev = facet[m - 1];
     for (std::size_t k = 0; k < m; ++k) {
       const std::size_t i = facet[k];
       const std::size_t next = facet[(k + 1) % m];
-      assert(i < n && next < n && prev < n);
       const KbVec3<double> ePrev = x[prev] - x[i];
       const KbVec3<double> eNext = x[next] - x[i];
       KbVec3<double> nrm = eNext.cross(ePrev);

@@ -73,6 +73,17 @@ TEST(KxPyramidCellExtract, FailedInversionInsideAHalfGivesTheHalfWeights) {
   EXPECT_EQ(w, (std::vector<double>{0.25, 0.0, 0.25, 0.25, 0.25}));
 }
 
+TEST(KxPyramidCellExtract, CollapsedPyramidIsOutside) {
+  TestGeometry g(std::vector<Vec>(5, Vec(1, 1, 1)));
+  TestVolumeCell cell(idsOf(g), pyramidFacets());
+  const Vec p(0.2, 0.3, 0.4);
+  EXPECT_EQ(KxPyramidCellExtract::getIsoParametricCoord(g, &cell, p), Vec(-1, -1, -1));
+  std::vector<double> w(5, kUntouched);
+  EXPECT_FALSE(KxPyramidCellExtract::isPointInsideCell(g, &cell, p, w));
+  // The second half's failure weights; the apex entry is not written.
+  EXPECT_EQ(w, (std::vector<double>{4, -1, -1, -1, kUntouched}));
+}
+
 TEST(KxPyramidCellExtract, SizesOfTheUnitPyramid) {
   TestGeometry g(unitPyramid());
   TestVolumeCell cell(idsOf(g), pyramidFacets());
