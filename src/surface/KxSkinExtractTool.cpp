@@ -1,8 +1,36 @@
 // Serial face pass of the skin.
 #include "surface/KxSkinExtractTool.h"
 
-KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology)
-    : m_topology(&topology) {}
+#include "surface/KeSkinTopologyBeforeTessellationI.h"
+
+KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
+                                     const KiGeometry& geometry)
+    : m_topology(&topology), m_stamps(&topology, &geometry) {}
+
+bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
+                                const KiCellFilterI* cellFilter) {
+  if (m_topology->getTimeStamp() == m_stamps.topologyStamp &&
+      KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp) {
+    return false;
+  }
+  struct FilterScope {
+    const KiCellFilterI*& slot;
+    ~FilterScope() { slot = nullptr; }
+  } scope{m_cellFilter};
+  m_cellFilter = cellFilter;
+  run(skin);
+  m_stamps.update(cellFilter);
+  return true;
+}
+
+void KxSkinExtractTool::run(KeSkinTopologyBeforeTessellationI& skin) {
+  const std::unique_ptr<KxHashTableForSkin> table = runFacePass();
+  if (table != nullptr) {
+    skin.addFaces(*table);
+  } else {
+    skin.clear();
+  }
+}
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
     const KiCellFilterI* cellFilter) {

@@ -5,20 +5,31 @@
 #include <memory>
 #include <vector>
 
+#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiCellFilter.h"
+#include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "surface/KxHashTableForSkin.h"
 
-// Serial face pass. The topology is borrowed; the cell filter is borrowed for one pass only.
+class KeSkinTopologyBeforeTessellationI;
+
+// Serial face pass. Topology and geometry are borrowed; the cell filter is borrowed for one pass
+// only. The tool remembers the topology and filter stamps of its last pass.
 class KxSkinExtractTool {
  public:
-  explicit KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology);
+  KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology, const KiGeometry& geometry);
   KxSkinExtractTool(const KxSkinExtractTool&) = default;
   KxSkinExtractTool& operator=(const KxSkinExtractTool&) = delete;
   virtual ~KxSkinExtractTool() = default;
 
+  // Runs the face pass into skin unless the topology's and the filter's stamps (SIZE_MAX for no
+  // filter) are those of the last pass. True when it ran.
+  bool extract(KeSkinTopologyBeforeTessellationI& skin, const KiCellFilterI* cellFilter);
+  // The face pass into skin with the filter of the current extract call.
+  void run(KeSkinTopologyBeforeTessellationI& skin);
+
   // The faces left after the pass over the accepted cells (null filter: every cell), in a table
-  // owned by the caller.
+  // owned by the caller; null when the pass built no table (the parallel pass on no cell).
   std::unique_ptr<KxHashTableForSkin> buildFaceTable(const KiCellFilterI* cellFilter);
 
  protected:
@@ -32,4 +43,5 @@ class KxSkinExtractTool {
 
   const KiVolumeTopologyExplicitI* m_topology;
   const KiCellFilterI* m_cellFilter = nullptr;
+  KxInputTimeStamps m_stamps;
 };

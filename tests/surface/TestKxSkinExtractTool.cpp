@@ -12,6 +12,7 @@
 
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
+#include "surface/KeSkinTopologyBeforeTessellationI.h"
 #include "surface/KxSkinExtractTool.h"
 #include "surface/KxSkinExtractToolTBB.h"
 
@@ -20,6 +21,12 @@ namespace {
 using skintest::Ids;
 using skintest::ListCell;
 using skintest::ListTopology;
+
+// The face pass reads no coordinate.
+const app::Geometry& noGeometry() {
+  static const app::Geometry geometry;
+  return geometry;
+}
 
 // Keys of the faces left in a table, read back from their owner cells, in table order.
 std::vector<Ids> faceKeys(const KxHashTableForSkin* table, const KiVolumeTopologyExplicitI& topo) {
@@ -50,8 +57,8 @@ struct BothPasses {
 };
 
 BothPasses runBoth(const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* filter = nullptr) {
-  KxSkinExtractTool serial(topo);
-  KxSkinExtractToolTBB parallel(topo);
+  KxSkinExtractTool serial(topo, noGeometry());
+  KxSkinExtractToolTBB parallel(topo, noGeometry());
   return {faceKeys(serial.buildFaceTable(filter).get(), topo),
           faceKeys(parallel.buildFaceTable(filter).get(), topo)};
 }
@@ -143,8 +150,8 @@ TEST(KxSkinExtractTool, FiltersChooseTheCells) {
 
 TEST(KxSkinExtractTool, EmptyTopologyGivesNoFace) {
   ListTopology empty;
-  KxSkinExtractTool serial(empty);
-  KxSkinExtractToolTBB parallel(empty);
+  KxSkinExtractTool serial(empty, noGeometry());
+  KxSkinExtractToolTBB parallel(empty, noGeometry());
   const auto table = serial.buildFaceTable(nullptr);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->size(), 0u);
@@ -156,8 +163,8 @@ TEST(KxSkinExtractTool, BlocksOfHexahedraAndTetrahedra) {
     SCOPED_TRACE(n);
     const auto hex = app::makeHexMesh(n);
     const auto tet = app::makeTetMesh(n);
-    KxSkinExtractTool serialHex(hex->getTopology());
-    KxSkinExtractToolTBB parallelHex(hex->getTopology());
+    KxSkinExtractTool serialHex(hex->getTopology(), noGeometry());
+    KxSkinExtractToolTBB parallelHex(hex->getTopology(), noGeometry());
     // Every face has one owner in a block: serial and parallel must agree entry for entry.
     auto s = entries(serialHex.buildFaceTable(nullptr).get());
     auto p = entries(parallelHex.buildFaceTable(nullptr).get());
@@ -174,7 +181,7 @@ TEST(KxSkinExtractTool, BlocksOfHexahedraAndTetrahedra) {
 
 TEST(KxSkinExtractTool, SerialOrderFollowsTheTableOnEveryRun) {
   const auto mesh = app::makeTetMesh(4);
-  KxSkinExtractTool tool(mesh->getTopology());
+  KxSkinExtractTool tool(mesh->getTopology(), noGeometry());
   const auto first = tool.buildFaceTable(nullptr);
   const auto second = tool.buildFaceTable(nullptr);
   EXPECT_EQ(entries(first.get()), entries(second.get()));
@@ -246,6 +253,67 @@ TEST(KxSkinExtractTool, RandomMeshesSerialParallelAndOracleAgree) {
     ASSERT_EQ(asSet(r.serial), expected);
     ASSERT_EQ(asSet(r.parallel), expected);
   }
+}
+
+TEST(KxSkinExtractTool, ExtractRunsThePassOnlyWhenTopologyOrFilterChanged) {
+  auto mesh = app::makeHexMesh(2);
+  app::CellFilter filter([](std::size_t id) { return id != 7; });
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    std::unique_ptr<KxSkinExtractTool> tool;
+    if (parallel) {
+      tool = std::make_unique<KxSkinExtractToolTBB>(mesh->topology, mesh->geometry);
+    } else {
+      tool = std::make_unique<KxSkinExtractTool>(mesh->topology, mesh->geometry);
+    }
+    KeSkinTopologyBeforeTessellationI skin(*mesh);
+    std::size_t stamp = skin.getTimeStamp();
+    EXPECT_TRUE(tool->extract(skin, nullptr));
+    EXPECT_GT(skin.getTimeStamp(), stamp);
+    EXPECT_EQ(skin.getNumCells(), 24u);
+    EXPECT_EQ(skin.getEndNodeId(), 0u);
+    stamp = skin.getTimeStamp();
+    EXPECT_FALSE(tool->extract(skin, nullptr));
+    mesh->geometry.touch();
+    EXPECT_FALSE(tool->extract(skin, nullptr));
+    EXPECT_EQ(skin.getTimeStamp(), stamp);
+    EXPECT_TRUE(tool->extract(skin, &filter));
+    EXPECT_EQ(skin.getNumCells(), 24u);  // a corner cell: 3 faces out, 3 in
+    EXPECT_FALSE(tool->extract(skin, &filter));
+    filter.touch();
+    EXPECT_TRUE(tool->extract(skin, &filter));
+    mesh->topology.setDead({});
+    EXPECT_TRUE(tool->extract(skin, &filter));
+  }
+}
+
+TEST(KxSkinExtractTool, SkinCellsFollowTheTable) {
+  const ListTopology topo = twoPrisms();
+  struct Mesh : KiVolumeMeshUnstructured {
+    const ListTopology* t;
+    const KiGeometryI& getGeometry() const override { return noGeometry(); }
+    const KiVolumeTopologyExplicitI& getTopology() const override { return *t; }
+  } mesh;
+  mesh.t = &topo;
+  KxSkinExtractTool tool(topo, noGeometry());
+  const auto table = tool.buildFaceTable(nullptr);
+  KeSkinTopologyBeforeTessellationI skin(mesh);
+  skin.addFaces(*table);
+  ASSERT_EQ(skin.getNumCells(), table->size());
+  std::size_t c = 0;
+  for (const KxSkinFace& f : *table) {
+    const KeXSkinCellBeforeTessellation* cell = skin.getCell(c++);
+    EXPECT_EQ(cell->getParentCellIndex(), f.getOwnerCell());
+    EXPECT_EQ(cell->getFacet(), f.facetIndex);
+    EXPECT_EQ(cell->getParentCell(), topo.getCell(f.getOwnerCell()));
+    Ids ids;
+    topo.getCell(f.getOwnerCell())->appendNodesIndexOfFacet(f.facetIndex, ids);
+    EXPECT_EQ(cell->getNodeIds(), ids);
+  }
+  const std::size_t stamp = skin.getTimeStamp();
+  skin.clear();
+  EXPECT_EQ(skin.getNumCells(), 0u);
+  EXPECT_GT(skin.getTimeStamp(), stamp);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Skin cells before tessellation from a face table.
+#include "surface/KeSkinTopologyBeforeTessellationI.h"
+
+void KeSkinTopologyBeforeTessellationI::clear() {
+  KeSurfaceTopologyBeforeTessellationI::clear();
+  m_cells.clear();
+  m_endNodeId = 0;
+}
+
+void KeSkinTopologyBeforeTessellationI::addFaces(const KxHashTableForSkin& table) {
+  clear();
+  m_cells.reserve(table.size());
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
+  for (const KxSkinFace& face : table) {
+    const KiVolumeCell* parent = topology.getCell(face.getOwnerCell());
+    // The pass only keeps faces of cells it was given; a topology that changed since then and
+    // no longer has the cell contributes nothing.
+    if (parent == nullptr) continue;
+    m_cells.emplace_back(parent, face.getOwnerCell(), face.facetIndex);
+  }
+}

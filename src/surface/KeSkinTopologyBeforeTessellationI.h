@@ -1,0 +1,38 @@
+// The skin faces before tessellation: one cell per face left by the face pass.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/KiMesh.h"
+#include "results/KeSurfaceTopologyBeforeTessellationI.h"
+#include "results/KeXSurfaceCellBeforeTessellation.h"
+#include "surface/KxHashTableForSkin.h"
+
+// Cells are stored by value and borrow their parent cells from the input topology, which must
+// outlive them. The end node id stays 0: the skin reports no node range of its own, the
+// tessellator reads node ids through the cells.
+class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI {
+ public:
+  // mesh is borrowed.
+  explicit KeSkinTopologyBeforeTessellationI(const KiVolumeMeshUnstructured& mesh)
+      : m_mesh(&mesh) {}
+
+  std::size_t getNumCells() const override { return m_cells.size(); }
+  // cellId must be below getNumCells().
+  const KeXSkinCellBeforeTessellation* getCell(std::size_t cellId) const override {
+    return &m_cells[cellId];
+  }
+  std::size_t getEndNodeId() const override { return m_endNodeId; }
+  // New stamp, no cell.
+  void clear() override;
+
+  // Replaces the cells by one per face of table, in the table's order: facet facetIndex of the
+  // owner cell.
+  void addFaces(const KxHashTableForSkin& table);
+
+ private:
+  const KiVolumeMeshUnstructured* m_mesh;
+  std::vector<KeXSkinCellBeforeTessellation> m_cells;
+  std::size_t m_endNodeId = 0;
+};
