@@ -39,9 +39,8 @@ class KxCellKernelTools {
   /// normal (ties to the lower axis); the point is not projected onto the cell.
   static KbVec3<double> newtonSurfaceIsoParametricCoord(const KiGeometryI& geometry,
                                                         const KiCell* cell,
-                                                        const KbVec3<double>& point,
-                                                        std::size_t n, ShapeFn weights,
-                                                        ShapeFn derivs,
+                                                        const KbVec3<double>& point, std::size_t n,
+                                                        ShapeFn weights, ShapeFn derivs,
                                                         const KbVec3<double>& normal);
 
   /// Axis dropped for a planar inversion: the largest |component|, ties to the lower axis.

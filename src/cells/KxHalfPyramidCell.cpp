@@ -5,8 +5,7 @@
 
 #include "gridlux/KxTetrahedronCellExtract.h"
 
-KxHalfPyramidCell::KxHalfPyramidCell(const KxHalfPyramidCell& other)
-    : KiVolumeCell(other) {
+KxHalfPyramidCell::KxHalfPyramidCell(const KxHalfPyramidCell& other) : KiVolumeCell(other) {
   for (int i = 0; i < 4; ++i) m_nodeIds[i] = other.m_nodeIds[i];
 }
 
@@ -44,5 +43,5 @@ std::size_t KxHalfPyramidCell::appendNodesIndexOfFacet(std::size_t,
   return 0;
 }
 
-void KxHalfPyramidCell::getIsosurfTopology(unsigned char,
-                                           std::vector<std::pair<std::size_t, std::size_t>>&) const {}
+void KxHalfPyramidCell::getIsosurfTopology(
+    unsigned char, std::vector<std::pair<std::size_t, std::size_t>>&) const {}

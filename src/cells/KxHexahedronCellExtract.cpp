@@ -52,8 +52,7 @@ void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<dou
 }
 
 void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
-                                        const KbVec3<double>& point,
-                                        std::vector<double>& weights) {
+                                        const KbVec3<double>& point, std::vector<double>& weights) {
   getWeight(getIsoParametricCoord(geometry, cell, point), weights);
 }
 

@@ -133,8 +133,7 @@ void KxPolygonCellExtract::getWeight(const KiGeometryI& geometry, const KiSurfac
   computeWeights(geometry, cell, point, weights);
 }
 
-bool KxPolygonCellExtract::isPointInsideCell(const KiGeometryI& geometry,
-                                             const KiSurfaceCell* cell,
+bool KxPolygonCellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiSurfaceCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
   const WeightOutcome outcome = computeWeights(geometry, cell, point, weights);

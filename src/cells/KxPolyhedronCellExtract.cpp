@@ -147,8 +147,7 @@ double KxPolyhedronCellExtract::getShortestDistance(const KiGeometryI& geometry,
 }
 
 void KxPolyhedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
-                                        const KbVec3<double>& point,
-                                        std::vector<double>& weights) {
+                                        const KbVec3<double>& point, std::vector<double>& weights) {
   computeWeights(geometry, cell, point, weights);
 }
 

@@ -57,8 +57,7 @@ void KxQuadrangleCellExtract::getWeight(const KbVec3<double>& c, std::vector<dou
 }
 
 void KxQuadrangleCellExtract::getWeight(const KiGeometryI& geometry, const KiSurfaceCell* cell,
-                                        const KbVec3<double>& point,
-                                        std::vector<double>& weights) {
+                                        const KbVec3<double>& point, std::vector<double>& weights) {
   getWeight(getIsoParametricCoord(geometry, cell, point), weights);
 }
 

@@ -82,9 +82,7 @@ inline Facets hexahedronFacets() {
   return {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
 }
 inline Facets tetrahedronFacets() { return {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}}; }
-inline Facets pyramidFacets() {
-  return {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
-}
+inline Facets pyramidFacets() { return {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}}; }
 inline Facets wedgeFacets() {
   return {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {0, 2, 5, 3}};
 }

@@ -51,8 +51,8 @@ struct KernelCase {
   InsideFn inside;
   SizeFn longest;
   SizeFn shortest;
-  SizeFn volume;      // null when the kernel has none
-  SampleFn sample;    // reference coordinate strictly inside (fixed kernels) or a point inside
+  SizeFn volume;    // null when the kernel has none
+  SampleFn sample;  // reference coordinate strictly inside (fixed kernels) or a point inside
   bool linearPrecision;
   // Newton stops once a step is below 0.001, so its result is only that close (quadratically).
   double inversionTolerance = 1e-9;
@@ -100,8 +100,8 @@ KernelCase volumeKernel(std::string name, std::vector<Vec> nodes, Facets facets,
 }
 
 template <class K>
-KernelCase surfaceKernel(std::string name, std::vector<Vec> nodes, double longest,
-                         double shortest, SampleFn sample) {
+KernelCase surfaceKernel(std::string name, std::vector<Vec> nodes, double longest, double shortest,
+                         SampleFn sample) {
   KernelCase k;
   k.name = std::move(name);
   k.surface = true;
@@ -190,7 +190,9 @@ KernelCase polygonKernel() {
   k.unitLongest = 1.0;
   k.unitShortest = 1.0;
   k.weightOfPoint = [](const KiGeometryI& g, const KiCell* c, const Vec& p,
-                       std::vector<double>& w) { KxPolygonCellExtract::getWeight(g, surf(c), p, w); };
+                       std::vector<double>& w) {
+    KxPolygonCellExtract::getWeight(g, surf(c), p, w);
+  };
   k.inside = [](const KiGeometryI& g, const KiCell* c, const Vec& p, std::vector<double>& w) {
     return KxPolygonCellExtract::isPointInsideCell(g, surf(c), p, w);
   };
@@ -238,7 +240,9 @@ std::vector<KernelCase> allKernels() {
   ks.back().derivs = [](const Vec& c, std::vector<double>& d) {
     KxHexahedronCellExtract::getDerivs(c, d);
   };
-  ks.back().nodeCoord = [](std::size_t i) { return KxHexahedronCellExtract::getIsoParametricCoord(i); };
+  ks.back().nodeCoord = [](std::size_t i) {
+    return KxHexahedronCellExtract::getIsoParametricCoord(i);
+  };
   ks.push_back(volumeKernel<KxTetrahedronCellExtract>("tetrahedron", unitTetrahedron(),
                                                       tetrahedronFacets(), 1.0 / 6.0,
                                                       std::sqrt(2.0), 1.0, sampleSimplex));
@@ -256,16 +260,16 @@ std::vector<KernelCase> allKernels() {
     KxWedgeCellExtract::getDerivs(c, d);
   };
   ks.back().nodeCoord = [](std::size_t i) { return KxWedgeCellExtract::getIsoParametricCoord(i); };
-  ks.push_back(surfaceKernel<KxQuadrangleCellExtract>("quadrangle", unitSquare(), 1.0, 1.0,
-                                                      sampleSquare));
+  ks.push_back(
+      surfaceKernel<KxQuadrangleCellExtract>("quadrangle", unitSquare(), 1.0, 1.0, sampleSquare));
   ks.back().derivs = [](const Vec& c, std::vector<double>& d) {
     KxQuadrangleCellExtract::getDerivs(c, d);
   };
   ks.back().nodeCoord = [](std::size_t i) {
     return KxQuadrangleCellExtract::getIsoParametricCoord(i);
   };
-  ks.push_back(surfaceKernel<KxTriangleCellExtract>("triangle", unitTriangle(), std::sqrt(2.0),
-                                                    1.0, sampleTriangle));
+  ks.push_back(surfaceKernel<KxTriangleCellExtract>("triangle", unitTriangle(), std::sqrt(2.0), 1.0,
+                                                    sampleTriangle));
   ks.back().nodeCoord = [](std::size_t i) {
     return KxTriangleCellExtract::getIsoParametricCoord(i);
   };
@@ -282,8 +286,8 @@ std::vector<Vec> placed(const std::vector<Vec>& nodes) {
   const double c = std::cos(0.7), s = std::sin(0.7);
   std::vector<Vec> out;
   for (const Vec& p : nodes) {
-    Vec r(c * p.x - s * p.y, s * p.x + c * p.y, p.z);                // about z
-    r = Vec(r.x, c * r.y - s * r.z, s * r.y + c * r.z);               // about x
+    Vec r(c * p.x - s * p.y, s * p.x + c * p.y, p.z);    // about z
+    r = Vec(r.x, c * r.y - s * r.z, s * r.y + c * r.z);  // about x
     out.push_back(r * 2.5 + Vec(3.0, -1.0, 0.5));
   }
   return out;
@@ -402,7 +406,8 @@ TEST_P(CellKernels, DerivativesMatchFiniteDifferences) {
   std::mt19937 rng(99);
   const double h = 1e-6;
   for (int s = 0; s < 20; ++s) {
-    Vec c(uniform(rng, -0.2, 1.2), uniform(rng, -0.2, 1.2), k.surface ? 0.0 : uniform(rng, -0.2, 1.2));
+    Vec c(uniform(rng, -0.2, 1.2), uniform(rng, -0.2, 1.2),
+          k.surface ? 0.0 : uniform(rng, -0.2, 1.2));
     std::vector<double> d(dims * n, 42.0);
     k.derivs(c, d);
     for (std::size_t axis = 0; axis < dims; ++axis) {

@@ -42,10 +42,10 @@ TEST(KernelClassOperations, PolygonAndPolyhedronCotangents) {
     using KxPolyhedronCellExtract::cot;
   };
   const KbVec3<double> x(1, 0, 0), diag(1, 1, 0), z(0, 0, 1);
-  EXPECT_DOUBLE_EQ(Polygon::cot(x, diag, z), 1.0);        // 45 degrees
-  EXPECT_DOUBLE_EQ(Polygon::cot(diag, x, z), -1.0);       // sign follows the normal
-  EXPECT_DOUBLE_EQ(Polygon::cot(x, x, z), 1.0 / 1e-6);    // zero denominator becomes +1e-6
+  EXPECT_DOUBLE_EQ(Polygon::cot(x, diag, z), 1.0);      // 45 degrees
+  EXPECT_DOUBLE_EQ(Polygon::cot(diag, x, z), -1.0);     // sign follows the normal
+  EXPECT_DOUBLE_EQ(Polygon::cot(x, x, z), 1.0 / 1e-6);  // zero denominator becomes +1e-6
   EXPECT_DOUBLE_EQ(Polyhedron::cot(x, diag), 1.0);
-  EXPECT_DOUBLE_EQ(Polyhedron::cot(diag, x), 1.0);        // |a x b| keeps the sign of a . b
+  EXPECT_DOUBLE_EQ(Polyhedron::cot(diag, x), 1.0);  // |a x b| keeps the sign of a . b
   EXPECT_DOUBLE_EQ(Polyhedron::cot(x, KbVec3<double>(-2, 0, 0)), -2.0 / 1e-6);
 }
