@@ -1,8 +1,6 @@
 // Tessellating extractor base: borrowed or owned tessellator, re-targeted at the mesh.
 #include "framework/KxTessellatorExtractor.h"
 
-#include <stdexcept>
-
 KxTessellatorExtractor::KxTessellatorExtractor(const KiMeshUnstructuredI& mesh,
                                                KiTessellator* tessellator)
     : m_tessellator(tessellator), m_userTessellator(tessellator != nullptr), m_mesh(&mesh) {
@@ -22,6 +20,5 @@ void KxTessellatorExtractor::setTessellatorInput() const {
 }
 
 std::unique_ptr<KiTessellator> KxTessellatorExtractor::createBasicTessellator() {
-  // Filled in when the basic tessellator exists.
-  throw std::logic_error("KxTessellatorExtractor: no basic tessellator is available yet");
+  return std::unique_ptr<KiTessellator>(KiTessellator::getNewTessellatorBasic());
 }
