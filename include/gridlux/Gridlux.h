@@ -23,6 +23,8 @@
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KeXtractedMeshUnstructured.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
+#include "gridlux/KeXtractedTessellatedMeshI.h"
+#include "gridlux/KeXtractedTessellatedSurfaceMeshI.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KiBaseExtractor.h"
 #include "gridlux/KiCell.h"

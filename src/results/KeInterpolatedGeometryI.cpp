@@ -78,8 +78,8 @@ void KeInterpolatedGeometryI::interpolateDataSet(const KiScalardSetI& input,
   }
 }
 
-void KeInterpolatedGeometryI::interpolateDataSet(
-    const KiVec3dSetI& input, KeXtractedVec3SetI<KbVec3<double>>& output) const {
+void KeInterpolatedGeometryI::interpolateDataSet(const KiVec3dSetI& input,
+                                                 KeXtractedVec3SetI<KbVec3<double>>& output) const {
   output.resize(m_edges.size());
   for (const KxInterpolatedEdge* edge : m_edges) {
     const KbVec3<double> va = input.get(edge->id0);

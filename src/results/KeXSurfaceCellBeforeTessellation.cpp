@@ -57,8 +57,7 @@ KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
   const KbVec3<double> a = m_parent->getIsoParametricCoord(m_firstLocalNodes[nodeIndex]);
   const KbVec3<double> b = m_parent->getIsoParametricCoord(m_secondLocalNodes[nodeIndex]);
   const double t = m_geometry->getEdgeFactor(getNodeIndex(nodeIndex));
-  return KbVec3<double>(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t,
-                        a.z * (1 - t) + b.z * t);
+  return KbVec3<double>(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t);
 }
 
 std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(

@@ -3,7 +3,6 @@
 
 #include <cassert>
 
-
 KeXTessellationGeometryI::KeXTessellationGeometryI() = default;
 
 KeXTessellationGeometryI::KeXTessellationGeometryI(const KeXTessellationGeometryI& other) = default;
@@ -26,9 +25,7 @@ std::size_t KeXTessellationGeometryI::getSize() const { return m_coords.size(); 
 
 void KeXTessellationGeometryI::addCoord(const KbVec3<double>& point) { appendCoord(point); }
 
-void KeXTessellationGeometryI::resizeCoords(std::size_t n) {
-  KeXtractedGeometry::resizeCoords(n);
-}
+void KeXTessellationGeometryI::resizeCoords(std::size_t n) { KeXtractedGeometry::resizeCoords(n); }
 
 void KeXTessellationGeometryI::setCoord(std::size_t i, const KbVec3<double>& point) {
   writeCoord(i, point);

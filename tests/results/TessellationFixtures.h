@@ -142,7 +142,8 @@ class HexCell : public KiVolumeCell {
     for (std::size_t l : kFacets[f]) out.push_back(m_first + l);
     return 4;
   }
-  std::size_t getSubTriangleNodesIndex(std::size_t f, std::vector<std::size_t>& out) const override {
+  std::size_t getSubTriangleNodesIndex(std::size_t f,
+                                       std::vector<std::size_t>& out) const override {
     if (!m_quadratic) return 0;
     const auto& q = kFacets[f];
     out = {q[0], q[1], q[2], q[0], q[2], q[3]};
@@ -164,7 +165,7 @@ class HexCell : public KiVolumeCell {
                           std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
 
   static constexpr std::size_t kFacets[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
-                                                 {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 7, 6, 2}};
+                                                {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 7, 6, 2}};
   static inline const Vec kIso[8] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(1, 1, 0), Vec(0, 1, 0),
                                      Vec(0, 0, 1), Vec(1, 0, 1), Vec(1, 1, 1), Vec(0, 1, 1)};
   std::size_t m_first;

@@ -18,7 +18,7 @@ TEST(KeXTessellationTriangleCell, AreaAndDegenerateArea) {
   };
   const Case cases[] = {
       {Vec(0, 0, 0), Vec(3, 0, 0), Vec(0, 4, 0), 6.0},
-      {Vec(0, 0, 0), Vec(1, 1, 1), Vec(2, 2, 2), 0.0},         // collinear
+      {Vec(0, 0, 0), Vec(1, 1, 1), Vec(2, 2, 2), 0.0},              // collinear
       {Vec(0.1, 0.2, 0.3), Vec(0.1, 0.2, 0.3), Vec(5, 1, 0), 0.0},  // two equal nodes
       {Vec(0, 0, 0), Vec(1e-9, 1, 0), Vec(2e-9, 2, 0), 0.0},
   };

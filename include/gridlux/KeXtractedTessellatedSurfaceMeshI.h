@@ -1,0 +1,66 @@
+// Tessellated surface result: the mesh returned by the skin, isosurface and cell extractors.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+
+#include "gridlux/Export.h"
+#include "gridlux/KeXMeshUnstructured.h"
+#include "gridlux/KeXTessellationTopologyI.h"
+#include "gridlux/KeXtractedTessellatedMeshI.h"
+#include "gridlux/KiCellFilter.h"
+
+class KiTessellator;
+class KeSurfaceTopologyBeforeTessellationI;
+
+/// Surface form of the tessellated mesh. It can also be shrunk: every cell then gets its own
+/// copies of its nodes, moved towards the centre of its source cell by a factor (1 leaves them,
+/// 0 puts them on the centre). One thread at a time.
+class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellatedMeshI,
+                                                      public virtual KeXSurfaceMeshUnstructured {
+ public:
+  /// @param sourceTopology explicit topology of the input mesh (borrowed)
+  explicit KeXtractedTessellatedSurfaceMeshI(const KiTopologyExplicitI& sourceTopology);
+  /// Deep copy; the copy's topology takes a new stamp, its geometry keeps the source's.
+  KeXtractedTessellatedSurfaceMeshI(const KeXtractedTessellatedSurfaceMeshI& other);
+  ~KeXtractedTessellatedSurfaceMeshI() override;
+
+  const KiSurfaceTopologyExplicitI& getTopology() const override;
+  /// A deep copy owned by the caller.
+  KeXtractedTessellatedSurfaceMeshI* getNewClone() const override;
+  std::size_t getGeometrySize() const override;
+  /// As the base; a shrunk mesh is shrunk again by its factor, so it stays shrunk.
+  void updateGeometry(const KiGeometryI& inputGeometry) override;
+
+  /// Empties the mesh: data sets keep attached but lose their values; nodes, cells and lists
+  /// emptied (new stamps); not shrunk, factor 1.
+  void clear();
+  /// Empties the mesh, then runs the tessellator over the cells before tessellation, recording
+  /// the parent cell index of every output cell and created node. Tessellator errors propagate.
+  void tessellate(KiTessellator& tessellator, const KeSurfaceTopologyBeforeTessellationI& cells);
+  /// As above over the cells of an input surface topology that the filter accepts (null: all);
+  /// each cell is its own parent and its own index is the source cell.
+  void tessellate(KiTessellator& tessellator, const KiSurfaceTopologyExplicitI& cells,
+                  const KiCellFilterI* cellFilter);
+  /// Gives every cell its own node copies at factor * p + (1 - factor) * centre of its source cell.
+  /// New geometry and topology stamps; the cell count and the cell source cells stay.
+  void buildShrunkMesh(const KiGeometryI& inputGeometry, double factor);
+  /// Applies a new factor: builds the shrunk copy when the mesh is not shrunk yet, otherwise moves
+  /// the copies in place (new geometry stamp, topology unchanged).
+  void shrink(const KiGeometryI& inputGeometry, double factor);
+
+  bool isShrunk() const { return m_shrunk; }
+  double getShrinkFactor() const { return m_shrinkFactor; }
+  const KeXTessellationTopologyI& getTessellationTopology() const { return m_topology; }
+
+ protected:
+  std::ostream& toStream(std::ostream& os) const override;
+
+ private:
+  /// Moves every node copy to g * p + (1 - g) * centre of its cell's source cell.
+  void scaleTowardsCentres(const KiGeometryI& inputGeometry, double g);
+
+  KeXTessellationTopologyI m_topology;
+  bool m_shrunk = false;
+  double m_shrinkFactor = 1.0;
+};

@@ -1,0 +1,161 @@
+// Tessellated surface mesh: filling through a tessellator, shrinking towards source cells.
+#include "gridlux/KeXtractedTessellatedSurfaceMeshI.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "gridlux/KiTessellator.h"
+#include "gridlux/KxTimeStamp.h"
+#include "results/KeSurfaceTopologyBeforeTessellationI.h"
+
+KeXtractedTessellatedSurfaceMeshI::KeXtractedTessellatedSurfaceMeshI(
+    const KiTopologyExplicitI& sourceTopology)
+    : KeXtractedTessellatedMeshI(sourceTopology) {}
+
+KeXtractedTessellatedSurfaceMeshI::KeXtractedTessellatedSurfaceMeshI(
+    const KeXtractedTessellatedSurfaceMeshI& other)
+    : KeXtractedTessellatedMeshI(other),
+      m_topology(other.m_topology),
+      m_shrunk(other.m_shrunk),
+      m_shrinkFactor(other.m_shrinkFactor) {}
+
+KeXtractedTessellatedSurfaceMeshI::~KeXtractedTessellatedSurfaceMeshI() = default;
+
+const KiSurfaceTopologyExplicitI& KeXtractedTessellatedSurfaceMeshI::getTopology() const {
+  return m_topology;
+}
+
+KeXtractedTessellatedSurfaceMeshI* KeXtractedTessellatedSurfaceMeshI::getNewClone() const {
+  return new KeXtractedTessellatedSurfaceMeshI(*this);
+}
+
+std::size_t KeXtractedTessellatedSurfaceMeshI::getGeometrySize() const {
+  return KeXtractedTessellatedMeshI::getGeometrySize();
+}
+
+void KeXtractedTessellatedSurfaceMeshI::updateGeometry(const KiGeometryI& inputGeometry) {
+  moveNodesToInput(inputGeometry);
+  // Node copies of a shrunk mesh now sit at the unshrunk positions: shrink them again.
+  if (m_shrunk) scaleTowardsCentres(inputGeometry, m_shrinkFactor);
+  m_geometry->coordsChanged();
+}
+
+void KeXtractedTessellatedSurfaceMeshI::clear() {
+  clearScalarSets();
+  clearVec3Sets();
+  m_geometry->clear();
+  m_nodeSourceCells.clear();
+  m_cellSourceCells.clear();
+  m_topology.clear();
+  m_shrunk = false;
+  m_shrinkFactor = 1.0;
+}
+
+void KeXtractedTessellatedSurfaceMeshI::tessellate(
+    KiTessellator& tessellator, const KeSurfaceTopologyBeforeTessellationI& cells) {
+  clear();
+  tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
+  const std::size_t numCells = cells.getNumCells();
+  for (std::size_t i = 0; i < numCells; ++i) {
+    const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(i);
+    const std::size_t before = m_geometry->getSize();
+    const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, cell->getParentCell());
+    const std::size_t source = cell->getParentCellIndex();
+    m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, source);
+    m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, source);
+  }
+  tessellator.endSurfaceTessellation();
+}
+
+void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
+                                                   const KiSurfaceTopologyExplicitI& cells,
+                                                   const KiCellFilterI* cellFilter) {
+  clear();
+  tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
+  const std::size_t numCells = cells.getNumCells();
+  for (std::size_t i = 0; i < numCells; ++i) {
+    if (cellFilter && !cellFilter->acceptCell(i)) continue;
+    const KiSurfaceCell* cell = cells.getCell(i);
+    const std::size_t before = m_geometry->getSize();
+    const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, cell);
+    m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, i);
+    m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, i);
+  }
+  tessellator.endSurfaceTessellation();
+}
+
+void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& inputGeometry,
+                                                        double factor) {
+  const std::size_t numCells = m_topology.getNumCells();
+  auto shrunk = std::make_unique<KeXTessellationGeometryI>();
+  shrunk->reserve(10 * numCells);
+  std::vector<std::size_t> nodeSourceCells;
+  nodeSourceCells.reserve(10 * numCells);
+  std::vector<std::size_t> nodeIds;
+  std::vector<std::size_t> cellOffsets;
+  nodeIds.reserve(10 * numCells);
+  cellOffsets.reserve(numCells);
+  const std::size_t topologyStamp = KxTimeStamp::getTimeStamp();
+
+  const bool parametric = m_geometry->getNumParametricCoords() > 0;
+  const std::size_t numSources = m_geometry->getNumSourceNodes();
+  for (std::size_t k = 0; k < numCells; ++k) {
+    const std::size_t sourceCell = m_cellSourceCells.at(k);
+    const KbVec3<double> centre = getSourceCell(sourceCell).getCenter(inputGeometry);
+    const KiSurfaceCell* cell = m_topology.getCell(k);
+    const std::size_t numNodes = cell->getNumNodes();
+    cellOffsets.push_back(nodeIds.size());
+    for (std::size_t j = 0; j < numNodes; ++j) {
+      const std::size_t i = cell->getNodeIndex(j);
+      const KbVec3<double> p = m_geometry->getCoord(i);
+      shrunk->addCoord(p * factor + centre * (1 - factor));
+      if (parametric) {
+        shrunk->addParametricCoord(m_geometry->getParametricCoord(i));
+        // The cell's own source cell is the parent of a copy whose node was never recorded.
+        nodeSourceCells.push_back(i < m_nodeSourceCells.size() ? m_nodeSourceCells[i] : sourceCell);
+      }
+      shrunk->addSourceNodeIndex(i < numSources ? m_geometry->getSourceNodeIndex(i) : SIZE_MAX);
+      nodeIds.push_back(nodeIds.size());
+    }
+  }
+  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), topologyStamp);
+  m_nodeSourceCells = std::move(nodeSourceCells);
+  m_geometry = std::move(shrunk);
+  m_shrinkFactor = factor;
+  m_shrunk = true;
+}
+
+void KeXtractedTessellatedSurfaceMeshI::scaleTowardsCentres(const KiGeometryI& inputGeometry,
+                                                            double g) {
+  const std::size_t numCells = m_topology.getNumCells();
+  for (std::size_t k = 0; k < numCells; ++k) {
+    const KbVec3<double> centre = getSourceCell(m_cellSourceCells.at(k)).getCenter(inputGeometry);
+    const KiSurfaceCell* cell = m_topology.getCell(k);
+    const std::size_t numNodes = cell->getNumNodes();
+    for (std::size_t j = 0; j < numNodes; ++j) {
+      const std::size_t i = cell->getNodeIndex(j);
+      m_geometry->setCoord(i, m_geometry->getCoord(i) * g + centre * (1 - g));
+    }
+  }
+}
+
+void KeXtractedTessellatedSurfaceMeshI::shrink(const KiGeometryI& inputGeometry, double factor) {
+  if (!m_shrunk) {
+    buildShrunkMesh(inputGeometry, factor);
+    return;
+  }
+  if (m_shrinkFactor == 0.0) {
+    // Every copy sits on its centre, so no ratio recovers the positions: re-read the unshrunk
+    // positions from the input and shrink them afresh.
+    moveNodesToInput(inputGeometry);
+    scaleTowardsCentres(inputGeometry, factor);
+  } else {
+    scaleTowardsCentres(inputGeometry, factor / m_shrinkFactor);
+  }
+  m_shrinkFactor = factor;
+  m_geometry->coordsChanged();
+}
+
+std::ostream& KeXtractedTessellatedSurfaceMeshI::toStream(std::ostream& os) const {
+  return KeXtractedTessellatedMeshI::toStream(os);
+}
