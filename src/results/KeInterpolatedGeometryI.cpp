@@ -42,7 +42,7 @@ std::size_t KeInterpolatedGeometryI::insertEdge(const KxInterpolatedEdge& key) {
 
 const KxInterpolatedEdge& KeInterpolatedGeometryI::getEdge(std::size_t k) const {
   assert(k < m_edges.size());
-  return *m_edges[k];
+  return *m_edges.at(k);
 }
 
 void KeInterpolatedGeometryI::computeEdgeFactors(double isovalue, const KiScalardSetI& values) {

@@ -1,6 +1,7 @@
 // Surface cells before tessellation: node lists plus answers through the parent cell.
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 
@@ -8,7 +9,7 @@
 
 std::size_t KeXSurfaceCellBeforeTessellationFromVolume::getNodeIndex(std::size_t i) const {
   assert(i < m_nodeIds.size());
-  return m_nodeIds[i];
+  return m_nodeIds.at(i);
 }
 
 void KeXSurfaceCellBeforeTessellationFromVolume::getWeight(const KbVec3<double>& isoCoord,
@@ -54,8 +55,8 @@ KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
 KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
     std::size_t nodeIndex) const {
   assert(nodeIndex < m_firstLocalNodes.size() && nodeIndex < m_secondLocalNodes.size());
-  const KbVec3<double> a = m_parent->getIsoParametricCoord(m_firstLocalNodes[nodeIndex]);
-  const KbVec3<double> b = m_parent->getIsoParametricCoord(m_secondLocalNodes[nodeIndex]);
+  const KbVec3<double> a = m_parent->getIsoParametricCoord(m_firstLocalNodes.at(nodeIndex));
+  const KbVec3<double> b = m_parent->getIsoParametricCoord(m_secondLocalNodes.at(nodeIndex));
   const double t = m_geometry->getEdgeFactor(getNodeIndex(nodeIndex));
   return KbVec3<double>(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t);
 }
@@ -83,7 +84,8 @@ KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell*
                                                              std::size_t parentCellIndex,
                                                              std::size_t facet)
     : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
-  std::vector<std::size_t> triangles;
+  // Sized for the parent, in case it writes its facet triangulation by index.
+  std::vector<std::size_t> triangles(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
   if (parent->getSubTriangleNodesIndex(facet, triangles) == 0) {
     parent->appendNodesIndexOfFacet(facet, m_nodeIds);
   }
@@ -96,14 +98,14 @@ std::size_t KeXSkinCellBeforeTessellation::getNumNodes() const {
 std::size_t KeXSkinCellBeforeTessellation::getNodeIndex(std::size_t i) const {
   if (m_nodeIds.empty()) return m_parent->getNodeIndex(i);
   assert(i < m_nodeIds.size());
-  return m_nodeIds[i];
+  return m_nodeIds.at(i);
 }
 
 KbVec3<double> KeXSkinCellBeforeTessellation::getIsoParametricCoord(std::size_t nodeIndex) const {
   // With an empty list positions are already the parent's local numbers.
   if (m_nodeIds.empty()) return m_parent->getIsoParametricCoord(nodeIndex);
   assert(nodeIndex < m_nodeIds.size());
-  const std::size_t nodeId = m_nodeIds[nodeIndex];
+  const std::size_t nodeId = m_nodeIds.at(nodeIndex);
   const std::size_t n = m_parent->getNumNodes();
   for (std::size_t local = 0; local < n; ++local) {
     if (m_parent->getNodeIndex(local) == nodeId) return m_parent->getIsoParametricCoord(local);

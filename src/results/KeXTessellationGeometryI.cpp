@@ -43,7 +43,7 @@ void KeXTessellationGeometryI::resizeParametricCoords(std::size_t n) {
 
 void KeXTessellationGeometryI::setParametricCoord(std::size_t i, const KbVec3<double>& point) {
   assert(i < m_parametricCoords.size());
-  m_parametricCoords[i] = point;
+  m_parametricCoords.at(i) = point;
 }
 
 void KeXTessellationGeometryI::addSourceNodeIndex(std::size_t inputNodeId) {
@@ -52,12 +52,12 @@ void KeXTessellationGeometryI::addSourceNodeIndex(std::size_t inputNodeId) {
 
 KbVec3<double> KeXTessellationGeometryI::getParametricCoord(std::size_t i) const {
   assert(i < m_parametricCoords.size());
-  return m_parametricCoords[i];
+  return m_parametricCoords.at(i);
 }
 
 std::size_t KeXTessellationGeometryI::getSourceNodeIndex(std::size_t i) const {
   assert(i < m_sourceNodes.size());
-  return m_sourceNodes[i];
+  return m_sourceNodes.at(i);
 }
 
 void KeXTessellationGeometryI::clear() {

@@ -26,6 +26,7 @@ double heronArea(const KbVec3<double>& p0, const KbVec3<double>& p1, const KbVec
 
 std::size_t KeXTessellationPolygonCell::getNodeIndex(std::size_t i) const {
   assert(i < m_numNodes);
+  if (i >= m_numNodes) throw std::out_of_range("KeXTessellationPolygonCell::getNodeIndex");
   return m_nodeIndices[i];
 }
 

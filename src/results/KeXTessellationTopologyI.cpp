@@ -36,7 +36,7 @@ KeXTessellationTopologyI::~KeXTessellationTopologyI() = default;
 
 const KiSurfaceCell* KeXTessellationTopologyI::getCell(std::size_t cellId) const {
   assert(cellId < m_cells.size());
-  return m_cells[cellId].get();
+  return m_cells.at(cellId).get();
 }
 
 void KeXTessellationTopologyI::clear() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TessellationFixtures.h"
+#include "gridlux/KeWGeometryI.h"
 #include "gridlux/KeWLineTopologyExplicitI.h"
 #include "gridlux/KeXTessellationGeometryI.h"
 #include "gridlux/KeXTessellationTopologyI.h"
@@ -76,6 +77,47 @@ TEST(KxTessellatorBasic, RenumbersInOrderOfFirstUseAndWritesCoordinatesAtTheEnd)
   }
   EXPECT_EQ(r.geometry.getNumParametricCoords(), 0u);
   EXPECT_EQ(r.tessellator->getTimeStamp(), 0u);
+}
+
+namespace {
+
+// Records the order of the coordinate writes.
+class RecordingGeometry : public KeWGeometryI {
+ public:
+  Vec getCoord(std::size_t i) const override { return coords.at(i); }
+  std::size_t getSize() const override { return coords.size(); }
+  std::size_t getTimeStamp() const override { return 0; }
+  void addCoord(const Vec& p) override { coords.push_back(p); }
+  void resizeCoords(std::size_t n) override { coords.resize(n); }
+  void setCoord(std::size_t i, const Vec& p) override {
+    coords.at(i) = p;
+    writes.push_back(i);
+  }
+  void addParametricCoord(const Vec&) override { ++parametric; }
+  void resizeParametricCoords(std::size_t) override { ++parametric; }
+  void setParametricCoord(std::size_t, const Vec&) override { ++parametric; }
+  void addSourceNodeIndex(std::size_t id) override { sources.push_back(id); }
+  std::vector<Vec> coords;
+  std::vector<std::size_t> writes;
+  std::vector<std::size_t> sources;
+  int parametric = 0;
+};
+
+}  // namespace
+
+TEST(KxTessellatorBasic, CoordinatesAreWrittenInInputIdOrder) {
+  Rig r;
+  RecordingGeometry geometry;
+  r.tessellator->beginSurfaceTessellation(r.topology, geometry);
+  SurfaceCell first({7, 3, 9});
+  r.tessellator->tessellateSurfaceCell(&first, &first);
+  EXPECT_TRUE(geometry.writes.empty());
+  r.tessellator->endSurfaceTessellation();
+  // Input ids 3, 7, 9 go to output ids 1, 0, 2.
+  EXPECT_EQ(geometry.writes, (std::vector<std::size_t>{1, 0, 2}));
+  EXPECT_EQ(geometry.sources, (std::vector<std::size_t>{7, 3, 9}));
+  EXPECT_EQ(geometry.coords[1], r.input.getCoord(3));
+  EXPECT_EQ(geometry.parametric, 0);
 }
 
 TEST(KxTessellatorBasic, SubTrianglesAndWholePolygons) {
