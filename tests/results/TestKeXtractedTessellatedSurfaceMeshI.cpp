@@ -334,3 +334,52 @@ TEST(KeXtractedTessellatedSurfaceMeshI, TessellatesCellsBeforeTessellation) {
   EXPECT_EQ(mesh.getTopology().getNumCells(), 12u);
   EXPECT_EQ(mesh.getTopology().getCell(0)->getNumNodes(), 3u);
 }
+
+namespace {
+
+// Writes misleading parametric coordinates for the corners it copies.
+class MisplacedCornersTessellator : public CentroidTessellator {
+ public:
+  std::size_t tessellateSurfaceCell(const KiSurfaceCell* cell, const KiCell* parent) override {
+    const std::size_t first = m_outputGeometry->getSize();
+    const std::size_t n = CentroidTessellator::tessellateSurfaceCell(cell, parent);
+    for (std::size_t i = first; i < first + 3; ++i) {
+      m_outputGeometry->setParametricCoord(i, Vec(0.5, 0.5, 0));
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST(KeXtractedTessellatedSurfaceMeshI, InputNodesKeepTheirInputValues) {
+  SurfaceMesh input = threeTriangles();
+  std::vector<double> nodeValues;
+  for (const Vec& p : input.m_geometry.m_coords) nodeValues.push_back(linear(p));
+  DataSet<double> perNode(nodeValues, KiDataSet::PER_NODE);
+  MisplacedCornersTessellator tessellator;
+  tessellator.setInput(input.getTopology(), input.getGeometry());
+  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  mesh.tessellate(tessellator, input.getTopology(), nullptr);
+  KeXtractedScalarSetI<double> values("v", KiDataSet::PER_NODE);
+  mesh.interpolateScalarSet(perNode, values);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(values.get(4 * k), nodeValues[input.m_topology.m_cells[k].m_ids[0]]);
+  }
+}
+
+TEST(KeXtractedTessellatedSurfaceMeshI, DumpIsGeometryTopologyThenDataSets) {
+  SurfaceMesh input;
+  input.m_geometry = Geometry({Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0)});
+  input.m_topology.m_cells = {SurfaceCell({2, 0, 1})};
+  KxTessellatorBasic basic;
+  basic.setInput(input.getTopology(), input.getGeometry());
+  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  mesh.tessellate(basic, input.getTopology(), nullptr);
+  std::ostringstream os;
+  os << static_cast<const KiMesh&>(mesh);
+  EXPECT_EQ(os.str(),
+            "#Geometry I\n# coords size\n3\n(0,1,0)\n(0,0,0)\n(1,0,0)\n# pcoords size\n0\n\n"
+            "#Surface topology explicitI \n# num cells\n1\n# cell #0\nTriangle Cell (0,1,2)\n\n"
+            "# num scalar sets\n0\n# num vector sets\n0\n");
+}
