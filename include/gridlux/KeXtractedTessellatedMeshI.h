@@ -45,6 +45,12 @@ class GRIDLUX_API KeXtractedTessellatedMeshI
   /// Vector twin of interpolateScalarSet.
   void interpolateVec3Set(const KiVec3dSetI& input,
                           KeXtractedVec3SetI<KbVec3<double>>& result) const;
+  /// The set of the input's name and binding attached to this mesh (created when missing),
+  /// refilled through interpolateScalarSet unless it already holds the values of the current
+  /// topology and of this input stamp. Owned by the mesh.
+  const KeXtractedScalarSetI<double>& mapScalarSet(const KiScalardSetI& input);
+  /// Vector twin of mapScalarSet.
+  const KeXtractedVec3SetI<KbVec3<double>>& mapVec3Set(const KiVec3dSetI& input);
 
   const KeXTessellationGeometryI& getTessellationGeometry() const { return *m_geometry; }
   const KiTopologyExplicitI& getSourceTopology() const { return *m_sourceTopology; }

@@ -117,6 +117,28 @@ void KeXtractedTessellatedMeshI::interpolateVec3Set(
   interpolate<KbVec3<double>>(*this, input, result);
 }
 
+const KeXtractedScalarSetI<double>& KeXtractedTessellatedMeshI::mapScalarSet(
+    const KiScalardSetI& input) {
+  KeXtractedScalarSetI<double>* set = addScalarSet(input.getName(), input.getBinding());
+  const std::size_t topologyStamp = getTopology().getTimeStamp();
+  if (!set->matchesInputStamps(topologyStamp, input.getTimeStamp())) {
+    interpolateScalarSet(input, *set);
+    set->setInputStamps(topologyStamp, input.getTimeStamp());
+  }
+  return *set;
+}
+
+const KeXtractedVec3SetI<KbVec3<double>>& KeXtractedTessellatedMeshI::mapVec3Set(
+    const KiVec3dSetI& input) {
+  KeXtractedVec3SetI<KbVec3<double>>* set = addVec3Set(input.getName(), input.getBinding());
+  const std::size_t topologyStamp = getTopology().getTimeStamp();
+  if (!set->matchesInputStamps(topologyStamp, input.getTimeStamp())) {
+    interpolateVec3Set(input, *set);
+    set->setInputStamps(topologyStamp, input.getTimeStamp());
+  }
+  return *set;
+}
+
 std::ostream& KeXtractedTessellatedMeshI::toStream(std::ostream& os) const {
   os << static_cast<const KiGeometry&>(getGeometry()) << std::endl;
   os << static_cast<const KiTopology&>(getTopology()) << std::endl;
