@@ -1,95 +1,136 @@
-// Describes a small unstructured hexahedral mesh with a per-node scalar set through the
-// library's interfaces, then prints the module's identity and the dumps of the mesh and the set.
-#include <algorithm>
+// Showcase: the skin of an unstructured volume mesh, described to the library through its
+// application interfaces (see UnitCubeMesh.h). The unit cube is cut into N x N x N hexahedra, and
+// the same hexahedra into tetrahedra; a temperature field lives on the nodes. For both meshes the
+// program extracts the skin serially and in parallel, carries the temperature onto it, prints a
+// summary and writes the skin as a legacy VTK file that ParaView opens.
+//
+//   gridlux_example [N [output-directory]]     N defaults to 32, files go to the current directory
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace {
 
-// A 2 x 1 x 1 block of hexahedra.
-class HexCell : public KiVolumeCell {
- public:
-  explicit HexCell(std::vector<std::size_t> nodes) : m_nodes(std::move(nodes)) {}
-  std::size_t getNumEdges() const override { return 12; }
-  std::size_t getNumNodes() const override { return 8; }
-  std::size_t getNodeIndex(std::size_t i) const override { return m_nodes[i]; }
-  std::size_t getNumFacets() const override { return 6; }
-  std::size_t appendNodesIndexOfFacet(std::size_t f, std::vector<std::size_t>& out) const override {
-    static const std::size_t facets[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4},
-                                             {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
-    for (std::size_t n : facets[f]) out.push_back(m_nodes[n]);
-    return 4;
+double temperature(const KbVec3d& p) {
+  const double pi = 3.14159265358979323846;
+  return 20.0 + 80.0 * p.z + 10.0 * std::sin(2.0 * pi * p.x) * std::cos(2.0 * pi * p.y);
+}
+
+double area(const KiSurfaceMeshUnstructured& skin) {
+  double total = 0.0;
+  const KiSurfaceTopologyExplicitI& cells = skin.getTopology();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
+    total += KxPolygonCellExtract::getArea(skin.getGeometry(), cells.getCell(c));
+  return total;
+}
+
+// Legacy VTK polygon data: the skin nodes, its polygons and the carried temperature.
+bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
+              const KiScalardSetI& field) {
+  std::ofstream out(path);
+  if (!out) return false;
+  const KiGeometryI& geometry = skin.getGeometry();
+  const KiSurfaceTopologyExplicitI& cells = skin.getTopology();
+  const std::size_t numNodes = cells.getEndNodeId();
+  std::size_t numIds = 0;
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) numIds += 1 + cells.getCell(c)->getNumNodes();
+
+  out << "# vtk DataFile Version 3.0\nGridlux skin\nASCII\nDATASET POLYDATA\n";
+  out << "POINTS " << numNodes << " double\n";
+  out.precision(17);
+  for (std::size_t n = 0; n < numNodes; ++n) {
+    const KbVec3d p = geometry.getCoord(n);
+    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
   }
-  void getIsosurfTopology(unsigned char, std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
+  out << "POLYGONS " << cells.getNumCells() << ' ' << numIds << '\n';
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiSurfaceCell* cell = cells.getCell(c);
+    out << cell->getNumNodes();
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) out << ' ' << cell->getNodeIndex(i);
+    out << '\n';
+  }
+  out << "POINT_DATA " << numNodes << "\nSCALARS " << field.getName() << " double 1\n"
+      << "LOOKUP_TABLE default\n";
+  for (std::size_t n = 0; n < numNodes; ++n) out << field.get(n) << '\n';
+  return static_cast<bool>(out);
+}
 
- private:
-  std::vector<std::size_t> m_nodes;
-};
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
-class Geometry : public KiGeometryI {
- public:
-  std::vector<KbVec3d> coords;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  KbVec3d getCoord(std::size_t id) const override { return coords[id]; }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+// Extracts the skin of mesh serially and in parallel, carries the field, prints a summary and
+// writes the parallel skin to path. False when the two skins differ or the file was not written.
+bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app::Geometry& geometry,
+              const std::string& path) {
+  const auto field = app::sampleNodes("temperature", geometry, temperature);
+  std::unique_ptr<KiSkinExtractUnstructured> serial(
+      KiSkinExtractUnstructured::getNewInstance(mesh, false));
+  std::unique_ptr<KiSkinExtractUnstructured> parallel(
+      KiSkinExtractUnstructured::getNewInstance(mesh, true));
 
-class Topology : public KiVolumeTopologyExplicitI {
- public:
-  std::vector<HexCell> cells;
-  std::size_t endNode = 0;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  std::size_t getNumCells() const override { return cells.size(); }
-  const KiVolumeCell* getCell(std::size_t id) const override { return &cells[id]; }
-  std::size_t getEndNodeId() const override { return endNode; }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+  auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& serialSkin = serial->extractSkin();
+  const double serialMs = millisecondsSince(start);
+  start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& skin = parallel->extractSkin();
+  const double parallelMs = millisecondsSince(start);
+  start = std::chrono::steady_clock::now();
+  const KiScalardSetI& onSkin = parallel->extractScalarSet(*field);
+  const double carryMs = millisecondsSince(start);
 
-class Mesh : public KiVolumeMeshUnstructured {
- public:
-  Geometry geometry;
-  Topology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
-
-class ScalarSet : public KiScalardSetI {
- public:
-  std::vector<double> values;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::string getName() const override { return "temperature"; }
-  DataBinding getBinding() const override { return PER_NODE; }
-  double getMin() const override { return *std::min_element(values.begin(), values.end()); }
-  double getMax() const override { return *std::max_element(values.begin(), values.end()); }
-  double get(std::size_t i) const override { return values[i]; }
-};
+  const std::size_t cells = skin.getTopology().getNumCells();
+  std::printf("%-12s %9zu cells -> skin of %zu polygons, %zu nodes, area %.6f\n", name,
+              mesh.getTopology().getNumCells(), cells, skin.getTopology().getEndNodeId(),
+              area(skin));
+  std::printf("%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
+              "(%.2f to %.2f)\n",
+              "", serialMs, parallelMs, carryMs, onSkin.getMin(), onSkin.getMax());
+  bool ok = serialSkin.getTopology().getNumCells() == cells;
+  if (!ok) std::printf("error: the serial and the parallel skin differ\n");
+  if (writeVtk(path, skin, onSkin)) {
+    std::printf("%-12s written to %s\n", "", path.c_str());
+  } else {
+    std::printf("error: could not write %s\n", path.c_str());
+    ok = false;
+  }
+  return ok;
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   KiGridlux module;
   KiGridlux::init();
   std::cout << module.getProductName() << " " << module.getVersion() << std::endl;
 
-  Mesh mesh;
-  for (int k = 0; k <= 1; ++k)
-    for (int j = 0; j <= 1; ++j)
-      for (int i = 0; i <= 2; ++i) mesh.geometry.coords.emplace_back(i, j, k);
-  auto id = [](std::size_t i, std::size_t j, std::size_t k) { return i + 3 * (j + 2 * k); };
-  for (std::size_t i = 0; i < 2; ++i)
-    mesh.topology.cells.emplace_back(std::vector<std::size_t>{
-        id(i, 0, 0), id(i + 1, 0, 0), id(i + 1, 1, 0), id(i, 1, 0), id(i, 0, 1), id(i + 1, 0, 1),
-        id(i + 1, 1, 1), id(i, 1, 1)});
-  mesh.topology.endNode = mesh.geometry.coords.size();
+  const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 32;
+  if (n < 1 || n > 1000) {
+    std::cerr << "usage: " << argv[0] << " [N [output-directory]]   (1 <= N <= 1000)" << std::endl;
+    return 2;
+  }
+  const std::string dir = argc > 2 ? std::string(argv[2]) + "/" : std::string();
+  const auto size = static_cast<std::size_t>(n);
+  std::printf("unit cube of %zu x %zu x %zu hexahedra, and of 6 tetrahedra per hexahedron\n", size,
+              size, size);
 
-  ScalarSet temperature;
-  for (const KbVec3d& p : mesh.geometry.coords) temperature.values.push_back(p.x + 2 * p.y + 3 * p.z);
-
-  std::cout << mesh << temperature;
+  bool ok = true;
+  {
+    const auto hex = app::makeHexMesh(size);
+    ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
+  }
+  {
+    const auto tet = app::makeTetMesh(size);
+    ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
+  }
   KiGridlux::finish();
-  return 0;
+  return ok ? 0 : 1;
 }

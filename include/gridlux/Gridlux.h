@@ -34,6 +34,7 @@
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiGridlux.h"
 #include "gridlux/KiMesh.h"
+#include "gridlux/KiSkinExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KiTopology.h"
 #include "gridlux/KxExtractError.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "framework/KxFacet.h"
 
@@ -13,8 +14,37 @@ class KxSkinFace : public KxFacet {
   std::size_t facetIndex = 0;
 
   KxSkinFace() = default;
+  // The key of KxFacet's constructor. Faces of up to four nodes, every face of linear cells,
+  // are sorted in place here: this runs once per facet of the mesh.
   KxSkinFace(std::size_t ownerCell, std::size_t facet, const std::size_t* ids, std::size_t count)
-      : KxFacet(ownerCell, ids, count), facetIndex(facet) {}
+      : KxFacet(count > 4 ? KxFacet(ownerCell, ids, count) : KxFacet()), facetIndex(facet) {
+    if (count > 4) return;
+    value = ownerCell;
+    std::size_t k[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];
+    if (count == 4) {
+      sort2(k[0], k[1]);
+      sort2(k[2], k[3]);
+      sort2(k[0], k[2]);
+      sort2(k[1], k[3]);
+      sort2(k[1], k[2]);
+    } else if (count == 3) {
+      sort2(k[0], k[1]);
+      sort2(k[1], k[2]);
+      sort2(k[0], k[1]);
+    } else if (count == 2) {
+      sort2(k[0], k[1]);
+    }
+    id0 = k[0];
+    id1 = k[1];
+    id2 = k[2];
+    id3 = k[3];
+  }
 
   std::size_t getOwnerCell() const { return value; }
+
+ private:
+  static void sort2(std::size_t& a, std::size_t& b) {
+    if (b < a) std::swap(a, b);
+  }
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,20 @@ TEST(KxHashTableForSkin, FaceKeysIgnoreListingOwnerAndFacet) {
   // is not enough.
   EXPECT_EQ(face(0, 0, {1, 2, 3, 4, 5, 6}), face(1, 1, {6, 5, 4, 3, 2, 1}));
   EXPECT_NE(face(0, 0, {1, 2, 3, 4, 5, 6}), face(1, 1, {1, 2, 3, 4, 5, 7}));
+}
+
+TEST(KxHashTableForSkin, SkinFaceKeysAreTheFacetKeys) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::size_t> ids(rng() % 8);
+    for (std::size_t& id : ids) id = rng() % 6;  // repeated ids often
+    const KxSkinFace f = face(3, 1, ids);
+    const KxFacet reference(3, ids);
+    EXPECT_EQ((std::vector<std::size_t>{f.id0, f.id1, f.id2, f.id3}),
+              (std::vector<std::size_t>{reference.id0, reference.id1, reference.id2, reference.id3}));
+    EXPECT_EQ(f.getRemainingIds(), reference.getRemainingIds());
+    EXPECT_EQ(f.value, 3u);
+  }
 }
 
 TEST(KxHashTableForSkin, AFaceMetAnEvenNumberOfTimesLeaves) {

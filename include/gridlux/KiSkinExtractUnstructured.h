@@ -1,0 +1,51 @@
+// Skin of an unstructured volume mesh: the faces that belong to exactly one cell.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiTessellator.h"
+
+/// Extracts the skin of an unstructured volume mesh of any cell kind: every facet of every
+/// accepted, live cell that no other accepted cell shares (two facets are the same face when they
+/// have the same set of node ids). The result is recomputed only when an input changed: a
+/// geometry change alone only moves the result's nodes.
+///
+/// Results are owned by the extractor and stay valid until the next extraction of the same kind or
+/// the extractor's deletion. The mesh, cell filters, data sets and tessellator passed in are
+/// borrowed and must outlive their use. One thread at a time; with the parallel face pass the
+/// mesh's topology, cells and the cell filter are read from several threads at once.
+class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiSkinExtractUnstructured() = default;
+  KiSkinExtractUnstructured(const KiSkinExtractUnstructured&) = default;
+  KiSkinExtractUnstructured& operator=(const KiSkinExtractUnstructured&) { return *this; }
+
+  /// A new skin extractor, owned by the caller.
+  /// @param mesh the volume mesh (borrowed)
+  /// @param parallel run the face pass as a parallel loop on the module's task scheduler
+  /// @param tessellator turns skin faces into result cells (borrowed); null: the extractor
+  ///        creates and owns a basic one
+  static KiSkinExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
+                                                   bool parallel = false,
+                                                   KiTessellator* tessellator = nullptr);
+
+  /// The skin of the cells the filter accepts (null: every cell); dead cells never take part.
+  /// Exceptions of the application's objects pass through and leave the extractor ready to
+  /// repeat the work.
+  virtual const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// The distinct edges of the skin faces. Shares the face pass with extractSkin.
+  /// @throw KiAbstractMethodError in this version
+  virtual const KiLineMeshUnstructured& extractLineSkin(
+      const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// Carries a scalar set onto the last skin of extractSkin: PER_NODE values at the skin nodes,
+  /// any other binding one value per skin cell from its source cell. The result set is owned by
+  /// the skin and refilled only when the skin or the input set changed.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
+  /// The last skin of extractSkin (empty before the first), without recomputation.
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

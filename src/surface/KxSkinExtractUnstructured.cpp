@@ -1,0 +1,67 @@
+// The skin extractor of unstructured volume meshes and its factory.
+#include "surface/KxSkinExtractUnstructured.h"
+
+#include "gridlux/KiAbstractMethodError.h"
+
+namespace {
+
+// The line part (the distinct edges of the skin faces) is not built yet.
+const char* const kLineSkinSignature =
+    "KxLineSkinExtractUnstructured::extractLineSkin(const KiCellFilterI* cellFilter)";
+
+}  // namespace
+
+KiSkinExtractUnstructured* KiSkinExtractUnstructured::getNewInstance(
+    const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
+  return new KxSkinExtractUnstructured(mesh, parallel, tessellator);
+}
+
+KxSkinExtractUnstructured::KxSkinExtractUnstructured(const KiVolumeMeshUnstructured& mesh,
+                                                     bool parallel, KiTessellator* tessellator)
+    : KxSkinExtractUnstructuredBase(mesh, parallel),
+      KxFaceSkinExtractUnstructured(mesh, parallel, tessellator),
+      m_faceStamps(&mesh.getTopology(), &mesh.getGeometry(),
+                   static_cast<const KiTessellator*>(tessellator)),
+      m_lineStamps(&mesh.getTopology(), &mesh.getGeometry(),
+                   static_cast<const KiTessellator*>(tessellator)) {}
+
+KxSkinExtractUnstructured::~KxSkinExtractUnstructured() {
+  // The records are this class's: the shared base must not point at them past this point.
+  setCurrentStamps(nullptr);
+}
+
+const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::extractSkin(
+    const KiCellFilterI* cellFilter) {
+  m_mode = Mode::FACE;
+  setCurrentStamps(&m_faceStamps);
+  extract(cellFilter);
+  return getFaceResult();
+}
+
+const KiLineMeshUnstructured& KxSkinExtractUnstructured::extractLineSkin(const KiCellFilterI*) {
+  m_mode = Mode::LINE;
+  setCurrentStamps(&m_lineStamps);
+  throw KiAbstractMethodError(kLineSkinSignature);
+}
+
+const KiScalardSetI& KxSkinExtractUnstructured::extractScalarSet(const KiScalardSetI& dataSet) {
+  return mapScalarSet(dataSet);
+}
+
+const KiVec3dSetI& KxSkinExtractUnstructured::extractVec3Set(const KiVec3dSetI& dataSet) {
+  return mapVec3Set(dataSet);
+}
+
+const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::getExtract() const {
+  return getFaceResult();
+}
+
+void KxSkinExtractUnstructured::buildResult(const KeSkinTopologyBeforeTessellationI& skinTopology) {
+  if (m_mode == Mode::LINE) throw KiAbstractMethodError(kLineSkinSignature);
+  KxFaceSkinExtractUnstructured::buildResult(skinTopology);
+}
+
+void KxSkinExtractUnstructured::updateResultGeometry() {
+  if (m_mode == Mode::LINE) throw KiAbstractMethodError(kLineSkinSignature);
+  KxFaceSkinExtractUnstructured::updateResultGeometry();
+}

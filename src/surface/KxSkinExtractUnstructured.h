@@ -1,0 +1,39 @@
+// The skin extractor of unstructured volume meshes returned by the public factory.
+#pragma once
+
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiSkinExtractUnstructured.h"
+#include "surface/KxFaceSkinExtractUnstructured.h"
+
+// Holds one stamp record per result (faces, lines) and the mode telling which result the shared
+// extraction is producing. The face pass is shared: switching results re-tessellates the same
+// faces.
+class KxSkinExtractUnstructured : public virtual KiSkinExtractUnstructured,
+                                  public KxFaceSkinExtractUnstructured {
+ public:
+  enum class Mode { FACE, LINE };
+
+  KxSkinExtractUnstructured(const KiVolumeMeshUnstructured& mesh, bool parallel,
+                            KiTessellator* tessellator);
+  ~KxSkinExtractUnstructured() override;
+
+  const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterI* cellFilter) override;
+  const KiLineMeshUnstructured& extractLineSkin(const KiCellFilterI* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) override;
+  const KiSurfaceMeshUnstructured& getExtract() const override;
+
+  Mode getMode() const { return m_mode; }
+  const KxInputTimeStamps& getFaceStamps() const { return m_faceStamps; }
+  const KxInputTimeStamps& getLineStamps() const { return m_lineStamps; }
+
+ protected:
+  // Face mode: the face part; line mode: the line part.
+  void buildResult(const KeSkinTopologyBeforeTessellationI& skinTopology) override;
+  void updateResultGeometry() override;
+
+ private:
+  Mode m_mode = Mode::FACE;
+  KxInputTimeStamps m_faceStamps;
+  KxInputTimeStamps m_lineStamps;
+};

@@ -1,0 +1,387 @@
+// The skin extractor of unstructured volume meshes through its public interface: skins of blocks
+// and small cases, filters and dead cells, change detection and callbacks, carried data sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SkinTestMeshes.h"
+#include "UnitCubeMesh.h"
+#include "gridlux/KiSkinExtractUnstructured.h"
+#include "surface/KxSkinExtractUnstructured.h"
+
+namespace {
+
+using Extractor = std::unique_ptr<KiSkinExtractUnstructured>;
+using Point = std::array<double, 3>;
+using Face = std::vector<Point>;
+
+Extractor make(const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* t = nullptr) {
+  return Extractor(KiSkinExtractUnstructured::getNewInstance(mesh, parallel, t));
+}
+
+// A result face as the sorted coordinates of its nodes: independent of node numbering.
+std::multiset<Face> faces(const KiSurfaceMeshUnstructured& skin) {
+  std::multiset<Face> out;
+  const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    const KiSurfaceCell* cell = topo.getCell(c);
+    Face f;
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) {
+      const KbVec3d p = skin.getGeometry().getCoord(cell->getNodeIndex(i));
+      f.push_back({p.x, p.y, p.z});
+    }
+    std::sort(f.begin(), f.end());
+    out.insert(f);
+  }
+  return out;
+}
+
+double area(const KiSurfaceMeshUnstructured& skin) {
+  double a = 0;
+  const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c)
+    a += KxPolygonCellExtract::getArea(skin.getGeometry(), topo.getCell(c));
+  return a;
+}
+
+// Every edge of a closed skin is used by exactly two faces.
+bool isClosed(const KiSurfaceMeshUnstructured& skin) {
+  std::map<std::pair<std::size_t, std::size_t>, int> uses;
+  const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    const KiSurfaceCell* cell = topo.getCell(c);
+    const std::size_t n = cell->getNumNodes();
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t a = cell->getNodeIndex(i), b = cell->getNodeIndex((i + 1) % n);
+      ++uses[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  for (const auto& e : uses)
+    if (e.second != 2) return false;
+  return !uses.empty();
+}
+
+// Records the callbacks as (begin?, geometry, topology, data set).
+class Recorder : public KiExtractorCallback {
+ public:
+  std::vector<std::array<bool, 4>> calls;
+  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
+  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
+  // The one begin/end pair since the last take, or an empty list.
+  std::vector<std::array<bool, 4>> take() {
+    auto out = calls;
+    calls.clear();
+    return out;
+  }
+};
+
+std::vector<std::array<bool, 4>> pair(bool g, bool t, bool d) {
+  return {{true, g, t, d}, {false, g, t, d}};
+}
+
+// A basic tessellator whose stamp the test can change.
+class StampedTessellator : public KiTessellator {
+ public:
+  std::unique_ptr<KiTessellator> basic{KiTessellator::getNewTessellatorBasic()};
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  int surfaceRuns = 0;
+
+  std::size_t getTimeStamp() const override { return stamp; }
+  void setInput(const KiTopologyExplicitI& t, const KiGeometryI& g) override { basic->setInput(t, g); }
+  void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& t, KeWGeometryI& g) override {
+    ++surfaceRuns;
+    basic->beginSurfaceTessellation(t, g);
+  }
+  void endSurfaceTessellation() override { basic->endSurfaceTessellation(); }
+  std::size_t tessellateSurfaceCell(const KiSurfaceCell* c, const KiCell* p) override {
+    return basic->tessellateSurfaceCell(c, p);
+  }
+  void beginLineTessellation(KeWLineTopologyExplicitI& t, KeWGeometryI& g) override { basic->beginLineTessellation(t, g); }
+  void endLineTessellation() override { basic->endLineTessellation(); }
+  std::size_t tessellateLineCell(const KiLineCell* c, const KiCell* p) override {
+    return basic->tessellateLineCell(c, p);
+  }
+};
+
+std::size_t facePassStamp(const KiSkinExtractUnstructured& e) {
+  return dynamic_cast<const KxSkinExtractUnstructured&>(e).getSkinTopology().getTimeStamp();
+}
+
+TEST(KxSkinExtractUnstructured, SkinOfUnitCubeBlocks) {
+  for (std::size_t n : {1, 2, 4}) {
+    const auto hex = app::makeHexMesh(n);
+    const auto tet = app::makeTetMesh(n);
+    const struct {
+      const KiVolumeMeshUnstructured* mesh;
+      std::size_t faces;
+    } cases[] = {{hex.get(), 6 * n * n}, {tet.get(), 12 * n * n}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(n) + (c.faces == 6 * n * n ? " hex" : " tet"));
+      Extractor serial = make(*c.mesh, false);
+      Extractor parallel = make(*c.mesh, true);
+      const KiSurfaceMeshUnstructured& s = serial->extractSkin();
+      const KiSurfaceMeshUnstructured& p = parallel->extractSkin();
+      EXPECT_EQ(s.getTopology().getNumCells(), c.faces);
+      EXPECT_NEAR(area(s), 6.0, 1e-12);
+      EXPECT_TRUE(isClosed(s));
+      EXPECT_EQ(faces(s), faces(p));
+    }
+  }
+}
+
+TEST(KxSkinExtractUnstructured, TwoHexahedraGiveTenQuadrangles) {
+  app::HexMesh mesh;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 0; j <= 1; ++j)
+      for (int i = 0; i <= 2; ++i) mesh.geometry.coords.emplace_back(i, j, k);
+  auto id = [](std::size_t i, std::size_t j, std::size_t k) { return i + 3 * (j + 2 * k); };
+  std::vector<std::size_t> ids;
+  for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t v : {id(i, 0, 0), id(i + 1, 0, 0), id(i + 1, 1, 0), id(i, 1, 0), id(i, 0, 1),
+                          id(i + 1, 0, 1), id(i + 1, 1, 1), id(i, 1, 1)})
+      ids.push_back(v);
+  mesh.topology.setCells(ids, 8, 12);
+  for (bool parallel : {false, true}) {
+    Extractor e = make(mesh, parallel);
+    const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+    ASSERT_EQ(skin.getTopology().getNumCells(), 10u);
+    for (std::size_t c = 0; c < 10; ++c) EXPECT_EQ(skin.getTopology().getCell(c)->getNumNodes(), 4u);
+    const Face shared = {{{1, 0, 0}}, {{1, 0, 1}}, {{1, 1, 0}}, {{1, 1, 1}}};
+    EXPECT_EQ(faces(skin).count(shared), 0u);
+    EXPECT_NEAR(area(skin), 10.0, 1e-12);
+    EXPECT_TRUE(isClosed(skin));
+  }
+}
+
+TEST(KxSkinExtractUnstructured, FiltersAndDeadCells) {
+  auto mesh = app::makeHexMesh(3);
+  const app::CellFilter none([](std::size_t) { return false; });
+  const app::CellFilter notFirst([](std::size_t id) { return id != 0; });
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    mesh->topology.setDead({});
+    Extractor e = make(*mesh, parallel);
+    EXPECT_EQ(e->extractSkin(&none).getTopology().getNumCells(), 0u);
+    // A corner cell removed: three faces gone, three inner faces shown.
+    EXPECT_EQ(e->extractSkin(&notFirst).getTopology().getNumCells(), 54u);
+    std::vector<bool> dead(27, false);
+    dead[13] = true;  // the centre
+    mesh->topology.setDead(dead);
+    const KiSurfaceMeshUnstructured& hole = e->extractSkin();
+    EXPECT_EQ(hole.getTopology().getNumCells(), 54u + 6u);
+    EXPECT_NEAR(area(hole), 6.0 + 6.0 / 9.0, 1e-12);
+    EXPECT_EQ(e->extractSkin(&notFirst).getTopology().getNumCells(), 54u + 6u);
+    EXPECT_EQ(e->extractSkin(&none).getTopology().getNumCells(), 0u);
+  }
+}
+
+TEST(KxSkinExtractUnstructured, EmptyMeshGivesEmptySkinAlsoAfterAFullOne) {
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    auto mesh = app::makeTetMesh(2);
+    Extractor e = make(*mesh, parallel);
+    EXPECT_EQ(e->extractSkin().getTopology().getNumCells(), 48u);
+    mesh->topology.setCells({}, 4, 0);
+    const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+    EXPECT_EQ(skin.getTopology().getNumCells(), 0u);
+    app::TetMesh empty;
+    EXPECT_EQ(make(empty, parallel)->extractSkin().getTopology().getNumCells(), 0u);
+  }
+}
+
+TEST(KxSkinExtractUnstructured, SerialOrderIsTheSameOnEveryRun) {
+  auto mesh = app::makeTetMesh(3);
+  auto cells = [](const KiSurfaceMeshUnstructured& skin) {
+    std::vector<std::vector<std::size_t>> out;
+    for (std::size_t c = 0; c < skin.getTopology().getNumCells(); ++c) {
+      const KiSurfaceCell* cell = skin.getTopology().getCell(c);
+      std::vector<std::size_t> ids;
+      for (std::size_t i = 0; i < cell->getNumNodes(); ++i) ids.push_back(cell->getNodeIndex(i));
+      out.push_back(ids);
+    }
+    return out;
+  };
+  Extractor a = make(*mesh, false);
+  Extractor b = make(*mesh, false);
+  EXPECT_EQ(cells(a->extractSkin()), cells(b->extractSkin()));
+}
+
+TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
+  auto mesh = app::makeHexMesh(2);
+  app::CellFilter filter([](std::size_t) { return true; });
+  StampedTessellator tessellator;
+  Recorder recorder;
+  Extractor e = make(*mesh, true, &tessellator);
+  e->setExtractorCallback(&recorder);
+
+  const KiSurfaceMeshUnstructured* first = &e->extractSkin(&filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  std::size_t pass = facePassStamp(*e);
+
+  // Nothing changed: the same result, no callback.
+  EXPECT_EQ(&e->extractSkin(&filter), first);
+  EXPECT_TRUE(recorder.take().empty());
+
+  // Geometry only: the coordinates follow, the cells stay.
+  for (KbVec3d& p : mesh->geometry.coords) p *= 2.0;
+  mesh->geometry.touch();
+  const std::multiset<Face> before = faces(*first);
+  EXPECT_EQ(&e->extractSkin(&filter), first);
+  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_NEAR(area(*first), 24.0, 1e-12);
+  EXPECT_EQ(first->getTopology().getNumCells(), 24u);
+  EXPECT_EQ(facePassStamp(*e), pass);
+
+  // Filter, then topology: a rebuild with a new face pass.
+  filter.touch();
+  e->extractSkin(&filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_NE(facePassStamp(*e), pass);
+  pass = facePassStamp(*e);
+  mesh->topology.setDead({});
+  e->extractSkin(&filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_NE(facePassStamp(*e), pass);
+  pass = facePassStamp(*e);
+
+  // Tessellator: a re-tessellation of the same faces.
+  const int runs = tessellator.surfaceRuns;
+  tessellator.stamp = KxTimeStamp::getTimeStamp();
+  e->extractSkin(&filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(facePassStamp(*e), pass);
+  EXPECT_EQ(tessellator.surfaceRuns, runs + 1);
+
+  // No filter is a change of filter too.
+  e->extractSkin();
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  e->extractSkin();
+  EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(KxSkinExtractUnstructured, LineSkinIsNotBuiltYet) {
+  auto mesh = app::makeHexMesh(1);
+  Extractor e = make(*mesh, false);
+  const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+  try {
+    e->extractLineSkin();
+    FAIL() << "no exception";
+  } catch (const KiAbstractMethodError& error) {
+    EXPECT_EQ(error.getMessage(),
+              "method KxLineSkinExtractUnstructured::extractLineSkin(const KiCellFilterI* "
+              "cellFilter) is not implemented !");
+  }
+  auto& x = dynamic_cast<KxSkinExtractUnstructured&>(*e);
+  EXPECT_EQ(x.getMode(), KxSkinExtractUnstructured::Mode::LINE);
+  EXPECT_EQ(&e->getExtract(), &skin);
+  EXPECT_EQ(skin.getTopology().getNumCells(), 6u);
+  // The face result keeps its own record: back in face mode nothing is redone.
+  Recorder recorder;
+  e->setExtractorCallback(&recorder);
+  e->extractSkin();
+  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_EQ(x.getMode(), KxSkinExtractUnstructured::Mode::FACE);
+  e->setExtractorCallback(nullptr);
+}
+
+TEST(KxSkinExtractUnstructured, DataSetsCarriedOntoTheSkin) {
+  auto mesh = app::makeHexMesh(3);
+  auto linear = [](const KbVec3d& p) { return 1.0 + p.x + 2.0 * p.y - 3.0 * p.z; };
+  auto nodes = app::sampleNodes("linear", mesh->geometry, linear);
+  const std::vector<double> original = nodes->values;
+  app::ScalarSet cellIds("cellId", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < 27; ++c) cellIds.values.push_back(static_cast<double>(c));
+  cellIds.touch();
+  app::Vec3Set positions("position", KiDataSet::PER_NODE);
+  positions.values = mesh->geometry.coords;
+  positions.touch();
+
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    Extractor e = make(*mesh, parallel);
+    Recorder recorder;
+    e->setExtractorCallback(&recorder);
+    const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+    recorder.take();
+    const KiGeometryI& g = skin.getGeometry();
+    const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+
+    const KiScalardSetI& onNodes = e->extractScalarSet(*nodes);
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_EQ(onNodes.getName(), "linear");
+    EXPECT_EQ(onNodes.getBinding(), KiDataSet::PER_NODE);
+    for (std::size_t c = 0; c < topo.getNumCells(); ++c)
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t n = topo.getCell(c)->getNodeIndex(i);
+        EXPECT_EQ(onNodes.get(n), linear(g.getCoord(n)));
+      }
+    const KiVec3dSetI& onNodes3 = e->extractVec3Set(positions);
+    for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+      const std::size_t n = topo.getCell(c)->getNodeIndex(0);
+      EXPECT_EQ(onNodes3.get(n).x, g.getCoord(n).x);
+      EXPECT_EQ(onNodes3.get(n).z, g.getCoord(n).z);
+    }
+
+    // Per cell: each face takes the id of the cell it bounds, whose box holds the face centre.
+    const KiScalardSetI& onCells = e->extractScalarSet(cellIds);
+    EXPECT_EQ(onCells.getBinding(), KiDataSet::PER_CELL);
+    for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+      KbVec3d centre;
+      for (std::size_t i = 0; i < 4; ++i) centre += g.getCoord(topo.getCell(c)->getNodeIndex(i));
+      centre *= 0.25;
+      const auto cell = static_cast<std::size_t>(onCells.get(c));
+      const double lo[3] = {(cell % 3) / 3.0, (cell / 3 % 3) / 3.0, (cell / 9) / 3.0};
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_GE(centre[a], lo[a] - 1e-12);
+        EXPECT_LE(centre[a], lo[a] + 1.0 / 3.0 + 1e-12);
+      }
+    }
+
+    // Unchanged inputs: the same set, not refilled; a changed set is refilled in place.
+    const std::size_t stamp = onNodes.getTimeStamp();
+    EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
+    EXPECT_EQ(onNodes.getTimeStamp(), stamp);
+    for (double& v : nodes->values) v += 1.0;
+    nodes->touch();
+    EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
+    EXPECT_NE(onNodes.getTimeStamp(), stamp);
+    EXPECT_EQ(onNodes.get(topo.getCell(0)->getNodeIndex(0)),
+              linear(g.getCoord(topo.getCell(0)->getNodeIndex(0))) + 1.0);
+    nodes->values = original;
+    nodes->touch();
+  }
+}
+
+TEST(KxSkinExtractUnstructured, BadInputGivesADefinedSkin) {
+  // Cells repeating node ids, a flat cell and NaN coordinates.
+  app::HexMesh mesh;
+  mesh.geometry.coords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
+                          {1, 1, 1}, {0, 1, 1}};
+  mesh.geometry.coords.emplace_back(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+  mesh.geometry.touch();
+  mesh.topology.setCells({0, 1, 2, 3, 4, 5, 6, 7,   // a good cube
+                          0, 0, 0, 0, 4, 4, 4, 4,   // collapsed onto an edge
+                          0, 1, 2, 3, 0, 1, 2, 3,   // flat: zero volume, shares the bottom twice
+                          8, 8, 1, 1, 8, 8, 1, 1},  // NaN node, repeated ids
+                         8, 9);
+  std::size_t counts[2];
+  for (bool parallel : {false, true}) {
+    Extractor e = make(mesh, parallel);
+    const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+    counts[parallel] = skin.getTopology().getNumCells();
+    (void)area(skin);
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_GT(counts[0], 0u);
+}
+
+}  // namespace
