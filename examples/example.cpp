@@ -4,7 +4,7 @@
 // program extracts the skin serially and in parallel, carries the temperature onto it, prints a
 // summary and writes the skin as a legacy VTK file that ParaView opens.
 //
-//   gridlux_example [N [output-directory]]     N defaults to 32, files go to the current directory
+//   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   KiGridlux::init();
   std::cout << module.getProductName() << " " << module.getVersion() << std::endl;
 
-  const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 32;
+  const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 24;
   if (n < 1 || n > 1000) {
     std::cerr << "usage: " << argv[0] << " [N [output-directory]]   (1 <= N <= 1000)" << std::endl;
     return 2;
