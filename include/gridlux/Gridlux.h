@@ -33,6 +33,7 @@
 #include "gridlux/KiExtractorCallback.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiGridlux.h"
+#include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KiMesh.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"

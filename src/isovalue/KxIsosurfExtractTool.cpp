@@ -4,6 +4,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
+#include "isovalue/KxSubTetrahedronCell.h"
+
+namespace {
+
+constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
+
+// Clears the run inputs and the list when a run ends, also through an application exception.
+class RunScope {
+ public:
+  explicit RunScope(std::vector<std::size_t>& list) : m_list(list) {}
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+  ~RunScope() { m_list.clear(); }
+
+ private:
+  std::vector<std::size_t>& m_list;
+};
+
+}  // namespace
+
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology)
     : m_topology(&topology) {}
 
@@ -11,6 +32,22 @@ KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, Ru
     : m_topology(other.m_topology), m_signs(other.m_signs), m_filter(other.m_filter) {}
 
 KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
+
+void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
+                                   std::vector<bool>& signs, const KiCellFilterI* filter) {
+  m_signs = &signs;
+  m_filter = filter;
+  m_result = &result;
+  {
+    RunScope scope(m_crossingCells);
+    m_crossingCells.clear();
+    findCrossingCells();
+    buildPolygons();
+  }
+  m_signs = nullptr;
+  m_filter = nullptr;
+  m_result = nullptr;
+}
 
 void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
                                              const KiCellFilterI* filter) {
@@ -65,4 +102,56 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
     }
     if (crossing) m_crossingCells.push_back(id);
   }
+}
+
+void KxIsosurfExtractTool::buildPolygons() {
+  const std::size_t beginNodeId = m_topology->getBeginNodeId();
+  KxSubTetrahedronCell idTetrahedron;
+  KxSubTetrahedronCell localTetrahedron;
+  for (std::size_t id : m_crossingCells) {
+    const KiVolumeCell* cell = m_topology->getCell(id);
+    // A count beyond what the cell wrote is not trusted.
+    std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(m_subTetrahedra);
+    numTetrahedra = std::min(numTetrahedra, m_subTetrahedra.size() / 4);
+    if (numTetrahedra == 0) {
+      m_edges.clear();
+      cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
+      if (!m_edges.empty()) addPolygons(cell, id, *cell, nullptr, m_edges);
+      continue;
+    }
+    for (std::size_t t = 0; t < numTetrahedra; ++t) {
+      const std::size_t* local = &m_subTetrahedra[4 * t];
+      idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
+                               cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
+      localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
+      m_edges.clear();
+      idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
+                                       m_edges);
+      if (!m_edges.empty()) addPolygons(cell, id, idTetrahedron, &localTetrahedron, m_edges);
+    }
+  }
+}
+
+void KxIsosurfExtractTool::addPolygons(const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                       const KiCell& idCell, const KiCell* localCell,
+                                       const EdgePairs& edges) {
+  KeIsosurfMeshBeforeTessellationI& result = *m_result;
+  auto close = [&] {
+    if (result.getNumPendingVertices() >= 3) {
+      result.addPolygonCell(parent, parentCellIndex);
+    } else {
+      result.clearPendingPolygon();
+    }
+  };
+  for (const auto& pair : edges) {
+    if (pair.first == kSeparator && pair.second == kSeparator) {
+      close();
+      continue;
+    }
+    const std::size_t la = localCell ? localCell->getNodeIndex(pair.first) : pair.first;
+    const std::size_t lb = localCell ? localCell->getNodeIndex(pair.second) : pair.second;
+    result.addPolygonVertex(idCell.getNodeIndex(pair.first), idCell.getNodeIndex(pair.second), la,
+                            lb);
+  }
+  close();
 }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
+
+class KeIsosurfMeshBeforeTessellationI;
 
 // Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
 // the accepted cells whose nodes are not all on the same side of the level; pass 2
@@ -20,6 +23,12 @@ class KxIsosurfExtractTool {
   KxIsosurfExtractTool& operator=(const KxIsosurfExtractTool&) = delete;
   virtual ~KxIsosurfExtractTool();
 
+  // One run: both passes into result, whose topology and interpolated geometry must have been
+  // reset. signs and filter (null: every cell) are only borrowed for the run; the crossing-cell
+  // list is empty again afterwards.
+  void extract(KeIsosurfMeshBeforeTessellationI& result, std::vector<bool>& signs,
+               const KiCellFilterI* filter);
+
   // Pass 1 alone, for callers that only need the crossing cells (and for tests): the list stays
   // readable through getCrossingCells until the next run.
   void findCrossingCells(std::vector<bool>& signs, const KiCellFilterI* filter);
@@ -30,6 +39,8 @@ class KxIsosurfExtractTool {
   virtual void findCrossingCells();
   // Appends the crossing cells of [first, end) to this tool's list, in id order.
   void findCrossingCellsInRange(std::size_t first, std::size_t end);
+  // Pass 2: the polygons of every listed cell, in list order.
+  void buildPolygons();
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
   // parallel form).
   struct RunInputs {};
@@ -41,4 +52,16 @@ class KxIsosurfExtractTool {
   // reference, though it only reads them.
   std::vector<bool>* m_signs = nullptr;
   const KiCellFilterI* m_filter = nullptr;
+  KeIsosurfMeshBeforeTessellationI* m_result = nullptr;
+
+ private:
+  using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  // Turns marching output into polygons of parent: vertex pairs name nodes of idCell (input node
+  // ids through getNodeIndex) and of localCell (the parent's local numbers; null when the pairs
+  // are those numbers already). Polygons of fewer than three vertices are dropped.
+  void addPolygons(const KiVolumeCell* parent, std::size_t parentCellIndex, const KiCell& idCell,
+                   const KiCell* localCell, const EdgePairs& edges);
+
+  EdgePairs m_edges;
+  std::vector<std::size_t> m_subTetrahedra;
 };

@@ -1,9 +1,7 @@
 // Parallel crossing-cell search on the module's task arena.
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
-#include <tbb/parallel_reduce.h>
-
-#include "framework/KxTaskArena.h"
+#include "framework/KxParallel.h"
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
     : KxIsosurfExtractTool(topology), m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
@@ -29,7 +27,6 @@ void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
 void KxIsosurfExtractToolTBB::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
   if (numCells == 0) return;
-  KxTaskArena::execute([&] {
-    tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this, *m_partitioner);
-  });
+  KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
+                             *m_partitioner);
 }

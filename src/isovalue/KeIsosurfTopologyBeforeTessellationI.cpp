@@ -1,0 +1,32 @@
+// Isosurface polygons before tessellation.
+#include "isovalue/KeIsosurfTopologyBeforeTessellationI.h"
+
+#include <algorithm>
+
+KeIsosurfTopologyBeforeTessellationI::KeIsosurfTopologyBeforeTessellationI(
+    const KeInterpolatedGeometryI& geometry)
+    : m_geometry(&geometry) {}
+
+KeIsosurfTopologyBeforeTessellationI::~KeIsosurfTopologyBeforeTessellationI() = default;
+
+void KeIsosurfTopologyBeforeTessellationI::clear() {
+  m_cells.clear();
+  m_pendingNodes.clear();
+  m_endNodeId = 0;
+  KeSurfaceTopologyBeforeTessellationI::clear();
+}
+
+void KeIsosurfTopologyBeforeTessellationI::addPendingCell(const KiVolumeCell* parent,
+                                                          std::size_t parentCellIndex,
+                                                          const std::vector<std::size_t>& firstLocal,
+                                                          const std::vector<std::size_t>& secondLocal) {
+  m_cells.emplace_back(parent, parentCellIndex, m_pendingNodes, firstLocal, secondLocal,
+                       m_geometry);
+  m_pendingNodes.clear();
+}
+
+void KeIsosurfTopologyBeforeTessellationI::addCellLike(
+    const KeXIsosurfaceCellBeforeTessellation& model, const std::vector<std::size_t>& nodeIds) {
+  m_cells.emplace_back(model, nodeIds, m_geometry);
+  for (std::size_t node : nodeIds) m_endNodeId = std::max(m_endNodeId, node + 1);
+}

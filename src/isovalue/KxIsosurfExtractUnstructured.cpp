@@ -1,0 +1,278 @@
+// Isosurface extractor of unstructured volume meshes.
+#include "isovalue/KxIsosurfExtractUnstructured.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "framework/KxDeadCellFilter.h"
+#include "framework/KxShiftIsovalue.h"
+#include "isovalue/KxIsosurfExtractToolTBB.h"
+
+KiIsosurfExtractUnstructured* KiIsosurfExtractUnstructured::getNewInstance(
+    const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
+  return new KxIsosurfExtractUnstructured(mesh, parallel, tessellator);
+}
+
+KxIsosurfExtractUnstructured::KxIsosurfExtractUnstructured(const KiVolumeMeshUnstructured& mesh,
+                                                           bool parallel,
+                                                           KiTessellator* tessellator)
+    : KxSurfaceExtractor(mesh, tessellator),
+      m_mesh(&mesh),
+      m_applicationTessellator(tessellator),
+      m_stamps(&mesh.getTopology(), &mesh.getGeometry(), tessellator),
+      // No request can match a random recorded level together with the never-seen stamps, so
+      // the first request always builds.
+      m_isovalue(static_cast<double>(std::rand())) {
+  if (parallel) {
+    m_tool = std::make_unique<KxIsosurfExtractToolTBB>(mesh.getTopology());
+  } else {
+    m_tool = std::make_unique<KxIsosurfExtractTool>(mesh.getTopology());
+  }
+}
+
+KxIsosurfExtractUnstructured::~KxIsosurfExtractUnstructured() = default;
+
+const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::extractIsosurf(
+    double isovalue, const KiScalardSetI& scalarSet, const KiCellFilterI* cellFilter) {
+  const KxDeadCellFilterScopeI filter(m_mesh->getTopology(), cellFilter);
+  return runExtraction(isovalue, scalarSet, filter.get());
+}
+
+const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::getExtract() const {
+  if (hasApplicationTessellator()) return m_result;
+  return m_before;
+}
+
+void KxIsosurfExtractUnstructured::updateGeometry() {
+  m_before.getInterpolatedGeometry().computeCoords(m_mesh->getGeometry());
+}
+
+void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScalardSetI& scalarSet,
+                                                   const KiCellFilterI* cellFilter) {
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
+  m_before.reset(topology.getNumCells());
+  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
+
+  const std::size_t beginNodeId = topology.getBeginNodeId();
+  const std::size_t endNodeId = std::max(beginNodeId, topology.getEndNodeId());
+  const std::size_t numNodes = endNodeId - beginNodeId;
+
+  // Signs at the level as given; the nudge, which scans the values again, is only needed when
+  // some but not all of them equal the level.
+  m_signs.assign(numNodes, false);
+  std::size_t numEqual = 0;
+  for (std::size_t k = 0; k < numNodes; ++k) {
+    const double value = scalarSet.get(beginNodeId + k);
+    if (value < isovalue) m_signs[k] = true;
+    if (value == isovalue) ++numEqual;
+  }
+  double level = isovalue;
+  if (numEqual != 0 && numEqual != numNodes) {
+    level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
+    for (std::size_t k = 0; k < numNodes; ++k) m_signs[k] = scalarSet.get(beginNodeId + k) < level;
+  }
+
+  m_tool->extract(m_before, m_signs, cellFilter);
+  m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
+}
+
+void KxIsosurfExtractUnstructured::retessellate() {
+  if (hasApplicationTessellator()) tessellateInto(m_result);
+}
+
+void KxIsosurfExtractUnstructured::recordStamps(double isovalue, const KiScalardSetI& scalarSet,
+                                                const KiCellFilterI* cellFilter) {
+  m_stamps.update(cellFilter);
+  m_isovalue = isovalue;
+  m_scalarSetStamp = scalarSet.getTimeStamp();
+}
+
+const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
+    double isovalue, const KiScalardSetI& scalarSet, const KiCellFilterI* cellFilter) {
+  // A NaN level never equals the recorded one, so it always rebuilds (to an empty surface).
+  bool isNew = !(isovalue == m_isovalue) || scalarSet.getTimeStamp() != m_scalarSetStamp;
+  if (!isNew) {
+    isNew = m_mesh->getTopology().getTimeStamp() != m_stamps.topologyStamp ||
+            KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
+  }
+  if (!isNew) {
+    const bool geometryChanged = m_mesh->getGeometry().getTimeStamp() != m_stamps.geometryStamp;
+    if (hasApplicationTessellator() && m_stamps.isThirdInputChanged()) {
+      beginCallback(true, true, false);
+      if (geometryChanged) updateGeometry();
+      retessellate();
+      recordStamps(isovalue, scalarSet, cellFilter);
+      endCallback(true, true, false);
+    } else if (geometryChanged && hasApplicationTessellator()) {
+      retessellateMovedNodes();
+      recordStamps(isovalue, scalarSet, cellFilter);
+    } else if (geometryChanged) {
+      beginCallback(true, false, false);
+      updateGeometry();
+      recordStamps(isovalue, scalarSet, cellFilter);
+      endCallback(true, false, false);
+    }
+    return getExtract();
+  }
+
+  beginCallback(true, true, false);
+  buildIsosurface(isovalue, scalarSet, cellFilter);
+  updateGeometry();
+  retessellate();
+  recordStamps(isovalue, scalarSet, cellFilter);
+  endCallback(true, true, false);
+  return getExtract();
+}
+
+void KxIsosurfExtractUnstructured::tessellateInto(KeXtractedTessellatedSurfaceMeshI& mesh) {
+  // The polygons number interpolated nodes, so the tessellator must read those for this call;
+  // it is pointed back at the input mesh afterwards (also on an exception), since it is the
+  // application's and may serve other extractors.
+  struct Restore {
+    const KxIsosurfExtractUnstructured* self;
+    ~Restore() { self->setTessellatorInput(); }
+  } restore{this};
+  m_applicationTessellator->setInput(m_before.getTopology(), m_before.getGeometry());
+  mesh.tessellate(*m_applicationTessellator, m_before.getTopology());
+}
+
+namespace {
+
+// Same cells over the same node numbering.
+bool sameCells(const KeXtractedTessellatedSurfaceMeshI& a,
+               const KeXtractedTessellatedSurfaceMeshI& b) {
+  if (a.getGeometrySize() != b.getGeometrySize()) return false;
+  const KiSurfaceTopologyExplicitI& ta = a.getTopology();
+  const KiSurfaceTopologyExplicitI& tb = b.getTopology();
+  if (ta.getNumCells() != tb.getNumCells()) return false;
+  for (std::size_t c = 0; c < ta.getNumCells(); ++c) {
+    const KiSurfaceCell* ca = ta.getCell(c);
+    const KiSurfaceCell* cb = tb.getCell(c);
+    if (ca->getNumNodes() != cb->getNumNodes()) return false;
+    for (std::size_t i = 0; i < ca->getNumNodes(); ++i) {
+      if (ca->getNodeIndex(i) != cb->getNodeIndex(i)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KxIsosurfExtractUnstructured::copiesPolygonNodes(
+    const KeXtractedTessellatedSurfaceMeshI& mesh) const {
+  const KeXTessellationGeometryI& geometry = mesh.getTessellationGeometry();
+  if (geometry.getNumSourceNodes() != geometry.getSize()) return false;
+  const std::size_t numPolygonNodes = m_before.getGeometry().getSize();
+  for (std::size_t i = 0; i < geometry.getSize(); ++i) {
+    if (geometry.getSourceNodeIndex(i) >= numPolygonNodes) return false;
+  }
+  return true;
+}
+
+void KxIsosurfExtractUnstructured::retessellateMovedNodes() {
+  // The polygons are unchanged; only a tessellator that refines by shape can now give other
+  // cells. Tessellating aside first lets the callback announce the right flags before the
+  // result changes.
+  updateGeometry();
+  if (!m_movedTessellation) {
+    m_movedTessellation =
+        std::make_unique<KeXtractedTessellatedSurfaceMeshI>(m_mesh->getTopology());
+  }
+  tessellateInto(*m_movedTessellation);
+  // The result's own nodes can be moved in place only when each copies a polygon node.
+  const bool cellsChanged =
+      !sameCells(*m_movedTessellation, m_result) || !copiesPolygonNodes(m_result);
+  beginCallback(true, cellsChanged, false);
+  if (cellsChanged) {
+    tessellateInto(m_result);
+  } else {
+    m_result.updateGeometry(m_before.getGeometry());
+  }
+  endCallback(true, cellsChanged, false);
+}
+
+// Data sets.
+
+const KiScalardSetI& KxIsosurfExtractUnstructured::extractScalarSet(const KiScalardSetI& scalarSet) {
+  if (hasApplicationTessellator()) {
+    return extractDataSet(scalarSet,
+                          m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
+  }
+  return extractDataSet(scalarSet, m_before.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
+}
+
+const KiVec3dSetI& KxIsosurfExtractUnstructured::extractVec3Set(const KiVec3dSetI& vec3Set) {
+  if (hasApplicationTessellator()) {
+    return extractDataSet(vec3Set, m_result.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
+  }
+  return extractDataSet(vec3Set, m_before.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
+}
+
+template <typename T, typename Set>
+const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSetI<T>& input,
+                                                                 Set* result) {
+  const std::size_t topologyStamp = getExtract().getTopology().getTimeStamp();
+  if (result->matchesInputStamps(topologyStamp, input.getTimeStamp())) return *result;
+  beginCallback(false, false, true);
+  if (hasApplicationTessellator()) {
+    fillOnTessellatedMesh(input, *result);
+  } else if (m_before.getTopology().getNumCells() == 0) {
+    result->resize(0);
+  } else if (input.getBinding() == KiDataSet::PER_NODE) {
+    m_before.getGeometry().interpolateDataSet(input, *result);
+  } else {
+    const KeIsosurfTopologyBeforeTessellationI& cells = m_before.getTopology();
+    result->resize(cells.getNumCells());
+    for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+      result->set(c, input.get(cells.getCell(c)->getParentCellIndex()));
+    }
+  }
+  result->setInputStamps(topologyStamp, input.getTimeStamp());
+  endCallback(false, false, true);
+  return *result;
+}
+
+template <typename T, typename Set>
+void KxIsosurfExtractUnstructured::fillOnTessellatedMesh(const KiDataSetI<T>& input,
+                                                          Set& result) const {
+  const KeXtractedTessellatedSurfaceMeshI& mesh = m_result;
+  if (input.getBinding() != KiDataSet::PER_NODE) {
+    const std::vector<std::size_t>& sourceCells = mesh.getCellSourceCells();
+    result.resize(sourceCells.size());
+    for (std::size_t c = 0; c < sourceCells.size(); ++c) result.set(c, input.get(sourceCells[c]));
+    return;
+  }
+  // A node the tessellator copied from the polygons is an interpolated node, whose value is
+  // interpolated along its input edge (exact for a linear field, and needs no parametric
+  // coordinate, which the basic tessellator does not write). A node the tessellator created
+  // inside a cell is evaluated with the parent's weights at its parametric coordinate.
+  const KeXTessellationGeometryI& geometry = mesh.getTessellationGeometry();
+  const KeInterpolatedGeometryI& edges = m_before.getGeometry();
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
+  const std::vector<std::size_t>& nodeSourceCells = mesh.getNodeSourceCells();
+  const std::size_t numNodes = geometry.getSize();
+  result.resize(numNodes);
+  std::vector<double> weights;
+  for (std::size_t i = 0; i < numNodes; ++i) {
+    const std::size_t source =
+        i < geometry.getNumSourceNodes() ? geometry.getSourceNodeIndex(i) : SIZE_MAX;
+    if (source < edges.getNumEdges()) {
+      const KxInterpolatedEdge& edge = edges.getEdge(source);
+      const T a = input.get(edge.id0);
+      const T b = input.get(edge.id1);
+      result.set(i, a - (a - b) * edge.factor);
+      continue;
+    }
+    if (i >= nodeSourceCells.size() || i >= geometry.getNumParametricCoords()) continue;
+    const KiCell* cell = topology.getCell(nodeSourceCells[i]);
+    const std::size_t numCellNodes = cell->getNumNodes();
+    // One weight per node of this cell: polyhedra may have any number of nodes.
+    weights.assign(numCellNodes, 0.0);
+    cell->getWeight(geometry.getParametricCoord(i), weights);
+    T value{};
+    for (std::size_t j = 0; j < numCellNodes; ++j) {
+      value = value + input.get(cell->getNodeIndex(j)) * weights[j];
+    }
+    result.set(i, value);
+  }
+}

@@ -1,0 +1,77 @@
+// Isosurface extractor of unstructured volume meshes: change detection around the engine.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiIsosurfExtractUnstructured.h"
+#include "gridlux/KiTessellator.h"
+#include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
+#include "isovalue/KxIsosurfExtractTool.h"
+#include "results/KxSurfaceExtractor.h"
+
+// Without an application tessellator the result is the mesh before tessellation; with one, the
+// tessellated mesh that this tessellator writes from it. The structured front ends and the shape
+// slices own one of these and delegate to it.
+class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured,
+                                     public KxSurfaceExtractor {
+ public:
+  // mesh is borrowed and must outlive the extractor; so must an application tessellator.
+  KxIsosurfExtractUnstructured(const KiVolumeMeshUnstructured& mesh, bool parallel,
+                               KiTessellator* tessellator);
+  ~KxIsosurfExtractUnstructured() override;
+
+  const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue, const KiScalardSetI& scalarSet,
+                                                  const KiCellFilterI* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
+  const KiSurfaceMeshUnstructured& getExtract() const override;
+
+  // The polygons before tessellation, whichever result is returned.
+  const KeIsosurfMeshBeforeTessellationI& getMeshBeforeTessellation() const { return m_before; }
+
+ protected:
+  // Coordinates of the nodes before tessellation from the input geometry.
+  virtual void updateGeometry();
+  // The full run: signs at the (possibly nudged) level, both passes, edge factors. Coordinates
+  // are left to updateGeometry.
+  virtual void buildIsosurface(double isovalue, const KiScalardSetI& scalarSet,
+                               const KiCellFilterI* cellFilter);
+  // The change tests and what they call for; cellFilter already refuses dead cells.
+  virtual const KiSurfaceMeshUnstructured& runExtraction(double isovalue,
+                                                         const KiScalardSetI& scalarSet,
+                                                         const KiCellFilterI* cellFilter);
+  // Re-runs the application tessellator over the polygons; nothing without one.
+  void retessellate();
+
+ private:
+  bool hasApplicationTessellator() const { return m_applicationTessellator != nullptr; }
+  // Tessellates the polygons into mesh with the application tessellator, which reads the
+  // interpolated nodes for the call and the input mesh again afterwards.
+  void tessellateInto(KeXtractedTessellatedSurfaceMeshI& mesh);
+  // After a move of the input nodes with an application tessellator: re-tessellates, reporting a
+  // change of topology only when the tessellated cells differ from the previous ones.
+  void retessellateMovedNodes();
+  // True when every node of mesh copies a node of the polygons (none was created in a cell).
+  bool copiesPolygonNodes(const KeXtractedTessellatedSurfaceMeshI& mesh) const;
+  void recordStamps(double isovalue, const KiScalardSetI& scalarSet,
+                    const KiCellFilterI* cellFilter);
+
+  template <typename T, typename Set>
+  const KiDataSetI<T>& extractDataSet(const KiDataSetI<T>& input, Set* result);
+  template <typename T, typename Set>
+  void fillOnTessellatedMesh(const KiDataSetI<T>& input, Set& result) const;
+
+  const KiVolumeMeshUnstructured* m_mesh;
+  KiTessellator* m_applicationTessellator;
+  std::vector<bool> m_signs;
+  KeIsosurfMeshBeforeTessellationI m_before;
+  std::unique_ptr<KxIsosurfExtractTool> m_tool;
+  KxInputTimeStamps m_stamps;
+  double m_isovalue;
+  std::size_t m_scalarSetStamp = SIZE_MAX;
+  // Scratch result of retessellateMovedNodes, created on first need.
+  std::unique_ptr<KeXtractedTessellatedSurfaceMeshI> m_movedTessellation;
+};

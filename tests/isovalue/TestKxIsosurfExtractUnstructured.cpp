@@ -1,0 +1,393 @@
+// The public isosurface extractor: what repeated requests recompute and report, the nudged
+// level, dead cells, carried data sets, application tessellators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "IsosurfTestSupport.h"
+#include "isovalue/KxIsosurfExtractUnstructured.h"
+
+namespace {
+
+using Flags = std::tuple<bool, bool, bool>;
+
+class Recorder : public KiExtractorCallback {
+ public:
+  std::vector<Flags> begins;
+  std::vector<Flags> ends;
+  void beginCallback(bool g, bool t, bool d) override { begins.emplace_back(g, t, d); }
+  void endCallback(bool g, bool t, bool d) override { ends.emplace_back(g, t, d); }
+  // The flags of the single begin/end pair since the last call, or none.
+  std::vector<Flags> take() {
+    EXPECT_EQ(begins, ends);
+    std::vector<Flags> out = begins;
+    begins.clear();
+    ends.clear();
+    return out;
+  }
+};
+
+const Flags kRebuild{true, true, false};
+const Flags kMoved{true, false, false};
+const Flags kDataSet{false, false, true};
+
+std::unique_ptr<KiIsosurfExtractUnstructured> make(const KiVolumeMeshUnstructured& mesh,
+                                                   bool parallel,
+                                                   KiTessellator* tessellator = nullptr) {
+  return std::unique_ptr<KiIsosurfExtractUnstructured>(
+      KiIsosurfExtractUnstructured::getNewInstance(mesh, parallel, tessellator));
+}
+
+// A basic tessellator with a settable stamp that drops the polygons whose first node lies left
+// of clipX, so that moving the mesh can change the tessellated cells.
+class ClippingTessellator : public KiTessellator {
+ public:
+  std::unique_ptr<KiTessellator> basic{KiTessellator::getNewTessellatorBasic()};
+  std::size_t stamp = 1;
+  double clipX = -std::numeric_limits<double>::infinity();
+  const KiGeometryI* input = nullptr;
+
+  std::size_t getTimeStamp() const override { return stamp; }
+  void setInput(const KiTopologyExplicitI& t, const KiGeometryI& g) override {
+    input = &g;
+    basic->setInput(t, g);
+  }
+  void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& t, KeWGeometryI& g) override {
+    basic->beginSurfaceTessellation(t, g);
+  }
+  void endSurfaceTessellation() override { basic->endSurfaceTessellation(); }
+  std::size_t tessellateSurfaceCell(const KiSurfaceCell* cell, const KiCell* parent) override {
+    if (input->getCoord(cell->getNodeIndex(0)).x < clipX) return 0;
+    return basic->tessellateSurfaceCell(cell, parent);
+  }
+  void beginLineTessellation(KeWLineTopologyExplicitI& t, KeWGeometryI& g) override {
+    basic->beginLineTessellation(t, g);
+  }
+  void endLineTessellation() override { basic->endLineTessellation(); }
+  std::size_t tessellateLineCell(const KiLineCell* cell, const KiCell* parent) override {
+    return basic->tessellateLineCell(cell, parent);
+  }
+};
+
+template <typename T>
+std::size_t sizeOf(const KiDataSetI<T>& set) {
+  return dynamic_cast<const KeXDataSetI<T>&>(set).getSize();
+}
+
+void translate(app::Geometry& g, const KbVec3d& d) {
+  for (KbVec3d& p : g.coords) p += d;
+  g.touch();
+}
+
+// The change table: the first request builds; a repeat changes nothing and calls nothing; moving
+// the nodes recomputes the coordinates only, with the same numbering; a new level, field stamp,
+// filter stamp or topology stamp rebuilds; a NaN level always rebuilds, to an empty surface.
+TEST(KxIsosurfExtractUnstructured, ChangeTable) {
+  auto mesh = app::makeHexMesh(8);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  app::CellFilter filter([](std::size_t id) { return id % 5 != 0; });
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    auto x = make(*mesh, parallel);
+    Recorder rec;
+    x->setExtractorCallback(&rec);
+    EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
+
+    const KiSurfaceMeshUnstructured& first = x->extractIsosurf(0.3, *field);
+    EXPECT_EQ(&first, &x->getExtract());
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    const isotest::Snapshot before = isotest::snapshot(first);
+    ASSERT_GT(before.cells.size(), 0u);
+    const std::size_t topologyStamp = first.getTopology().getTimeStamp();
+
+    EXPECT_EQ(&x->extractIsosurf(0.3, *field), &first);
+    EXPECT_TRUE(rec.take().empty());
+
+    translate(mesh->geometry, KbVec3d(1, 2, 3));
+    const KiSurfaceMeshUnstructured& moved = x->extractIsosurf(0.3, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kMoved});
+    const isotest::Snapshot after = isotest::snapshot(moved);
+    EXPECT_EQ(after.cells, before.cells);
+    EXPECT_EQ(moved.getTopology().getTimeStamp(), topologyStamp);
+    ASSERT_EQ(after.coords.size(), before.coords.size());
+    for (std::size_t i = 0; i < after.coords.size(); ++i) {
+      EXPECT_NEAR((after.coords[i] - before.coords[i] - KbVec3d(1, 2, 3)).length(), 0, 1e-12);
+    }
+    translate(mesh->geometry, KbVec3d(-1, -2, -3));
+
+    x->extractIsosurf(0.31, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    field->touch();
+    x->extractIsosurf(0.31, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    x->extractIsosurf(0.31, *field, &filter);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    x->extractIsosurf(0.31, *field, &filter);
+    EXPECT_TRUE(rec.take().empty());
+    filter.touch();
+    x->extractIsosurf(0.31, *field, &filter);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    mesh->topology.setDead(std::vector<bool>(mesh->topology.getNumCells(), false));
+    x->extractIsosurf(0.31, *field, &filter);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    mesh->topology.setDead({});
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(x->extractIsosurf(nan, *field).getTopology().getNumCells(), 0u);
+      EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    }
+  }
+}
+
+// On 20^3 hexahedra and tetrahedra with the sphere-like field: serial and parallel extractors
+// return identical results, closed surfaces; a level outside the data gives an empty surface; a
+// per-cell set gives an empty surface without a message.
+// At 0.3 three lattice nodes hold the level exactly; the nudged level then meets hexahedron
+// faces whose two diagonals lie on opposite sides, which the hexahedron marching table does not
+// close consistently between neighbours. Tetrahedra have no such faces.
+TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
+  std::unique_ptr<KiVolumeMeshUnstructured> meshes[] = {app::makeHexMesh(20), app::makeTetMesh(20)};
+  for (const auto& mesh : meshes) {
+    const bool tetrahedra = mesh->getTopology().getCell(0)->getNumNodes() == 4;
+    const auto& geo = dynamic_cast<const app::Geometry&>(mesh->getGeometry());
+    auto field = app::sampleNodes("f", geo, isotest::bumpySphere);
+    auto serial = make(*mesh, false);
+    auto parallel = make(*mesh, true);
+    for (double level : {0.3, 0.2, 0.45}) {
+      SCOPED_TRACE(level);
+      const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(level, *field));
+      ASSERT_FALSE(s.cells.empty());
+      EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(level, *field)));
+      if (tetrahedra || level == 0.2) {
+        EXPECT_TRUE(isotest::isClosed(serial->getExtract().getTopology()));
+      }
+    }
+    for (double level : {-1.0, 5.0, field->getMin() - 1e-9}) {
+      EXPECT_EQ(serial->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
+      EXPECT_EQ(parallel->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
+      EXPECT_EQ(parallel->getExtract().getGeometry().getMin().x, std::numeric_limits<double>::max());
+    }
+    app::ScalarSet perCell("c", KiDataSet::PER_CELL);
+    perCell.values.assign(mesh->getTopology().getNumCells(), 0.3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(serial->extractIsosurf(0.3, perCell).getTopology().getNumCells(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+}
+
+// A level equal to node values is moved off them: no node lies on an input node, every edge
+// factor is strictly inside (0, 1), and the surface stays closed; at the maximum the level
+// moves down, so the nodes holding it end up above a surface that still forms; a field equal
+// to the level everywhere gives nothing.
+TEST(KxIsosurfExtractUnstructured, LevelOnNodeValuesIsNudged) {
+  std::unique_ptr<KiVolumeMeshUnstructured> meshes[] = {app::makeHexMesh(20), app::makeTetMesh(20)};
+  for (const auto& mesh : meshes) {
+    const auto& geo = dynamic_cast<const app::Geometry&>(mesh->getGeometry());
+    // Exact lattice values: x = i / 20 and the level 0.5 is held by a whole plane of nodes.
+    auto field = app::sampleNodes("x", geo, [](const KbVec3d& p) {
+      return std::round(p.x * 20) / 20 + 0.01 * std::round(p.y * 20) / 20;
+    });
+    auto owner = make(*mesh, true);
+    KiIsosurfExtractUnstructured* x = owner.get();
+    const auto& kx = dynamic_cast<const KxIsosurfExtractUnstructured&>(*x);
+    std::set<std::tuple<double, double, double>> inputNodes;
+    for (const KbVec3d& p : geo.coords) inputNodes.emplace(p.x, p.y, p.z);
+    for (double level : {0.5, 0.5 + 0.01 * 0.25, field->getMax(), field->getMin()}) {
+      SCOPED_TRACE(level);
+      // At the minimum the level moves up and the nodes holding it count as below; at the
+      // maximum it moves down: a surface forms either way.
+      const KiSurfaceMeshUnstructured& r = x->extractIsosurf(level, *field);
+      ASSERT_GT(r.getTopology().getNumCells(), 0u);
+      const KeInterpolatedGeometryI& ig = kx.getMeshBeforeTessellation().getGeometry();
+      for (std::size_t k = 0; k < ig.getNumEdges(); ++k) {
+        ASSERT_GT(ig.getEdgeFactor(k), 0.0);
+        ASSERT_LT(ig.getEdgeFactor(k), 1.0);
+        const KbVec3d p = ig.getCoord(k);
+        ASSERT_EQ(inputNodes.count({p.x, p.y, p.z}), 0u);
+      }
+    }
+    app::ScalarSet constant("c", KiDataSet::PER_NODE);
+    constant.values.assign(geo.coords.size(), 0.25);
+    EXPECT_EQ(x->extractIsosurf(0.25, constant).getTopology().getNumCells(), 0u);
+  }
+}
+
+// Dead cells never contribute, with or without a caller filter.
+TEST(KxIsosurfExtractUnstructured, DeadCells) {
+  auto mesh = app::makeTetMesh(10);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  std::vector<bool> dead(mesh->topology.getNumCells());
+  for (std::size_t c = 0; c < dead.size(); ++c) dead[c] = c % 7 == 3;
+  mesh->topology.setDead(dead);
+  app::CellFilter filter([](std::size_t id) { return id % 2 == 0; });
+  auto x = make(*mesh, true);
+  for (const KiCellFilterI* f : {static_cast<const KiCellFilterI*>(nullptr),
+                                 static_cast<const KiCellFilterI*>(&filter)}) {
+    const KiSurfaceMeshUnstructured& r = x->extractIsosurf(0.3, *field, f);
+    const auto& topo = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(r.getTopology());
+    ASSERT_GT(topo.getNumCells(), 0u);
+    for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+      const std::size_t parent = topo.getCell(c)->getParentCellIndex();
+      EXPECT_FALSE(dead[parent]);
+      if (f) {
+        EXPECT_EQ(parent % 2, 0u);
+      }
+    }
+  }
+}
+
+// Data sets on the polygons: per node interpolated along the cut edges (a linear field exactly),
+// per cell taken from the parent; a repeat recomputes nothing; a new extraction refills the same
+// set; an empty surface gives an empty set.
+TEST(KxIsosurfExtractUnstructured, DataSetsBeforeTessellation) {
+  auto mesh = app::makeTetMesh(12);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  const auto linear = [](const KbVec3d& p) { return 3 * p.x - p.y + 2 * p.z + 1; };
+  auto g = app::sampleNodes("g", mesh->geometry, linear);
+  app::Vec3Set v("v", KiDataSet::PER_NODE);
+  for (const KbVec3d& p : mesh->geometry.coords) v.values.push_back(p * 2.0);
+  app::ScalarSet perCell("cellId", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) perCell.values.push_back(c * 0.5);
+
+  auto x = make(*mesh, false);
+  Recorder rec;
+  x->setExtractorCallback(&rec);
+  const KiSurfaceMeshUnstructured& r = x->extractIsosurf(0.3, *field);
+  rec.take();
+
+  const KiScalardSetI& gr = x->extractScalarSet(*g);
+  EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+  EXPECT_EQ(gr.getName(), "g");
+  EXPECT_EQ(gr.getBinding(), KiDataSet::PER_NODE);
+  const std::size_t numNodes = r.getTopology().getEndNodeId();
+  for (std::size_t i = 0; i < numNodes; ++i) {
+    ASSERT_NEAR(gr.get(i), linear(r.getGeometry().getCoord(i)), 1e-12);
+  }
+  const KiVec3dSetI& vr = x->extractVec3Set(v);
+  for (std::size_t i = 0; i < numNodes; ++i) {
+    ASSERT_NEAR((vr.get(i) - r.getGeometry().getCoord(i) * 2.0).length(), 0, 1e-12);
+  }
+  const KiScalardSetI& cr = x->extractScalarSet(perCell);
+  rec.take();
+  const auto& topo = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(r.getTopology());
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    ASSERT_EQ(cr.get(c), topo.getCell(c)->getParentCellIndex() * 0.5);
+  }
+
+  EXPECT_EQ(&x->extractScalarSet(*g), &gr);
+  EXPECT_TRUE(rec.take().empty());
+
+  x->extractIsosurf(0.25, *field);
+  rec.take();
+  EXPECT_EQ(&x->extractScalarSet(*g), &gr);
+  EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+  for (std::size_t i = 0; i < r.getTopology().getEndNodeId(); ++i) {
+    ASSERT_NEAR(gr.get(i), linear(r.getGeometry().getCoord(i)), 1e-12);
+  }
+
+  x->extractIsosurf(7.0, *field);
+  EXPECT_EQ(sizeOf(x->extractScalarSet(*g)), 0u);
+  EXPECT_EQ(sizeOf(x->extractScalarSet(perCell)), 0u);
+}
+
+// With an application tessellator every result is the tessellated mesh, whose nodes are the
+// polygons' nodes (a linear field: all on the level); data sets are carried onto it; a new
+// tessellator stamp re-tessellates with (true, true, false); moving the nodes updates the
+// coordinates with (true, false, false), or (true, true, false) when the tessellated cells
+// change.
+TEST(KxIsosurfExtractUnstructured, ApplicationTessellator) {
+  auto mesh = app::makeHexMesh(10);
+  const auto linear = [](const KbVec3d& p) { return p.x + 2 * p.y + 3 * p.z; };
+  auto field = app::sampleNodes("f", mesh->geometry, linear);
+  ClippingTessellator tess;
+  for (bool parallel : {false, true}) {
+    auto x = make(*mesh, parallel, &tess);
+    Recorder rec;
+    x->setExtractorCallback(&rec);
+    EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
+    const KiSurfaceMeshUnstructured& r = x->extractIsosurf(2.73, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(&r, &x->getExtract());
+    ASSERT_NE(dynamic_cast<const KeXtractedTessellatedSurfaceMeshI*>(&r), nullptr);
+    const std::size_t numNodes =
+        dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(r).getGeometrySize();
+    ASSERT_GT(r.getTopology().getNumCells(), 0u);
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      ASSERT_NEAR(linear(r.getGeometry().getCoord(i)), 2.73, 1e-12);
+    }
+    // Same surface area as the polygons.
+    const auto& kx = dynamic_cast<const KxIsosurfExtractUnstructured&>(*x);
+    EXPECT_NEAR(isotest::area(r), isotest::area(kx.getMeshBeforeTessellation()), 1e-12);
+
+    auto g = app::sampleNodes("g", mesh->geometry, [](const KbVec3d& p) { return p.z - p.x; });
+    const KiScalardSetI& gr = x->extractScalarSet(*g);
+    ASSERT_EQ(sizeOf(gr), numNodes);
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      const KbVec3d p = r.getGeometry().getCoord(i);
+      ASSERT_NEAR(gr.get(i), p.z - p.x, 1e-12);
+    }
+    app::ScalarSet perCell("cellId", KiDataSet::PER_CELL);
+    for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) perCell.values.push_back(c);
+    const KiScalardSetI& cr = x->extractScalarSet(perCell);
+    ASSERT_EQ(sizeOf(cr), r.getTopology().getNumCells());
+    rec.take();
+
+    tess.stamp++;
+    x->extractIsosurf(2.73, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(sizeOf(x->extractScalarSet(*g)), numNodes);
+    rec.take();
+
+    const isotest::Snapshot before = isotest::snapshot(r);
+    translate(mesh->geometry, KbVec3d(0.5, 0, 0));
+    x->extractIsosurf(2.73, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kMoved});
+    const isotest::Snapshot after = isotest::snapshot(r);
+    EXPECT_EQ(after.cells, before.cells);
+    for (std::size_t i = 0; i < after.coords.size(); ++i) {
+      ASSERT_NEAR((after.coords[i] - before.coords[i] - KbVec3d(0.5, 0, 0)).length(), 0, 1e-12);
+    }
+
+    // Clip the polygons left of x = 1 (in the moved mesh), then move back: cells come back.
+    tess.clipX = 1.0;
+    tess.stamp++;
+    x->extractIsosurf(2.73, *field);
+    rec.take();
+    const std::size_t clipped = r.getTopology().getNumCells();
+    translate(mesh->geometry, KbVec3d(-0.5, 0, 0));
+    x->extractIsosurf(2.73, *field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_LT(r.getTopology().getNumCells(), clipped);
+    tess.clipX = -std::numeric_limits<double>::infinity();
+    tess.stamp++;
+  }
+}
+
+// A copy of the polygons keeps their numbering, coordinates, parents and data sets.
+TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
+  auto mesh = app::makeHexMesh(6);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto x = make(*mesh, false);
+  x->extractIsosurf(0.3, *field);
+  x->extractScalarSet(*field);
+  const auto& before = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(x->getExtract());
+  std::unique_ptr<KeIsosurfMeshBeforeTessellationI> copy(before.getNewClone());
+  EXPECT_TRUE(isotest::snapshot(*copy) == isotest::snapshot(before));
+  ASSERT_EQ(copy->getNumScalarSets(), 1u);
+  EXPECT_EQ(sizeOf(*copy->getScalarSet(0)), before.getTopology().getEndNodeId());
+  for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
+    EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
+              before.getTopology().getCell(c)->getParentCellIndex());
+  }
+  x.reset();
+  EXPECT_GT(copy->getTopology().getNumCells(), 0u);
+}
+
+}  // namespace
