@@ -1,93 +1,70 @@
 // Marching table of the hexahedron kernel: its construction, release and lookup.
+#include "cells/KxMarchingTableOwner.h"
 #include "cells/KxMarchingTables.h"
-#include "cells/KxTabOfMarchingCase.h"
 #include "gridlux/KxHexahedronCellExtract.h"
 
 KxTabOfMarchingCase* KxHexahedronCellExtract::s_tabOfMarchingCube = nullptr;
 
 bool KxHexahedronCellExtract::initClass() {
-  if (s_isInit) return s_isInit;
-  // A table left by a cleared flag is replaced, not leaked.
-  if (s_tabOfMarchingCube) exitClass();
-  s_tabOfMarchingCube = new KxTabOfMarchingCase(256);
-  initMarchingCase0();
-  initMarchingCase1();
-  initMarchingCase2();
-  initMarchingCase3();
-  initMarchingCase4();
-  initMarchingCase5();
-  initMarchingCase6();
-  initMarchingCase7();
-  initMarchingCase8();
-  initMarchingCase9();
-  initMarchingCase10();
-  initMarchingCase11();
-  initMarchingCase12();
-  initMarchingCase13();
-  initMarchingCase14();
-  s_isInit = true;
-  return true;
+  static constexpr KxMarchingTableOwner::Step kSteps[] = {
+      initMarchingCase0,  initMarchingCase1,  initMarchingCase2,  initMarchingCase3,
+      initMarchingCase4,  initMarchingCase5,  initMarchingCase6,  initMarchingCase7,
+      initMarchingCase8,  initMarchingCase9,  initMarchingCase10, initMarchingCase11,
+      initMarchingCase12, initMarchingCase13, initMarchingCase14};
+  return KxMarchingTableOwner::init(s_isInit, s_tabOfMarchingCube, 256, kSteps);
 }
 
 void KxHexahedronCellExtract::exitClass() {
-  if (s_tabOfMarchingCube) {
-    // The cases were made for this table alone, so they go with it.
-    s_tabOfMarchingCube->deleteCases();
-    delete s_tabOfMarchingCube;
-  }
-  s_tabOfMarchingCube = nullptr;
-  s_isInit = false;
+  KxMarchingTableOwner::release(s_isInit, s_tabOfMarchingCube);
 }
 
 void KxHexahedronCellExtract::initMarchingCase0() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 0);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 0);
 }
 void KxHexahedronCellExtract::initMarchingCase1() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 1);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 1);
 }
 void KxHexahedronCellExtract::initMarchingCase2() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 2);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 2);
 }
 void KxHexahedronCellExtract::initMarchingCase3() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 3);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 3);
 }
 void KxHexahedronCellExtract::initMarchingCase4() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 4);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 4);
 }
 void KxHexahedronCellExtract::initMarchingCase5() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 5);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 5);
 }
 void KxHexahedronCellExtract::initMarchingCase6() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 6);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 6);
 }
 void KxHexahedronCellExtract::initMarchingCase7() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 7);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 7);
 }
 void KxHexahedronCellExtract::initMarchingCase8() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 8);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 8);
 }
 void KxHexahedronCellExtract::initMarchingCase9() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 9);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 9);
 }
 void KxHexahedronCellExtract::initMarchingCase10() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 10);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 10);
 }
 void KxHexahedronCellExtract::initMarchingCase11() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 11);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 11);
 }
 void KxHexahedronCellExtract::initMarchingCase12() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 12);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 12);
 }
 void KxHexahedronCellExtract::initMarchingCase13() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 13);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 13);
 }
 void KxHexahedronCellExtract::initMarchingCase14() {
-  if (s_tabOfMarchingCube) KxMarchingTables::addHexaFamily(*s_tabOfMarchingCube, 14);
+  KxMarchingTableOwner::addFamily(s_tabOfMarchingCube, &KxMarchingTables::addHexaFamily, 14);
 }
 
 void KxHexahedronCellExtract::getIsosurfTopology(
     unsigned char caseId, std::vector<std::pair<std::size_t, std::size_t>>& edges) {
-  // Released by exitClass: no polygons rather than a null dereference.
-  if (!s_tabOfMarchingCube) return;
-  s_tabOfMarchingCube->appendIsosurfTopology(caseId, edges);
+  KxMarchingTableOwner::appendTopology(s_tabOfMarchingCube, caseId, edges);
 }
