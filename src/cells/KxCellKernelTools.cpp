@@ -2,7 +2,6 @@
 #include "cells/KxCellKernelTools.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -12,14 +11,14 @@ double det3(const KbVec3<double>& a, const KbVec3<double>& b, const KbVec3<doubl
          c.x * (a.y * b.z - b.y * a.z);
 }
 
-double distance(const KbVec3<double>& a, const KbVec3<double>& b) {
+}  // namespace
+
+double KxCellKernelTools::distance(const KbVec3<double>& a, const KbVec3<double>& b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
   const double dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-}  // namespace
 
 void KxCellKernelTools::readNodes(const KiGeometryI& geometry, const KiCell* cell, std::size_t n,
                                   std::vector<KbVec3<double>>& coords) {
@@ -116,26 +115,29 @@ KbVec3<double> KxCellKernelTools::newtonSurfaceIsoParametricCoord(
   return result;
 }
 
+namespace {
+
+// Visits the lengths of the listed edges of a cell.
+auto edgeLengths(const KiGeometryI& geometry, const KiCell* cell, const int (*edges)[2],
+                 std::size_t numEdges) {
+  return [&geometry, cell, edges, numEdges](auto&& sink) {
+    for (std::size_t e = 0; e < numEdges; ++e)
+      sink(KxCellKernelTools::distance(
+          KxCellKernelTools::nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][0])),
+          KxCellKernelTools::nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][1]))));
+  };
+}
+
+}  // namespace
+
 double KxCellKernelTools::longestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
                                             const int (*edges)[2], std::size_t numEdges) {
-  double longest = 0.0;
-  for (std::size_t e = 0; e < numEdges; ++e) {
-    const double len = distance(nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][0])),
-                                nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][1])));
-    if (len > longest) longest = len;
-  }
-  return longest;
+  return largestOf(edgeLengths(geometry, cell, edges, numEdges));
 }
 
 double KxCellKernelTools::shortestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
                                              const int (*edges)[2], std::size_t numEdges) {
-  double shortest = std::numeric_limits<double>::max();
-  for (std::size_t e = 0; e < numEdges; ++e) {
-    const double len = distance(nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][0])),
-                                nodeCoord(geometry, cell, static_cast<std::size_t>(edges[e][1])));
-    if (len < shortest) shortest = len;
-  }
-  return shortest;
+  return smallestOf(edgeLengths(geometry, cell, edges, numEdges));
 }
 
 double KxCellKernelTools::tetrahedraVolume(const KiGeometryI& geometry, const KiCell* cell,

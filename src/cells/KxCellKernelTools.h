@@ -1,7 +1,9 @@
 // Numerics shared by the cell kernels: inside band, Newton inversions, edge lengths, volumes.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "gridlux/KbVec3.h"
@@ -27,6 +29,20 @@ class KxCellKernelTools {
 
   /// -1e-5 < t < 1.00001, both strict; a NaN is outside.
   static bool isInBand(double t) { return t > kInsideLower && t < kInsideUpper; }
+  /// Whether each of the first n values is in the band.
+  static bool allInBand(const std::vector<double>& values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!isInBand(values[i])) return false;
+    return true;
+  }
+
+  /// Row i of a kernel's table of node iso-parametric coordinates (i below N, not verified in
+  /// release builds).
+  template <std::size_t N>
+  static KbVec3<double> nodeIsoCoord(const double (&table)[N][3], std::size_t i) {
+    assert(i < N);
+    return KbVec3<double>(table[i][0], table[i][1], table[i][2]);
+  }
 
   /// Volume inversion with n nodes, start (0.5,0.5,0.5), at most 10 Cramer steps without
   /// pivoting; an exactly zero Jacobian determinant gives the failure value, non-convergence
@@ -51,16 +67,64 @@ class KxCellKernelTools {
     return geometry.getCoord(cell->getNodeIndex(i));
   }
 
+  static double distance(const KbVec3<double>& a, const KbVec3<double>& b);
+
+  /// Largest of the values visit(sink) passes to sink, at least 0.
+  template <typename Visit>
+  static double largestOf(const Visit& visit) {
+    double largest = 0.0;
+    visit([&largest](double v) {
+      if (v > largest) largest = v;
+    });
+    return largest;
+  }
+  /// Smallest of the values visit(sink) passes to sink, at most the largest finite double.
+  template <typename Visit>
+  static double smallestOf(const Visit& visit) {
+    double smallest = std::numeric_limits<double>::max();
+    visit([&smallest](double v) {
+      if (v < smallest) smallest = v;
+    });
+    return smallest;
+  }
+
   /// Longest of the listed edges (pairs of local nodes), at least 0.
   static double longestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
                                   const int (*edges)[2], std::size_t numEdges);
+  template <std::size_t N>
+  static double longestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
+                                  const int (&edges)[N][2]) {
+    return longestEdgeLength(geometry, cell, edges, N);
+  }
   /// Shortest of the listed edges, at most the largest finite double.
   static double shortestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
                                    const int (*edges)[2], std::size_t numEdges);
+  template <std::size_t N>
+  static double shortestEdgeLength(const KiGeometryI& geometry, const KiCell* cell,
+                                   const int (&edges)[N][2]) {
+    return shortestEdgeLength(geometry, cell, edges, N);
+  }
 
   /// Sum of the unsigned volumes of the listed tetrahedra (quadruples of local nodes).
   static double tetrahedraVolume(const KiGeometryI& geometry, const KiCell* cell,
                                  const int (*tetrahedra)[4], std::size_t numTetrahedra);
+  template <std::size_t N>
+  static double tetrahedraVolume(const KiGeometryI& geometry, const KiCell* cell,
+                                 const int (&tetrahedra)[N][4]) {
+    return tetrahedraVolume(geometry, cell, tetrahedra, N);
+  }
+
+  /// How a generalised-barycentric weight computation ended.
+  enum class WeightOutcome { kNoNodes, kAtNode, kNegative, kZeroSum, kNormalised };
+  /// The inside answer of the polygon and polyhedron kernels: weights that were normalised or
+  /// snapped to a node, with none of the first n negative.
+  static bool isInsideByWeights(WeightOutcome outcome, const std::vector<double>& weights,
+                                std::size_t n) {
+    if (outcome == WeightOutcome::kNoNodes || outcome == WeightOutcome::kZeroSum) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (weights[i] < 0.0) return false;
+    return true;
+  }
 
   /// Unit normal of a closed polygon by Newell's method; (0,0,0) when degenerate or empty.
   static KbVec3<double> newellNormal(const std::vector<KbVec3<double>>& points);

@@ -24,9 +24,7 @@ const double KxHexahedronCellExtract::s_nodesIsoParametricCoords[8][3] = {
 bool KxHexahedronCellExtract::s_isInit = false;
 
 KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  assert(nodeIndex < kNumNodes);
-  const double* row = s_nodesIsoParametricCoords[nodeIndex];
-  return KbVec3<double>(row[0], row[1], row[2]);
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
 KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
@@ -103,14 +101,14 @@ bool KxHexahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
 
 double KxHexahedronCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                      const KiVolumeCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 12);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxHexahedronCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                       const KiVolumeCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 12);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxHexahedronCellExtract::getVolume(const KiGeometryI& geometry, const KiVolumeCell* cell) {
-  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra, 5);
+  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra);
 }

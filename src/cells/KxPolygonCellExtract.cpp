@@ -3,7 +3,7 @@
 
 #include <cassert>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 #include "cells/KxCellKernelTools.h"
 
@@ -19,14 +19,7 @@ double clampDenominator(double t) {
   return t;
 }
 
-enum class WeightOutcome { kNoNodes, kAtNode, kNegative, kZeroSum, kNormalised };
-
-double distance(const KbVec3<double>& a, const KbVec3<double>& b) {
-  const double dx = a.x - b.x;
-  const double dy = a.y - b.y;
-  const double dz = a.z - b.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+using WeightOutcome = KxCellKernelTools::WeightOutcome;
 
 WeightOutcome computeWeights(const KiGeometryI& geometry, const KiSurfaceCell* cell,
                              const KbVec3<double>& point, std::vector<double>& weights) {
@@ -68,12 +61,21 @@ WeightOutcome computeWeights(const KiGeometryI& geometry, const KiSurfaceCell* c
   return WeightOutcome::kNormalised;
 }
 
+// Visits the lengths of the polygon's boundary edges.
+auto boundaryEdgeLengths(const KiGeometryI& geometry, const KiSurfaceCell* cell) {
+  std::vector<KbVec3<double>> x;
+  KxCellKernelTools::readNodes(geometry, cell, cell->getNumNodes(), x);
+  return [x = std::move(x)](auto&& sink) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) sink(KxCellKernelTools::distance(x[i], x[(i + 1) % n]));
+  };
+}
+
 }  // namespace
 
 bool KxPolygonCellExtract::s_isInit = false;
 
 bool KxPolygonCellExtract::initClass() {
-  if (s_isInit) return s_isInit;
   s_isInit = true;
   return true;
 }
@@ -104,28 +106,12 @@ double KxPolygonCellExtract::getArea(const KiGeometryI& geometry, const KiSurfac
 
 double KxPolygonCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                   const KiSurfaceCell* cell) {
-  std::vector<KbVec3<double>> x;
-  const std::size_t n = cell->getNumNodes();
-  KxCellKernelTools::readNodes(geometry, cell, n, x);
-  double longest = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double len = distance(x[i], x[(i + 1) % n]);
-    if (len > longest) longest = len;
-  }
-  return longest;
+  return KxCellKernelTools::largestOf(boundaryEdgeLengths(geometry, cell));
 }
 
 double KxPolygonCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                    const KiSurfaceCell* cell) {
-  std::vector<KbVec3<double>> x;
-  const std::size_t n = cell->getNumNodes();
-  KxCellKernelTools::readNodes(geometry, cell, n, x);
-  double shortest = std::numeric_limits<double>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double len = distance(x[i], x[(i + 1) % n]);
-    if (len < shortest) shortest = len;
-  }
-  return shortest;
+  return KxCellKernelTools::smallestOf(boundaryEdgeLengths(geometry, cell));
 }
 
 void KxPolygonCellExtract::getWeight(const KiGeometryI& geometry, const KiSurfaceCell* cell,
@@ -136,10 +122,6 @@ void KxPolygonCellExtract::getWeight(const KiGeometryI& geometry, const KiSurfac
 bool KxPolygonCellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiSurfaceCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  const WeightOutcome outcome = computeWeights(geometry, cell, point, weights);
-  if (outcome == WeightOutcome::kNoNodes || outcome == WeightOutcome::kZeroSum) return false;
-  const std::size_t n = cell->getNumNodes();
-  for (std::size_t i = 0; i < n; ++i)
-    if (weights[i] < 0.0) return false;
-  return true;
+  return KxCellKernelTools::isInsideByWeights(computeWeights(geometry, cell, point, weights),
+                                              weights, cell->getNumNodes());
 }

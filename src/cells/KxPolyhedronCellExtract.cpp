@@ -3,7 +3,7 @@
 
 #include <cassert>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 #include "cells/KxCellKernelTools.h"
 
@@ -11,14 +11,7 @@ namespace {
 
 constexpr double kSmall = 1e-6;
 
-enum class WeightOutcome { kNoNodes, kAtNode, kNegative, kZeroSum, kNormalised };
-
-double distance(const KbVec3<double>& a, const KbVec3<double>& b) {
-  const double dx = a.x - b.x;
-  const double dy = a.y - b.y;
-  const double dz = a.z - b.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+using WeightOutcome = KxCellKernelTools::WeightOutcome;
 
 double cotangent(const KbVec3<double>& a, const KbVec3<double>& b) {
   double s = a.cross(b).length();
@@ -92,12 +85,22 @@ WeightOutcome computeWeights(const KiGeometryI& geometry, const KiVolumeCell* ce
   return WeightOutcome::kNormalised;
 }
 
+// Visits the distances between every two nodes of the cell.
+auto nodeDistances(const KiGeometryI& geometry, const KiVolumeCell* cell) {
+  std::vector<KbVec3<double>> x;
+  KxCellKernelTools::readNodes(geometry, cell, cell->getNumNodes(), x);
+  return [x = std::move(x)](auto&& sink) {
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) sink(KxCellKernelTools::distance(x[i], x[j]));
+  };
+}
+
 }  // namespace
 
 bool KxPolyhedronCellExtract::s_isInit = false;
 
 bool KxPolyhedronCellExtract::initClass() {
-  if (s_isInit) return s_isInit;
   s_isInit = true;
   return true;
 }
@@ -120,30 +123,12 @@ KbVec3<double> KxPolyhedronCellExtract::getFacetNormal(std::size_t facet,
 
 double KxPolyhedronCellExtract::getLongestDistance(const KiGeometryI& geometry,
                                                    const KiVolumeCell* cell) {
-  std::vector<KbVec3<double>> x;
-  const std::size_t n = cell->getNumNodes();
-  KxCellKernelTools::readNodes(geometry, cell, n, x);
-  double longest = 0.0;
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double len = distance(x[i], x[j]);
-      if (len > longest) longest = len;
-    }
-  return longest;
+  return KxCellKernelTools::largestOf(nodeDistances(geometry, cell));
 }
 
 double KxPolyhedronCellExtract::getShortestDistance(const KiGeometryI& geometry,
                                                     const KiVolumeCell* cell) {
-  std::vector<KbVec3<double>> x;
-  const std::size_t n = cell->getNumNodes();
-  KxCellKernelTools::readNodes(geometry, cell, n, x);
-  double shortest = std::numeric_limits<double>::max();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double len = distance(x[i], x[j]);
-      if (len < shortest) shortest = len;
-    }
-  return shortest;
+  return KxCellKernelTools::smallestOf(nodeDistances(geometry, cell));
 }
 
 void KxPolyhedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
@@ -155,10 +140,6 @@ bool KxPolyhedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                 const KiVolumeCell* cell,
                                                 const KbVec3<double>& point,
                                                 std::vector<double>& weights) {
-  const WeightOutcome outcome = computeWeights(geometry, cell, point, weights);
-  if (outcome == WeightOutcome::kNoNodes || outcome == WeightOutcome::kZeroSum) return false;
-  const std::size_t n = cell->getNumNodes();
-  for (std::size_t i = 0; i < n; ++i)
-    if (weights[i] < 0.0) return false;
-  return true;
+  return KxCellKernelTools::isInsideByWeights(computeWeights(geometry, cell, point, weights),
+                                              weights, cell->getNumNodes());
 }

@@ -107,14 +107,14 @@ bool KxPyramidCellExtract::isPointInsideCell(const KiGeometryI& geometry, const 
 
 double KxPyramidCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 8);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxPyramidCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                    const KiVolumeCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 8);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxPyramidCellExtract::getVolume(const KiGeometryI& geometry, const KiVolumeCell* cell) {
-  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra, 2);
+  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra);
 }

@@ -19,7 +19,6 @@ const double KxQuadrangleCellExtract::s_nodesIsoParametricCoords[4][3] = {
 bool KxQuadrangleCellExtract::s_isInit = false;
 
 bool KxQuadrangleCellExtract::initClass() {
-  if (s_isInit) return s_isInit;
   s_isInit = true;
   return true;
 }
@@ -27,9 +26,7 @@ bool KxQuadrangleCellExtract::initClass() {
 void KxQuadrangleCellExtract::exitClass() { s_isInit = false; }
 
 KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  assert(nodeIndex < kNumNodes);
-  const double* row = s_nodesIsoParametricCoords[nodeIndex];
-  return KbVec3<double>(row[0], row[1], row[2]);
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
 KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
@@ -86,10 +83,10 @@ bool KxQuadrangleCellExtract::isPointInsideCell(const KiGeometryI& geometry,
 
 double KxQuadrangleCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                      const KiSurfaceCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 4);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxQuadrangleCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                       const KiSurfaceCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 4);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }

@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "cells/KxCellKernelTools.h"
 #include "gridlux/KxQuadrangleCellExtract.h"
 
 KxQuadrangleCellImplicit::KxQuadrangleCellImplicit() : m_nodeIds{0, 0, 0, 0} {}
@@ -45,8 +46,7 @@ bool KxQuadrangleCellImplicit::isPointInsideCell(const KiGeometryI& geometry,
                                                  const KbVec3<double>& point,
                                                  std::vector<double>& weights) const {
   const KbVec3<double> uvw = getIsoParametricCoord(geometry, point);
-  auto inBand = [](double t) { return -1e-5 < t && t < 1.00001; };
-  if (!inBand(uvw.x) || !inBand(uvw.y)) return false;
+  if (!KxCellKernelTools::isInBand(uvw.x) || !KxCellKernelTools::isInBand(uvw.y)) return false;
   KxQuadrangleCellExtract::getWeight(uvw, weights);
   return true;
 }

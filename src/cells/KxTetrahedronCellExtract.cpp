@@ -22,9 +22,7 @@ const double KxTetrahedronCellExtract::s_nodesIsoParametricCoords[4][3] = {
 bool KxTetrahedronCellExtract::s_isInit = false;
 
 KbVec3<double> KxTetrahedronCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  assert(nodeIndex < kNumNodes);
-  const double* row = s_nodesIsoParametricCoords[nodeIndex];
-  return KbVec3<double>(row[0], row[1], row[2]);
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
 KbVec3<double> KxTetrahedronCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
@@ -63,21 +61,19 @@ bool KxTetrahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                  const KbVec3<double>& point,
                                                  std::vector<double>& weights) {
   getWeight(getIsoParametricCoord(geometry, cell, point), weights);
-  for (std::size_t i = 0; i < kNumNodes; ++i)
-    if (!KxCellKernelTools::isInBand(weights[i])) return false;
-  return true;
+  return KxCellKernelTools::allInBand(weights, kNumNodes);
 }
 
 double KxTetrahedronCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                       const KiVolumeCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 6);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxTetrahedronCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                        const KiVolumeCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 6);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxTetrahedronCellExtract::getVolume(const KiGeometryI& geometry, const KiVolumeCell* cell) {
-  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra, 1);
+  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra);
 }

@@ -18,9 +18,7 @@ const double KxTriangleCellExtract::s_nodesIsoParametricCoords[3][3] = {
     {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 KbVec3<double> KxTriangleCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  assert(nodeIndex < kNumNodes);
-  const double* row = s_nodesIsoParametricCoords[nodeIndex];
-  return KbVec3<double>(row[0], row[1], row[2]);
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
 KbVec3<double> KxTriangleCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
@@ -62,17 +60,15 @@ bool KxTriangleCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                               const KbVec3<double>& point,
                                               std::vector<double>& weights) {
   getWeight(getIsoParametricCoord(geometry, cell, point), weights);
-  for (std::size_t i = 0; i < kNumNodes; ++i)
-    if (!KxCellKernelTools::isInBand(weights[i])) return false;
-  return true;
+  return KxCellKernelTools::allInBand(weights, kNumNodes);
 }
 
 double KxTriangleCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                    const KiSurfaceCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 3);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxTriangleCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                     const KiSurfaceCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 3);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }

@@ -22,9 +22,7 @@ const double KxWedgeCellExtract::s_nodesIsoParametricCoords[6][3] = {
 bool KxWedgeCellExtract::s_isInit = false;
 
 KbVec3<double> KxWedgeCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  assert(nodeIndex < kNumNodes);
-  const double* row = s_nodesIsoParametricCoords[nodeIndex];
-  return KbVec3<double>(row[0], row[1], row[2]);
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
 KbVec3<double> KxWedgeCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
@@ -92,14 +90,14 @@ bool KxWedgeCellExtract::isPointInsideCell(const KiGeometryI& geometry, const Ki
 
 double KxWedgeCellExtract::getLongestEdgeLength(const KiGeometryI& geometry,
                                                 const KiVolumeCell* cell) {
-  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges, 9);
+  return KxCellKernelTools::longestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxWedgeCellExtract::getShortestEdgeLength(const KiGeometryI& geometry,
                                                  const KiVolumeCell* cell) {
-  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges, 9);
+  return KxCellKernelTools::shortestEdgeLength(geometry, cell, kEdges);
 }
 
 double KxWedgeCellExtract::getVolume(const KiGeometryI& geometry, const KiVolumeCell* cell) {
-  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra, 3);
+  return KxCellKernelTools::tetrahedraVolume(geometry, cell, kTetrahedra);
 }
