@@ -31,6 +31,14 @@ class TestGeometry : public KiGeometryI {
   std::size_t m_firstId;
 };
 
+/// Points filled by the test, node id = index, for cells given by explicit ids.
+class PointGeometry : public KiGeometryI {
+ public:
+  std::vector<Vec> points;
+  Vec getCoord(std::size_t id) const override { return points[id]; }
+  std::size_t getTimeStamp() const override { return 1; }
+};
+
 /// Ids of nodes 0..n-1 of a TestGeometry.
 inline std::vector<std::size_t> idsOf(const TestGeometry& g) {
   std::vector<std::size_t> ids;

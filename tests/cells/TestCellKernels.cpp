@@ -66,68 +66,58 @@ std::unique_ptr<KiCell> makeCell(const KernelCase& k, const TestGeometry& g) {
   return std::make_unique<TestVolumeCell>(idsOf(g), k.facets);
 }
 
-template <class K>
-KernelCase volumeKernel(std::string name, std::vector<Vec> nodes, Facets facets, double volume,
-                        double longest, double shortest, SampleFn sample) {
+// The operations every fixed kernel answers, on cells of type CellT.
+template <class K, class CellT>
+KernelCase fixedKernel(std::string name, std::vector<Vec> nodes, double longest, double shortest,
+                       SampleFn sample, bool exactInversion) {
   KernelCase k;
   k.name = std::move(name);
-  k.surface = false;
+  k.surface = std::is_same<CellT, KiSurfaceCell>::value;
   k.unitNodes = std::move(nodes);
-  k.facets = std::move(facets);
-  k.unitVolume = volume;
+  k.unitVolume = kNoValue;
   k.unitLongest = longest;
   k.unitShortest = shortest;
   k.invert = [](const KiGeometryI& g, const KiCell* c, const Vec& p) {
-    return K::getIsoParametricCoord(g, vol(c), p);
+    return K::getIsoParametricCoord(g, static_cast<const CellT*>(c), p);
   };
   k.weightOfCoord = [](const Vec& c, std::vector<double>& w) { K::getWeight(c, w); };
   k.weightOfPoint = [](const KiGeometryI& g, const KiCell* c, const Vec& p,
-                       std::vector<double>& w) { K::getWeight(g, vol(c), p, w); };
+                       std::vector<double>& w) {
+    K::getWeight(g, static_cast<const CellT*>(c), p, w);
+  };
   k.inside = [](const KiGeometryI& g, const KiCell* c, const Vec& p, std::vector<double>& w) {
-    return K::isPointInsideCell(g, vol(c), p, w);
+    return K::isPointInsideCell(g, static_cast<const CellT*>(c), p, w);
   };
   k.longest = [](const KiGeometryI& g, const KiCell* c) {
-    return K::getLongestEdgeLength(g, vol(c));
+    return K::getLongestEdgeLength(g, static_cast<const CellT*>(c));
   };
   k.shortest = [](const KiGeometryI& g, const KiCell* c) {
-    return K::getShortestEdgeLength(g, vol(c));
+    return K::getShortestEdgeLength(g, static_cast<const CellT*>(c));
   };
-  k.volume = [](const KiGeometryI& g, const KiCell* c) { return K::getVolume(g, vol(c)); };
   k.sample = std::move(sample);
   k.linearPrecision = true;
-  k.inversionTolerance = std::is_same<K, KxTetrahedronCellExtract>::value ? 1e-9 : 1e-5;
+  k.inversionTolerance = exactInversion ? 1e-9 : 1e-5;
+  return k;
+}
+
+template <class K>
+KernelCase volumeKernel(std::string name, std::vector<Vec> nodes, Facets facets, double volume,
+                        double longest, double shortest, SampleFn sample) {
+  KernelCase k = fixedKernel<K, KiVolumeCell>(std::move(name), std::move(nodes), longest, shortest,
+                                              std::move(sample),
+                                              std::is_same<K, KxTetrahedronCellExtract>::value);
+  k.facets = std::move(facets);
+  k.unitVolume = volume;
+  k.volume = [](const KiGeometryI& g, const KiCell* c) { return K::getVolume(g, vol(c)); };
   return k;
 }
 
 template <class K>
 KernelCase surfaceKernel(std::string name, std::vector<Vec> nodes, double longest, double shortest,
                          SampleFn sample) {
-  KernelCase k;
-  k.name = std::move(name);
-  k.surface = true;
-  k.unitNodes = std::move(nodes);
-  k.unitVolume = kNoValue;
-  k.unitLongest = longest;
-  k.unitShortest = shortest;
-  k.invert = [](const KiGeometryI& g, const KiCell* c, const Vec& p) {
-    return K::getIsoParametricCoord(g, surf(c), p);
-  };
-  k.weightOfCoord = [](const Vec& c, std::vector<double>& w) { K::getWeight(c, w); };
-  k.weightOfPoint = [](const KiGeometryI& g, const KiCell* c, const Vec& p,
-                       std::vector<double>& w) { K::getWeight(g, surf(c), p, w); };
-  k.inside = [](const KiGeometryI& g, const KiCell* c, const Vec& p, std::vector<double>& w) {
-    return K::isPointInsideCell(g, surf(c), p, w);
-  };
-  k.longest = [](const KiGeometryI& g, const KiCell* c) {
-    return K::getLongestEdgeLength(g, surf(c));
-  };
-  k.shortest = [](const KiGeometryI& g, const KiCell* c) {
-    return K::getShortestEdgeLength(g, surf(c));
-  };
-  k.sample = std::move(sample);
-  k.linearPrecision = true;
-  k.inversionTolerance = std::is_same<K, KxTriangleCellExtract>::value ? 1e-9 : 1e-5;
-  return k;
+  return fixedKernel<K, KiSurfaceCell>(std::move(name), std::move(nodes), longest, shortest,
+                                       std::move(sample),
+                                       std::is_same<K, KxTriangleCellExtract>::value);
 }
 
 double uniform(std::mt19937& rng, double lo, double hi) {

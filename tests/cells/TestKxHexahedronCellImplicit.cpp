@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "CellTestUtil.h"
 #include "MarchingExamples.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KxHexahedronCell.h"
@@ -14,12 +15,7 @@
 
 namespace {
 
-class PointGeometry : public KiGeometryI {
- public:
-  std::vector<KbVec3d> points;
-  KbVec3d getCoord(std::size_t id) const override { return points[id]; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+using kernel_test::PointGeometry;
 
 const std::size_t kIds[8] = {10, 11, 13, 12, 14, 15, 17, 16};
 

@@ -5,17 +5,13 @@
 #include <sstream>
 #include <vector>
 
+#include "CellTestUtil.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KxQuadrangleCellImplicit.h"
 
 namespace {
 
-class PointGeometry : public KiGeometryI {
- public:
-  std::vector<KbVec3d> points;
-  KbVec3d getCoord(std::size_t id) const override { return points[id]; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+using kernel_test::PointGeometry;
 
 PointGeometry unitSquare() {
   PointGeometry g;

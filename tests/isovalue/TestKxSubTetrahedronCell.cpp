@@ -5,20 +5,12 @@
 #include <random>
 #include <vector>
 
+#include "../cells/CellTestUtil.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KxTetrahedronCellExtract.h"
 #include "isovalue/KxSubTetrahedronCell.h"
 
-namespace {
-
-class PointGeometry : public KiGeometryI {
- public:
-  std::vector<KbVec3d> points;
-  KbVec3d getCoord(std::size_t id) const override { return points[id]; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
-
-}  // namespace
+using kernel_test::PointGeometry;
 
 TEST(KxSubTetrahedronCell, MarchingCaseFromStoredIds) {
   KxSubTetrahedronCell cell(0, 1, 2, 3);
