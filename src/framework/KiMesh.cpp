@@ -12,6 +12,26 @@ void writeNodes(std::ostream& os, const KiGeometryI& geometry, std::size_t begin
   for (std::size_t i = begin; i < end; ++i) os << i << ": " << geometry.getCoord(i) << std::endl;
 }
 
+// Title, topology, then the coordinates of the topology's node range.
+template <typename Topology>
+std::ostream& writeTopologyThenNodes(std::ostream& os, const char* title, const Topology& t,
+                                     const KiGeometryI& geometry) {
+  os << title << std::endl;
+  os << static_cast<const KiTopology&>(t) << std::endl;
+  os << "#mesh geometry" << std::endl;
+  writeNodes(os, geometry, t.getBeginNodeId(), t.getEndNodeId());
+  return os;
+}
+
+// Title, topology, then geometry: the dump of the structured surface meshes.
+std::ostream& writeTopologyThenGeometry(std::ostream& os, const char* title,
+                                        const KiTopology& topology, const KiGeometry& geometry) {
+  os << title << std::endl;
+  os << topology << std::endl;
+  os << geometry << std::endl;
+  return os;
+}
+
 }  // namespace
 
 std::ostream& KiMeshIjk::toStream(std::ostream& os) const {
@@ -41,12 +61,7 @@ KiVolumeMeshUnstructured* KiVolumeMeshUnstructured::getNewClone() const {
 }
 
 std::ostream& KiVolumeMeshUnstructured::toStream(std::ostream& os) const {
-  const KiVolumeTopologyExplicitI& t = getTopology();
-  os << "#KiVolumeMeshUnstructured" << std::endl;
-  os << static_cast<const KiTopology&>(t) << std::endl;
-  os << "#mesh geometry" << std::endl;
-  writeNodes(os, getGeometry(), t.getBeginNodeId(), t.getEndNodeId());
-  return os;
+  return writeTopologyThenNodes(os, "#KiVolumeMeshUnstructured", getTopology(), getGeometry());
 }
 
 KiLineMeshUnstructured* KiLineMeshUnstructured::getNewClone() const {
@@ -54,12 +69,7 @@ KiLineMeshUnstructured* KiLineMeshUnstructured::getNewClone() const {
 }
 
 std::ostream& KiLineMeshUnstructured::toStream(std::ostream& os) const {
-  const KiLineTopologyExplicitI& t = getTopology();
-  os << "#KiLineMeshUnstructured" << std::endl;
-  os << static_cast<const KiTopology&>(t) << std::endl;
-  os << "#mesh geometry" << std::endl;
-  writeNodes(os, getGeometry(), t.getBeginNodeId(), t.getEndNodeId());
-  return os;
+  return writeTopologyThenNodes(os, "#KiLineMeshUnstructured", getTopology(), getGeometry());
 }
 
 KiVolumeMeshUnstructuredIjk* KiVolumeMeshUnstructuredIjk::getNewClone() const {
@@ -67,12 +77,7 @@ KiVolumeMeshUnstructuredIjk* KiVolumeMeshUnstructuredIjk::getNewClone() const {
 }
 
 std::ostream& KiVolumeMeshUnstructuredIjk::toStream(std::ostream& os) const {
-  const KiVolumeTopologyExplicitIjk& t = getTopology();
-  os << "#KiVolumeMeshUnstructuredIjk" << std::endl;
-  os << static_cast<const KiTopology&>(t) << std::endl;
-  os << "#mesh geometry" << std::endl;
-  writeNodes(os, getGeometry(), t.getBeginNodeId(), t.getEndNodeId());
-  return os;
+  return writeTopologyThenNodes(os, "#KiVolumeMeshUnstructuredIjk", getTopology(), getGeometry());
 }
 
 KiSurfaceMeshRegular* KiSurfaceMeshRegular::getNewClone() const {
@@ -80,10 +85,7 @@ KiSurfaceMeshRegular* KiSurfaceMeshRegular::getNewClone() const {
 }
 
 std::ostream& KiSurfaceMeshRegular::toStream(std::ostream& os) const {
-  os << "#SurfaceMeshRegular" << std::endl;
-  os << static_cast<const KiTopology&>(getTopology()) << std::endl;
-  os << static_cast<const KiGeometry&>(getGeometry()) << std::endl;
-  return os;
+  return writeTopologyThenGeometry(os, "#SurfaceMeshRegular", getTopology(), getGeometry());
 }
 
 KiSurfaceMeshRectilinear* KiSurfaceMeshRectilinear::getNewClone() const {
@@ -91,10 +93,7 @@ KiSurfaceMeshRectilinear* KiSurfaceMeshRectilinear::getNewClone() const {
 }
 
 std::ostream& KiSurfaceMeshRectilinear::toStream(std::ostream& os) const {
-  os << "#SurfaceMeshRectilinear" << std::endl;
-  os << static_cast<const KiTopology&>(getTopology()) << std::endl;
-  os << static_cast<const KiGeometry&>(getGeometry()) << std::endl;
-  return os;
+  return writeTopologyThenGeometry(os, "#SurfaceMeshRectilinear", getTopology(), getGeometry());
 }
 
 KiSurfaceMeshCurvilinear* KiSurfaceMeshCurvilinear::getNewClone() const {
@@ -102,10 +101,7 @@ KiSurfaceMeshCurvilinear* KiSurfaceMeshCurvilinear::getNewClone() const {
 }
 
 std::ostream& KiSurfaceMeshCurvilinear::toStream(std::ostream& os) const {
-  os << "#SurfaceMeshCurvilinear" << std::endl;
-  os << static_cast<const KiTopology&>(getTopology()) << std::endl;
-  os << static_cast<const KiGeometry&>(getGeometry()) << std::endl;
-  return os;
+  return writeTopologyThenGeometry(os, "#SurfaceMeshCurvilinear", getTopology(), getGeometry());
 }
 
 KiLineMeshCurvilinear* KiLineMeshCurvilinear::getNewClone() const {
