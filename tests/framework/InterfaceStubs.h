@@ -217,7 +217,8 @@ struct SurfaceMeshIj : Base {
 };
 
 using SurfaceMeshRegular = SurfaceMeshIj<KiSurfaceMeshRegular, KiGeometryRegular>;
-using SurfaceMeshRectilinear = SurfaceMeshIj<KiSurfaceMeshRectilinear, KiSurfaceGeometryRectilinear>;
+using SurfaceMeshRectilinear =
+    SurfaceMeshIj<KiSurfaceMeshRectilinear, KiSurfaceGeometryRectilinear>;
 using SurfaceMeshCurvilinear = SurfaceMeshIj<KiSurfaceMeshCurvilinear, KiGeometryIj>;
 
 /// A structured volume mesh that keeps the default KiMeshIjk dump.

@@ -44,7 +44,9 @@ const std::vector<Default>& defaults() {
          stubs::SurfaceCell({0, 1, 2}).getWeight(KbVec3d(0, 0, 0), w);
        }},
       {"KiCell::getIsoParametricCoord(size_t nodeIndex)",
-       [] { stubs::SurfaceCell({0, 1, 2}).getIsoParametricCoord(0); }},
+       [] {
+         stubs::SurfaceCell({0, 1, 2}).getIsoParametricCoord(0);
+       }},
       {"KiCell::isPointInsideCell(const KbVec3d &point)",
        [] {
          std::vector<double> w(3);

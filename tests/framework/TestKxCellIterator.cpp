@@ -1,6 +1,7 @@
 // Cell iterators: exactly the accepted cells, in id order, and nothing on an empty topology.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -87,6 +88,8 @@ TEST(KxCellIterator, DeadCellsAreSkippedOnlyThroughADeadCellFilter) {
   EXPECT_EQ(walk(it, last, mesh.topology), (std::vector<std::size_t>{2, 3}));
 }
 
+// Cell counts beyond 32 bits exist only where size_t has 64 bits (not in the 32-bit build).
+#if SIZE_MAX > UINT32_MAX
 // A volume topology whose cell count does not fit in 32 bits; only the first and last cells exist.
 class HugeTopology : public KiVolumeTopologyExplicitI {
  public:
@@ -125,5 +128,6 @@ TEST(KxCellIterator, CellIdsBeyond32BitsAreReached) {
   const auto n = static_cast<std::ptrdiff_t>(HugeTopology::kCells);
   EXPECT_EQ(visited, (std::vector<std::ptrdiff_t>{n - 2, n - 1}));
 }
+#endif
 
 }  // namespace

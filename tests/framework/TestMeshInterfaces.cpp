@@ -193,16 +193,19 @@ TEST(MeshInterfaces, StructuredSurfaceMeshDumps) {
 
   stubs::GeometryRegular regularGeometry(KbVec3d(0, 0, 0), KbVec3d(2, 1, 0));
   stubs::SurfaceMeshRegular regular(regularGeometry, t);
-  EXPECT_EQ(dump(static_cast<const KiMesh&>(regular)),
-            "#SurfaceMeshRegular\n" + topo + "#KiGeometryRegular\n#Min :(0,0,0)\n#Max :(2,1,0)\n\n");
+  EXPECT_EQ(
+      dump(static_cast<const KiMesh&>(regular)),
+      "#SurfaceMeshRegular\n" + topo + "#KiGeometryRegular\n#Min :(0,0,0)\n#Max :(2,1,0)\n\n");
 
   stubs::SurfaceGeometryRectilinear rectGeometry;
   stubs::SurfaceMeshRectilinear rectilinear(rectGeometry, t);
-  EXPECT_EQ(dump(static_cast<const KiMesh&>(rectilinear)), "#SurfaceMeshRectilinear\n" + topo + "\n");
+  EXPECT_EQ(dump(static_cast<const KiMesh&>(rectilinear)),
+            "#SurfaceMeshRectilinear\n" + topo + "\n");
 
   stubs::GeometryIj curvGeometry;
   stubs::SurfaceMeshCurvilinear curvilinear(curvGeometry, t);
-  EXPECT_EQ(dump(static_cast<const KiMesh&>(curvilinear)), "#SurfaceMeshCurvilinear\n" + topo + "\n");
+  EXPECT_EQ(dump(static_cast<const KiMesh&>(curvilinear)),
+            "#SurfaceMeshCurvilinear\n" + topo + "\n");
 }
 
 TEST(MeshInterfaces, LineMeshCurvilinearDumps) {

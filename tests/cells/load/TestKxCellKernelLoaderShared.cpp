@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "KernelAccess.h"
 #include "MarchingExamples.h"
@@ -86,10 +88,23 @@ TEST(LoadProcess, ChildPassesAndNothingIsPrintedAtLoad) {
   for (char** e = environ; *e; ++e) env.push_back(*e);
   env.push_back(variable.data());
   env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char* argv[] = {self, nullptr};
+  // Under an emulator (the 32-bit tests run through qemu-user) the child runs through it too.
+  std::vector<std::string> command;
+  if (const char* emulator = std::getenv("GRIDLUX_TEST_EMULATOR")) {
+    std::istringstream words(emulator);
+    for (std::string w; words >> w;) command.push_back(w);
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    ASSERT_GT(n, 0);
+    command.emplace_back(path, static_cast<std::size_t>(n));
+  } else {
+    command.emplace_back("/proc/self/exe");
+  }
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, env.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   ASSERT_EQ(spawned, 0);

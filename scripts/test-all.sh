@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Builds and runs every test configuration of Gridlux, then checks the installed CMake package
+# with a separate consumer project:
+#   release   64-bit, Release
+#   asan      64-bit, AddressSanitizer + UndefinedBehaviorSanitizer (+ LeakSanitizer), halting
+#   i386      32-bit x86 (-m32) through cmake/i386-linux-gnu.cmake, tests run by qemu-i386
+#   tsan      64-bit, ThreadSanitizer, with a TBB built with ThreadSanitizer as well
+#   consumer  find_package(GridluxExtractor) against a temporary install of the release build
+# Installs missing Debian packages first. Exits non-zero when any step fails.
+#
+# Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores),
+# GRIDLUX_CONFIGS (default "release asan i386 tsan consumer").
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${GRIDLUX_BUILD_DIR:-$root/build}
+jobs=${GRIDLUX_JOBS:-$(nproc)}
+configs=${GRIDLUX_CONFIGS:-release asan i386 tsan consumer}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+bash "$root/scripts/install-deps.sh" all || {
+  echo "test-all: installing the dependencies failed" >&2
+  exit 1
+}
+
+# Sanitizer builds are optimised lightly: fast enough to run, precise enough to report.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g")
+# The release configuration also builds the benchmarks, so that they keep compiling.
+bench=OFF
+[[ -f $root/bench/CMakeLists.txt ]] && bench=ON
+
+summary=()
+total_passed=0
+total_failed=0
+status=0
+
+# Adds the counts of a ctest log's closing line to the totals.
+count_tests() {
+  local line
+  line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$1" | tail -n 1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    total_failed=$((total_failed + BASH_REMATCH[1]))
+    total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+}
+
+record() {  # name, result, start time
+  local name=$1 result=$2 seconds=$(($(date +%s) - $3))
+  summary+=("$(printf '%-9s %-6s %5d s' "$name" "$result" "$seconds")")
+  [[ $result == PASS ]] || status=1
+}
+
+# configure_build_test NAME [ctest wrapper ...] -- [cmake arguments ...]
+configure_build_test() {
+  local name=$1
+  shift
+  local wrapper=()
+  while [[ $1 != -- ]]; do
+    wrapper+=("$1")
+    shift
+  done
+  shift
+  local dir=$out/$name start
+  start=$(date +%s)
+  echo
+  echo "=== $name: configure and build ($dir)"
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF "$@" > "$dir.configure.log" 2>&1; then
+    tail -n 40 "$dir.configure.log"
+    record "$name" FAIL "$start"
+    return
+  fi
+  if ! cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
+    grep -E -A 12 "error|FAILED" "$dir.build.log" | head -n 120
+    record "$name" FAIL "$start"
+    return
+  fi
+  echo "=== $name: test"
+  "${wrapper[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 3000 -j "$jobs" 2>&1 |
+    tee "$dir.ctest.log"
+  local rc=${PIPESTATUS[0]}
+  count_tests "$dir.ctest.log"
+  if [[ $rc -eq 0 ]] && grep -q "tests passed" "$dir.ctest.log"; then
+    record "$name" PASS "$start"
+  else
+    record "$name" FAIL "$start"
+  fi
+}
+
+asan_env=(env
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+tsan_env=(env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/cmake/tsan.supp")
+# ThreadSanitizer needs a compact address layout; turning address randomisation off gives it one
+# on kernels with many random mmap bits. Skipped where the personality call is not permitted.
+if setarch "$(uname -m)" -R true 2> /dev/null; then
+  tsan_env=(setarch "$(uname -m)" -R "${tsan_env[@]}")
+fi
+
+for config in $configs; do
+  case "$config" in
+    release)
+      configure_build_test release -- -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=$bench
+      ;;
+    asan)
+      configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
+        "-DGRIDLUX_SANITIZE=address;undefined"
+      ;;
+    i386)
+      configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release \
+        "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386-linux-gnu.cmake"
+      ;;
+    tsan)
+      start=$(date +%s)
+      echo
+      echo "=== tsan: TBB with ThreadSanitizer"
+      if GRIDLUX_JOBS=$jobs bash "$root/scripts/build-tbb-tsan.sh" "$out/tbb-tsan"; then
+        configure_build_test tsan "${tsan_env[@]}" -- "${sanitizer_flags[@]}" \
+          -DGRIDLUX_SANITIZE=thread "-DTBB_DIR=$out/tbb-tsan/install/lib/cmake/TBB"
+      else
+        record tsan FAIL "$start"
+      fi
+      ;;
+    consumer)
+      start=$(date +%s)
+      echo
+      echo "=== consumer: install the release build, build a project that finds the package"
+      prefix=$out/install
+      rm -rf "$prefix" "$out/consumer"
+      if [[ ! -f $out/release/CMakeCache.txt ]]; then
+        configure_build_test release -- -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=$bench
+      fi
+      if cmake --install "$out/release" --prefix "$prefix" > "$out/consumer.install.log" 2>&1 &&
+        cmake -S "$root/tests/consumer" -B "$out/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          "-DCMAKE_PREFIX_PATH=$prefix" > "$out/consumer.configure.log" 2>&1 &&
+        cmake --build "$out/consumer" -j "$jobs" > "$out/consumer.build.log" 2>&1; then
+        ctest --test-dir "$out/consumer" --output-on-failure 2>&1 | tee "$out/consumer.ctest.log"
+        rc=${PIPESTATUS[0]}
+        count_tests "$out/consumer.ctest.log"
+        if [[ $rc -eq 0 ]]; then record consumer PASS "$start"; else record consumer FAIL "$start"; fi
+      else
+        tail -n 40 "$out"/consumer.*.log
+        record consumer FAIL "$start"
+      fi
+      ;;
+    *)
+      echo "test-all: unknown configuration $config" >&2
+      record "$config" FAIL "$(date +%s)"
+      ;;
+  esac
+done
+
+echo
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+echo "tests: $total_passed passed, $total_failed failed"
+exit $status
