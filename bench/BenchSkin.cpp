@@ -2,41 +2,21 @@
 //
 // Every timed iteration is a full extraction: Gridlux builds a new extractor (so the face pass,
 // the skin faces and the tessellation all run) and deletes it with its result, as the peer builds
-// and deletes a new filter. After the timing each benchmark measures the peak memory of one more
-// run above the memory in use before it ("peak MB").
+// and deletes a new filter. After the timing each benchmark measures the peak heap of one more
+// run above the heap in use before it ("peak MB", BenchMemory.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "BenchMemory.h"
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 
 namespace {
-
-// Resident and peak resident memory of the process in kB (Linux; 0 elsewhere).
-std::size_t readStatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line))
-    if (line.compare(0, key.size(), key) == 0) return std::stoul(line.substr(key.size()));
-  return 0;
-}
-
-// Peak memory of f above the memory in use before it, in MB; 0 when it cannot be measured.
-template <typename F>
-double peakMegabytes(F&& f) {
-  { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak to the current use
-  const std::size_t before = readStatusKb("VmRSS");
-  f();
-  const std::size_t peak = readStatusKb("VmHWM");
-  return peak > before ? static_cast<double>(peak - before) / 1024.0 : 0.0;
-}
 
 std::size_t expectedPolygons(bench::Kind kind, std::size_t n) {
   return (kind == bench::Kind::Hex ? 6 : 12) * n * n;
@@ -52,7 +32,7 @@ void skinPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool geo
   const peer::Summary s = geometryFilter ? peer::skinGeometryFilter(g, true) : peer::skinSurfaceFilter(g, true);
   state.counters["polygons"] = static_cast<double>(s.polygons);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["peak MB"] = peakMegabytes([&] {
+  state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
     benchmark::DoNotOptimize(geometryFilter ? peer::skinGeometryFilter(g) : peer::skinSurfaceFilter(g));
   });
 }
@@ -80,7 +60,7 @@ void skinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
   }
   state.counters["polygons"] = static_cast<double>(polygons);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["peak MB"] = peakMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, parallel)); });
+  state.counters["peak MB"] = bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, parallel)); });
 }
 
 const int registered = [] {

@@ -25,7 +25,7 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
   // Every chunk's table is sized for the whole mesh, so memory and merge work grow with the
   // number of chunks: the loop runs over a few blocks of consecutive cells per thread of the
   // arena rather than over single cells.
-  static constexpr std::size_t kBlocksPerThread = 2;
+  static constexpr std::size_t kBlocksPerThread = 1;
   // Number of blocks, from the arena's thread count; at most one per cell.
   static std::size_t getNumBlocks(std::size_t numCells);
   // First cell of block b of numBlocks.

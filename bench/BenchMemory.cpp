@@ -1,0 +1,80 @@
+// Heap accounting for the benchmarks: malloc and its siblings are interposed in the benchmark
+// program, so every block that Gridlux, the peer library and the C++ run time allocate through
+// them is counted (glibc only; memory that an allocator maps by itself is not).
+#include "BenchMemory.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+std::atomic<long long> s_inUse{0};
+std::atomic<long long> s_peak{0};
+
+void* counted(void* p) {
+  if (p != nullptr) {
+    const long long now =
+        s_inUse.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<long long>(malloc_usable_size(p));
+    long long peak = s_peak.load(std::memory_order_relaxed);
+    while (now > peak && !s_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+  }
+  return p;
+}
+
+void uncount(void* p) {
+  if (p != nullptr) {
+    s_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(std::size_t n) { return counted(__libc_malloc(n)); }
+void* calloc(std::size_t n, std::size_t s) { return counted(__libc_calloc(n, s)); }
+void free(void* p) {
+  uncount(p);
+  __libc_free(p);
+}
+void* realloc(void* p, std::size_t n) {
+  uncount(p);
+  void* q = __libc_realloc(p, n);
+  if (q == nullptr && n != 0) return counted(p);  // p is still allocated
+  return counted(q);
+}
+void* memalign(std::size_t a, std::size_t n) { return counted(__libc_memalign(a, n)); }
+void* aligned_alloc(std::size_t a, std::size_t n) { return counted(__libc_memalign(a, n)); }
+int posix_memalign(void** out, std::size_t a, std::size_t n) {
+  void* p = counted(__libc_memalign(a, n));
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* valloc(std::size_t n) { return counted(__libc_memalign(4096, n)); }
+
+}  // extern "C"
+
+namespace bench {
+
+double peakHeapMegabytes(const std::function<void()>& f) {
+  const long long before = s_inUse.load();
+  s_peak.store(before);
+  f();
+  return static_cast<double>(s_peak.load() - before) / (1024.0 * 1024.0);
+}
+
+}  // namespace bench
