@@ -1,6 +1,8 @@
 // Change detection and rebuild of the skin extractors.
 #include "surface/KxSkinExtractUnstructuredBase.h"
 
+#include <cassert>
+
 #include "framework/KxDeadCellFilter.h"
 #include "surface/KxSkinExtractToolTBB.h"
 
@@ -34,6 +36,7 @@ void KxSkinExtractUnstructuredBase::extract(const KiCellFilterI* cellFilter) {
   const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
   const KxDeadCellFilterScopeI filterScope(topology, cellFilter);
   const KiCellFilterI* filter = filterScope.get();
+  assert(m_stamps != nullptr && "the derived extractor sets the record before extracting");
   KxInputTimeStamps& stamps = *m_stamps;
 
   const bool rebuild = topology.getTimeStamp() != stamps.topologyStamp ||
