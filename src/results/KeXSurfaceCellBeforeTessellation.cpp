@@ -52,6 +52,20 @@ KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
       m_firstLocalNodes(model.m_firstLocalNodes),
       m_secondLocalNodes(model.m_secondLocalNodes) {}
 
+void KeXIsosurfaceCellBeforeTessellation::assign(const KiVolumeCell* parent,
+                                                 std::size_t parentCellIndex,
+                                                 const std::vector<std::size_t>& nodeIds,
+                                                 const std::vector<std::size_t>& firstLocalNodes,
+                                                 const std::vector<std::size_t>& secondLocalNodes,
+                                                 const KeInterpolatedGeometryI* geometry) {
+  m_parent = parent;
+  m_parentCellIndex = parentCellIndex;
+  m_nodeIds.assign(nodeIds.begin(), nodeIds.end());
+  m_geometry = geometry;
+  m_firstLocalNodes.assign(firstLocalNodes.begin(), firstLocalNodes.end());
+  m_secondLocalNodes.assign(secondLocalNodes.begin(), secondLocalNodes.end());
+}
+
 KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
     std::size_t nodeIndex) const {
   assert(nodeIndex < m_firstLocalNodes.size() && nodeIndex < m_secondLocalNodes.size());

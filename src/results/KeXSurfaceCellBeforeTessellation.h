@@ -85,6 +85,14 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
       default;
   ~KeXIsosurfaceCellBeforeTessellation() override = default;
 
+  // Refills the cell as the first constructor would, reusing the storage of its lists, so that
+  // an extractor can rebuild its polygons without allocating.
+  void assign(const KiVolumeCell* parent, std::size_t parentCellIndex,
+              const std::vector<std::size_t>& nodeIds,
+              const std::vector<std::size_t>& firstLocalNodes,
+              const std::vector<std::size_t>& secondLocalNodes,
+              const KeInterpolatedGeometryI* geometry);
+
   // Interpolated between the parent coordinates of the edge ends by the node's edge factor.
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
   // 0 (untouched) in a linear parent; otherwise a fan of a triangle or quadrangle.
