@@ -10,7 +10,7 @@ KeIsosurfTopologyBeforeTessellationI::KeIsosurfTopologyBeforeTessellationI(
 KeIsosurfTopologyBeforeTessellationI::~KeIsosurfTopologyBeforeTessellationI() = default;
 
 void KeIsosurfTopologyBeforeTessellationI::clear() {
-  m_cells.clear();
+  m_numCells = 0;
   m_pendingNodes.clear();
   m_endNodeId = 0;
   KeSurfaceTopologyBeforeTessellationI::clear();
@@ -20,13 +20,24 @@ void KeIsosurfTopologyBeforeTessellationI::addPendingCell(const KiVolumeCell* pa
                                                           std::size_t parentCellIndex,
                                                           const std::vector<std::size_t>& firstLocal,
                                                           const std::vector<std::size_t>& secondLocal) {
-  m_cells.emplace_back(parent, parentCellIndex, m_pendingNodes, firstLocal, secondLocal,
-                       m_geometry);
+  if (m_numCells < m_cells.size()) {
+    m_cells[m_numCells].assign(parent, parentCellIndex, m_pendingNodes, firstLocal, secondLocal,
+                               m_geometry);
+  } else {
+    m_cells.emplace_back(parent, parentCellIndex, m_pendingNodes, firstLocal, secondLocal,
+                         m_geometry);
+  }
+  ++m_numCells;
   m_pendingNodes.clear();
 }
 
 void KeIsosurfTopologyBeforeTessellationI::addCellLike(
     const KeXIsosurfaceCellBeforeTessellation& model, const std::vector<std::size_t>& nodeIds) {
-  m_cells.emplace_back(model, nodeIds, m_geometry);
+  if (m_numCells < m_cells.size()) {
+    m_cells[m_numCells] = KeXIsosurfaceCellBeforeTessellation(model, nodeIds, m_geometry);
+  } else {
+    m_cells.emplace_back(model, nodeIds, m_geometry);
+  }
+  ++m_numCells;
   for (std::size_t node : nodeIds) m_endNodeId = std::max(m_endNodeId, node + 1);
 }

@@ -24,10 +24,10 @@ class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTesse
   const KeXIsosurfaceCellBeforeTessellation* getCell(std::size_t cellId) const override {
     return &m_cells[cellId];
   }
-  std::size_t getNumCells() const override { return m_cells.size(); }
+  std::size_t getNumCells() const override { return m_numCells; }
   // One past the largest node index used by a cell (0 without cells).
   std::size_t getEndNodeId() const override { return m_endNodeId; }
-  // Drops every cell and the pending polygon; new stamp.
+  // Drops every cell and the pending polygon; new stamp. The cell objects are kept for reuse.
   void clear() override;
 
   // Appends a node to the pending polygon.
@@ -50,8 +50,10 @@ class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTesse
  private:
   const KeInterpolatedGeometryI* m_geometry;
   std::vector<std::size_t> m_pendingNodes;
-  // A deque never relocates its cells while it grows: a cell owns three lists, so relocating
-  // would copy all of them.
+  // The first m_numCells are the cells; the others wait to be refilled by the next rebuild, so
+  // that steady rebuilds allocate nothing per polygon. A deque never relocates its cells while it
+  // grows (a cell owns three lists, which relocating would copy).
   std::deque<KeXIsosurfaceCellBeforeTessellation> m_cells;
+  std::size_t m_numCells = 0;
   std::size_t m_endNodeId = 0;
 };

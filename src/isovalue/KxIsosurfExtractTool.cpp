@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
 #include "isovalue/KxSubTetrahedronCell.h"
@@ -29,7 +30,10 @@ KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topo
     : m_topology(&topology) {}
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs)
-    : m_topology(other.m_topology), m_signs(other.m_signs), m_filter(other.m_filter) {}
+    : m_topology(other.m_topology),
+      m_signs(other.m_signs),
+      m_filter(other.m_filter),
+      m_words(other.m_words) {}
 
 KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
 
@@ -41,6 +45,7 @@ void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
   {
     RunScope scope(m_crossingCells);
     m_crossingCells.clear();
+    packSigns();
     findCrossingCells();
     buildPolygons();
   }
@@ -54,6 +59,7 @@ void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
   m_signs = &signs;
   m_filter = filter;
   m_crossingCells.clear();
+  packSigns();
   findCrossingCells();
   m_signs = nullptr;
   m_filter = nullptr;
@@ -66,8 +72,7 @@ void KxIsosurfExtractTool::findCrossingCells() {
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {
   if (first >= end) return;
   const std::size_t beginNodeId = m_topology->getBeginNodeId();
-  const std::vector<bool>& signs = *m_signs;
-  const std::size_t numSigns = signs.size();
+  const std::size_t numSigns = m_signs->size();
 
   // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
   // after another, so the list grows geometrically rather than to the exact new need each time.
@@ -77,31 +82,41 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
     m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));
   }
 
+  const std::uint64_t* words = m_words;
   for (std::size_t id = first; id < end; ++id) {
     if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
     const KiVolumeCell* cell = m_topology->getCell(id);
     if (cell == nullptr) continue;
     const std::size_t numNodes = cell->getNumNodes();
     if (numNodes < 2) continue;
-    // A node id outside the topology's range has no side: such a cell never crosses (the
-    // unsigned difference also catches ids below the begin id).
-    const std::size_t k0 = cell->getNodeIndex(0) - beginNodeId;
-    if (k0 >= numSigns) continue;
-    const bool s0 = signs[k0];
-    bool crossing = false;
-    for (std::size_t i = 1; i < numNodes; ++i) {
+    // Some node below and some not. A node id outside the topology's range has no side: such a
+    // cell never crosses (the unsigned difference also catches ids below the begin id), so pass
+    // 2 never meets a bad id.
+    std::uint64_t anyBelow = 0;
+    std::uint64_t allBelow = 1;
+    bool inRange = true;
+    for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t k = cell->getNodeIndex(i) - beginNodeId;
       if (k >= numSigns) {
-        crossing = false;
+        inRange = false;
         break;
       }
-      if (!crossing && signs[k] != s0) {
-        crossing = true;
-        // The remaining nodes are still range-checked, so pass 2 never meets a bad id.
-      }
+      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+      anyBelow |= below;
+      allBelow &= below;
     }
-    if (crossing) m_crossingCells.push_back(id);
+    if (inRange && anyBelow != allBelow) m_crossingCells.push_back(id);
   }
+}
+
+void KxIsosurfExtractTool::packSigns() {
+  const std::vector<bool>& signs = *m_signs;
+  m_packedSigns.assign((signs.size() + 63) / 64, 0);
+  std::size_t k = 0;
+  for (auto it = signs.begin(); it != signs.end(); ++it, ++k) {
+    if (*it) m_packedSigns[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  m_words = m_packedSigns.data();
 }
 
 void KxIsosurfExtractTool::buildPolygons() {

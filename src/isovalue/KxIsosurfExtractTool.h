@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ class KxIsosurfExtractTool {
   virtual void findCrossingCells();
   // Appends the crossing cells of [first, end) to this tool's list, in id order.
   void findCrossingCellsInRange(std::size_t first, std::size_t end);
+  // Copies the sign bits into 64-bit words, which the scan reads much faster than the bit vector.
+  void packSigns();
   // Pass 2: the polygons of every listed cell, in list order.
   void buildPolygons();
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
@@ -53,6 +56,9 @@ class KxIsosurfExtractTool {
   std::vector<bool>* m_signs = nullptr;
   const KiCellFilterI* m_filter = nullptr;
   KeIsosurfMeshBeforeTessellationI* m_result = nullptr;
+  // The signs as words (bit k of word k / 64 is node k); split bodies share the root's words.
+  std::vector<std::uint64_t> m_packedSigns;
+  const std::uint64_t* m_words = nullptr;
 
  private:
   using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;

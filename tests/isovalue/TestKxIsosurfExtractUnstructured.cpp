@@ -182,6 +182,28 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
   }
 }
 
+// An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives
+// what a fresh extractor gives.
+TEST(KxIsosurfExtractUnstructured, RebuildEqualsFreshExtraction) {
+  auto mesh = app::makeTetMesh(10);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto reused = make(*mesh, true);
+  for (double level : {0.3, 0.1, 0.42, 0.25, 9.0, 0.3}) {
+    SCOPED_TRACE(level);
+    auto fresh = make(*mesh, false);
+    const KiSurfaceMeshUnstructured& a = reused->extractIsosurf(level, *field);
+    const KiSurfaceMeshUnstructured& b = fresh->extractIsosurf(level, *field);
+    EXPECT_TRUE(isotest::snapshot(a) == isotest::snapshot(b));
+    const auto& ta = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(a.getTopology());
+    const auto& tb = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(b.getTopology());
+    for (std::size_t c = 0; c < ta.getNumCells(); ++c) {
+      ASSERT_EQ(ta.getCell(c)->getParentCellIndex(), tb.getCell(c)->getParentCellIndex());
+      ASSERT_EQ(ta.getCell(c)->getFirstLocalNodes(), tb.getCell(c)->getFirstLocalNodes());
+      ASSERT_EQ(ta.getCell(c)->getSecondLocalNodes(), tb.getCell(c)->getSecondLocalNodes());
+    }
+  }
+}
+
 // A level equal to node values is moved off them: no node lies on an input node, every edge
 // factor is strictly inside (0, 1), and the surface stays closed; at the maximum the level
 // moves down, so the nodes holding it end up above a surface that still forms; a field equal

@@ -1,0 +1,130 @@
+// Isosurface of the bumpy-sphere field at level 0.3 on the unit-cube meshes: Gridlux serial and
+// parallel against the peer's general contour filter and its multi-threaded linear-grid filter.
+//
+// Gridlux keeps one extractor per benchmark, as an application does, and every timed iteration
+// is a full rebuild: the field takes a new stamp, so the signs, the crossing-cell search, the
+// polygons, the edge factors and the coordinates are all computed again. The peer builds a new
+// filter per iteration. Before timing, the Gridlux result is checked against the peer's: on
+// tetrahedra the node count equals the peer's merged point count and the areas agree to 1e-9
+// relative; on hexahedra (whose cells the two libraries split into different polygons) the areas
+// agree to 1e-3 relative.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchMeshes.h"
+#include "BenchRatios.h"
+#include "Peer.h"
+#include "gridlux/KiIsosurfExtractUnstructured.h"
+#include "gridlux/KxPolygonCellExtract.h"
+
+namespace {
+
+constexpr double kLevel = 0.3;
+
+struct Result {
+  std::size_t nodes = 0;
+  std::size_t polygons = 0;
+  double area = 0.0;
+};
+
+Result summarize(const KiSurfaceMeshUnstructured& surface) {
+  Result r;
+  const KiSurfaceTopologyExplicitI& cells = surface.getTopology();
+  r.nodes = cells.getEndNodeId();
+  r.polygons = cells.getNumCells();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
+    r.area += KxPolygonCellExtract::getArea(surface.getGeometry(), cells.getCell(c));
+  return r;
+}
+
+// Empty when the results agree, else what differs.
+std::string disagreement(bench::Kind kind, const Result& ours, const peer::Summary& theirs) {
+  const double relative = std::fabs(ours.area - theirs.area) / theirs.area;
+  char text[256];
+  if (kind == bench::Kind::Tet && ours.nodes != theirs.points) {
+    std::snprintf(text, sizeof text, "%zu nodes, the peer has %zu merged points", ours.nodes,
+                  theirs.points);
+    return text;
+  }
+  const double tolerance = kind == bench::Kind::Tet ? 1e-9 : 1e-3;
+  if (!(relative <= tolerance)) {
+    std::snprintf(text, sizeof text, "area %.12f, the peer's %.12f (relative %.3g)", ours.area,
+                  theirs.area, relative);
+    return text;
+  }
+  return std::string();
+}
+
+void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
+      KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  app::ScalarSet& field = *c.field;
+  for (auto _ : state) {
+    field.touch();
+    benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));
+  }
+  const Result ours = summarize(extractor->getExtract());
+  state.counters["polygons"] = static_cast<double>(ours.polygons);
+  state.counters["nodes"] = static_cast<double>(ours.nodes);
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+  const std::string problem =
+      disagreement(kind, ours, peer::contourLinearGrid(peer::getGrid(c), kLevel, true));
+  if (!problem.empty()) state.SkipWithError(("disagrees with the peer: " + problem).c_str());
+#else
+  (void)disagreement;
+#endif
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool linearGrid) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peer::Grid& g = peer::getGrid(c);
+  for (auto _ : state) {
+    peer::Summary s = linearGrid ? peer::contourLinearGrid(g, kLevel) : peer::contourFilter(g, kLevel);
+    benchmark::DoNotOptimize(s);
+  }
+  const peer::Summary s =
+      linearGrid ? peer::contourLinearGrid(g, kLevel, true) : peer::contourFilter(g, kLevel, true);
+  state.counters["polygons"] = static_cast<double>(s.polygons);
+  state.counters["nodes"] = static_cast<double>(s.points);
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+#endif
+
+const int registered = [] {
+  for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+    for (std::size_t n : {64, 128}) {
+      const std::string base =
+          std::string("isosurf/") + bench::kindName(kind) + "/" + std::to_string(n);
+      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
+      benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), isoGridlux, kind, n, false)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), isoGridlux, kind, n, true)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef GRIDLUX_BENCH_HAS_VTK
+      benchmark::RegisterBenchmark((base + "/vtkContourFilter").c_str(), isoPeer, kind, n, false)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark((base + "/vtkContour3DLinearGrid").c_str(), isoPeer, kind, n,
+                                   true)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+      bench::addRatio("isosurf " + label + " serial / vtkContourFilter", base + "/gridlux_serial",
+                      base + "/vtkContourFilter");
+      bench::addRatio("isosurf " + label + " parallel / vtkContour3DLinearGrid",
+                      base + "/gridlux_parallel", base + "/vtkContour3DLinearGrid");
+    }
+  }
+  return 0;
+}();
+
+}  // namespace
