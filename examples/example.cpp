@@ -2,7 +2,9 @@
 // application interfaces (see UnitCubeMesh.h). The unit cube is cut into N x N x N hexahedra, and
 // the same hexahedra into tetrahedra; a temperature field lives on the nodes. For both meshes the
 // program extracts the skin serially and in parallel, carries the temperature onto it, prints a
-// summary and writes the skin as a legacy VTK file that ParaView opens.
+// summary and writes the skin as a legacy VTK file that ParaView opens. It then extracts the
+// isosurface at 0.3 of a second field, the distance to the cube's centre with a small bump (a
+// closed bumpy sphere), carries the temperature onto it and writes it the same way.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <chrono>
@@ -32,9 +34,17 @@ double area(const KiSurfaceMeshUnstructured& skin) {
   return total;
 }
 
-// Legacy VTK polygon data: the skin nodes, its polygons and the carried temperature.
+// Distance to the cube's centre plus a small bump: its level 0.3 is a closed bumpy sphere.
+double bumpySphere(const KbVec3d& p) {
+  const double pi = 3.14159265358979323846;
+  const KbVec3d c(0.5, 0.5, 0.5);
+  return (p - c).length() +
+         0.05 * std::sin(4 * pi * p.x) * std::sin(4 * pi * p.y) * std::sin(4 * pi * p.z);
+}
+
+// Legacy VTK polygon data: the surface's nodes, its polygons and a carried per-node field.
 bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
-              const KiScalardSetI& field) {
+              const KiScalardSetI& field, const char* title = "Gridlux skin") {
   std::ofstream out(path);
   if (!out) return false;
   const KiGeometryI& geometry = skin.getGeometry();
@@ -43,7 +53,7 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
   std::size_t numIds = 0;
   for (std::size_t c = 0; c < cells.getNumCells(); ++c) numIds += 1 + cells.getCell(c)->getNumNodes();
 
-  out << "# vtk DataFile Version 3.0\nGridlux skin\nASCII\nDATASET POLYDATA\n";
+  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
   out << "POINTS " << numNodes << " double\n";
   out.precision(17);
   for (std::size_t n = 0; n < numNodes; ++n) {
@@ -105,6 +115,48 @@ bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app:
   return ok;
 }
 
+// Extracts the isosurface at 0.3 of the bumpy-sphere field serially and in parallel, carries the
+// temperature onto it, prints a summary and writes the parallel result to path. False when the
+// two results differ or the file was not written.
+bool showIsosurface(const char* name, const KiVolumeMeshUnstructured& mesh,
+                    const app::Geometry& geometry, const std::string& path) {
+  const double level = 0.3;
+  const auto field = app::sampleNodes("bumpy sphere", geometry, bumpySphere);
+  const auto temperatures = app::sampleNodes("temperature", geometry, temperature);
+  std::unique_ptr<KiIsosurfExtractUnstructured> serial(
+      KiIsosurfExtractUnstructured::getNewInstance(mesh, false));
+  std::unique_ptr<KiIsosurfExtractUnstructured> parallel(
+      KiIsosurfExtractUnstructured::getNewInstance(mesh, true));
+
+  auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& serialSurface = serial->extractIsosurf(level, *field);
+  const double serialMs = millisecondsSince(start);
+  start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& surface = parallel->extractIsosurf(level, *field);
+  const double parallelMs = millisecondsSince(start);
+  start = std::chrono::steady_clock::now();
+  const KiScalardSetI& onSurface = parallel->extractScalarSet(*temperatures);
+  const double carryMs = millisecondsSince(start);
+
+  const std::size_t cells = surface.getTopology().getNumCells();
+  const std::size_t nodes = surface.getTopology().getEndNodeId();
+  std::printf("%-12s isosurface %.2f of the bumpy sphere: %zu polygons, %zu nodes, area %.6f\n",
+              name, level, cells, nodes, area(surface));
+  std::printf("%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
+              "(%.2f to %.2f)\n",
+              "", serialMs, parallelMs, carryMs, onSurface.getMin(), onSurface.getMax());
+  bool ok = serialSurface.getTopology().getNumCells() == cells &&
+            serialSurface.getTopology().getEndNodeId() == nodes;
+  if (!ok) std::printf("error: the serial and the parallel isosurface differ\n");
+  if (writeVtk(path, surface, onSurface, "Gridlux isosurface")) {
+    std::printf("%-12s written to %s\n", "", path.c_str());
+  } else {
+    std::printf("error: could not write %s\n", path.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,10 +178,12 @@ int main(int argc, char** argv) {
   {
     const auto hex = app::makeHexMesh(size);
     ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
+    ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
+    ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
   }
   KiGridlux::finish();
   return ok ? 0 : 1;
