@@ -162,6 +162,46 @@ TEST(KxSkinExtractUnstructured, TwoHexahedraGiveTenQuadrangles) {
   }
 }
 
+// A mesh over test cells of any kind.
+class ListMesh : public KiVolumeMeshUnstructured {
+ public:
+  app::Geometry geometry;
+  skintest::ListTopology topology;
+  const KiGeometryI& getGeometry() const override { return geometry; }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
+};
+
+TEST(KxSkinExtractUnstructured, QuadraticFacesAreTessellatedIntoTheirSubTriangles) {
+  // Two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 in the plane z = 0; the
+  // second lists the shared face in the opposite orientation. Local nodes: corners 0-3, then the
+  // mid-edge nodes of 0-1, 1-2, 0-2, 0-3, 1-3, 2-3; each facet lists corner, mid-edge, corner...
+  const std::vector<skintest::Ids> facets = {
+      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+  std::vector<skintest::Ids> subTriangles;
+  for (const skintest::Ids& f : facets)
+    subTriangles.push_back({f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
+  ListMesh mesh;
+  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  mesh.topology.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
+  for (skintest::ListCell& c : mesh.topology.cells) c.setSubTriangles(subTriangles);
+  mesh.topology.finish();
+  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
+  mesh.geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1),
+                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3),  mid(2, 3),
+                          corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+  mesh.geometry.touch();
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    Extractor e = make(mesh, parallel);
+    const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+    EXPECT_EQ(skin.getTopology().getNumCells(), 6u * 4u);
+    EXPECT_EQ(skin.getTopology().getEndNodeId(), 14u);
+    EXPECT_NEAR(area(skin), 2.0 + std::sqrt(3.0), 1e-12);
+    EXPECT_TRUE(isClosed(skin));
+  }
+}
+
 TEST(KxSkinExtractUnstructured, FiltersAndDeadCells) {
   auto mesh = app::makeHexMesh(3);
   const app::CellFilter none([](std::size_t) { return false; });
