@@ -24,9 +24,9 @@ std::atomic<long long> s_peak{0};
 
 void* counted(void* p) {
   if (p != nullptr) {
-    const long long now =
-        s_inUse.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed) +
-        static_cast<long long>(malloc_usable_size(p));
+    const long long now = s_inUse.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                                            std::memory_order_relaxed) +
+                          static_cast<long long>(malloc_usable_size(p));
     long long peak = s_peak.load(std::memory_order_relaxed);
     while (now > peak && !s_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }

@@ -29,11 +29,14 @@ void skinPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool geo
     peer::Summary s = geometryFilter ? peer::skinGeometryFilter(g) : peer::skinSurfaceFilter(g);
     benchmark::DoNotOptimize(s);
   }
-  const peer::Summary s = geometryFilter ? peer::skinGeometryFilter(g, true) : peer::skinSurfaceFilter(g, true);
+  const peer::Summary s =
+      geometryFilter ? peer::skinGeometryFilter(g, true) : peer::skinSurfaceFilter(g, true);
   state.counters["polygons"] = static_cast<double>(s.polygons);
-  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
-    benchmark::DoNotOptimize(geometryFilter ? peer::skinGeometryFilter(g) : peer::skinSurfaceFilter(g));
+    benchmark::DoNotOptimize(geometryFilter ? peer::skinGeometryFilter(g)
+                                            : peer::skinSurfaceFilter(g));
   });
 }
 
@@ -56,30 +59,39 @@ void skinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
 #endif
   if (polygons != expected) {
     state.SkipWithError(("polygon count " + std::to_string(polygons) + " differs from the peer's " +
-                         std::to_string(expected)).c_str());
+                         std::to_string(expected))
+                            .c_str());
   }
   state.counters["polygons"] = static_cast<double>(polygons);
-  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["peak MB"] = bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, parallel)); });
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak MB"] =
+      bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, parallel)); });
 }
 
 const int registered = [] {
   for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
     for (std::size_t n : {64, 128}) {
-      const std::string base = std::string("skin/") + bench::kindName(kind) + "/" + std::to_string(n);
+      const std::string base =
+          std::string("skin/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
       benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), skinGridlux, kind, n, false)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), skinGridlux, kind, n, true)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark((base + "/vtkGeometryFilter").c_str(), skinPeer, kind, n, true)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/vtkDataSetSurfaceFilter").c_str(), skinPeer, kind, n, false)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((base + "/vtkDataSetSurfaceFilter").c_str(), skinPeer, kind, n,
+                                   false)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       bench::addRatio("skin " + label + " parallel / vtkGeometryFilter", base + "/gridlux_parallel",
                       base + "/vtkGeometryFilter");
-      bench::addRatio("skin " + label + " serial / vtkDataSetSurfaceFilter", base + "/gridlux_serial",
-                      base + "/vtkDataSetSurfaceFilter");
+      bench::addRatio("skin " + label + " serial / vtkDataSetSurfaceFilter",
+                      base + "/gridlux_serial", base + "/vtkDataSetSurfaceFilter");
     }
   }
   return 0;

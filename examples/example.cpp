@@ -51,7 +51,8 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
   const KiSurfaceTopologyExplicitI& cells = skin.getTopology();
   const std::size_t numNodes = cells.getEndNodeId();
   std::size_t numIds = 0;
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) numIds += 1 + cells.getCell(c)->getNumNodes();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
+    numIds += 1 + cells.getCell(c)->getNumNodes();
 
   out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
   out << "POINTS " << numNodes << " double\n";
@@ -74,7 +75,8 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // Extracts the skin of mesh serially and in parallel, carries the field, prints a summary and
@@ -101,9 +103,10 @@ bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app:
   std::printf("%-12s %9zu cells -> skin of %zu polygons, %zu nodes, area %.6f\n", name,
               mesh.getTopology().getNumCells(), cells, skin.getTopology().getEndNodeId(),
               area(skin));
-  std::printf("%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
-              "(%.2f to %.2f)\n",
-              "", serialMs, parallelMs, carryMs, onSkin.getMin(), onSkin.getMax());
+  std::printf(
+      "%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
+      "(%.2f to %.2f)\n",
+      "", serialMs, parallelMs, carryMs, onSkin.getMin(), onSkin.getMax());
   bool ok = serialSkin.getTopology().getNumCells() == cells;
   if (!ok) std::printf("error: the serial and the parallel skin differ\n");
   if (writeVtk(path, skin, onSkin)) {
@@ -142,9 +145,10 @@ bool showIsosurface(const char* name, const KiVolumeMeshUnstructured& mesh,
   const std::size_t nodes = surface.getTopology().getEndNodeId();
   std::printf("%-12s isosurface %.2f of the bumpy sphere: %zu polygons, %zu nodes, area %.6f\n",
               name, level, cells, nodes, area(surface));
-  std::printf("%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
-              "(%.2f to %.2f)\n",
-              "", serialMs, parallelMs, carryMs, onSurface.getMin(), onSurface.getMax());
+  std::printf(
+      "%-12s serial %.1f ms, parallel %.1f ms, temperature carried in %.1f ms "
+      "(%.2f to %.2f)\n",
+      "", serialMs, parallelMs, carryMs, onSurface.getMin(), onSurface.getMax());
   bool ok = serialSurface.getTopology().getNumCells() == cells &&
             serialSurface.getTopology().getEndNodeId() == nodes;
   if (!ok) std::printf("error: the serial and the parallel isosurface differ\n");

@@ -35,7 +35,8 @@ class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
   /// The skin of the cells the filter accepts (null: every cell); dead cells never take part.
   /// Exceptions of the application's objects pass through and leave the extractor ready to
   /// repeat the work.
-  virtual const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterI* cellFilter = nullptr) = 0;
+  virtual const KiSurfaceMeshUnstructured& extractSkin(
+      const KiCellFilterI* cellFilter = nullptr) = 0;
   /// The distinct edges of the skin faces. Shares the face pass with extractSkin.
   /// @throw KiAbstractMethodError in this version
   virtual const KiLineMeshUnstructured& extractLineSkin(

@@ -3,8 +3,8 @@
 
 #include "gridlux/KeXtractedTessellatedSurfaceMeshI.h"
 #include "gridlux/KiDataSet.h"
-#include "surface/KxSkinExtractUnstructuredBase.h"
 #include "results/KxSurfaceExtractor.h"
+#include "surface/KxSkinExtractUnstructuredBase.h"
 
 class KxFaceSkinExtractUnstructured : public KxSurfaceExtractor,
                                       public virtual KxSkinExtractUnstructuredBase {

@@ -14,7 +14,8 @@
 
 KxSkinExtractToolTBB::KxSkinExtractToolTBB(const KiVolumeTopologyExplicitI& topology,
                                            const KiGeometry& geometry)
-    : KxSkinExtractTool(topology, geometry), m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
+    : KxSkinExtractTool(topology, geometry),
+      m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
 
 KxSkinExtractToolTBB::KxSkinExtractToolTBB(const KxSkinExtractToolTBB& other)
     : KxSkinExtractTool(other), m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}

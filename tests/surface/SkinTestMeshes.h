@@ -20,7 +20,8 @@ using Ids = std::vector<std::size_t>;
 /// Optionally its facets are split into sub-triangles (a quadratic cell).
 class ListCell : public KiVolumeCell {
  public:
-  ListCell(Ids nodes, std::vector<Ids> facets) : m_nodes(std::move(nodes)), m_facets(std::move(facets)) {}
+  ListCell(Ids nodes, std::vector<Ids> facets)
+      : m_nodes(std::move(nodes)), m_facets(std::move(facets)) {}
 
   std::size_t getNumEdges() const override { return 0; }
   std::size_t getNumNodes() const override { return m_nodes.size(); }
@@ -39,7 +40,8 @@ class ListCell : public KiVolumeCell {
     out = m_subTriangles[f];
     return out.size() / 3;
   }
-  void getIsosurfTopology(unsigned char, std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
+  void getIsosurfTopology(unsigned char,
+                          std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
   void getWeight(const KbVec3d& iso, std::vector<double>& w) const override { m_weight(iso, w); }
   KbVec3d getIsoParametricCoord(std::size_t i) const override {
     return i < m_iso.size() ? m_iso[i] : KbVec3d();
@@ -62,13 +64,20 @@ class ListCell : public KiVolumeCell {
 };
 
 // Facet lists with inward normals, in the library's local numbering of each type.
-inline std::vector<Ids> hexFacets() { return {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}}; }
+inline std::vector<Ids> hexFacets() {
+  return {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+}
 inline std::vector<Ids> tetFacets() { return {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}; }
-inline std::vector<Ids> pyramidFacets() { return {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}}; }
-inline std::vector<Ids> wedgeFacets() { return {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {2, 5, 3, 0}}; }
+inline std::vector<Ids> pyramidFacets() {
+  return {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}};
+}
+inline std::vector<Ids> wedgeFacets() {
+  return {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {2, 5, 3, 0}};
+}
 /// A pentagonal prism: nodes 0-4 the bottom pentagon, 5-9 the top one.
 inline std::vector<Ids> pentaPrismFacets() {
-  return {{0, 1, 2, 3, 4}, {5, 9, 8, 7, 6}, {0, 5, 6, 1}, {1, 6, 7, 2}, {2, 7, 8, 3}, {3, 8, 9, 4}, {4, 9, 5, 0}};
+  return {{0, 1, 2, 3, 4}, {5, 9, 8, 7, 6}, {0, 5, 6, 1}, {1, 6, 7, 2},
+          {2, 7, 8, 3},    {3, 8, 9, 4},    {4, 9, 5, 0}};
 }
 
 inline ListCell makeHex(Ids n) { return ListCell(std::move(n), hexFacets()); }
@@ -107,7 +116,8 @@ inline Ids faceKey(Ids ids) {
 
 /// Oracle: the faces used an odd number of times by the accepted cells, as sorted id lists
 /// with their multiplicity left (1 per face).
-inline std::multiset<Ids> oddFaces(const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* filter) {
+inline std::multiset<Ids> oddFaces(const KiVolumeTopologyExplicitI& topo,
+                                   const KiCellFilterI* filter) {
   std::map<Ids, std::size_t> count;
   Ids scratch;
   for (std::size_t c = 0; c < topo.getNumCells(); ++c) {

@@ -24,8 +24,8 @@ std::vector<std::pair<std::size_t, std::size_t>> ownersAndFacets(const KxHashTab
 
 TEST(KxHashTableForSkin, BucketCountsFromTheCellCount) {
   const std::pair<std::size_t, std::size_t> rows[] = {
-      {0, 6053},          {1, 6053},        {1000, 6053},           {27000, 20011},
-      {1000000, 110017},  {2097152, 180001}, {64000000, 1500007}};
+      {0, 6053},         {1, 6053},         {1000, 6053},       {27000, 20011},
+      {1000000, 110017}, {2097152, 180001}, {64000000, 1500007}};
   KxHashTableForSkin table;
   for (const auto& row : rows) {
     table.resetForCells(row.first);
@@ -66,8 +66,9 @@ TEST(KxHashTableForSkin, SkinFaceKeysAreTheFacetKeys) {
     for (std::size_t& id : ids) id = rng() % 6;  // repeated ids often
     const KxSkinFace f = face(3, 1, ids);
     const KxFacet reference(3, ids);
-    EXPECT_EQ((std::vector<std::size_t>{f.id0, f.id1, f.id2, f.id3}),
-              (std::vector<std::size_t>{reference.id0, reference.id1, reference.id2, reference.id3}));
+    EXPECT_EQ(
+        (std::vector<std::size_t>{f.id0, f.id1, f.id2, f.id3}),
+        (std::vector<std::size_t>{reference.id0, reference.id1, reference.id2, reference.id3}));
     EXPECT_EQ(f.getRemainingIds(), reference.getRemainingIds());
     EXPECT_EQ(f.value, 3u);
   }
@@ -100,8 +101,8 @@ TEST(KxHashTableForSkin, IterationGoesByBucketThenNewestFirst) {
   table.addOrErase(face(1, 0, {0, 1, 4}));
   table.addOrErase(face(2, 0, {c, 1, 0}));
   table.addOrErase(face(3, 0, {0, 0, 0}));  // bucket 0
-  EXPECT_EQ(ownersAndFacets(table), (std::vector<std::pair<std::size_t, std::size_t>>{
-                                        {3, 0}, {2, 0}, {0, 0}, {1, 0}}));
+  EXPECT_EQ(ownersAndFacets(table),
+            (std::vector<std::pair<std::size_t, std::size_t>>{{3, 0}, {2, 0}, {0, 0}, {1, 0}}));
 }
 
 TEST(KxHashTableForSkin, MergeKeepsTheOddFacesInTheTargetsOrder) {

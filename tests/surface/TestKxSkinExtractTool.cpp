@@ -206,11 +206,21 @@ class RandomMesh {
     for (std::size_t c = 0; c < numCells; ++c) {
       std::vector<Ids> facets;
       switch (pick(0, 4)) {
-        case 0: facets = skintest::hexFacets(); break;
-        case 1: facets = skintest::tetFacets(); break;
-        case 2: facets = skintest::pyramidFacets(); break;
-        case 3: facets = skintest::wedgeFacets(); break;
-        default: facets = skintest::pentaPrismFacets(); break;
+        case 0:
+          facets = skintest::hexFacets();
+          break;
+        case 1:
+          facets = skintest::tetFacets();
+          break;
+        case 2:
+          facets = skintest::pyramidFacets();
+          break;
+        case 3:
+          facets = skintest::wedgeFacets();
+          break;
+        default:
+          facets = skintest::pentaPrismFacets();
+          break;
       }
       std::size_t numLocal = 0;
       for (const Ids& f : facets)
@@ -224,7 +234,8 @@ class RandomMesh {
         other.appendNodesIndexOfFacet(pick(0, other.getNumFacets() - 1), theirs);
         const Ids& mine = facets[pick(0, facets.size() - 1)];
         if (mine.size() == theirs.size())
-          for (std::size_t i = 0; i < mine.size(); ++i) nodes[mine[i]] = theirs[theirs.size() - 1 - i];
+          for (std::size_t i = 0; i < mine.size(); ++i)
+            nodes[mine[i]] = theirs[theirs.size() - 1 - i];
       }
       t.cells.emplace_back(std::move(nodes), std::move(facets));
     }

@@ -96,7 +96,9 @@ class StampedTessellator : public KiTessellator {
   int surfaceRuns = 0;
 
   std::size_t getTimeStamp() const override { return stamp; }
-  void setInput(const KiTopologyExplicitI& t, const KiGeometryI& g) override { basic->setInput(t, g); }
+  void setInput(const KiTopologyExplicitI& t, const KiGeometryI& g) override {
+    basic->setInput(t, g);
+  }
   void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& t, KeWGeometryI& g) override {
     ++surfaceRuns;
     basic->beginSurfaceTessellation(t, g);
@@ -105,7 +107,9 @@ class StampedTessellator : public KiTessellator {
   std::size_t tessellateSurfaceCell(const KiSurfaceCell* c, const KiCell* p) override {
     return basic->tessellateSurfaceCell(c, p);
   }
-  void beginLineTessellation(KeWLineTopologyExplicitI& t, KeWGeometryI& g) override { basic->beginLineTessellation(t, g); }
+  void beginLineTessellation(KeWLineTopologyExplicitI& t, KeWGeometryI& g) override {
+    basic->beginLineTessellation(t, g);
+  }
   void endLineTessellation() override { basic->endLineTessellation(); }
   std::size_t tessellateLineCell(const KiLineCell* c, const KiCell* p) override {
     return basic->tessellateLineCell(c, p);
@@ -154,7 +158,8 @@ TEST(KxSkinExtractUnstructured, TwoHexahedraGiveTenQuadrangles) {
     Extractor e = make(mesh, parallel);
     const KiSurfaceMeshUnstructured& skin = e->extractSkin();
     ASSERT_EQ(skin.getTopology().getNumCells(), 10u);
-    for (std::size_t c = 0; c < 10; ++c) EXPECT_EQ(skin.getTopology().getCell(c)->getNumNodes(), 4u);
+    for (std::size_t c = 0; c < 10; ++c)
+      EXPECT_EQ(skin.getTopology().getCell(c)->getNumNodes(), 4u);
     const Face shared = {{{1, 0, 0}}, {{1, 0, 1}}, {{1, 1, 0}}, {{1, 1, 1}}};
     EXPECT_EQ(faces(skin).count(shared), 0u);
     EXPECT_NEAR(area(skin), 10.0, 1e-12);
@@ -179,7 +184,8 @@ TEST(KxSkinExtractUnstructured, QuadraticFacesAreTessellatedIntoTheirSubTriangle
       {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
   std::vector<skintest::Ids> subTriangles;
   for (const skintest::Ids& f : facets)
-    subTriangles.push_back({f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
+    subTriangles.push_back(
+        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   ListMesh mesh;
   mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
   mesh.topology.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
@@ -188,7 +194,7 @@ TEST(KxSkinExtractUnstructured, QuadraticFacesAreTessellatedIntoTheirSubTriangle
   const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
   auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
   mesh.geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1),
-                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3),  mid(2, 3),
+                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3), mid(2, 3),
                           corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
   mesh.geometry.touch();
   for (bool parallel : {false, true}) {
@@ -404,8 +410,8 @@ TEST(KxSkinExtractUnstructured, DataSetsCarriedOntoTheSkin) {
 TEST(KxSkinExtractUnstructured, BadInputGivesADefinedSkin) {
   // Cells repeating node ids, a flat cell and NaN coordinates.
   app::HexMesh mesh;
-  mesh.geometry.coords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1},
-                          {1, 1, 1}, {0, 1, 1}};
+  mesh.geometry.coords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   mesh.geometry.coords.emplace_back(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
   mesh.geometry.touch();
   mesh.topology.setCells({0, 1, 2, 3, 4, 5, 6, 7,   // a good cube
