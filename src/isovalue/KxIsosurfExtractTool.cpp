@@ -110,13 +110,23 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
 }
 
 void KxIsosurfExtractTool::packSigns() {
-  const std::vector<bool>& signs = *m_signs;
-  m_packedSigns.assign((signs.size() + 63) / 64, 0);
-  std::size_t k = 0;
-  for (auto it = signs.begin(); it != signs.end(); ++it, ++k) {
-    if (*it) m_packedSigns[k >> 6] |= std::uint64_t{1} << (k & 63);
-  }
+  m_packedSigns.resize((m_signs->size() + 63) / 64);
+  packSignWords(0, m_packedSigns.size());
   m_words = m_packedSigns.data();
+}
+
+void KxIsosurfExtractTool::packSignWords(std::size_t firstWord, std::size_t endWord) {
+  const std::vector<bool>& signs = *m_signs;
+  for (std::size_t w = firstWord; w < endWord; ++w) {
+    const std::size_t first = 64 * w;
+    const std::size_t end = std::min(first + 64, signs.size());
+    std::uint64_t word = 0;
+    auto it = signs.begin() + static_cast<std::ptrdiff_t>(first);
+    for (std::size_t k = first; k < end; ++k, ++it) {
+      word |= static_cast<std::uint64_t>(*it) << (k - first);
+    }
+    m_packedSigns[w] = word;
+  }
 }
 
 void KxIsosurfExtractTool::buildPolygons() {

@@ -41,7 +41,9 @@ class KxIsosurfExtractTool {
   // Appends the crossing cells of [first, end) to this tool's list, in id order.
   void findCrossingCellsInRange(std::size_t first, std::size_t end);
   // Copies the sign bits into 64-bit words, which the scan reads much faster than the bit vector.
-  void packSigns();
+  virtual void packSigns();
+  // Packs words [firstWord, endWord) of the signs.
+  void packSignWords(std::size_t firstWord, std::size_t endWord);
   // Pass 2: the polygons of every listed cell, in list order.
   void buildPolygons();
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the

@@ -30,3 +30,15 @@ void KxIsosurfExtractToolTBB::findCrossingCells() {
   KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
                              *m_partitioner);
 }
+
+void KxIsosurfExtractToolTBB::packSigns() {
+  m_packedSigns.resize((m_signs->size() + 63) / 64);
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, m_packedSigns.size(), 1024),
+      [this](const tbb::blocked_range<std::size_t>& words) {
+        packSignWords(words.begin(), words.end());
+      },
+      partitioner);
+  m_words = m_packedSigns.data();
+}

@@ -25,6 +25,8 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
 
  protected:
   void findCrossingCells() override;
+  // Packs the words of the signs in parallel (the signs are the extractor's own bits).
+  void packSigns() override;
 
  private:
   // Owned by this extractor's tool so that repeated runs reuse the thread placement of earlier
