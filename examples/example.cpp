@@ -4,7 +4,8 @@
 // program extracts the skin serially and in parallel, carries the temperature onto it, prints a
 // summary and writes the skin as a legacy VTK file that ParaView opens. It then extracts the
 // isosurface at 0.3 of a second field, the distance to the cube's centre with a small bump (a
-// closed bumpy sphere), carries the temperature onto it and writes it the same way.
+// closed bumpy sphere), carries the temperature onto it and writes it the same way. First it
+// prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <chrono>
@@ -175,6 +176,13 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argc > 2 ? std::string(argv[2]) + "/" : std::string();
   const auto size = static_cast<std::size_t>(n);
+
+  {
+    // The interfaces' own text dumps, on the smallest mesh: one hexahedron and its temperature.
+    const auto cube = app::makeHexMesh(1);
+    const auto field = app::sampleNodes("temperature", cube->geometry, temperature);
+    std::cout << static_cast<const KiMesh&>(*cube) << *field << std::endl;
+  }
   std::printf("unit cube of %zu x %zu x %zu hexahedra, and of 6 tetrahedra per hexahedron\n", size,
               size, size);
 

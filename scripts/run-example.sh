@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the example needs, builds the library and the example program (Release) and runs
-# it: it prints the module's identity and the dumps of a small mesh and its data set.
+# it in the build folder (<repo>/build/example), where it writes its result files.
 # Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores).
 set -euo pipefail
 
@@ -17,4 +17,5 @@ if ! { cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_
   echo "run-example: the build failed (full log: $out.build.log)" >&2
   exit 1
 fi
+cd "$out"
 exec "$out/examples/gridlux_example"
