@@ -59,17 +59,20 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScal
 
   // Signs at the level as given; the nudge, which scans the values again, is only needed when
   // some but not all of them equal the level.
-  m_signs.assign(numNodes, false);
+  // The bits are written through an iterator, much cheaper than indexing a bit vector.
+  m_signs.resize(numNodes);
   std::size_t numEqual = 0;
-  for (std::size_t k = 0; k < numNodes; ++k) {
+  auto bit = m_signs.begin();
+  for (std::size_t k = 0; k < numNodes; ++k, ++bit) {
     const double value = scalarSet.get(beginNodeId + k);
-    if (value < isovalue) m_signs[k] = true;
-    if (value == isovalue) ++numEqual;
+    *bit = value < isovalue;
+    numEqual += value == isovalue ? 1 : 0;
   }
   double level = isovalue;
   if (numEqual != 0 && numEqual != numNodes) {
     level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    for (std::size_t k = 0; k < numNodes; ++k) m_signs[k] = scalarSet.get(beginNodeId + k) < level;
+    bit = m_signs.begin();
+    for (std::size_t k = 0; k < numNodes; ++k, ++bit) *bit = scalarSet.get(beginNodeId + k) < level;
   }
 
   m_tool->extract(m_before, m_signs, cellFilter);
