@@ -2,11 +2,15 @@
 // level, dead cells, carried data sets, application tessellators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -180,6 +184,34 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
     EXPECT_EQ(serial->extractIsosurf(0.3, perCell).getTopology().getNumCells(), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
+}
+
+// The parallel search really runs on several threads of the module's arena (4 or more where the
+// machine has them) and still gives the serial result. The filter accepts every cell, slowly
+// enough for the workers to join in, and notes which threads ask.
+TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
+  class RecordingFilter : public KiCellFilterI {
+   public:
+    mutable std::mutex mutex;
+    mutable std::set<std::thread::id> threads;
+    bool acceptCell(std::size_t) const override {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.insert(std::this_thread::get_id());
+      return true;
+    }
+    std::size_t getTimeStamp() const override { return 1; }
+  } filter;
+  auto mesh = app::makeHexMesh(20);
+  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto serial = make(*mesh, false);
+  auto parallel = make(*mesh, true);
+  const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(0.3, *field));
+  EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(0.3, *field, &filter)));
+  const std::size_t wanted = std::min<std::size_t>(4, std::thread::hardware_concurrency());
+  EXPECT_GE(filter.threads.size(), wanted);
 }
 
 // An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives
