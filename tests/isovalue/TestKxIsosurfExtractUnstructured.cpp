@@ -424,6 +424,32 @@ TEST(KxIsosurfExtractUnstructured, ApplicationTessellator) {
   }
 }
 
+// Quadratic tetrahedra through the basic tessellator: their triangles and quadrangles come out
+// split into triangles, every node on the level of a linear field, with the quadratic cells as
+// source cells.
+TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
+  auto mesh = isotest::makeQuadTetMesh(4);
+  const auto linear = [](const KbVec3d& p) { return 2 * p.x - p.y + 0.5 * p.z; };
+  auto field = app::sampleNodes("f", mesh->geometry, linear);
+  std::unique_ptr<KiTessellator> tess(KiTessellator::getNewTessellatorBasic());
+  auto x = make(*mesh, true, tess.get());
+  const auto& r = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(x->extractIsosurf(0.61, *field));
+  ASSERT_GT(r.getTopology().getNumCells(), 0u);
+  for (std::size_t c = 0; c < r.getTopology().getNumCells(); ++c) {
+    EXPECT_EQ(r.getTopology().getCell(c)->getNumNodes(), 3u);
+    EXPECT_LT(r.getCellSourceCells()[c], mesh->topology.getNumCells());
+  }
+  for (std::size_t i = 0; i < r.getGeometrySize(); ++i) {
+    ASSERT_NEAR(linear(r.getGeometry().getCoord(i)), 0.61, 1e-12);
+  }
+  app::ScalarSet perCell("id", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) perCell.values.push_back(c);
+  const KiScalardSetI& ids = x->extractScalarSet(perCell);
+  for (std::size_t c = 0; c < r.getTopology().getNumCells(); ++c) {
+    EXPECT_EQ(ids.get(c), static_cast<double>(r.getCellSourceCells()[c]));
+  }
+}
+
 // A copy of the polygons keeps their numbering, coordinates, parents and data sets.
 TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
   auto mesh = app::makeHexMesh(6);
