@@ -88,7 +88,8 @@ void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool line
   const bench::Case& c = bench::getCase(kind, n);
   peer::Grid& g = peer::getGrid(c);
   for (auto _ : state) {
-    peer::Summary s = linearGrid ? peer::contourLinearGrid(g, kLevel) : peer::contourFilter(g, kLevel);
+    peer::Summary s =
+        linearGrid ? peer::contourLinearGrid(g, kLevel) : peer::contourFilter(g, kLevel);
     benchmark::DoNotOptimize(s);
   }
   const peer::Summary s =
@@ -108,15 +109,19 @@ const int registered = [] {
           std::string("isosurf/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
       benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), isoGridlux, kind, n, false)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), isoGridlux, kind, n, true)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
 #ifdef GRIDLUX_BENCH_HAS_VTK
       benchmark::RegisterBenchmark((base + "/vtkContourFilter").c_str(), isoPeer, kind, n, false)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark((base + "/vtkContour3DLinearGrid").c_str(), isoPeer, kind, n,
                                    true)
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
 #endif
       bench::addRatio("isosurf " + label + " serial / vtkContourFilter", base + "/gridlux_serial",
                       base + "/vtkContourFilter");

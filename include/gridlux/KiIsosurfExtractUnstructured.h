@@ -48,9 +48,9 @@ class GRIDLUX_API KiIsosurfExtractUnstructured : public virtual KiBaseExtractor 
   /// A set not bound per node, a NaN isovalue or an isovalue outside the data give an empty
   /// surface.
   /// @return the result mesh, owned by the extractor.
-  virtual const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue,
-                                                          const KiScalardSetI& scalarSet,
-                                                          const KiCellFilterI* cellFilter = nullptr) = 0;
+  virtual const KiSurfaceMeshUnstructured& extractIsosurf(
+      double isovalue, const KiScalardSetI& scalarSet,
+      const KiCellFilterI* cellFilter = nullptr) = 0;
 
   /// Carries a scalar set onto the last result and attaches it there under the set's name and
   /// binding (an attached set of that name and binding is refilled, not duplicated). Per-node

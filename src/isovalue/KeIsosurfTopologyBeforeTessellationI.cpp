@@ -16,10 +16,9 @@ void KeIsosurfTopologyBeforeTessellationI::clear() {
   KeSurfaceTopologyBeforeTessellationI::clear();
 }
 
-void KeIsosurfTopologyBeforeTessellationI::addPendingCell(const KiVolumeCell* parent,
-                                                          std::size_t parentCellIndex,
-                                                          const std::vector<std::size_t>& firstLocal,
-                                                          const std::vector<std::size_t>& secondLocal) {
+void KeIsosurfTopologyBeforeTessellationI::addPendingCell(
+    const KiVolumeCell* parent, std::size_t parentCellIndex,
+    const std::vector<std::size_t>& firstLocal, const std::vector<std::size_t>& secondLocal) {
   if (m_numCells < m_cells.size()) {
     m_cells[m_numCells].assign(parent, parentCellIndex, m_pendingNodes, firstLocal, secondLocal,
                                m_geometry);

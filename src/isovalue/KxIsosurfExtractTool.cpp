@@ -76,7 +76,8 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
 
   // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
   // after another, so the list grows geometrically rather than to the exact new need each time.
-  const auto expected = static_cast<std::size_t>(std::pow(static_cast<double>(end - first), 2.0 / 3.0));
+  const auto expected =
+      static_cast<std::size_t>(std::pow(static_cast<double>(end - first), 2.0 / 3.0));
   const std::size_t wanted = m_crossingCells.size() + expected;
   if (wanted > m_crossingCells.capacity()) {
     m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));

@@ -4,7 +4,8 @@
 #include "framework/KxParallel.h"
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
-    : KxIsosurfExtractTool(topology), m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
+    : KxIsosurfExtractTool(topology),
+      m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
     : KxIsosurfExtractTool(other, RunInputs()) {}

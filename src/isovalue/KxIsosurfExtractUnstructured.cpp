@@ -196,12 +196,14 @@ void KxIsosurfExtractUnstructured::retessellateMovedNodes() {
 
 // Data sets.
 
-const KiScalardSetI& KxIsosurfExtractUnstructured::extractScalarSet(const KiScalardSetI& scalarSet) {
+const KiScalardSetI& KxIsosurfExtractUnstructured::extractScalarSet(
+    const KiScalardSetI& scalarSet) {
   if (hasApplicationTessellator()) {
     return extractDataSet(scalarSet,
                           m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
   }
-  return extractDataSet(scalarSet, m_before.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
+  return extractDataSet(scalarSet,
+                        m_before.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
 }
 
 const KiVec3dSetI& KxIsosurfExtractUnstructured::extractVec3Set(const KiVec3dSetI& vec3Set) {
@@ -213,7 +215,7 @@ const KiVec3dSetI& KxIsosurfExtractUnstructured::extractVec3Set(const KiVec3dSet
 
 template <typename T, typename Set>
 const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSetI<T>& input,
-                                                                 Set* result) {
+                                                                  Set* result) {
   const std::size_t topologyStamp = getExtract().getTopology().getTimeStamp();
   if (result->matchesInputStamps(topologyStamp, input.getTimeStamp())) return *result;
   beginCallback(false, false, true);
@@ -237,7 +239,7 @@ const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSe
 
 template <typename T, typename Set>
 void KxIsosurfExtractUnstructured::fillOnTessellatedMesh(const KiDataSetI<T>& input,
-                                                          Set& result) const {
+                                                         Set& result) const {
   const KeXtractedTessellatedSurfaceMeshI& mesh = m_result;
   if (input.getBinding() != KiDataSet::PER_NODE) {
     const std::vector<std::size_t>& sourceCells = mesh.getCellSourceCells();

@@ -25,9 +25,9 @@ inline Edge makeEdge(std::size_t a, std::size_t b) { return a < b ? Edge(a, b) :
 /// quadratic weights.
 class QuadTetCell : public app::Cell {
  public:
-  static constexpr std::size_t kSubTetrahedra[8][4] = {
-      {0, 4, 6, 7}, {4, 1, 5, 8}, {6, 5, 2, 9}, {7, 8, 9, 3},
-      {4, 9, 5, 6}, {4, 9, 6, 7}, {4, 9, 7, 8}, {4, 9, 8, 5}};
+  static constexpr std::size_t kSubTetrahedra[8][4] = {{0, 4, 6, 7}, {4, 1, 5, 8}, {6, 5, 2, 9},
+                                                       {7, 8, 9, 3}, {4, 9, 5, 6}, {4, 9, 6, 7},
+                                                       {4, 9, 7, 8}, {4, 9, 8, 5}};
 
   std::size_t getNumEdges() const override { return 6; }
   std::size_t getNumNodes() const override { return 10; }
@@ -74,8 +74,7 @@ inline std::unique_ptr<QuadTetMesh> makeQuadTetMesh(std::size_t n) {
   auto middle = [&](std::size_t a, std::size_t b) {
     auto it = middles.emplace(makeEdge(a, b), mesh->geometry.coords.size());
     if (it.second) {
-      mesh->geometry.coords.push_back(
-          (mesh->geometry.coords[a] + mesh->geometry.coords[b]) * 0.5);
+      mesh->geometry.coords.push_back((mesh->geometry.coords[a] + mesh->geometry.coords[b]) * 0.5);
     }
     return it.first->second;
   };
@@ -107,12 +106,14 @@ inline std::vector<Edge> cellEdges(const KiVolumeCell& cell) {
   if (n > 0) {
     for (std::size_t t = 0; t < n; ++t)
       for (const auto& e : tet)
-        out.push_back(makeEdge(cell.getNodeIndex(sub[4 * t + e[0]]),
-                               cell.getNodeIndex(sub[4 * t + e[1]])));
+        out.push_back(
+            makeEdge(cell.getNodeIndex(sub[4 * t + e[0]]), cell.getNodeIndex(sub[4 * t + e[1]])));
   } else if (cell.getNumNodes() == 8) {
-    for (const auto& e : hex) out.push_back(makeEdge(cell.getNodeIndex(e[0]), cell.getNodeIndex(e[1])));
+    for (const auto& e : hex)
+      out.push_back(makeEdge(cell.getNodeIndex(e[0]), cell.getNodeIndex(e[1])));
   } else if (cell.getNumNodes() == 4) {
-    for (const auto& e : tet) out.push_back(makeEdge(cell.getNodeIndex(e[0]), cell.getNodeIndex(e[1])));
+    for (const auto& e : tet)
+      out.push_back(makeEdge(cell.getNodeIndex(e[0]), cell.getNodeIndex(e[1])));
   }
   return out;
 }

@@ -25,7 +25,8 @@ void runEngine(KxIsosurfExtractTool& tool, const KiVolumeMeshUnstructured& mesh,
   const KiVolumeTopologyExplicitI& topo = mesh.getTopology();
   out.reset(topo.getNumCells());
   std::vector<bool> signs(topo.getEndNodeId() - topo.getBeginNodeId());
-  for (std::size_t k = 0; k < signs.size(); ++k) signs[k] = field.get(topo.getBeginNodeId() + k) < level;
+  for (std::size_t k = 0; k < signs.size(); ++k)
+    signs[k] = field.get(topo.getBeginNodeId() + k) < level;
   tool.extract(out, signs, filter);
   out.getInterpolatedGeometry().computeEdgeFactors(level, field);
   out.getInterpolatedGeometry().computeCoords(mesh.getGeometry());
@@ -38,10 +39,13 @@ struct MeshCase {
 };
 
 std::vector<MeshCase> meshCases() {
-  return {{"hex 20", [] { return std::unique_ptr<KiVolumeMeshUnstructured>(app::makeHexMesh(20)); }, false},
-          {"tet 20", [] { return std::unique_ptr<KiVolumeMeshUnstructured>(app::makeTetMesh(20)); }, false},
+  return {{"hex 20", [] { return std::unique_ptr<KiVolumeMeshUnstructured>(app::makeHexMesh(20)); },
+           false},
+          {"tet 20", [] { return std::unique_ptr<KiVolumeMeshUnstructured>(app::makeTetMesh(20)); },
+           false},
           {"quadratic tet 6",
-           [] { return std::unique_ptr<KiVolumeMeshUnstructured>(isotest::makeQuadTetMesh(6)); }, true}};
+           [] { return std::unique_ptr<KiVolumeMeshUnstructured>(isotest::makeQuadTetMesh(6)); },
+           true}};
 }
 
 const app::Geometry& appGeometry(const KiVolumeMeshUnstructured& mesh) {
@@ -134,7 +138,8 @@ TEST(KxIsosurfEngine, LinearFieldNodesOnLevel) {
       for (std::size_t i = 0; i < cell->getNumNodes(); ++i) {
         parent->getWeight(cell->getIsoParametricCoord(i), w);
         double v = 0;
-        for (std::size_t j = 0; j < parent->getNumNodes(); ++j) v += w[j] * field->get(parent->getNodeIndex(j));
+        for (std::size_t j = 0; j < parent->getNumNodes(); ++j)
+          v += w[j] * field->get(parent->getNodeIndex(j));
         ASSERT_NEAR(v, level, 1e-12);
       }
     }
@@ -166,7 +171,8 @@ TEST(KxIsosurfEngine, PolygonsAndFilter) {
   for (std::size_t c = 0; c < result.getTopology().getNumCells(); ++c) {
     EXPECT_EQ(result.getTopology().getCell(c)->getParentCellIndex() % 2, 0u);
   }
-  EXPECT_EQ(result.getGeometry().getNumEdges(), isotest::cutEdges(mesh->topology, *field, 0.3, &even).size());
+  EXPECT_EQ(result.getGeometry().getNumEdges(),
+            isotest::cutEdges(mesh->topology, *field, 0.3, &even).size());
 }
 
 }  // namespace

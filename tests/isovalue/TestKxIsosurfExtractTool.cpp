@@ -52,9 +52,14 @@ ListTopology makeLattice(std::size_t n, std::size_t begin) {
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         ListCell c;
-        c.ids = {node(i, j, k),         node(i + 1, j, k),         node(i + 1, j + 1, k),
-                 node(i, j + 1, k),     node(i, j, k + 1),         node(i + 1, j, k + 1),
-                 node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
+        c.ids = {node(i, j, k),
+                 node(i + 1, j, k),
+                 node(i + 1, j + 1, k),
+                 node(i, j + 1, k),
+                 node(i, j, k + 1),
+                 node(i + 1, j, k + 1),
+                 node(i + 1, j + 1, k + 1),
+                 node(i, j + 1, k + 1)};
         t.cells.push_back(c);
       }
   return t;

@@ -176,7 +176,8 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
     for (double level : {-1.0, 5.0, field->getMin() - 1e-9}) {
       EXPECT_EQ(serial->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
       EXPECT_EQ(parallel->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
-      EXPECT_EQ(parallel->getExtract().getGeometry().getMin().x, std::numeric_limits<double>::max());
+      EXPECT_EQ(parallel->getExtract().getGeometry().getMin().x,
+                std::numeric_limits<double>::max());
     }
     app::ScalarSet perCell("c", KiDataSet::PER_CELL);
     perCell.values.assign(mesh->getTopology().getNumCells(), 0.3);
@@ -282,8 +283,8 @@ TEST(KxIsosurfExtractUnstructured, DeadCells) {
   mesh->topology.setDead(dead);
   app::CellFilter filter([](std::size_t id) { return id % 2 == 0; });
   auto x = make(*mesh, true);
-  for (const KiCellFilterI* f : {static_cast<const KiCellFilterI*>(nullptr),
-                                 static_cast<const KiCellFilterI*>(&filter)}) {
+  for (const KiCellFilterI* f :
+       {static_cast<const KiCellFilterI*>(nullptr), static_cast<const KiCellFilterI*>(&filter)}) {
     const KiSurfaceMeshUnstructured& r = x->extractIsosurf(0.3, *field, f);
     const auto& topo = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(r.getTopology());
     ASSERT_GT(topo.getNumCells(), 0u);
@@ -433,7 +434,8 @@ TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
   auto field = app::sampleNodes("f", mesh->geometry, linear);
   std::unique_ptr<KiTessellator> tess(KiTessellator::getNewTessellatorBasic());
   auto x = make(*mesh, true, tess.get());
-  const auto& r = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(x->extractIsosurf(0.61, *field));
+  const auto& r =
+      dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(x->extractIsosurf(0.61, *field));
   ASSERT_GT(r.getTopology().getNumCells(), 0u);
   for (std::size_t c = 0; c < r.getTopology().getNumCells(); ++c) {
     EXPECT_EQ(r.getTopology().getCell(c)->getNumNodes(), 3u);
