@@ -59,6 +59,9 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
  private:
   /// Moves every node copy to g * p + (1 - g) * centre of its cell's source cell.
   void scaleTowardsCentres(const KiGeometryI& inputGeometry, double g);
+  /// Tessellates one cell and records source as the source cell of every node and cell it adds.
+  void tessellateCell(KiTessellator& tessellator, const KiSurfaceCell* cell, const KiCell* parent,
+                      std::size_t source);
 
   KeXTessellationTopologyI m_topology;
   bool m_shrunk = false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gridlux/KxPolygonCellExtract.h"
+#include "results/KxIdListDump.h"
 
 KePolygonCell::KePolygonCell(const KiVolumeCell* cell, std::size_t facet) {
   assert(cell != nullptr);
@@ -16,7 +17,8 @@ KePolygonCell::KePolygonCell(std::size_t firstNodeId, std::size_t nodeCount) {
   for (std::size_t i = 0; i < nodeCount; ++i) m_nodeIndices.push_back(firstNodeId + i);
 }
 
-KePolygonCell::KePolygonCell(std::vector<std::size_t> nodeIds) : m_nodeIndices(std::move(nodeIds)) {}
+KePolygonCell::KePolygonCell(std::vector<std::size_t> nodeIds)
+    : m_nodeIndices(std::move(nodeIds)) {}
 
 std::size_t KePolygonCell::getNodeIndex(std::size_t i) const {
   assert(i < m_nodeIndices.size());
@@ -32,11 +34,5 @@ double KePolygonCell::getArea(const KiGeometryI* meshGeometry) const {
 }
 
 std::ostream& KePolygonCell::toStream(std::ostream& os) const {
-  os << "KePolygonCell (";
-  for (std::size_t i = 0; i < m_nodeIndices.size(); ++i) {
-    if (i > 0) os << ",";
-    os << m_nodeIndices[i];
-  }
-  os << ")";
-  return os;
+  return writeIdList(os, "KePolygonCell (", m_nodeIndices.data(), m_nodeIndices.size());
 }

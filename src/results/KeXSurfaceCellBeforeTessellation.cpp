@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "results/KeInterpolatedGeometryI.h"
+#include "results/KxIdListDump.h"
 
 std::size_t KeXSurfaceCellBeforeTessellationFromVolume::getNodeIndex(std::size_t i) const {
   assert(i < m_nodeIds.size());
@@ -25,12 +26,7 @@ KbVec3<double> KeXSurfaceCellBeforeTessellationFromVolume::getIsoParametricCoord
 const KiCell* KeXSurfaceCellBeforeTessellationFromVolume::getParentCell() const { return m_parent; }
 
 std::ostream& KeXSurfaceCellBeforeTessellationFromVolume::toStream(std::ostream& os) const {
-  os << "Polygon Cell (";
-  for (std::size_t i = 0; i < m_nodeIds.size(); ++i) {
-    if (i > 0) os << ",";
-    os << m_nodeIds[i];
-  }
-  return os << ")";
+  return writeIdList(os, "Polygon Cell (", m_nodeIds.data(), m_nodeIds.size());
 }
 
 // Isosurface cell.

@@ -8,6 +8,7 @@
 
 #include "gridlux/KxQuadrangleCellExtract.h"
 #include "gridlux/KxTriangleCellExtract.h"
+#include "results/KxIdListDump.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ void KeXTessellationPolygonCell::assignNodeIndices(const std::vector<std::size_t
 }
 
 std::ostream& KeXTessellationPolygonCell::writeIds(std::ostream& os, const char* header) const {
-  os << header;
-  for (std::size_t i = 0; i < m_numNodes; ++i) {
-    if (i > 0) os << ",";
-    os << m_nodeIndices[i];
-  }
-  return os << ")";
+  return writeIdList(os, header, m_nodeIndices, m_numNodes);
 }
 
 std::ostream& KeXTessellationPolygonCell::toStream(std::ostream& os) const {

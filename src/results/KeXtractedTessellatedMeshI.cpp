@@ -105,6 +105,18 @@ void interpolate(const KeXtractedTessellatedMeshI& mesh, const KiDataSetI<T>& in
   for (std::size_t i = 0; i < n; ++i) result.set(i, input.get(cellSourceCells.at(i)));
 }
 
+// Refills set unless it already holds the values of the mesh's topology and of input's stamp.
+template <typename T, typename ResultSet>
+const ResultSet& refreshSet(const KeXtractedTessellatedMeshI& mesh, const KiDataSetI<T>& input,
+                            ResultSet& set) {
+  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
+  if (!set.matchesInputStamps(topologyStamp, input.getTimeStamp())) {
+    interpolate<T>(mesh, input, set);
+    set.setInputStamps(topologyStamp, input.getTimeStamp());
+  }
+  return set;
+}
+
 }  // namespace
 
 void KeXtractedTessellatedMeshI::interpolateScalarSet(const KiScalardSetI& input,
@@ -119,24 +131,12 @@ void KeXtractedTessellatedMeshI::interpolateVec3Set(
 
 const KeXtractedScalarSetI<double>& KeXtractedTessellatedMeshI::mapScalarSet(
     const KiScalardSetI& input) {
-  KeXtractedScalarSetI<double>* set = addScalarSet(input.getName(), input.getBinding());
-  const std::size_t topologyStamp = getTopology().getTimeStamp();
-  if (!set->matchesInputStamps(topologyStamp, input.getTimeStamp())) {
-    interpolateScalarSet(input, *set);
-    set->setInputStamps(topologyStamp, input.getTimeStamp());
-  }
-  return *set;
+  return refreshSet(*this, input, *addScalarSet(input.getName(), input.getBinding()));
 }
 
 const KeXtractedVec3SetI<KbVec3<double>>& KeXtractedTessellatedMeshI::mapVec3Set(
     const KiVec3dSetI& input) {
-  KeXtractedVec3SetI<KbVec3<double>>* set = addVec3Set(input.getName(), input.getBinding());
-  const std::size_t topologyStamp = getTopology().getTimeStamp();
-  if (!set->matchesInputStamps(topologyStamp, input.getTimeStamp())) {
-    interpolateVec3Set(input, *set);
-    set->setInputStamps(topologyStamp, input.getTimeStamp());
-  }
-  return *set;
+  return refreshSet(*this, input, *addVec3Set(input.getName(), input.getBinding()));
 }
 
 std::ostream& KeXtractedTessellatedMeshI::toStream(std::ostream& os) const {

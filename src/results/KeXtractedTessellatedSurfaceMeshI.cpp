@@ -58,11 +58,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(
   const std::size_t numCells = cells.getNumCells();
   for (std::size_t i = 0; i < numCells; ++i) {
     const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(i);
-    const std::size_t before = m_geometry->getSize();
-    const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, cell->getParentCell());
-    const std::size_t source = cell->getParentCellIndex();
-    m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, source);
-    m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, source);
+    tessellateCell(tessellator, cell, cell->getParentCell(), cell->getParentCellIndex());
   }
   tessellator.endSurfaceTessellation();
 }
@@ -76,12 +72,18 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
   for (std::size_t i = 0; i < numCells; ++i) {
     if (cellFilter && !cellFilter->acceptCell(i)) continue;
     const KiSurfaceCell* cell = cells.getCell(i);
-    const std::size_t before = m_geometry->getSize();
-    const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, cell);
-    m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, i);
-    m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, i);
+    tessellateCell(tessellator, cell, cell, i);
   }
   tessellator.endSurfaceTessellation();
+}
+
+void KeXtractedTessellatedSurfaceMeshI::tessellateCell(KiTessellator& tessellator,
+                                                       const KiSurfaceCell* cell,
+                                                       const KiCell* parent, std::size_t source) {
+  const std::size_t before = m_geometry->getSize();
+  const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, parent);
+  m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, source);
+  m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, source);
 }
 
 void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& inputGeometry,

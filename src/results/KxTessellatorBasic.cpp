@@ -40,6 +40,26 @@ std::size_t KxTessellatorBasic::mapNode(std::size_t inputNodeId) {
   return inserted.first->second;
 }
 
+template <typename Topology>
+std::size_t KxTessellatorBasic::addMappedCells(Topology& topology, const KiCell* cell,
+                                               std::size_t numNodes, std::size_t arity,
+                                               std::size_t numSubCells) {
+  if (numSubCells > 0) {
+    for (std::size_t s = 0; s < numSubCells; ++s) {
+      std::size_t ids[3];
+      for (std::size_t j = 0; j < arity; ++j) {
+        ids[j] = mapNode(cell->getNodeIndex(m_subCellNodes[arity * s + j]));
+      }
+      topology.addCell(arity, ids);
+    }
+    return numSubCells;
+  }
+  m_outputIds.resize(numNodes);
+  for (std::size_t i = 0; i < numNodes; ++i) m_outputIds[i] = mapNode(cell->getNodeIndex(i));
+  topology.addCell(numNodes, m_outputIds.data());
+  return 1;
+}
+
 std::size_t KxTessellatorBasic::tessellateSurfaceCell(const KiSurfaceCell* cell, const KiCell*) {
   if (!m_outputSurfaceTopology || !m_outputGeometry) {
     throw std::logic_error("KxTessellatorBasic: tessellateSurfaceCell before a begin");
@@ -48,24 +68,10 @@ std::size_t KxTessellatorBasic::tessellateSurfaceCell(const KiSurfaceCell* cell,
   // A planar triangulation of n nodes has fewer than 2n triangles: room for any honest cell.
   m_subCellNodes.assign(std::max<std::size_t>(24, 6 * n), 0);
   const std::size_t numTriangles = cell->getSubTriangleNodesIndex(m_subCellNodes);
-  if (numTriangles > 0) {
-    if (3 * numTriangles > m_subCellNodes.size()) {
-      throw std::out_of_range(
-          "KxTessellatorBasic: a cell reported more sub-triangles than it wrote");
-    }
-    for (std::size_t t = 0; t < numTriangles; ++t) {
-      std::size_t ids[3];
-      for (std::size_t j = 0; j < 3; ++j) {
-        ids[j] = mapNode(cell->getNodeIndex(m_subCellNodes[3 * t + j]));
-      }
-      m_outputSurfaceTopology->addCell(3, ids);
-    }
-    return numTriangles;
+  if (3 * numTriangles > m_subCellNodes.size()) {
+    throw std::out_of_range("KxTessellatorBasic: a cell reported more sub-triangles than it wrote");
   }
-  m_outputIds.resize(n);
-  for (std::size_t i = 0; i < n; ++i) m_outputIds[i] = mapNode(cell->getNodeIndex(i));
-  m_outputSurfaceTopology->addCell(n, m_outputIds.data());
-  return 1;
+  return addMappedCells(*m_outputSurfaceTopology, cell, n, 3, numTriangles);
 }
 
 std::size_t KxTessellatorBasic::tessellateLineCell(const KiLineCell* cell, const KiCell*) {
@@ -76,23 +82,10 @@ std::size_t KxTessellatorBasic::tessellateLineCell(const KiLineCell* cell, const
   // A chain of n nodes has at most n - 1 edges of two indices each.
   m_subCellNodes.assign(std::max<std::size_t>(24, 2 * n), 0);
   const std::size_t numEdges = cell->getSubEdgeNodesIndex(m_subCellNodes);
-  if (numEdges > 0) {
-    if (2 * numEdges > m_subCellNodes.size()) {
-      throw std::out_of_range("KxTessellatorBasic: a cell reported more sub-edges than it wrote");
-    }
-    for (std::size_t e = 0; e < numEdges; ++e) {
-      std::size_t ids[2];
-      for (std::size_t j = 0; j < 2; ++j) {
-        ids[j] = mapNode(cell->getNodeIndex(m_subCellNodes[2 * e + j]));
-      }
-      m_outputLineTopology->addCell(2, ids);
-    }
-    return numEdges;
+  if (2 * numEdges > m_subCellNodes.size()) {
+    throw std::out_of_range("KxTessellatorBasic: a cell reported more sub-edges than it wrote");
   }
-  m_outputIds.resize(n);
-  for (std::size_t i = 0; i < n; ++i) m_outputIds[i] = mapNode(cell->getNodeIndex(i));
-  m_outputLineTopology->addCell(n, m_outputIds.data());
-  return 1;
+  return addMappedCells(*m_outputLineTopology, cell, n, 2, numEdges);
 }
 
 void KxTessellatorBasic::writeCoords() {

@@ -31,6 +31,12 @@ class KxTessellatorBasic : public KxTessellatorBase {
 
  private:
   std::size_t mapNode(std::size_t inputNodeId);
+  // Adds to topology the numSubCells sub-cells of arity (at most 3) local nodes listed in
+  // m_subCellNodes, or the whole cell of numNodes nodes when there are none, over renumbered
+  // nodes. Returns the number of cells added.
+  template <typename Topology>
+  std::size_t addMappedCells(Topology& topology, const KiCell* cell, std::size_t numNodes,
+                             std::size_t arity, std::size_t numSubCells);
   void writeCoords();
 
   std::map<std::size_t, std::size_t> m_nodeMap;

@@ -13,11 +13,7 @@ bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
       KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp) {
     return false;
   }
-  struct FilterScope {
-    const KiCellFilterI*& slot;
-    ~FilterScope() { slot = nullptr; }
-  } scope{m_cellFilter};
-  m_cellFilter = cellFilter;
+  const FilterScope scope(m_cellFilter, cellFilter);
   run(skin);
   m_stamps.update(cellFilter);
   return true;
@@ -34,12 +30,7 @@ void KxSkinExtractTool::run(KeSkinTopologyBeforeTessellationI& skin) {
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
     const KiCellFilterI* cellFilter) {
-  // The filter may be a wrapper that dies with the extraction call: never keep it past the pass.
-  struct FilterScope {
-    const KiCellFilterI*& slot;
-    ~FilterScope() { slot = nullptr; }
-  } scope{m_cellFilter};
-  m_cellFilter = cellFilter;
+  const FilterScope scope(m_cellFilter, cellFilter);
   return runFacePass();
 }
 

@@ -33,6 +33,21 @@ class KxSkinExtractTool {
   std::unique_ptr<KxHashTableForSkin> buildFaceTable(const KiCellFilterI* cellFilter);
 
  protected:
+  // Sets the pass's filter for the scope's life. The filter may be a wrapper that dies with the
+  // extraction call: it is never kept past the pass.
+  class FilterScope {
+   public:
+    FilterScope(const KiCellFilterI*& slot, const KiCellFilterI* filter) : m_slot(slot) {
+      m_slot = filter;
+    }
+    FilterScope(const FilterScope&) = delete;
+    FilterScope& operator=(const FilterScope&) = delete;
+    ~FilterScope() { m_slot = nullptr; }
+
+   private:
+    const KiCellFilterI*& m_slot;
+  };
+
   // The pass proper, with m_cellFilter set for its duration.
   virtual std::unique_ptr<KxHashTableForSkin> runFacePass();
 
