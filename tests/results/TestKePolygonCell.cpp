@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KeLineCell.h"
 #include "gridlux/KePolygonCell.h"
 #include "gridlux/KeXtractedGeometry.h"
@@ -13,13 +13,9 @@
 
 namespace {
 
-using V = KbVec3<double>;
+using stubs::dump;
 
-std::string dump(const KiCell& c) {
-  std::ostringstream os;
-  os << c;
-  return os.str();
-}
+using V = KbVec3<double>;
 
 KeXtractedGeometryI makeGeometry(const std::vector<V>& coords) {
   KeXtractedGeometryI g;

@@ -1,19 +1,15 @@
 // Polygon topology: cells, node-id range, stamps, copies and dump.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KePolygonsSetI.h"
 
 namespace {
 
-std::string dump(const KiTopology& t) {
-  std::ostringstream os;
-  os << t;
-  return os.str();
-}
+using stubs::dump;
 
 KePolygonsSetI makeTwoCells() {
   KePolygonsSetI set;

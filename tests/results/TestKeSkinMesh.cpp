@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KeSkinMesh.h"
 
 namespace {
 
-using V = KbVec3<double>;
+using stubs::dump;
 
-template <typename T>
-std::string dump(const T& object) {
-  std::ostringstream os;
-  os << object;
-  return os.str();
-}
+using V = KbVec3<double>;
 
 // The six faces of one unit hexahedron, filled the way the structured skin fills its result:
 // four nodes of its own per face, the input node ids of the corners, parent cell 0.

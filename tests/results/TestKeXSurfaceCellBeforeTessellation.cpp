@@ -1,9 +1,9 @@
 // Surface cells before tessellation: skin and isosurface cells answering through their parent.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "TessellationFixtures.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "results/KeInterpolatedGeometryI.h"
@@ -11,16 +11,7 @@
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
 using namespace tess_test;
-
-namespace {
-
-std::string dump(const KiCell& c) {
-  std::ostringstream os;
-  os << c;
-  return os.str();
-}
-
-}  // namespace
+using stubs::dump;
 
 TEST(KeXSkinCellBeforeTessellation, LinearFacetStoresItsIds) {
   HexCell hex(10);

@@ -1,25 +1,15 @@
 // Tessellation topology: flat records, cell objects created by finish, copies and dumps.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KeXTessellationPolygonCell.h"
 #include "gridlux/KeXTessellationTopologyI.h"
 
 namespace {
 
-std::string dump(const KiTopology& t) {
-  std::ostringstream os;
-  os << t;
-  return os.str();
-}
-
-std::string dump(const KiCell& c) {
-  std::ostringstream os;
-  os << c;
-  return os.str();
-}
+using stubs::dump;
 
 void addThreeCells(KeXTessellationTopologyI& t) {
   const std::size_t tri[] = {0, 1, 2};

@@ -1,25 +1,21 @@
 // Result geometry: lazily computed bounding box, stamps, copies and dump.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KxTimeStamp.h"
 
 namespace {
+
+using stubs::dump;
 
 using V = KbVec3<double>;
 
 constexpr double kBig = 1.7976931348623157e308;
 const V kEmptyMin(kBig, kBig, kBig);
 const V kEmptyMax(-kBig, -kBig, -kBig);
-
-std::string dump(const KiGeometry& g) {
-  std::ostringstream os;
-  os << g;
-  return os.str();
-}
 
 TEST(KeXtractedGeometry, BoxOfTheCoordinatesAndExtremeBoxWhenEmpty) {
   KeXtractedGeometryI g;

@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
 #include "gridlux/KiAbstractMethodError.h"
 
 namespace {
 
-using V = KbVec3<double>;
+using stubs::dump;
 
-template <typename T>
-std::string dump(const T& object) {
-  std::ostringstream os;
-  os << object;
-  return os.str();
-}
+using V = KbVec3<double>;
 
 // Two cells over five nodes, a per-node scalar set and a per-cell vector set, filled the way an
 // extractor fills its result.
