@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "TessellationFixtures.h"
@@ -60,6 +61,29 @@ SurfaceMesh threeTriangles() {
   return m;
 }
 
+// One triangle over (0,0,0), (3,0,0), (0,3,0).
+SurfaceMesh oneTriangle() {
+  SurfaceMesh m;
+  m.m_geometry = Geometry({Vec(0, 0, 0), Vec(3, 0, 0), Vec(0, 3, 0)});
+  m.m_topology.m_cells = {SurfaceCell({0, 1, 2})};
+  return m;
+}
+
+// An input mesh, a tessellator reading it and an empty result over its topology.
+template <typename Tessellator>
+struct Tessellation {
+  explicit Tessellation(SurfaceMesh inputMesh)
+      : input(std::move(inputMesh)), mesh(input.getTopology()) {
+    tessellator.setInput(input.getTopology(), input.getGeometry());
+  }
+  Tessellation(const Tessellation&) = delete;
+  Tessellation& operator=(const Tessellation&) = delete;
+
+  SurfaceMesh input;
+  Tessellator tessellator;
+  KeXtractedTessellatedSurfaceMeshI mesh;
+};
+
 std::vector<Vec> coords(const KeXtractedTessellatedSurfaceMeshI& mesh) {
   std::vector<Vec> out;
   for (std::size_t i = 0; i < mesh.getGeometrySize(); ++i)
@@ -83,10 +107,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, NewMeshIsEmpty) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, BasicTessellationRecordsSourceCells) {
-  SurfaceMesh input = threeTriangles();
-  KxTessellatorBasic basic;
-  basic.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<KxTessellatorBasic> setup(threeTriangles());
+  auto& [input, basic, mesh] = setup;
   Filter firstTwo({true, true, false});
   mesh.tessellate(basic, input.getTopology(), &firstTwo);
   EXPECT_EQ(mesh.getCellSourceCells(), (std::vector<std::size_t>{0, 1}));
@@ -106,12 +128,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, BasicTessellationRecordsSourceCells) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, ShrinkGoldens) {
-  SurfaceMesh input;
-  input.m_geometry = Geometry({Vec(0, 0, 0), Vec(3, 0, 0), Vec(0, 3, 0)});
-  input.m_topology.m_cells = {SurfaceCell({0, 1, 2})};
-  KxTessellatorBasic basic;
-  basic.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<KxTessellatorBasic> setup(oneTriangle());
+  auto& [input, basic, mesh] = setup;
   mesh.tessellate(basic, input.getTopology(), nullptr);
 
   mesh.buildShrunkMesh(input.getGeometry(), 0.5);
@@ -141,12 +159,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, ShrinkGoldens) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, ShrinkFromFactorZeroRecovers) {
-  SurfaceMesh input;
-  input.m_geometry = Geometry({Vec(0, 0, 0), Vec(3, 0, 0), Vec(0, 3, 0)});
-  input.m_topology.m_cells = {SurfaceCell({0, 1, 2})};
-  KxTessellatorBasic basic;
-  basic.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<KxTessellatorBasic> setup(oneTriangle());
+  auto& [input, basic, mesh] = setup;
   mesh.tessellate(basic, input.getTopology(), nullptr);
   mesh.shrink(input.getGeometry(), 0.0);
   for (const Vec& p : coords(mesh)) expectNear(p, Vec(1, 1, 0));
@@ -156,10 +170,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, ShrinkFromFactorZeroRecovers) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, ShrunkCellsOwnTheirNodes) {
-  SurfaceMesh input = threeTriangles();
-  KxTessellatorBasic basic;
-  basic.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<KxTessellatorBasic> setup(threeTriangles());
+  auto& [input, basic, mesh] = setup;
   Filter firstTwo({true, true, false});
   mesh.tessellate(basic, input.getTopology(), &firstTwo);
   mesh.buildShrunkMesh(input.getGeometry(), 0.8);
@@ -175,10 +187,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, ShrunkCellsOwnTheirNodes) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, UpdateGeometryFollowsInputNodesAndParents) {
-  SurfaceMesh input = threeTriangles();
-  CentroidTessellator centroid;
-  centroid.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<CentroidTessellator> setup(threeTriangles());
+  auto& [input, centroid, mesh] = setup;
   mesh.tessellate(centroid, input.getTopology(), nullptr);
   ASSERT_EQ(mesh.getGeometrySize(), 12u);
   EXPECT_EQ(mesh.getNodeSourceCells().size(), 12u);
@@ -206,7 +216,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, UpdateGeometryFollowsInputNodesAndParent
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, CarriesDataSets) {
-  SurfaceMesh input = threeTriangles();
+  Tessellation<CentroidTessellator> setup(threeTriangles());
+  auto& [input, centroid, mesh] = setup;
   std::vector<double> nodeValues;
   std::vector<Vec> nodeVectors;
   for (const Vec& p : input.m_geometry.m_coords) {
@@ -216,10 +227,6 @@ TEST(KeXtractedTessellatedSurfaceMeshI, CarriesDataSets) {
   DataSet<double> perNode(nodeValues, KiDataSet::PER_NODE);
   DataSet<Vec> perNodeVectors(nodeVectors, KiDataSet::PER_NODE);
   DataSet<double> perCell({10, 20, 30}, KiDataSet::PER_CELL);
-
-  CentroidTessellator centroid;
-  centroid.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
   mesh.tessellate(centroid, input.getTopology(), nullptr);
 
   KeXtractedScalarSetI<double> values("v", KiDataSet::PER_NODE);
@@ -279,10 +286,8 @@ TEST(KeXtractedTessellatedSurfaceMeshI, CloneSurvivesItsSource) {
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, ClearKeepsEmptySets) {
-  SurfaceMesh input = threeTriangles();
-  KxTessellatorBasic basic;
-  basic.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
+  Tessellation<KxTessellatorBasic> setup(threeTriangles());
+  auto& [input, basic, mesh] = setup;
   mesh.tessellate(basic, input.getTopology(), nullptr);
   DataSet<double> perCell({10, 20, 30}, KiDataSet::PER_CELL);
   mesh.interpolateScalarSet(perCell, *mesh.addScalarSet("c", KiDataSet::PER_CELL));
@@ -353,13 +358,11 @@ class MisplacedCornersTessellator : public CentroidTessellator {
 }  // namespace
 
 TEST(KeXtractedTessellatedSurfaceMeshI, InputNodesKeepTheirInputValues) {
-  SurfaceMesh input = threeTriangles();
+  Tessellation<MisplacedCornersTessellator> setup(threeTriangles());
+  auto& [input, tessellator, mesh] = setup;
   std::vector<double> nodeValues;
   for (const Vec& p : input.m_geometry.m_coords) nodeValues.push_back(linear(p));
   DataSet<double> perNode(nodeValues, KiDataSet::PER_NODE);
-  MisplacedCornersTessellator tessellator;
-  tessellator.setInput(input.getTopology(), input.getGeometry());
-  KeXtractedTessellatedSurfaceMeshI mesh(input.getTopology());
   mesh.tessellate(tessellator, input.getTopology(), nullptr);
   KeXtractedScalarSetI<double> values("v", KiDataSet::PER_NODE);
   mesh.interpolateScalarSet(perNode, values);
