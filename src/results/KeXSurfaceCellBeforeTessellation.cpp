@@ -73,7 +73,9 @@ KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
 
 std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(
     std::vector<std::size_t>& triangleNodes) const {
-  std::vector<std::size_t> tetrahedra;
+  // Only whether the parent splits matters; a buffer per thread spares an allocation per cell.
+  thread_local std::vector<std::size_t> tetrahedra;
+  tetrahedra.clear();
   if (m_parent->getSubTetrahedronNodesIndex(tetrahedra) == 0) return 0;
   triangleNodes.clear();
   switch (m_nodeIds.size()) {
@@ -94,8 +96,10 @@ KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell*
                                                              std::size_t parentCellIndex,
                                                              std::size_t facet)
     : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
-  // Sized for the parent, in case it writes its facet triangulation by index.
-  std::vector<std::size_t> triangles(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
+  // Sized for the parent, in case it writes its facet triangulation by index. One buffer per
+  // thread: a skin builds one such cell per face.
+  thread_local std::vector<std::size_t> triangles;
+  triangles.assign(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
   if (parent->getSubTriangleNodesIndex(facet, triangles) == 0) {
     parent->appendNodesIndexOfFacet(facet, m_nodeIds);
   }

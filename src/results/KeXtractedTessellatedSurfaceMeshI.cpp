@@ -8,6 +8,32 @@
 #include "gridlux/KxTimeStamp.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 
+namespace {
+
+// Centre of a source cell, computed again only when the source changes: the output cells of
+// one source cell come in a run.
+template <typename CentreOf>
+class RunCentre {
+ public:
+  explicit RunCentre(CentreOf centreOf) : m_centreOf(std::move(centreOf)) {}
+  const KbVec3<double>& operator()(std::size_t sourceCell) {
+    if (!m_known || sourceCell != m_sourceCell) {
+      m_centre = m_centreOf(sourceCell);
+      m_sourceCell = sourceCell;
+      m_known = true;
+    }
+    return m_centre;
+  }
+
+ private:
+  CentreOf m_centreOf;
+  bool m_known = false;
+  std::size_t m_sourceCell = 0;
+  KbVec3<double> m_centre;
+};
+
+}  // namespace
+
 KeXtractedTessellatedSurfaceMeshI::KeXtractedTessellatedSurfaceMeshI(
     const KiTopologyExplicitI& sourceTopology)
     : KeXtractedTessellatedMeshI(sourceTopology) {}
@@ -101,9 +127,11 @@ void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& input
 
   const bool parametric = m_geometry->getNumParametricCoords() > 0;
   const std::size_t numSources = m_geometry->getNumSourceNodes();
+  RunCentre centreOf(
+      [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
   for (std::size_t k = 0; k < numCells; ++k) {
     const std::size_t sourceCell = m_cellSourceCells.at(k);
-    const KbVec3<double> centre = getSourceCell(sourceCell).getCenter(inputGeometry);
+    const KbVec3<double> centre = centreOf(sourceCell);
     const KiSurfaceCell* cell = m_topology.getCell(k);
     const std::size_t numNodes = cell->getNumNodes();
     cellOffsets.push_back(nodeIds.size());
@@ -130,8 +158,10 @@ void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& input
 void KeXtractedTessellatedSurfaceMeshI::scaleTowardsCentres(const KiGeometryI& inputGeometry,
                                                             double g) {
   const std::size_t numCells = m_topology.getNumCells();
+  RunCentre centreOf(
+      [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
   for (std::size_t k = 0; k < numCells; ++k) {
-    const KbVec3<double> centre = getSourceCell(m_cellSourceCells.at(k)).getCenter(inputGeometry);
+    const KbVec3<double> centre = centreOf(m_cellSourceCells.at(k));
     const KiSurfaceCell* cell = m_topology.getCell(k);
     const std::size_t numNodes = cell->getNumNodes();
     for (std::size_t j = 0; j < numNodes; ++j) {
