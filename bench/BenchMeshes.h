@@ -1,7 +1,6 @@
 // Meshes shared by the benchmarks: built once per kind and size, kept for the whole run.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -14,13 +13,6 @@ namespace bench {
 enum class Kind { Hex, Tet };
 
 inline const char* kindName(Kind k) { return k == Kind::Hex ? "hex" : "tet"; }
-
-/// The benchmark field: distance to the cube's centre with a small bump, level 0.3 a bumpy sphere.
-inline double bumpySphere(const KbVec3d& p) {
-  const double pi = 3.14159265358979323846;
-  const KbVec3d c(0.5, 0.5, 0.5);
-  return (p - c).length() + 0.05 * std::sin(4 * pi * p.x) * std::sin(4 * pi * p.y) * std::sin(4 * pi * p.z);
-}
 
 /// A cached unit-cube mesh with its field.
 struct Case {
@@ -50,7 +42,7 @@ inline const Case& getCase(Kind kind, std::size_t n) {
     } else {
       slot->tet = app::makeTetMesh(n);
     }
-    slot->field = app::sampleNodes("field", slot->geometry(), bumpySphere);
+    slot->field = app::sampleNodes("field", slot->geometry(), app::bumpySphere);
   }
   return *slot;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -276,6 +277,14 @@ inline std::unique_ptr<ScalarSet> sampleNodes(const std::string& name, const Geo
   for (const KbVec3d& p : g.coords) set->values.push_back(f(p));
   set->touch();
   return set;
+}
+
+/// Distance to the cube's centre plus a small bump: its level 0.3 is a closed bumpy sphere.
+inline double bumpySphere(const KbVec3d& p) {
+  const double pi = 3.14159265358979323846;
+  const KbVec3d c(0.5, 0.5, 0.5);
+  return (p - c).length() +
+         0.05 * std::sin(4 * pi * p.x) * std::sin(4 * pi * p.y) * std::sin(4 * pi * p.z);
 }
 
 /// A cell filter from a predicate on the cell id.

@@ -35,14 +35,6 @@ double area(const KiSurfaceMeshUnstructured& skin) {
   return total;
 }
 
-// Distance to the cube's centre plus a small bump: its level 0.3 is a closed bumpy sphere.
-double bumpySphere(const KbVec3d& p) {
-  const double pi = 3.14159265358979323846;
-  const KbVec3d c(0.5, 0.5, 0.5);
-  return (p - c).length() +
-         0.05 * std::sin(4 * pi * p.x) * std::sin(4 * pi * p.y) * std::sin(4 * pi * p.z);
-}
-
 // Legacy VTK polygon data: the surface's nodes, its polygons and a carried per-node field.
 bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
               const KiScalardSetI& field, const char* title = "Gridlux skin") {
@@ -125,7 +117,7 @@ bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app:
 bool showIsosurface(const char* name, const KiVolumeMeshUnstructured& mesh,
                     const app::Geometry& geometry, const std::string& path) {
   const double level = 0.3;
-  const auto field = app::sampleNodes("bumpy sphere", geometry, bumpySphere);
+  const auto field = app::sampleNodes("bumpy sphere", geometry, app::bumpySphere);
   const auto temperatures = app::sampleNodes("temperature", geometry, temperature);
   std::unique_ptr<KiIsosurfExtractUnstructured> serial(
       KiIsosurfExtractUnstructured::getNewInstance(mesh, false));

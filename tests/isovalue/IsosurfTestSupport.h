@@ -191,12 +191,4 @@ inline Snapshot snapshot(const KiSurfaceMeshUnstructured& mesh) {
   return s;
 }
 
-/// Distance to the cube's centre plus a small bump: level 0.3 is a closed bumpy sphere.
-inline double bumpySphere(const KbVec3d& p) {
-  const double pi = 3.14159265358979323846;
-  const KbVec3d c(0.5, 0.5, 0.5);
-  return (p - c).length() +
-         0.05 * std::sin(4 * pi * p.x) * std::sin(4 * pi * p.y) * std::sin(4 * pi * p.z);
-}
-
 }  // namespace isotest

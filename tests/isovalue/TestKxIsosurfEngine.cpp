@@ -59,7 +59,7 @@ TEST(KxIsosurfEngine, SphereInvariantsSerialEqualsParallel) {
   for (const MeshCase& mc : meshCases()) {
     SCOPED_TRACE(mc.name);
     const auto mesh = mc.make();
-    const auto field = app::sampleNodes("f", appGeometry(*mesh), isotest::bumpySphere);
+    const auto field = app::sampleNodes("f", appGeometry(*mesh), app::bumpySphere);
     const KiVolumeTopologyExplicitI& topo = mesh->getTopology();
 
     KxIsosurfExtractTool serialTool(topo);
@@ -150,7 +150,7 @@ TEST(KxIsosurfEngine, LinearFieldNodesOnLevel) {
 // contributes nothing, though its neighbours cut the edges it shares with them.
 TEST(KxIsosurfEngine, PolygonsAndFilter) {
   const auto mesh = app::makeHexMesh(20);
-  const auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  const auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   KxIsosurfExtractTool tool(mesh->getTopology());
   KeIsosurfMeshBeforeTessellationI result;
   runEngine(tool, *mesh, *field, 0.3, result);

@@ -94,7 +94,7 @@ void translate(app::Geometry& g, const KbVec3d& d) {
 // filter stamp or topology stamp rebuilds; a NaN level always rebuilds, to an empty surface.
 TEST(KxIsosurfExtractUnstructured, ChangeTable) {
   auto mesh = app::makeHexMesh(8);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   app::CellFilter filter([](std::size_t id) { return id % 5 != 0; });
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
@@ -161,7 +161,7 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
   for (const auto& mesh : meshes) {
     const bool tetrahedra = mesh->getTopology().getCell(0)->getNumNodes() == 4;
     const auto& geo = dynamic_cast<const app::Geometry&>(mesh->getGeometry());
-    auto field = app::sampleNodes("f", geo, isotest::bumpySphere);
+    auto field = app::sampleNodes("f", geo, app::bumpySphere);
     auto serial = make(*mesh, false);
     auto parallel = make(*mesh, true);
     for (double level : {0.3, 0.2, 0.45}) {
@@ -206,7 +206,7 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
     std::size_t getTimeStamp() const override { return 1; }
   } filter;
   auto mesh = app::makeHexMesh(20);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   auto serial = make(*mesh, false);
   auto parallel = make(*mesh, true);
   const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(0.3, *field));
@@ -219,7 +219,7 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
 // what a fresh extractor gives.
 TEST(KxIsosurfExtractUnstructured, RebuildEqualsFreshExtraction) {
   auto mesh = app::makeTetMesh(10);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   auto reused = make(*mesh, true);
   for (double level : {0.3, 0.1, 0.42, 0.25, 9.0, 0.3}) {
     SCOPED_TRACE(level);
@@ -277,7 +277,7 @@ TEST(KxIsosurfExtractUnstructured, LevelOnNodeValuesIsNudged) {
 // Dead cells never contribute, with or without a caller filter.
 TEST(KxIsosurfExtractUnstructured, DeadCells) {
   auto mesh = app::makeTetMesh(10);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   std::vector<bool> dead(mesh->topology.getNumCells());
   for (std::size_t c = 0; c < dead.size(); ++c) dead[c] = c % 7 == 3;
   mesh->topology.setDead(dead);
@@ -303,7 +303,7 @@ TEST(KxIsosurfExtractUnstructured, DeadCells) {
 // set; an empty surface gives an empty set.
 TEST(KxIsosurfExtractUnstructured, DataSetsBeforeTessellation) {
   auto mesh = app::makeTetMesh(12);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   const auto linear = [](const KbVec3d& p) { return 3 * p.x - p.y + 2 * p.z + 1; };
   auto g = app::sampleNodes("g", mesh->geometry, linear);
   app::Vec3Set v("v", KiDataSet::PER_NODE);
@@ -455,7 +455,7 @@ TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
 // A copy of the polygons keeps their numbering, coordinates, parents and data sets.
 TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
   auto mesh = app::makeHexMesh(6);
-  auto field = app::sampleNodes("f", mesh->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   auto x = make(*mesh, false);
   x->extractIsosurf(0.3, *field);
   x->extractScalarSet(*field);

@@ -58,7 +58,7 @@ struct Pair {
 // results, no crash, and serial equal to parallel.
 TEST(KxIsosurfExtractUnstructuredInput, BadInput) {
   auto hex = app::makeHexMesh(4);
-  auto field = app::sampleNodes("f", hex->geometry, isotest::bumpySphere);
+  auto field = app::sampleNodes("f", hex->geometry, app::bumpySphere);
   {
     Pair x(*hex);
     EXPECT_EQ(x.extract(kNaN, *field).getTopology().getNumCells(), 0u);
@@ -107,7 +107,7 @@ TEST(KxIsosurfExtractUnstructuredInput, BadInput) {
   {
     // No cell, then no node either.
     auto empty = app::makeHexMesh(0);
-    auto values = app::sampleNodes("v", empty->geometry, isotest::bumpySphere);
+    auto values = app::sampleNodes("v", empty->geometry, app::bumpySphere);
     Pair x(*empty);
     EXPECT_EQ(x.extract(0.3, *values).getTopology().getNumCells(), 0u);
     app::HexMesh nothing;
