@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cells/KxMarchingFaceRule.h"
 #include "cells/KxTabOfMarchingCase.h"
 
 // The four kernels with a marching table differ only in the table pointer, its size and the
@@ -15,7 +16,8 @@ class KxMarchingTableOwner {
   using AddFamily = void (*)(KxTabOfMarchingCase& table, int k);
 
   /// Builds the table unless isInit: a table left by a cleared flag is released (not leaked), a
-  /// new one of numSlots slots is made and the steps run in order; sets isInit, returns true.
+  /// new one of numSlots slots is made and the steps run in order, then the cases that join a
+  /// diagonal face against the neighbours' rule are rebuilt; sets isInit, returns true.
   template <std::size_t N>
   static bool init(bool& isInit, KxTabOfMarchingCase*& table, std::size_t numSlots,
                    const Step (&steps)[N]) {
@@ -23,6 +25,7 @@ class KxMarchingTableOwner {
     release(isInit, table);
     table = new KxTabOfMarchingCase(numSlots);
     for (Step step : steps) step();
+    KxMarchingFaceRule::apply(*table);
     isInit = true;
     return true;
   }

@@ -13,7 +13,7 @@
 
 // The extractor's result when the application gave no tessellator, and the input of the
 // application's tessellator otherwise. Node k is the k-th distinct cut edge met (order of first
-// use); polygons keep the marching tables' shapes (triangles to hexagons). Data sets carried onto
+// use); polygons keep the marching tables' shapes (triangles to heptagons). Data sets carried onto
 // the isosurface are attached here.
 class KeIsosurfMeshBeforeTessellationI : public KeXSurfaceMeshUnstructured,
                                          public KeXtractedMeshUnstructured<double, KbVec3<double>> {

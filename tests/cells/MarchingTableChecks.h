@@ -87,8 +87,43 @@ inline std::vector<EdgePairs> splitPolygons(const EdgePairs& pairs) {
   return polygons;
 }
 
-/// Checks one case; returns a description of every violation (empty when sound).
-inline std::string checkCase(const RefCell& cell, unsigned caseId, const EdgePairs& pairs) {
+/// On a quadrilateral face whose flagged nodes lie on a diagonal, the two cut edges at each
+/// flagged corner must follow each other in a polygon, as in every cell sharing the face;
+/// returns a description of every violation.
+inline std::string checkDiagonalFaces(const RefCell& cell, unsigned caseId,
+                                      const std::vector<EdgePairs>& polygons) {
+  auto flagged = [&](std::size_t n) { return ((caseId >> n) & 1u) != 0; };
+  std::set<std::pair<std::pair<std::size_t, std::size_t>, std::pair<std::size_t, std::size_t>>>
+      consecutive;
+  for (const EdgePairs& poly : polygons) {
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto a = std::minmax(poly[i].first, poly[i].second);
+      const auto b = std::minmax(poly[(i + 1) % poly.size()].first,
+                                 poly[(i + 1) % poly.size()].second);
+      consecutive.insert(std::minmax(a, b));
+    }
+  }
+  std::ostringstream err;
+  for (const auto& f : cell.faces) {
+    if (f.size() != 4) continue;
+    const bool diagonal = flagged(f[0]) == flagged(f[2]) && flagged(f[1]) == flagged(f[3]) &&
+                          flagged(f[0]) != flagged(f[1]);
+    if (!diagonal) continue;
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!flagged(f[i])) continue;
+      const auto a = std::minmax(f[(i + 3) % 4], f[i]);
+      const auto b = std::minmax(f[i], f[(i + 1) % 4]);
+      if (!consecutive.count(std::minmax(a, b)))
+        err << " cut edges at flagged corner " << f[i] << " are not joined;";
+    }
+  }
+  return err.str();
+}
+
+/// Checks one case; returns a description of every violation (empty when sound). With faceRule,
+/// also the joining of diagonal faces.
+inline std::string checkCase(const RefCell& cell, unsigned caseId, const EdgePairs& pairs,
+                             bool faceRule = true) {
   std::ostringstream err;
   auto flagged = [&](std::size_t n) { return ((caseId >> n) & 1u) != 0; };
   std::set<std::pair<std::size_t, std::size_t>> expected;
@@ -124,6 +159,7 @@ inline std::string checkCase(const RefCell& cell, unsigned caseId, const EdgePai
     }
     if (!(normal.dot(towardsFlagged) > 1e-12)) err << " normal does not face the flagged nodes;";
   }
+  if (faceRule) err << checkDiagonalFaces(cell, caseId, polygons);
   std::set<std::pair<std::size_t, std::size_t>> seenSet(seen.begin(), seen.end());
   if (seenSet.size() != seen.size()) err << " a cut edge appears twice;";
   if (seenSet != expected)
@@ -133,13 +169,13 @@ inline std::string checkCase(const RefCell& cell, unsigned caseId, const EdgePai
 
 /// Every case of a table: the invariants, and the polygon totals by size (index = edge count).
 inline void checkTable(const RefCell& cell, const Topology& topology,
-                       const std::array<int, 7>& expectedTotals) {
+                       const std::array<int, 8>& expectedTotals, bool faceRule = true) {
   const unsigned n = 1u << cell.nodes.size();
-  std::array<int, 7> totals{};
+  std::array<int, 8> totals{};
   for (unsigned id = 0; id < n; ++id) {
     EdgePairs pairs;
     topology(static_cast<unsigned char>(id), pairs);
-    const std::string err = checkCase(cell, id, pairs);
+    const std::string err = checkCase(cell, id, pairs, faceRule);
     EXPECT_TRUE(err.empty()) << cell.name << " case " << id << ":" << err;
     if (id == 0 || id == n - 1) {
       EXPECT_TRUE(pairs.empty()) << cell.name << " case " << id;
@@ -151,10 +187,17 @@ inline void checkTable(const RefCell& cell, const Topology& topology,
   EXPECT_EQ(totals, expectedTotals) << cell.name << " polygon totals by edge count";
 }
 
-// Totals by edge count (index 3 triangles ... 6 hexagons).
-constexpr std::array<int, 7> kHexaTotals{0, 0, 0, 208, 90, 72, 32};
-constexpr std::array<int, 7> kTetraTotals{0, 0, 0, 8, 6, 0, 0};
-constexpr std::array<int, 7> kPyramidTotals{0, 0, 0, 16, 10, 8, 0};
-constexpr std::array<int, 7> kWedgeTotals{0, 0, 0, 44, 24, 12, 0};
+// Totals by edge count (index 3 triangles ... 7 heptagons) of the tables the kernels own.
+constexpr std::array<int, 8> kHexaTotals{0, 0, 0, 144, 66, 72, 52, 24};
+constexpr std::array<int, 8> kTetraTotals{0, 0, 0, 8, 6, 0, 0, 0};
+constexpr std::array<int, 8> kPyramidTotals{0, 0, 0, 12, 10, 8, 2, 0};
+constexpr std::array<int, 8> kWedgeTotals{0, 0, 0, 32, 24, 12, 6, 0};
+
+// Totals of the tables as the base cases and their rotations and complements alone build them,
+// before the cases that join a diagonal face the other way are rebuilt.
+constexpr std::array<int, 8> kHexaFamilyTotals{0, 0, 0, 208, 90, 72, 32, 0};
+constexpr std::array<int, 8> kTetraFamilyTotals = kTetraTotals;
+constexpr std::array<int, 8> kPyramidFamilyTotals{0, 0, 0, 16, 10, 8, 0, 0};
+constexpr std::array<int, 8> kWedgeFamilyTotals{0, 0, 0, 44, 24, 12, 0, 0};
 
 }  // namespace marching_checks

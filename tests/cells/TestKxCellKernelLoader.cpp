@@ -22,7 +22,7 @@ struct KernelRow {
   void (*exitClass)();
   void (*topology)(unsigned char, marching_checks::EdgePairs&);
   bool* flag;
-  std::array<int, 7> totals;
+  std::array<int, 8> totals;
 };
 
 const std::vector<KernelRow>& kernels() {

@@ -1,12 +1,14 @@
 // Marching tables built from their base cases: completeness, invariants of every case and the
-// polygon totals, independently of the cell kernels that own them.
+// polygon totals, independently of the cell kernels that own them; the face rule applied to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "MarchingTableChecks.h"
 #include "cells/KxMarchingCase.h"
+#include "cells/KxMarchingFaceRule.h"
 #include "cells/KxMarchingTables.h"
 #include "cells/KxTabOfMarchingCase.h"
 
@@ -50,19 +52,20 @@ struct TableRow {
   std::size_t slots;
   int numBase;
   void (*add)(KxTabOfMarchingCase&, int);
-  std::array<int, 7> totals;
+  std::array<int, 8> familyTotals;
+  std::array<int, 8> totals;
 };
 
 const std::vector<TableRow>& tableRows() {
   static const std::vector<TableRow> rows = {
       {hexahedron(), 256, KxMarchingTables::kNumHexaBaseCases, &KxMarchingTables::addHexaFamily,
-       kHexaTotals},
+       kHexaFamilyTotals, kHexaTotals},
       {tetrahedron(), 16, KxMarchingTables::kNumTetraBaseCases, &KxMarchingTables::addTetraFamily,
-       kTetraTotals},
+       kTetraFamilyTotals, kTetraTotals},
       {pyramid(), 32, KxMarchingTables::kNumPyramidBaseCases, &KxMarchingTables::addPyramidFamily,
-       kPyramidTotals},
+       kPyramidFamilyTotals, kPyramidTotals},
       {wedge(), 64, KxMarchingTables::kNumWedgeBaseCases, &KxMarchingTables::addWedgeFamily,
-       kWedgeTotals},
+       kWedgeFamilyTotals, kWedgeTotals},
   };
   return rows;
 }
@@ -82,16 +85,67 @@ TEST(KxMarchingTables, BuildFillsEverySlotOnceWithSoundCases) {
       EXPECT_EQ(c->getNumNodes(), static_cast<int>(row.cell.nodes.size()));
       EXPECT_LE(c->getBaseCase(), row.numBase);
     }
-    checkTable(row.cell, fromTable(*t), row.totals);
+    checkTable(row.cell, fromTable(*t), row.familyTotals, false);
   }
 }
 
-TEST(KxMarchingTables, HexahedronBaseCaseThirteenKeepsItsFourTriangles) {
+// Rebuilding the cases that join a diagonal face the other way: every case then follows the
+// rule, keeps its id and base case, and the cases that already followed it are untouched.
+TEST(KxMarchingTables, FaceRuleRebuildsOnlyTheDisagreeingCases) {
+  for (const TableRow& row : tableRows()) {
+    SCOPED_TRACE(row.cell.name);
+    OwnedTable t = build(row.slots, row.numBase, row.add);
+    std::vector<std::vector<std::int32_t>> before;
+    std::vector<bool> followed;
+    for (std::size_t id = 0; id < row.slots; ++id) {
+      const KxMarchingCase* c = t->getMCcase(static_cast<unsigned char>(id));
+      before.push_back(c->getEdgeStripSet());
+      followed.push_back(KxMarchingFaceRule::followsRule(*c));
+    }
+    const int changed = KxMarchingFaceRule::apply(*t);
+    EXPECT_EQ(changed, static_cast<int>(std::count(followed.begin(), followed.end(), false)));
+    if (row.slots == 16) {
+      EXPECT_EQ(changed, 0);  // triangular faces only
+    }
+    for (std::size_t id = 0; id < row.slots; ++id) {
+      const KxMarchingCase* c = t->getMCcase(static_cast<unsigned char>(id));
+      EXPECT_EQ(c->getCaseId(), id);
+      EXPECT_TRUE(KxMarchingFaceRule::followsRule(*c)) << id;
+      if (followed[id]) {
+        EXPECT_EQ(c->getEdgeStripSet(), before[id]) << id;
+      }
+    }
+    checkTable(row.cell, fromTable(*t), row.totals);
+    EXPECT_EQ(KxMarchingFaceRule::apply(*t), 0);
+  }
+}
+
+TEST(KxMarchingTables, FacesToStripsInvertsStripsToFaces) {
+  const std::vector<std::vector<std::int32_t>> faces = {
+      {4, 7, 1},           {0, 3, 8, 9},          {2, 5, 6, 1, 0},        {1, 2, 3, 4, 5, 6},
+      {6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, -1, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, -1, 5, 4, 3, 2}};
+  for (const auto& f : faces) {
+    EXPECT_EQ(KxMarchingCase::stripsToFaces(KxMarchingFaceRule::facesToStrips(f)), f);
+  }
+  EXPECT_EQ(KxMarchingFaceRule::facesToStrips({2, 3, 8, 9, 5, 6}),
+            (std::vector<std::int32_t>{2, 3, 6, 8, 5, 9}));
+}
+
+// Case 165 separates its flagged nodes 0, 2, 5, 7 by four triangles; its complement 90, as a
+// complement, would cut off the unflagged ones instead and so join every face the other way.
+// Under the face rule it separates its own flagged nodes 1, 3, 4, 6, facing them.
+TEST(KxMarchingTables, HexahedronBaseCaseThirteenAndItsComplement) {
   OwnedTable t = build(256, KxMarchingTables::kNumHexaBaseCases, &KxMarchingTables::addHexaFamily);
   EXPECT_EQ(t->getMCcase(165)->getBaseCase(), 13);
   EXPECT_EQ(t->getMCcase(90)->getBaseCase(), 13);
   EXPECT_EQ(t->getMCcase(90)->getEdgeFaceSet(),
             (std::vector<std::int32_t>{0, 3, 8, -1, 1, 10, 2, -1, 9, 4, 5, -1, 6, 7, 11}));
+  KxMarchingFaceRule::apply(*t);
+  EXPECT_EQ(t->getMCcase(165)->getEdgeFaceSet(),
+            (std::vector<std::int32_t>{0, 8, 3, -1, 1, 2, 10, -1, 9, 5, 4, -1, 6, 11, 7}));
+  EXPECT_EQ(t->getMCcase(90)->getBaseCase(), 13);
+  EXPECT_EQ(t->getMCcase(90)->getEdgeFaceSet(),
+            (std::vector<std::int32_t>{0, 1, 9, -1, 2, 3, 11, -1, 4, 7, 8, -1, 5, 10, 6}));
 }
 
 TEST(KxMarchingTables, RebuildingABaseFamilyIsRefusedWithOneMessagePerCase) {

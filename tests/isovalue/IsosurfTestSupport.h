@@ -144,10 +144,20 @@ inline std::map<Edge, int> polygonEdgeUse(const KiSurfaceTopologyExplicitI& topo
   return use;
 }
 
-/// Every polygon edge is shared by exactly two polygons.
+/// Every polygon edge is shared by exactly two polygons, which run along it in opposite
+/// directions (the polygons of neighbouring cells face the same side).
 inline bool isClosed(const KiSurfaceTopologyExplicitI& topo) {
   for (const auto& e : polygonEdgeUse(topo))
     if (e.second != 2) return false;
+  std::set<std::pair<std::size_t, std::size_t>> directed;
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    const KiCell* cell = topo.getCell(c);
+    const std::size_t n = cell->getNumNodes();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!directed.emplace(cell->getNodeIndex(i), cell->getNodeIndex((i + 1) % n)).second)
+        return false;
+    }
+  }
   return true;
 }
 

@@ -154,12 +154,10 @@ TEST(KxIsosurfExtractUnstructured, ChangeTable) {
 // return identical results, closed surfaces; a level outside the data gives an empty surface; a
 // per-cell set gives an empty surface without a message.
 // At 0.3 three lattice nodes hold the level exactly; the nudged level then meets hexahedron
-// faces whose two diagonals lie on opposite sides, which the hexahedron marching table does not
-// close consistently between neighbours. Tetrahedra have no such faces.
+// faces whose two diagonals lie on opposite sides, which neighbouring cells must join alike.
 TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
   std::unique_ptr<KiVolumeMeshUnstructured> meshes[] = {app::makeHexMesh(20), app::makeTetMesh(20)};
   for (const auto& mesh : meshes) {
-    const bool tetrahedra = mesh->getTopology().getCell(0)->getNumNodes() == 4;
     const auto& geo = dynamic_cast<const app::Geometry&>(mesh->getGeometry());
     auto field = app::sampleNodes("f", geo, app::bumpySphere);
     auto serial = make(*mesh, false);
@@ -169,9 +167,7 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
       const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(level, *field));
       ASSERT_FALSE(s.cells.empty());
       EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(level, *field)));
-      if (tetrahedra || level == 0.2) {
-        EXPECT_TRUE(isotest::isClosed(serial->getExtract().getTopology()));
-      }
+      EXPECT_TRUE(isotest::isClosed(serial->getExtract().getTopology()));
     }
     for (double level : {-1.0, 5.0, field->getMin() - 1e-9}) {
       EXPECT_EQ(serial->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);

@@ -122,7 +122,7 @@ TEST(KxIsosurfExtractUnstructuredInput, BadInput) {
 // nodes) and fields (integer values that often equal the level, sometimes non-finite values,
 // filters and dead cells): serial equals parallel; every node lies strictly inside its cut edge,
 // never on an input node; the nodes are exactly the edges cut at the nudged level; with a finite
-// field, no filter and the level off the boundary, tetrahedral surfaces are closed, and no
+// field, no filter and the level off the boundary, surfaces are closed, and no
 // polygon edge is ever used by more than two polygons.
 TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
   std::mt19937 rng(2024);
@@ -130,7 +130,6 @@ TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
 
   // One mesh (with its pair of extractors) per kind and size, re-jittered and refilled every run.
   struct Slot {
-    int kind;
     std::size_t n;
     std::unique_ptr<KiVolumeMeshUnstructured> mesh;
     app::Geometry* geo = nullptr;
@@ -143,7 +142,6 @@ TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
   for (int kind = 0; kind < 3; ++kind) {
     for (std::size_t n = 1; n <= (kind == 2 ? 2u : 4u); ++n) {
       Slot s;
-      s.kind = kind;
       s.n = n;
       if (kind == 0) {
         auto m = app::makeHexMesh(n);
@@ -170,7 +168,6 @@ TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
   for (int run = 0; run < 300; ++run) {
     SCOPED_TRACE(run);
     Slot& slot = slots[rng() % slots.size()];
-    const int kind = slot.kind;
     const std::size_t n = slot.n;
     KiVolumeMeshUnstructured* mesh = slot.mesh.get();
     app::Geometry* geo = slot.geo;
@@ -231,7 +228,7 @@ TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
       ASSERT_GT(e.factor, 0.0);
       ASSERT_LT(e.factor, 1.0);
     }
-    if (!restricted && kind != 0) {
+    if (!restricted) {
       EXPECT_TRUE(isotest::isClosed(r.getTopology()));
       ++closedChecks;
     }
