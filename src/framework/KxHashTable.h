@@ -131,40 +131,25 @@ class KxHashTable {
   // item's position (also the last position) and returns false. A table never reset is reset
   // for 0 items first.
   bool insert(const T& item, FoundAction& action) {
-    if (m_numBuckets == 0) reset(0);
-    Node** slot = m_buckets.get() + static_cast<std::size_t>(m_hash(item)) % m_numBuckets;
-    Node* previous = nullptr;
-    for (Node* n = *slot; n != nullptr; n = n->next) {
-      if (n->item() == item) {
-        m_last = iterator(n, previous, slot);
-        action.onFound(m_last);
-        return false;
-      }
-      previous = n;
-    }
-    if (m_pool.getNumFree() == 0) {
-      m_pool.reserve(
-          static_cast<std::size_t>(static_cast<float>(m_pool.getNumOwned()) * m_growthFactor) + 1);
-    }
-    Node* node = m_pool.acquire();
-    try {
-      ::new (static_cast<void*>(node->storage)) T(item);
-    } catch (...) {
-      m_pool.release(node);
-      throw;
-    }
-    ++m_numElements;
-    node->next = *slot;
-    *slot = node;
-    m_last = iterator(node, nullptr, slot);
-    return true;
+    bool inserted = false;
+    insertNode(item, &action, inserted);
+    return inserted;
   }
 
   // The same with the table's own action, which does nothing; returns the new node's position or
   // the equal stored item's, and whether the item was added.
   std::pair<iterator, bool> insert(const T& item) {
-    m_lastInserted = insert(item, m_defaultAction);
+    findOrInsert(item);
     return {m_last, m_lastInserted};
+  }
+
+  // The same insertion for callers that only need the stored item: the equal one already stored
+  // or the new copy, and whether the item was added. The last position is kept as by insert.
+  std::pair<T*, bool> findOrInsert(const T& item) {
+    bool inserted = false;
+    Node* node = insertNode(item, nullptr, inserted);
+    m_lastInserted = inserted;
+    return {&node->item(), inserted};
   }
 
   // Unlinks the item at position and returns its node to the pool. A position whose node is no
@@ -202,6 +187,47 @@ class KxHashTable {
   float getGrowthFactor() const { return m_growthFactor; }
 
  private:
+  // The insertion behind every form; a null action stands for the table's own, which does
+  // nothing. Returns the node holding the item and sets the last position member by member, so
+  // that no caller reads back a position just written as a whole.
+  Node* insertNode(const T& item, FoundAction* action, bool& inserted) {
+    if (m_numBuckets == 0) reset(0);
+    // The bucket count is a prime below 2^32, so a 32-bit remainder gives the same slot.
+    Node** slot = m_buckets.get() + static_cast<std::uint32_t>(m_hash(item)) %
+                                        static_cast<std::uint32_t>(m_numBuckets);
+    Node* previous = nullptr;
+    for (Node* n = *slot; n != nullptr; n = n->next) {
+      if (n->item() == item) {
+        m_last.node = n;
+        m_last.previous = previous;
+        m_last.bucket = slot;
+        inserted = false;
+        if (action != nullptr) action->onFound(m_last);
+        return n;
+      }
+      previous = n;
+    }
+    if (m_pool.getNumFree() == 0) {
+      m_pool.reserve(
+          static_cast<std::size_t>(static_cast<float>(m_pool.getNumOwned()) * m_growthFactor) + 1);
+    }
+    Node* node = m_pool.acquire();
+    try {
+      ::new (static_cast<void*>(node->storage)) T(item);
+    } catch (...) {
+      m_pool.release(node);
+      throw;
+    }
+    ++m_numElements;
+    node->next = *slot;
+    *slot = node;
+    m_last.node = node;
+    m_last.previous = nullptr;
+    m_last.bucket = slot;
+    inserted = true;
+    return node;
+  }
+
   template <typename It>
   It firstPosition() {
     if (m_numBuckets == 0) return It();
@@ -246,7 +272,6 @@ class KxHashTable {
   std::size_t m_numBuckets = 0;
   std::unique_ptr<Node*[]> m_buckets;
   std::unique_ptr<Node> m_endMarker;
-  FoundAction m_defaultAction;
   H m_hash;
   Pool m_pool;
 };
