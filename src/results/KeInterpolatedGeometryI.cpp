@@ -31,7 +31,7 @@ std::size_t KeInterpolatedGeometryI::addEdge(std::size_t a, std::size_t b) {
 }
 
 std::size_t KeInterpolatedGeometryI::insertEdge(const KxInterpolatedEdge& key) {
-  const auto result = m_edgeHash.insert(key);
+  const auto result = m_edgeHash.findOrInsert(key);
   KxInterpolatedEdge& record = *result.first;
   if (result.second) {
     record.nodeIndex = m_edges.size();
@@ -59,13 +59,15 @@ void KeInterpolatedGeometryI::setEdgeFactors(double factor) {
 
 void KeInterpolatedGeometryI::computeCoords(const KiGeometryI& inputGeometry) {
   if (m_edges.empty()) return;
-  resize(m_edges.size());
-  for (std::size_t k = 0; k < m_edges.size(); ++k) {
-    const KxInterpolatedEdge& edge = *m_edges[k];
-    const KbVec3<double> a = inputGeometry.getCoord(edge.id0);
-    const KbVec3<double> b = inputGeometry.getCoord(edge.id1);
-    setCoord(k, a - (a - b) * edge.factor);
+  // Appended into room reserved once, rather than written over a zero-filled array.
+  m_coords.clear();
+  m_coords.reserve(m_edges.size());
+  for (const KxInterpolatedEdge* edge : m_edges) {
+    const KbVec3<double> a = inputGeometry.getCoord(edge->id0);
+    const KbVec3<double> b = inputGeometry.getCoord(edge->id1);
+    m_coords.push_back(a - (a - b) * edge->factor);
   }
+  updateTimeStamp();
 }
 
 void KeInterpolatedGeometryI::interpolateDataSet(const KiScalardSetI& input,
