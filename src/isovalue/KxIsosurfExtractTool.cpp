@@ -39,19 +39,30 @@ KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
 
 void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
                                    std::vector<bool>& signs, const KiCellFilterI* filter) {
+  extract(result, signs, nullptr, filter);
+}
+
+void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
+                                   std::vector<bool>& signs, const std::uint64_t* signWords,
+                                   const KiCellFilterI* filter) {
   m_signs = &signs;
   m_filter = filter;
   m_result = &result;
   {
     RunScope scope(m_crossingCells);
     m_crossingCells.clear();
-    packSigns();
+    if (signWords != nullptr) {
+      m_words = signWords;
+    } else {
+      packSigns();
+    }
     findCrossingCells();
     buildPolygons();
   }
   m_signs = nullptr;
   m_filter = nullptr;
   m_result = nullptr;
+  m_words = nullptr;
 }
 
 void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,

@@ -29,6 +29,10 @@ class KxIsosurfExtractTool {
   // list is empty again afterwards.
   void extract(KeIsosurfMeshBeforeTessellationI& result, std::vector<bool>& signs,
                const KiCellFilterI* filter);
+  // The same for a caller that already holds the signs as words (bit k of word k / 64 is bit k
+  // of signs, (signs.size() + 63) / 64 words, borrowed for the run): the tool does not pack them.
+  void extract(KeIsosurfMeshBeforeTessellationI& result, std::vector<bool>& signs,
+               const std::uint64_t* signWords, const KiCellFilterI* filter);
 
   // Pass 1 alone, for callers that only need the crossing cells (and for tests): the list stays
   // readable through getCrossingCells until the next run.

@@ -1,6 +1,7 @@
 // Isosurface extractor of unstructured volume meshes.
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -59,24 +60,54 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScal
 
   // Signs at the level as given; the nudge, which scans the values again, is only needed when
   // some but not all of them equal the level.
-  // The bits are written through an iterator, much cheaper than indexing a bit vector.
-  m_signs.resize(numNodes);
-  std::size_t numEqual = 0;
-  auto bit = m_signs.begin();
-  for (std::size_t k = 0; k < numNodes; ++k, ++bit) {
-    const double value = scalarSet.get(beginNodeId + k);
-    *bit = value < isovalue;
-    numEqual += value == isovalue ? 1 : 0;
-  }
   double level = isovalue;
+  const std::size_t numEqual = packSigns(scalarSet, beginNodeId, numNodes, level);
   if (numEqual != 0 && numEqual != numNodes) {
     level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    bit = m_signs.begin();
-    for (std::size_t k = 0; k < numNodes; ++k, ++bit) *bit = scalarSet.get(beginNodeId + k) < level;
+    packSigns(scalarSet, beginNodeId, numNodes, level);
   }
+  unpackSigns(numNodes);
 
-  m_tool->extract(m_before, m_signs, cellFilter);
+  m_tool->extract(m_before, m_signs, m_signWords.data(), cellFilter);
   m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
+}
+
+std::size_t KxIsosurfExtractUnstructured::packSigns(const KiScalardSetI& scalarSet,
+                                                    std::size_t beginNodeId, std::size_t numNodes,
+                                                    double level) {
+  m_signWords.resize((numNodes + 63) / 64);
+  std::size_t numEqual = 0;
+  for (std::size_t w = 0; w < m_signWords.size(); ++w) {
+    const std::size_t first = 64 * w;
+    const std::size_t count = std::min<std::size_t>(64, numNodes - first);
+    std::uint64_t word = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+      const double value = scalarSet.get(beginNodeId + first + j);
+      word |= static_cast<std::uint64_t>(value < level) << j;
+      numEqual += value == level ? 1 : 0;
+    }
+    m_signWords[w] = word;
+  }
+  return numEqual;
+}
+
+void KxIsosurfExtractUnstructured::unpackSigns(std::size_t numNodes) {
+  // Nodes below the level are few and clustered: clear everything at once, then fill whole words
+  // and set the single bits of mixed words.
+  m_signs.assign(numNodes, false);
+  const auto begin = m_signs.begin();
+  for (std::size_t w = 0; w < m_signWords.size(); ++w) {
+    std::uint64_t word = m_signWords[w];
+    const std::size_t first = 64 * w;
+    if (word == ~std::uint64_t{0}) {
+      std::fill(begin + static_cast<std::ptrdiff_t>(first),
+                begin + static_cast<std::ptrdiff_t>(first + 64), true);
+      continue;
+    }
+    for (std::size_t j = 0; word != 0; ++j, word >>= 1) {
+      if ((word & 1u) != 0) m_signs[first + j] = true;
+    }
+  }
 }
 
 void KxIsosurfExtractUnstructured::retessellate() {

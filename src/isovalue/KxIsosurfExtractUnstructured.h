@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,12 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   void retessellateMovedNodes();
   // True when every node of mesh copies a node of the polygons (none was created in a cell).
   bool copiesPolygonNodes(const KeXtractedTessellatedSurfaceMeshI& mesh) const;
+  // Sign words of the nodes at level (bit k: value of node beginNodeId + k strictly below it);
+  // returns how many values equal the level.
+  std::size_t packSigns(const KiScalardSetI& scalarSet, std::size_t beginNodeId,
+                        std::size_t numNodes, double level);
+  // The sign bits that the cells read, from the words.
+  void unpackSigns(std::size_t numNodes);
   void recordStamps(double isovalue, const KiScalardSetI& scalarSet,
                     const KiCellFilterI* cellFilter);
 
@@ -67,6 +74,8 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   const KiVolumeMeshUnstructured* m_mesh;
   KiTessellator* m_applicationTessellator;
   std::vector<bool> m_signs;
+  // The same signs as words, which the crossing-cell scan reads much faster than the bits.
+  std::vector<std::uint64_t> m_signWords;
   KeIsosurfMeshBeforeTessellationI m_before;
   std::unique_ptr<KxIsosurfExtractTool> m_tool;
   KxInputTimeStamps m_stamps;

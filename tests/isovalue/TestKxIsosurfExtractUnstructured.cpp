@@ -183,6 +183,37 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
   }
 }
 
+// The node signs of a full run, which serial and parallel extractors share: on meshes of a few
+// thousand nodes, whose signs fill whole words of bits (all below, none below, mixed, and a last
+// partial word), the nodes are exactly the brute-force cut edges, each with its end values on
+// either side of the level, whether few or most nodes lie below it.
+TEST(KxIsosurfExtractUnstructured, NodesAreTheCutEdgesWhateverTheShareBelow) {
+  std::unique_ptr<KiVolumeMeshUnstructured> meshes[] = {app::makeHexMesh(20), app::makeTetMesh(17)};
+  for (const auto& mesh : meshes) {
+    const auto& geo = dynamic_cast<const app::Geometry&>(mesh->getGeometry());
+    auto field = app::sampleNodes("f", geo, app::bumpySphere);
+    for (bool parallel : {false, true}) {
+      auto x = make(*mesh, parallel);
+      for (double level : {0.12, 0.43, 0.71}) {
+        SCOPED_TRACE(testing::Message() << "nodes " << geo.coords.size() << " parallel "
+                                        << parallel << " level " << level);
+        const auto& result = dynamic_cast<const KeInterpolatedGeometryI&>(
+            x->extractIsosurf(level, *field).getGeometry());
+        const std::set<isotest::Edge> cut = isotest::cutEdges(mesh->getTopology(), *field, level);
+        ASSERT_FALSE(cut.empty());
+        std::set<isotest::Edge> found;
+        for (std::size_t k = 0; k < result.getNumEdges(); ++k) {
+          const KxInterpolatedEdge& e = result.getEdge(k);
+          EXPECT_NE(field->get(e.id0) < level, field->get(e.id1) < level);
+          found.insert(isotest::Edge(e.id0, e.id1));
+        }
+        EXPECT_EQ(found.size(), result.getNumEdges());
+        EXPECT_EQ(found, cut);
+      }
+    }
+  }
+}
+
 // The parallel search really runs on several threads of the module's arena (4 or more where the
 // machine has them) and still gives the serial result. The filter accepts every cell, slowly
 // enough for the workers to join in, and notes which threads ask.
