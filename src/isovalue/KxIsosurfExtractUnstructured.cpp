@@ -9,6 +9,21 @@
 #include "framework/KxShiftIsovalue.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
+namespace {
+
+// Index of the lowest set bit; word must not be 0.
+unsigned countTrailingZeros(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(word));
+#else
+  unsigned n = 0;
+  for (; (word & 1u) == 0; word >>= 1) ++n;
+  return n;
+#endif
+}
+
+}  // namespace
+
 KiIsosurfExtractUnstructured* KiIsosurfExtractUnstructured::getNewInstance(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
   return new KxIsosurfExtractUnstructured(mesh, parallel, tessellator);
@@ -92,20 +107,22 @@ std::size_t KxIsosurfExtractUnstructured::packSigns(const KiScalardSetI& scalarS
 }
 
 void KxIsosurfExtractUnstructured::unpackSigns(std::size_t numNodes) {
-  // Nodes below the level are few and clustered: clear everything at once, then fill whole words
-  // and set the single bits of mixed words.
+  // Nodes below the level come in runs: clear everything at once, then fill each run of set bits
+  // of the words.
   m_signs.assign(numNodes, false);
   const auto begin = m_signs.begin();
   for (std::size_t w = 0; w < m_signWords.size(); ++w) {
     std::uint64_t word = m_signWords[w];
-    const std::size_t first = 64 * w;
-    if (word == ~std::uint64_t{0}) {
-      std::fill(begin + static_cast<std::ptrdiff_t>(first),
-                begin + static_cast<std::ptrdiff_t>(first + 64), true);
-      continue;
-    }
-    for (std::size_t j = 0; word != 0; ++j, word >>= 1) {
-      if ((word & 1u) != 0) m_signs[first + j] = true;
+    std::size_t bit = 64 * w;
+    while (word != 0) {
+      const unsigned zeros = countTrailingZeros(word);
+      word >>= zeros;
+      bit += zeros;
+      const unsigned ones = word == ~std::uint64_t{0} ? 64u : countTrailingZeros(~word);
+      std::fill(begin + static_cast<std::ptrdiff_t>(bit),
+                begin + static_cast<std::ptrdiff_t>(bit + ones), true);
+      bit += ones;
+      word = ones == 64 ? 0 : word >> ones;
     }
   }
 }
