@@ -56,8 +56,7 @@ void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
     } else {
       packSigns();
     }
-    findCrossingCells();
-    buildPolygons();
+    cutCrossingCells();
   }
   m_signs = nullptr;
   m_filter = nullptr;
@@ -82,8 +81,6 @@ void KxIsosurfExtractTool::findCrossingCells() {
 
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {
   if (first >= end) return;
-  const std::size_t beginNodeId = m_topology->getBeginNodeId();
-  const std::size_t numSigns = m_signs->size();
 
   // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
   // after another, so the list grows geometrically rather than to the exact new need each time.
@@ -94,6 +91,14 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
     m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));
   }
 
+  scanRange(first, end, [this](std::size_t id) { m_crossingCells.push_back(id); });
+}
+
+template <typename OnCrossing>
+void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end,
+                                     OnCrossing&& onCrossing) {
+  const std::size_t beginNodeId = m_topology->getBeginNodeId();
+  const std::size_t numSigns = m_signs->size();
   const std::uint64_t* words = m_words;
   for (std::size_t id = first; id < end; ++id) {
     if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
@@ -117,8 +122,17 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
       anyBelow |= below;
       allBelow &= below;
     }
-    if (inRange && anyBelow != allBelow) m_crossingCells.push_back(id);
+    if (inRange && anyBelow != allBelow) onCrossing(id);
   }
+}
+
+void KxIsosurfExtractTool::cutCrossingCells() {
+  const std::size_t beginNodeId = m_topology->getBeginNodeId();
+  KxSubTetrahedronCell idTetrahedron;
+  KxSubTetrahedronCell localTetrahedron;
+  scanRange(0, m_topology->getNumCells(), [&](std::size_t id) {
+    cutCell(id, beginNodeId, idTetrahedron, localTetrahedron);
+  });
 }
 
 void KxIsosurfExtractTool::packSigns() {
@@ -145,27 +159,31 @@ void KxIsosurfExtractTool::buildPolygons() {
   const std::size_t beginNodeId = m_topology->getBeginNodeId();
   KxSubTetrahedronCell idTetrahedron;
   KxSubTetrahedronCell localTetrahedron;
-  for (std::size_t id : m_crossingCells) {
-    const KiVolumeCell* cell = m_topology->getCell(id);
-    // A count beyond what the cell wrote is not trusted.
-    std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(m_subTetrahedra);
-    numTetrahedra = std::min(numTetrahedra, m_subTetrahedra.size() / 4);
-    if (numTetrahedra == 0) {
-      m_edges.clear();
-      cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
-      if (!m_edges.empty()) addPolygons(cell, id, *cell, nullptr, m_edges);
-      continue;
-    }
-    for (std::size_t t = 0; t < numTetrahedra; ++t) {
-      const std::size_t* local = &m_subTetrahedra[4 * t];
-      idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
-                               cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
-      localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
-      m_edges.clear();
-      idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
-                                       m_edges);
-      if (!m_edges.empty()) addPolygons(cell, id, idTetrahedron, &localTetrahedron, m_edges);
-    }
+  for (std::size_t id : m_crossingCells) cutCell(id, beginNodeId, idTetrahedron, localTetrahedron);
+}
+
+void KxIsosurfExtractTool::cutCell(std::size_t id, std::size_t beginNodeId,
+                                   KxSubTetrahedronCell& idTetrahedron,
+                                   KxSubTetrahedronCell& localTetrahedron) {
+  const KiVolumeCell* cell = m_topology->getCell(id);
+  // A count beyond what the cell wrote is not trusted.
+  std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(m_subTetrahedra);
+  numTetrahedra = std::min(numTetrahedra, m_subTetrahedra.size() / 4);
+  if (numTetrahedra == 0) {
+    m_edges.clear();
+    cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
+    if (!m_edges.empty()) addPolygons(cell, id, *cell, nullptr, m_edges);
+    return;
+  }
+  for (std::size_t t = 0; t < numTetrahedra; ++t) {
+    const std::size_t* local = &m_subTetrahedra[4 * t];
+    idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
+                             cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
+    localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
+    m_edges.clear();
+    idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
+                                     m_edges);
+    if (!m_edges.empty()) addPolygons(cell, id, idTetrahedron, &localTetrahedron, m_edges);
   }
 }
 

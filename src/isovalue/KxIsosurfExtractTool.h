@@ -10,12 +10,14 @@
 #include "gridlux/KiTopology.h"
 
 class KeIsosurfMeshBeforeTessellationI;
+class KxSubTetrahedronCell;
 
 // Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
 // the accepted cells whose nodes are not all on the same side of the level; pass 2
 // (buildPolygons) asks each of them, or each of its sub-tetrahedra, for its marching polygons and
-// adds them to the result. Node sides come from a bit vector indexed by node id minus the
-// topology's begin node id: a set bit means "strictly below the level".
+// adds them to the result. A serial run cuts each crossing cell as soon as pass 1 finds it; the
+// result is the same as with the whole list first. Node sides come from a bit vector indexed by
+// node id minus the topology's begin node id: a set bit means "strictly below the level".
 class KxIsosurfExtractTool {
  public:
   // topology is borrowed and must outlive the tool.
@@ -40,6 +42,10 @@ class KxIsosurfExtractTool {
   const std::vector<std::size_t>& getCrossingCells() const { return m_crossingCells; }
 
  protected:
+  // Both passes of a run. The serial form cuts each crossing cell as soon as the scan finds it,
+  // while the cell and its node ids are still in cache; the polygons come out in the same order
+  // as with the whole list first.
+  virtual void cutCrossingCells();
   // Fills the crossing-cell list from the run's inputs; the serial form scans every cell.
   virtual void findCrossingCells();
   // Appends the crossing cells of [first, end) to this tool's list, in id order.
@@ -50,6 +56,9 @@ class KxIsosurfExtractTool {
   void packSignWords(std::size_t firstWord, std::size_t endWord);
   // Pass 2: the polygons of every listed cell, in list order.
   void buildPolygons();
+  // Pass 2 for one crossing cell; the two views are scratch for cells cut by sub-tetrahedra.
+  void cutCell(std::size_t id, std::size_t beginNodeId, KxSubTetrahedronCell& idTetrahedron,
+               KxSubTetrahedronCell& localTetrahedron);
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
   // parallel form).
   struct RunInputs {};
@@ -68,6 +77,10 @@ class KxIsosurfExtractTool {
 
  private:
   using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
+  // order.
+  template <typename OnCrossing>
+  void scanRange(std::size_t first, std::size_t end, OnCrossing&& onCrossing);
   // Turns marching output into polygons of parent: vertex pairs name nodes of idCell (input node
   // ids through getNodeIndex) and of localCell (the parent's local numbers; null when the pairs
   // are those numbers already). Polygons of fewer than three vertices are dropped.

@@ -25,6 +25,11 @@ void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
                          right.m_crossingCells.end());
 }
 
+void KxIsosurfExtractToolTBB::cutCrossingCells() {
+  findCrossingCells();
+  buildPolygons();
+}
+
 void KxIsosurfExtractToolTBB::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
   if (numCells == 0) return;
