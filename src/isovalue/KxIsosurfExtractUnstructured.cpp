@@ -9,21 +9,6 @@
 #include "framework/KxShiftIsovalue.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
-namespace {
-
-// Index of the lowest set bit; word must not be 0.
-unsigned countTrailingZeros(std::uint64_t word) {
-#if defined(__GNUC__) || defined(__clang__)
-  return static_cast<unsigned>(__builtin_ctzll(word));
-#else
-  unsigned n = 0;
-  for (; (word & 1u) == 0; word >>= 1) ++n;
-  return n;
-#endif
-}
-
-}  // namespace
-
 KiIsosurfExtractUnstructured* KiIsosurfExtractUnstructured::getNewInstance(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
   return new KxIsosurfExtractUnstructured(mesh, parallel, tessellator);
@@ -76,55 +61,15 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScal
   // Signs at the level as given; the nudge, which scans the values again, is only needed when
   // some but not all of them equal the level.
   double level = isovalue;
-  const std::size_t numEqual = packSigns(scalarSet, beginNodeId, numNodes, level);
+  const std::size_t numEqual = m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
   if (numEqual != 0 && numEqual != numNodes) {
     level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    packSigns(scalarSet, beginNodeId, numNodes, level);
+    m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
   }
-  unpackSigns(numNodes);
+  m_signWords.unpack(m_signs, numNodes);
 
   m_tool->extract(m_before, m_signs, m_signWords.data(), cellFilter);
   m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
-}
-
-std::size_t KxIsosurfExtractUnstructured::packSigns(const KiScalardSetI& scalarSet,
-                                                    std::size_t beginNodeId, std::size_t numNodes,
-                                                    double level) {
-  m_signWords.resize((numNodes + 63) / 64);
-  std::size_t numEqual = 0;
-  for (std::size_t w = 0; w < m_signWords.size(); ++w) {
-    const std::size_t first = 64 * w;
-    const std::size_t count = std::min<std::size_t>(64, numNodes - first);
-    std::uint64_t word = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-      const double value = scalarSet.get(beginNodeId + first + j);
-      word |= static_cast<std::uint64_t>(value < level) << j;
-      numEqual += value == level ? 1 : 0;
-    }
-    m_signWords[w] = word;
-  }
-  return numEqual;
-}
-
-void KxIsosurfExtractUnstructured::unpackSigns(std::size_t numNodes) {
-  // Nodes below the level come in runs: clear everything at once, then fill each run of set bits
-  // of the words.
-  m_signs.assign(numNodes, false);
-  const auto begin = m_signs.begin();
-  for (std::size_t w = 0; w < m_signWords.size(); ++w) {
-    std::uint64_t word = m_signWords[w];
-    std::size_t bit = 64 * w;
-    while (word != 0) {
-      const unsigned zeros = countTrailingZeros(word);
-      word >>= zeros;
-      bit += zeros;
-      const unsigned ones = word == ~std::uint64_t{0} ? 64u : countTrailingZeros(~word);
-      std::fill(begin + static_cast<std::ptrdiff_t>(bit),
-                begin + static_cast<std::ptrdiff_t>(bit + ones), true);
-      bit += ones;
-      word = ones == 64 ? 0 : word >> ones;
-    }
-  }
 }
 
 void KxIsosurfExtractUnstructured::retessellate() {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "gridlux/KiTessellator.h"
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
 #include "isovalue/KxIsosurfExtractTool.h"
+#include "isovalue/KxNodeSignWords.h"
 #include "results/KxSurfaceExtractor.h"
 
 // Without an application tessellator the result is the mesh before tessellation; with one, the
@@ -57,12 +57,6 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   void retessellateMovedNodes();
   // True when every node of mesh copies a node of the polygons (none was created in a cell).
   bool copiesPolygonNodes(const KeXtractedTessellatedSurfaceMeshI& mesh) const;
-  // Sign words of the nodes at level (bit k: value of node beginNodeId + k strictly below it);
-  // returns how many values equal the level.
-  std::size_t packSigns(const KiScalardSetI& scalarSet, std::size_t beginNodeId,
-                        std::size_t numNodes, double level);
-  // The sign bits that the cells read, from the words.
-  void unpackSigns(std::size_t numNodes);
   void recordStamps(double isovalue, const KiScalardSetI& scalarSet,
                     const KiCellFilterI* cellFilter);
 
@@ -75,7 +69,7 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   KiTessellator* m_applicationTessellator;
   std::vector<bool> m_signs;
   // The same signs as words, which the crossing-cell scan reads much faster than the bits.
-  std::vector<std::uint64_t> m_signWords;
+  KxNodeSignWords m_signWords;
   KeIsosurfMeshBeforeTessellationI m_before;
   std::unique_ptr<KxIsosurfExtractTool> m_tool;
   KxInputTimeStamps m_stamps;
