@@ -214,6 +214,48 @@ TEST(KxIsosurfExtractUnstructured, NodesAreTheCutEdgesWhateverTheShareBelow) {
   }
 }
 
+// A topology that hands out one cell object, refilled by every getCell, as the mesh views of
+// structured meshes do: the serial extractor must finish with a cell before it asks for the next
+// one. The surface equals the one of the same mesh with one object per cell.
+TEST(KxIsosurfExtractUnstructured, SharedCellObjectGivesTheSameSurface) {
+  class SharedCellTopology : public KiVolumeTopologyExplicitI {
+   public:
+    explicit SharedCellTopology(const app::Topology<app::HexCell>& cells) : m_cells(cells) {}
+    std::size_t getNumCells() const override { return m_cells.getNumCells(); }
+    const KiVolumeCell* getCell(std::size_t id) const override {
+      m_shared.nodes = static_cast<const app::HexCell*>(m_cells.getCell(id))->nodes;
+      return &m_shared;
+    }
+    std::size_t getEndNodeId() const override { return m_cells.getEndNodeId(); }
+    std::size_t getTimeStamp() const override { return m_cells.getTimeStamp(); }
+
+   private:
+    const app::Topology<app::HexCell>& m_cells;
+    mutable app::HexCell m_shared;
+  };
+  class SharedCellMesh : public KiVolumeMeshUnstructured {
+   public:
+    explicit SharedCellMesh(const app::HexMesh& mesh) : m_mesh(mesh), m_topology(mesh.topology) {}
+    const KiGeometryI& getGeometry() const override { return m_mesh.geometry; }
+    const KiVolumeTopologyExplicitI& getTopology() const override { return m_topology; }
+
+   private:
+    const app::HexMesh& m_mesh;
+    SharedCellTopology m_topology;
+  };
+  auto mesh = app::makeHexMesh(12);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+  const SharedCellMesh shared(*mesh);
+  auto reference = make(*mesh, false);
+  auto x = make(shared, false);
+  for (double level : {0.2, 0.43}) {
+    SCOPED_TRACE(level);
+    const isotest::Snapshot expected = isotest::snapshot(reference->extractIsosurf(level, *field));
+    ASSERT_FALSE(expected.cells.empty());
+    EXPECT_TRUE(expected == isotest::snapshot(x->extractIsosurf(level, *field)));
+  }
+}
+
 // The parallel search really runs on several threads of the module's arena (4 or more where the
 // machine has them) and still gives the serial result. The filter accepts every cell, slowly
 // enough for the workers to join in, and notes which threads ask.
