@@ -72,11 +72,12 @@ std::vector<Link> ruleLinks(const KxMarchingCase& c, const Shape& shape) {
       if (flagged(f[i]) != flagged(next(i))) cuts.push_back(i);
     }
     if (cuts.size() == 2) {
-      links.push_back(ordered(edgeOf(c, f[cuts[0]], next(cuts[0])),
-                              edgeOf(c, f[cuts[1]], next(cuts[1]))));
+      links.push_back(
+          ordered(edgeOf(c, f[cuts[0]], next(cuts[0])), edgeOf(c, f[cuts[1]], next(cuts[1]))));
     } else if (cuts.size() == 4) {
       for (std::size_t i = 0; i < m; ++i) {
-        if (flagged(f[i])) links.push_back(ordered(edgeOf(c, prev(i), f[i]), edgeOf(c, f[i], next(i))));
+        if (flagged(f[i]))
+          links.push_back(ordered(edgeOf(c, prev(i), f[i]), edgeOf(c, f[i], next(i))));
       }
     }
   }
@@ -96,7 +97,8 @@ double facingOfFlagged(const KxMarchingCase& c, const Shape& shape,
   for (std::size_t i = 0; i < polygon.size(); ++i) {
     const KbVec3d a = mid(polygon[i]);
     const KbVec3d b = mid(polygon[(i + 1) % polygon.size()]);
-    normal += KbVec3d((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+    normal +=
+        KbVec3d((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
     const int first = c.getEdgeFirstNode(polygon[i]);
     const int in = ((id >> first) & 1u) != 0 ? first : c.getEdgeSecondNode(polygon[i]);
     towards += shape.nodes[in] - a;
@@ -174,7 +176,8 @@ int KxMarchingFaceRule::apply(KxTabOfMarchingCase& table) {
   return changed;
 }
 
-std::vector<std::int32_t> KxMarchingFaceRule::facesToStrips(const std::vector<std::int32_t>& faces) {
+std::vector<std::int32_t> KxMarchingFaceRule::facesToStrips(
+    const std::vector<std::int32_t>& faces) {
   // Boundary order is s0, s1, s3, s5, ..., then the even positions falling back to s2.
   std::vector<std::int32_t> strips(faces.size(), -1);
   std::size_t begin = 0;

@@ -98,8 +98,8 @@ inline std::string checkDiagonalFaces(const RefCell& cell, unsigned caseId,
   for (const EdgePairs& poly : polygons) {
     for (std::size_t i = 0; i < poly.size(); ++i) {
       const auto a = std::minmax(poly[i].first, poly[i].second);
-      const auto b = std::minmax(poly[(i + 1) % poly.size()].first,
-                                 poly[(i + 1) % poly.size()].second);
+      const auto b =
+          std::minmax(poly[(i + 1) % poly.size()].first, poly[(i + 1) % poly.size()].second);
       consecutive.insert(std::minmax(a, b));
     }
   }

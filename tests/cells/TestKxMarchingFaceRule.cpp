@@ -85,8 +85,8 @@ TEST(KxMarchingFaceRule, SharedQuadrilateralFacesAreJoinedAlikeInEveryCellType) 
   EXPECT_EQ(seenByFlags.size(), 16u);
   EXPECT_GT(diagonalFacesSeen, 0u);
   // The diagonal patterns: the cut edges are joined around the flagged corners.
-  EXPECT_EQ(seenByFlags[5], (std::set<Link>{link(edge(3, 0), edge(0, 1)),
-                                             link(edge(1, 2), edge(2, 3))}));
-  EXPECT_EQ(seenByFlags[10], (std::set<Link>{link(edge(0, 1), edge(1, 2)),
-                                              link(edge(2, 3), edge(3, 0))}));
+  EXPECT_EQ(seenByFlags[5],
+            (std::set<Link>{link(edge(3, 0), edge(0, 1)), link(edge(1, 2), edge(2, 3))}));
+  EXPECT_EQ(seenByFlags[10],
+            (std::set<Link>{link(edge(0, 1), edge(1, 2)), link(edge(2, 3), edge(3, 0))}));
 }

@@ -121,9 +121,13 @@ TEST(KxMarchingTables, FaceRuleRebuildsOnlyTheDisagreeingCases) {
 }
 
 TEST(KxMarchingTables, FacesToStripsInvertsStripsToFaces) {
-  const std::vector<std::vector<std::int32_t>> faces = {
-      {4, 7, 1},           {0, 3, 8, 9},          {2, 5, 6, 1, 0},        {1, 2, 3, 4, 5, 6},
-      {6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, -1, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, -1, 5, 4, 3, 2}};
+  const std::vector<std::vector<std::int32_t>> faces = {{4, 7, 1},
+                                                        {0, 3, 8, 9},
+                                                        {2, 5, 6, 1, 0},
+                                                        {1, 2, 3, 4, 5, 6},
+                                                        {6, 5, 4, 3, 2, 1, 0},
+                                                        {0, 1, 2, -1, 3, 4, 5, 6, 7, 8, 9},
+                                                        {9, 8, 7, 6, -1, 5, 4, 3, 2}};
   for (const auto& f : faces) {
     EXPECT_EQ(KxMarchingCase::stripsToFaces(KxMarchingFaceRule::facesToStrips(f)), f);
   }
