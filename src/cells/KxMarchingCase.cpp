@@ -67,31 +67,28 @@ std::vector<std::int32_t> KxMarchingCase::stripsToFaces(const std::vector<std::i
   // order, not only those a fixed position rule would cover.
   std::vector<std::int32_t> faces;
   faces.reserve(strips.size());
-  std::size_t begin = 0;
-  while (begin <= strips.size()) {
-    std::size_t end = begin;
-    while (end < strips.size() && strips[end] != -1) ++end;
-    const std::size_t k = end - begin;
-    if (k > 0) faces.push_back(strips[begin]);
-    for (std::size_t i = 1; i < k; i += 2) faces.push_back(strips[begin + i]);
-    std::size_t lastEven = (k - 1) - ((k - 1) % 2);
-    for (std::size_t i = lastEven; k > 2 && i >= 2; i -= 2) faces.push_back(strips[begin + i]);
-    if (end == strips.size()) break;
-    faces.push_back(-1);
-    begin = end + 1;
-  }
+  forEachPolygon(strips, [&](std::size_t begin, std::size_t end) {
+    if (begin > 0) faces.push_back(-1);
+    for (std::size_t p : boundaryOrder(end - begin)) faces.push_back(strips[begin + p]);
+  });
   return faces;
+}
+
+std::vector<std::size_t> KxMarchingCase::boundaryOrder(std::size_t k) {
+  // s0, s1, s3, s5, ..., then the even positions falling back to s2.
+  std::vector<std::size_t> order;
+  if (k == 0) return order;
+  order.push_back(0);
+  for (std::size_t i = 1; i < k; i += 2) order.push_back(i);
+  for (std::size_t i = (k - 1) - ((k - 1) % 2); k > 2 && i >= 2; i -= 2) order.push_back(i);
+  return order;
 }
 
 std::vector<std::int32_t> KxMarchingCase::reverseStrips(const std::vector<std::int32_t>& strips) {
   std::vector<std::int32_t> out(strips);
-  std::size_t begin = 0;
-  while (begin < out.size()) {
-    std::size_t end = begin;
-    while (end < out.size() && out[end] != -1) ++end;
+  forEachPolygon(out, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin + 1; i + 1 < end; i += 2) std::swap(out[i], out[i + 1]);
-    begin = end + 1;
-  }
+  });
   return out;
 }
 

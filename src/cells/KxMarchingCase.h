@@ -48,6 +48,21 @@ class GRIDLUX_API KxMarchingCase {
   /// Reverses the orientation of every strip: in each polygon, entries 1 and 2, 3 and 4, ... swap.
   static std::vector<std::int32_t> reverseStrips(const std::vector<std::int32_t>& strips);
 
+  /// Positions in a strip of k edges, taken in the polygon's boundary order.
+  static std::vector<std::size_t> boundaryOrder(std::size_t k);
+  /// Calls f(begin, end) for every polygon [begin, end) of a list separated by -1, in order.
+  template <typename F>
+  static void forEachPolygon(const std::vector<std::int32_t>& list, F&& f) {
+    std::size_t begin = 0;
+    for (;;) {
+      std::size_t end = begin;
+      while (end < list.size() && list[end] != -1) ++end;
+      f(begin, end);
+      if (end == list.size()) return;
+      begin = end + 1;
+    }
+  }
+
  protected:
   /// A rotation of the cell as images of its nodes and of its edges.
   struct Generator {

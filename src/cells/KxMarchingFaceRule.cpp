@@ -152,15 +152,10 @@ bool KxMarchingFaceRule::followsRule(const KxMarchingCase& c) {
   const std::set<Link> expected(rule.begin(), rule.end());
   std::set<Link> seen;
   const std::vector<std::int32_t>& f = c.getEdgeFaceSet();
-  std::size_t begin = 0;
-  while (begin < f.size()) {
-    std::size_t end = begin;
-    while (end < f.size() && f[end] != -1) ++end;
-    for (std::size_t i = begin; i < end; ++i) {
+  KxMarchingCase::forEachPolygon(f, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
       seen.insert(ordered(f[i], f[i + 1 < end ? i + 1 : begin]));
-    }
-    begin = end + 1;
-  }
+  });
   return seen == expected;
 }
 
@@ -178,18 +173,10 @@ int KxMarchingFaceRule::apply(KxTabOfMarchingCase& table) {
 
 std::vector<std::int32_t> KxMarchingFaceRule::facesToStrips(
     const std::vector<std::int32_t>& faces) {
-  // Boundary order is s0, s1, s3, s5, ..., then the even positions falling back to s2.
   std::vector<std::int32_t> strips(faces.size(), -1);
-  std::size_t begin = 0;
-  while (begin < faces.size()) {
-    std::size_t end = begin;
-    while (end < faces.size() && faces[end] != -1) ++end;
-    const std::size_t k = end - begin;
-    std::vector<std::size_t> position{0};
-    for (std::size_t i = 1; i < k; i += 2) position.push_back(i);
-    for (std::size_t i = (k - 1) - ((k - 1) % 2); k > 2 && i >= 2; i -= 2) position.push_back(i);
-    for (std::size_t j = 0; j < k; ++j) strips[begin + position[j]] = faces[begin + j];
-    begin = end + 1;
-  }
+  KxMarchingCase::forEachPolygon(faces, [&](std::size_t begin, std::size_t end) {
+    const std::vector<std::size_t> order = KxMarchingCase::boundaryOrder(end - begin);
+    for (std::size_t j = 0; j < order.size(); ++j) strips[begin + order[j]] = faces[begin + j];
+  });
   return strips;
 }

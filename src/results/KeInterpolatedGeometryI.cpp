@@ -60,14 +60,13 @@ void KeInterpolatedGeometryI::setEdgeFactors(double factor) {
 void KeInterpolatedGeometryI::computeCoords(const KiGeometryI& inputGeometry) {
   if (m_edges.empty()) return;
   // Appended into room reserved once, rather than written over a zero-filled array.
-  m_coords.clear();
-  m_coords.reserve(m_edges.size());
+  eraseCoords();
+  reserveCoords(m_edges.size());
   for (const KxInterpolatedEdge* edge : m_edges) {
     const KbVec3<double> a = inputGeometry.getCoord(edge->id0);
     const KbVec3<double> b = inputGeometry.getCoord(edge->id1);
-    m_coords.push_back(a - (a - b) * edge->factor);
+    appendCoord(a - (a - b) * edge->factor);
   }
-  updateTimeStamp();
 }
 
 void KeInterpolatedGeometryI::interpolateDataSet(const KiScalardSetI& input,
