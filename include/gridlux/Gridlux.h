@@ -40,6 +40,7 @@
 #include "gridlux/KiGridlux.h"
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KiMesh.h"
+#include "gridlux/KiPerCellToPerNodeExtractUnstructured.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KiTopology.h"

@@ -1,0 +1,47 @@
+// Public per-cell-to-per-node data conversion of unstructured surface and volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+/// Turns a per-cell data set of an unstructured mesh into a per-node one: every node takes the
+/// plain mean of the values of the live cells that list it (a cell listing a node twice counts
+/// twice); a node that no live cell lists takes 0.
+///
+/// Each result is kept per input name and recomputed only when the input set's or the
+/// topology's time stamp changed since it was made; a change of the geometry alone never
+/// recomputes. A recomputation is reported to the extractor callback as (false, false, true).
+/// One application thread at a time; the conversion itself is serial.
+class GRIDLUX_API KiPerCellToPerNodeExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiPerCellToPerNodeExtractUnstructured() = default;
+  KiPerCellToPerNodeExtractUnstructured(const KiPerCellToPerNodeExtractUnstructured&) {}
+  KiPerCellToPerNodeExtractUnstructured& operator=(const KiPerCellToPerNodeExtractUnstructured&) {
+    return *this;
+  }
+  ~KiPerCellToPerNodeExtractUnstructured() override = default;
+
+  /// A new extractor on a surface mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel accepted and ignored: the conversion is serial.
+  static KiPerCellToPerNodeExtractUnstructured* getNewInstance(
+      const KiSurfaceMeshUnstructured& mesh, bool parallel = false);
+  /// A new extractor on a volume mesh, owned by the caller; as above.
+  static KiPerCellToPerNodeExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
+                                                               bool parallel = false);
+
+  /// The per-node mean of a per-cell scalar set, named like it, one value per node id below the
+  /// topology's getEndNodeId. Later calls with a set of that name refill and return the same
+  /// object, owned by the extractor until its deletion.
+  /// @throw KxExtractError for a set not bound PER_CELL, after the line "Convertion of dataset
+  ///        must have a PER_CELL binding" on standard output; nothing changes and no callback
+  ///        is called.
+  /// @throw std::out_of_range when a live cell names a node id at or beyond getEndNodeId, and
+  ///        std::logic_error when the topology gives no cell for a live cell id; the result, its
+  ///        stamps and the callback are then untouched.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) = 0;
+  /// The vector twin of extractScalarSet: each component averaged alike.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) = 0;
+};

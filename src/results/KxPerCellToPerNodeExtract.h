@@ -1,0 +1,59 @@
+// Implementation base of the per-cell-to-per-node extractors: the borrowed mesh and the driver
+// shared by every mesh kind (binding check, up-to-date test, callbacks, storage of the stamps).
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "framework/KxExtractor.h"
+#include "gridlux/KeDataSetCollection.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KxExtractError.h"
+
+// Mesh is the mesh interface the conversion reads (unstructured, ijk or ij); only its topology
+// is used.
+template <typename Mesh>
+class KxPerCellToPerNodeExtract : public virtual KxExtractor {
+ public:
+  explicit KxPerCellToPerNodeExtract(const Mesh& mesh) : m_mesh(mesh) {}
+  ~KxPerCellToPerNodeExtract() override = default;
+
+ protected:
+  // Converts input into the result set of its name in results. compute () gathers the node
+  // values from the mesh and the input into a local object (it may throw: nothing has changed
+  // then); write (set, values) stores them in the result between the two callbacks.
+  template <typename Set, typename Input, typename Compute, typename Write>
+  const Set& convert(KeDataSetCollection<Set>& results, const Input& input, Compute&& compute,
+                     Write&& write) {
+    if (input.getBinding() != KiDataSet::PER_CELL) {
+      std::cout << "Convertion of dataset must have a PER_CELL binding" << std::endl;
+      throw KxExtractError();
+    }
+    const std::string name = input.getName();
+    const Set* existing = find(results, name);
+    if (existing &&
+        existing->matchesInputStamps(m_mesh.getTopology().getTimeStamp(), input.getTimeStamp())) {
+      return *existing;
+    }
+    auto values = compute(input);
+    Set& result = *results.add(name, KiDataSet::PER_NODE);
+    beginCallback(false, false, true);
+    write(result, std::move(values));
+    result.setInputStamps(m_mesh.getTopology().getTimeStamp(), input.getTimeStamp());
+    endCallback(false, false, true);
+    return result;
+  }
+
+  const Mesh& m_mesh;
+
+ private:
+  // The per-node result of that name, or null; never creates one.
+  template <typename Set>
+  static const Set* find(const KeDataSetCollection<Set>& results, const std::string& name) {
+    for (const auto& set : results) {
+      if (set->getBinding() == KiDataSet::PER_NODE && set->getName() == name) return set.get();
+    }
+    return nullptr;
+  }
+};
