@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "BenchMeshes.h"
 
@@ -32,5 +33,11 @@ Summary skinSurfaceFilter(Grid& g, bool summarize = false);
 Summary contourFilter(Grid& g, double level, bool summarize = false);
 /// Isosurface of the field with the peer's multi-threaded linear-grid contour filter.
 Summary contourLinearGrid(Grid& g, double level, bool summarize = false);
+
+/// Per-node means of a per-cell field (one value per cell of the case, in cell order) with the
+/// peer's cell-to-point filter, on one thread or on all; returns the sum of the node values when
+/// asked (else 0). The grid with the cell field is built once per case.
+double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, bool serial,
+                   bool summarize = false);
 
 }  // namespace peer

@@ -4,9 +4,12 @@
 #include <memory>
 
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCellDataToPointData.h>
 #include <vtkCellType.h>
 #include <vtkContour3DLinearGrid.h>
 #include <vtkContourFilter.h>
+#include <vtkDataArray.h>
 #include <vtkDataSetSurfaceFilter.h>
 #include <vtkDoubleArray.h>
 #include <vtkGeometryFilter.h>
@@ -139,6 +142,35 @@ Summary contourLinearGrid(Grid& g, double level, bool withSummary) {
   f->SequentialProcessingOff();
   f->Update();
   return withSummary ? summarize(vtkPolyData::SafeDownCast(f->GetOutput())) : Summary();
+}
+
+double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, bool serial,
+                   bool withSummary) {
+  // A shallow copy of the case's grid with the cell field alone: the grids of the other cases
+  // carry no cell data, so their filters do not pass any along.
+  static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
+  auto& grid = cache[&c];
+  if (!grid) {
+    grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+    grid->ShallowCopy(getGrid(c).grid);
+    grid->GetPointData()->Initialize();
+    vtkNew<vtkDoubleArray> field;
+    field->SetName("g");
+    field->SetNumberOfValues(static_cast<vtkIdType>(cellValues.size()));
+    for (std::size_t i = 0; i < cellValues.size(); ++i)
+      field->SetValue(static_cast<vtkIdType>(i), cellValues[i]);
+    grid->GetCellData()->SetScalars(field);
+  }
+  vtkSMPTools::SetBackend(serial ? "Sequential" : "TBB");
+  vtkNew<vtkCellDataToPointData> f;
+  f->SetInputData(grid);
+  f->Update();
+  vtkSMPTools::SetBackend("TBB");
+  if (!withSummary) return 0.0;
+  vtkDataArray* values = f->GetOutput()->GetPointData()->GetArray("g");
+  double sum = 0.0;
+  for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i) sum += values->GetTuple1(i);
+  return sum;
 }
 
 }  // namespace peer

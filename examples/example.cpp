@@ -4,8 +4,10 @@
 // program extracts the skin serially and in parallel, carries the temperature onto it, prints a
 // summary and writes the skin as a legacy VTK file that ParaView opens. It then extracts the
 // isosurface at 0.3 of a second field, the distance to the cube's centre with a small bump (a
-// closed bumpy sphere), carries the temperature onto it and writes it the same way. First it
-// prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
+// closed bumpy sphere), carries the temperature onto it and writes it the same way. On the
+// hexahedra it also samples that field at the cell centres, converts it to per-node values
+// (printing their sum) and extracts and writes the isosurface at 0.3 of the converted field. First
+// it prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <chrono>
@@ -154,6 +156,48 @@ bool showIsosurface(const char* name, const KiVolumeMeshUnstructured& mesh,
   return ok;
 }
 
+// Samples the bumpy-sphere field at the cell centres, converts it to a per-node field, prints
+// the sum of the node values, then extracts the isosurface at 0.3 of the converted field and
+// writes it to path with that field on it. False when the file was not written.
+bool showIsosurfaceFromCells(const char* name, const KiVolumeMeshUnstructured& mesh,
+                             const app::Geometry& geometry, const std::string& path) {
+  const double level = 0.3;
+  const KiVolumeTopologyExplicitI& topology = mesh.getTopology();
+  app::ScalarSet perCell("bumpy sphere", KiDataSet::PER_CELL);
+  perCell.values.reserve(topology.getNumCells());
+  for (std::size_t c = 0; c < topology.getNumCells(); ++c)
+    perCell.values.push_back(app::bumpySphere(topology.getCell(c)->getCenter(geometry)));
+  perCell.touch();
+
+  std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> converter(
+      KiPerCellToPerNodeExtractUnstructured::getNewInstance(mesh, false));
+  auto start = std::chrono::steady_clock::now();
+  const KiScalardSetI& perNode = converter->extractScalarSet(perCell);
+  const double convertMs = millisecondsSince(start);
+  double sum = 0.0;
+  for (std::size_t n = 0; n < topology.getEndNodeId(); ++n) sum += perNode.get(n);
+
+  std::unique_ptr<KiIsosurfExtractUnstructured> isosurf(
+      KiIsosurfExtractUnstructured::getNewInstance(mesh, true));
+  start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& surface = isosurf->extractIsosurf(level, perNode);
+  const KiScalardSetI& onSurface = isosurf->extractScalarSet(perNode);
+  const double isoMs = millisecondsSince(start);
+  std::printf("%-12s cell field converted to %zu node values in %.1f ms, sum %.9g\n", name,
+              topology.getEndNodeId(), convertMs, sum);
+  std::printf(
+      "%-12s isosurface %.2f of the converted field: %zu polygons, %zu nodes, area %.6f "
+      "(%.1f ms)\n",
+      "", level, surface.getTopology().getNumCells(), surface.getTopology().getEndNodeId(),
+      area(surface), isoMs);
+  if (!writeVtk(path, surface, onSurface, "Gridlux isosurface of a converted cell field")) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +227,9 @@ int main(int argc, char** argv) {
     const auto hex = app::makeHexMesh(size);
     ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
     ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
+    ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
+                                 dir + "isosurface_from_cells_hex.vtk") &&
+         ok;
   }
   {
     const auto tet = app::makeTetMesh(size);
