@@ -43,6 +43,8 @@
 #include "gridlux/KxHexahedronCell.h"
 #include "gridlux/KxHexahedronCellExtract.h"
 #include "gridlux/KxHexahedronCellImplicit.h"
+#include "gridlux/KxIToIj.h"
+#include "gridlux/KxIToIjk.h"
 #include "gridlux/KxPolygonCellExtract.h"
 #include "gridlux/KxPolyhedronCellExtract.h"
 #include "gridlux/KxPyramidCellExtract.h"
