@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -169,6 +170,39 @@ struct FilterIj : KiCellFilterIj {
     return j % 2 == 0;
   }
   std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// A structured or ijk volume mesh over borrowed parts; counts the geometry requests.
+template <typename Base, typename Geometry, typename Topology = KiTopologyIjk>
+struct MeshIjk : Base {
+  const Geometry& geometry;
+  const Topology& topology;
+  mutable std::size_t geometryCalls = 0;
+  MeshIjk(const Geometry& g, const Topology& t) : geometry(g), topology(t) {}
+  const Geometry& getGeometry() const override {
+    ++geometryCalls;
+    return geometry;
+  }
+  const Topology& getTopology() const override { return topology; }
+};
+
+using VolumeMeshRegular = MeshIjk<KiVolumeMeshRegular, KiGeometryRegular>;
+using VolumeMeshRectilinear = MeshIjk<KiVolumeMeshRectilinear, KiGeometryRectilinear>;
+using VolumeMeshCurvilinear = MeshIjk<KiVolumeMeshCurvilinear, KiGeometryIjk>;
+using VolumeMeshHexahedronIjk =
+    MeshIjk<KiVolumeMeshHexahedronIjk, KiGeometryI, KiHexahedronTopologyExplicitIjk>;
+using VolumeMeshUnstructuredIjk =
+    MeshIjk<KiVolumeMeshUnstructuredIjk, KiGeometryI, KiVolumeTopologyExplicitIjk>;
+
+/// An ijk topology that throws from its n-th count request on.
+struct ThrowingTopologyIjk : stubs::TopologyIjk {
+  mutable std::size_t countdown;
+  explicit ThrowingTopologyIjk(std::size_t n) : stubs::TopologyIjk(2, 2, 2), countdown(n) {}
+  std::size_t getNumCellsI() const override {
+    if (countdown == 0) throw std::runtime_error("application topology failed");
+    --countdown;
+    return ni;
+  }
 };
 
 /// The node ids of a cell, in local order.
