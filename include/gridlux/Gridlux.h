@@ -39,6 +39,7 @@
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KiTopology.h"
 #include "gridlux/KxExtractError.h"
+#include "gridlux/KxGeometryISet.h"
 #include "gridlux/KxHalfPyramidCell.h"
 #include "gridlux/KxHexahedronCell.h"
 #include "gridlux/KxHexahedronCellExtract.h"
