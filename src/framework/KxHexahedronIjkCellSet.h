@@ -88,6 +88,8 @@ class KxHexahedronIjkCellSet {
   KxHexahedronIjkCellIterator end();
   /// Frees the cached cells; the next begin or end rebuilds the ring.
   void clearRing();
+  /// Slots of the ring: two slabs of the current loop order, 0 before the first walk.
+  std::size_t getRingSize() const { return m_ring.size(); }
 
   const KiTopologyIjk& getTopology() const { return m_topology; }
   const KiGeometryHexahedronIjk& getGeometry() const { return m_geometry; }

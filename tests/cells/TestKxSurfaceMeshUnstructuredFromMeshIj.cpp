@@ -34,7 +34,13 @@ TEST(KxSurfaceMeshUnstructuredFromMeshIj, KindsNumberNodesAndCellsLinearly) {
     EXPECT_EQ(view->getTopology().getEndNodeId(), 15u);
     EXPECT_EQ(view->getTopology().getNumCells(), 8u);
     EXPECT_EQ(nodeIds(view->getTopology().getCell(5)), (std::vector<std::size_t>{6, 7, 12, 11}));
-    EXPECT_THROW(view->getNewClone(), KiAbstractMethodError);
+    try {
+      view->getNewClone();
+      ADD_FAILURE() << "getNewClone returned";
+    } catch (const KiAbstractMethodError& e) {
+      EXPECT_EQ(e.getMessage(),
+                "method KiSurfaceMeshUnstructured::getNewClone() is not implemented !");
+    }
   }
   EXPECT_EQ(r.getGeometry().getCoord(8), KbVec3d(3, 1, 5));
   // Rectilinear with normal (0, 1, 0): node (i, j) at (getX (i), distance, getY (j)).

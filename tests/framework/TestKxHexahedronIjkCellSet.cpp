@@ -91,14 +91,18 @@ TEST(KxHexahedronIjkCellSet, LoopOrderStridesAndRingOfTheLargestExtent) {
     std::size_t ni, nj, nk;
     const std::type_info& order;
     std::size_t strides[3];
+    std::size_t ring;
   } cases[] = {
-      {4, 2, 3, typeid(KxTripletIjk), {6, 3, 1}}, {2, 3, 4, typeid(KxTripletKji), {1, 2, 6}},
-      {2, 4, 3, typeid(KxTripletJki), {1, 6, 2}}, {3, 3, 3, typeid(KxTripletIjk), {9, 3, 1}},
-      {2, 3, 3, typeid(KxTripletKji), {1, 2, 6}},
+      {4, 2, 3, typeid(KxTripletIjk), {6, 3, 1}, 12},
+      {2, 3, 4, typeid(KxTripletKji), {1, 2, 6}, 12},
+      {2, 4, 3, typeid(KxTripletJki), {1, 6, 2}, 12},
+      {3, 3, 3, typeid(KxTripletIjk), {9, 3, 1}, 18},
+      {2, 3, 3, typeid(KxTripletKji), {1, 2, 6}, 12},
   };
   for (const auto& c : cases) {
     VertexMesh mesh(c.ni, c.nj, c.nk);
     KxHexahedronIjkCellSet set(mesh);
+    EXPECT_EQ(set.getRingSize(), 0u);
     EXPECT_EQ(set.getTopologyStamp(), mesh.topology.stamp);
     EXPECT_EQ(set.getGeometryStamp(), 7u);
     KxHexahedronIjkCellIterator it = set.begin();
@@ -106,6 +110,7 @@ TEST(KxHexahedronIjkCellSet, LoopOrderStridesAndRingOfTheLargestExtent) {
     EXPECT_EQ(it.getStrideI(), c.strides[0]);
     EXPECT_EQ(it.getStrideJ(), c.strides[1]);
     EXPECT_EQ(it.getStrideK(), c.strides[2]);
+    EXPECT_EQ(set.getRingSize(), c.ring);
     EXPECT_EQ(at(it), (Ijk{0, 0, 0}));
   }
 }
