@@ -120,13 +120,14 @@ TEST(KxVolumeMeshUnstructuredFromUnstIjk, KeepsTheMeshsOwnGeometry) {
 // freed (LeakSanitizer checks the sanitizer build).
 TEST(KxVolumeMeshUnstructuredFromMeshIjk, ApplicationExceptionsDuringConstructionPassThrough) {
   const stubs::GeometryRegular regular(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
+  const sstubs::GeometryIjk nodes(ijkPoint);
   // The second count request comes after the geometry view exists.
   for (std::size_t failAt = 0; failAt < 2; ++failAt) {
     sstubs::ThrowingTopologyIjk topo(failAt);
     const sstubs::VolumeMeshRegular mesh(regular, topo);
     EXPECT_THROW(KxVolumeMeshUnstructuredFromRegular view(mesh), std::runtime_error) << failAt;
     sstubs::ThrowingTopologyIjk again(failAt);
-    const sstubs::VolumeMeshCurvilinear curvilinear(sstubs::GeometryIjk(ijkPoint), again);
+    const sstubs::VolumeMeshCurvilinear curvilinear(nodes, again);
     EXPECT_THROW(KxVolumeMeshUnstructuredFromCurvilinear view(curvilinear), std::runtime_error);
   }
 }
