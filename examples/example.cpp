@@ -6,8 +6,10 @@
 // isosurface at 0.3 of a second field, the distance to the cube's centre with a small bump (a
 // closed bumpy sphere), carries the temperature onto it and writes it the same way. On the
 // hexahedra it also samples that field at the cell centres, converts it to per-node values
-// (printing their sum) and extracts and writes the isosurface at 0.3 of the converted field. First
-// it prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
+// (printing their sum) and extracts and writes the isosurface at 0.3 of the converted field, and
+// shows that the skin stays the same when the nodes come from two containers joined by a
+// KxGeometryISet. First it prints the library's identity and the text dumps of a one-hexahedron
+// mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
@@ -198,6 +201,51 @@ bool showIsosurfaceFromCells(const char* name, const KiVolumeMeshUnstructured& m
   return true;
 }
 
+// Hands the hexahedra's nodes to the skin extractor as a KxGeometryISet of two parts (the nodes
+// split in two containers) and checks that the skin is the same: same polygons, same nodes, same
+// coordinates. False when anything differs.
+bool showGeometrySet(const app::HexMesh& hex) {
+  const std::vector<KbVec3d>& nodes = hex.geometry.coords;
+  const std::size_t half = nodes.size() / 2;
+  app::Geometry lower, upper;
+  lower.coords.assign(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(half));
+  upper.coords.assign(nodes.begin() + static_cast<std::ptrdiff_t>(half), nodes.end());
+  KxGeometryISet set;
+  set.add(lower, lower.coords.size());
+  set.add(upper, upper.coords.size());
+
+  // The same cells over the set of two parts.
+  struct SetMesh : KiVolumeMeshUnstructured {
+    const KiGeometryI& geometry;
+    const KiVolumeTopologyExplicitI& topology;
+    SetMesh(const KiGeometryI& g, const KiVolumeTopologyExplicitI& t) : geometry(g), topology(t) {}
+    const KiGeometryI& getGeometry() const override { return geometry; }
+    const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
+  } split(set, hex.topology);
+
+  std::unique_ptr<KiSkinExtractUnstructured> whole(
+      KiSkinExtractUnstructured::getNewInstance(hex, false));
+  std::unique_ptr<KiSkinExtractUnstructured> parts(
+      KiSkinExtractUnstructured::getNewInstance(split, false));
+  const KiSurfaceMeshUnstructured& a = whole->extractSkin();
+  const KiSurfaceMeshUnstructured& b = parts->extractSkin();
+  const KiSurfaceTopologyExplicitI& ta = a.getTopology();
+  const KiSurfaceTopologyExplicitI& tb = b.getTopology();
+  bool same = ta.getNumCells() == tb.getNumCells() && ta.getEndNodeId() == tb.getEndNodeId();
+  for (std::size_t c = 0; same && c < ta.getNumCells(); ++c) {
+    const KiSurfaceCell* ca = ta.getCell(c);
+    const KiSurfaceCell* cb = tb.getCell(c);
+    same = ca->getNumNodes() == cb->getNumNodes();
+    for (std::size_t i = 0; same && i < ca->getNumNodes(); ++i)
+      same = ca->getNodeIndex(i) == cb->getNodeIndex(i);
+  }
+  for (std::size_t n = 0; same && n < ta.getEndNodeId(); ++n)
+    same = a.getGeometry().getCoord(n) == b.getGeometry().getCoord(n);
+  std::printf("%-12s skin over a KxGeometryISet of two parts (%zu + %zu nodes): %s\n", "hexahedra",
+              lower.coords.size(), upper.coords.size(), same ? "unchanged" : "DIFFERENT");
+  return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +278,7 @@ int main(int argc, char** argv) {
     ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
                                  dir + "isosurface_from_cells_hex.vtk") &&
          ok;
+    ok = showGeometrySet(*hex) && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);

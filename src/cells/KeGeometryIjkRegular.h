@@ -1,0 +1,35 @@
+// Node coordinates of a regular grid: origin plus index times step on each axis.
+#pragma once
+
+#include <cstddef>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiGeometry.h"
+
+// Origin and steps are computed by init from the box of a regular geometry; getCoord writes the
+// result into a member and returns it, so one thread at a time uses a grid and the reference
+// holds until the next call.
+class KeGeometryIjkRegular {
+ public:
+  KeGeometryIjkRegular() = default;
+  KeGeometryIjkRegular(const KeGeometryIjkRegular& other) = default;
+  KeGeometryIjkRegular& operator=(const KeGeometryIjkRegular& other) = default;
+  virtual ~KeGeometryIjkRegular() = default;
+
+  /// Per axis: the origin is the lower of getMin and getMax (a reversed box counts from its
+  /// getMax), the step |max - min| / cells; 0 cells give a step of 0.
+  void init(const KiGeometryRegular& geometry, std::size_t ni, std::size_t nj, std::size_t nk);
+
+  /// (i stepX + originX, j stepY + originY, k stepZ + originZ); indices beyond the grid
+  /// extrapolate.
+  virtual const KbVec3<double>& getCoord(std::size_t i, std::size_t j, std::size_t k) const;
+
+  std::size_t getNumNodesI() const { return m_numNodesI; }
+  std::size_t getNumNodesJ() const { return m_numNodesJ; }
+  std::size_t getNumNodesK() const { return m_numNodesK; }
+
+ private:
+  std::size_t m_numNodesI = 0, m_numNodesJ = 0, m_numNodesK = 0;
+  mutable KbVec3<double> m_coord;
+  double m_originX = 0, m_stepX = 0, m_originY = 0, m_stepY = 0, m_originZ = 0, m_stepZ = 0;
+};

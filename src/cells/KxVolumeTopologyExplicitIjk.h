@@ -1,0 +1,65 @@
+// Explicit ijk views of structured and hexahedron-ijk topologies: one hexahedron object per view.
+#pragma once
+
+#include <cstddef>
+
+#include "gridlux/KiTopology.h"
+#include "gridlux/KxHexahedronCell.h"
+#include "gridlux/KxHexahedronCellImplicit.h"
+
+// Implicit hexahedra of a structured topology: cell (i, j, k) uses the grid nodes at its corners,
+// node id i + j (ni + 1) + k (ni + 1)(nj + 1). Counts are asked from the wrapped topology on every
+// call. getCell refills and returns one cell object, valid until the next getCell: one thread per
+// view. Indices are not checked.
+class KxVolumeTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
+ public:
+  explicit KxVolumeTopologyExplicitIjk(const KiTopologyIjk& topology);
+  KxVolumeTopologyExplicitIjk(const KxVolumeTopologyExplicitIjk& other);
+  KxVolumeTopologyExplicitIjk& operator=(const KxVolumeTopologyExplicitIjk&) = delete;
+  ~KxVolumeTopologyExplicitIjk() override = default;
+
+  std::size_t getNumCellsI() const override { return m_topology.getNumCellsI(); }
+  std::size_t getNumCellsJ() const override { return m_topology.getNumCellsJ(); }
+  std::size_t getNumCellsK() const override { return m_topology.getNumCellsK(); }
+  bool isDead(std::size_t i, std::size_t j, std::size_t k) const override {
+    return m_topology.isDead(i, j, k);
+  }
+  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override;
+  /// (ni + 1)(nj + 1)(nk + 1).
+  std::size_t getEndNodeId() const override;
+  std::size_t getTimeStamp() const override { return m_topology.getTimeStamp(); }
+  bool hasDeadCells() const override { return m_topology.hasDeadCells(); }
+
+  /// The node ids most recently written into the cell, in local order.
+  const std::size_t* getLastNodeIds() const { return m_lastNodeIds; }
+
+ protected:
+  const KiTopologyIjk& m_topology;
+  mutable KxHexahedronCellImplicit m_cell;
+  mutable std::size_t m_lastNodeIds[8];
+};
+
+// The application's hexahedra of a hexahedron-ijk topology: the eight node ids it gives for
+// (i, j, k) in one shared KxHexahedronCell, valid until the next getCell.
+class KxHexahedronTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
+ public:
+  explicit KxHexahedronTopologyExplicitIjk(const KiHexahedronTopologyExplicitIjk& topology);
+  KxHexahedronTopologyExplicitIjk(const KxHexahedronTopologyExplicitIjk& other);
+  KxHexahedronTopologyExplicitIjk& operator=(const KxHexahedronTopologyExplicitIjk&) = delete;
+  ~KxHexahedronTopologyExplicitIjk() override = default;
+
+  std::size_t getNumCellsI() const override { return m_topology.getNumCellsI(); }
+  std::size_t getNumCellsJ() const override { return m_topology.getNumCellsJ(); }
+  std::size_t getNumCellsK() const override { return m_topology.getNumCellsK(); }
+  bool isDead(std::size_t i, std::size_t j, std::size_t k) const override {
+    return m_topology.isDead(i, j, k);
+  }
+  const KxHexahedronCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override;
+  std::size_t getEndNodeId() const override { return m_topology.getEndNodeId(); }
+  std::size_t getTimeStamp() const override { return m_topology.getTimeStamp(); }
+  bool hasDeadCells() const override { return m_topology.hasDeadCells(); }
+
+ protected:
+  const KiHexahedronTopologyExplicitIjk& m_topology;
+  mutable KxHexahedronCell m_cell;
+};
