@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -71,3 +72,22 @@ class KeDataSetCollection {
  private:
   Container m_sets;
 };
+
+/// The data-set dump of every result mesh: "# num scalar sets", the count, each scalar set after
+/// "# scalar set #" and its index, then the same for the vector sets ("# num vector sets",
+/// "# vector set #"), each set in collection order through its own dump.
+template <typename ScalarSet, typename Vec3Set>
+std::ostream& keWriteDataSets(std::ostream& os, const KeDataSetCollection<ScalarSet>& scalarSets,
+                              const KeDataSetCollection<Vec3Set>& vec3Sets) {
+  os << "# num scalar sets" << std::endl << scalarSets.size() << std::endl;
+  std::size_t i = 0;
+  for (const auto& s : scalarSets) {
+    os << "# scalar set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
+  }
+  os << "# num vector sets" << std::endl << vec3Sets.size() << std::endl;
+  i = 0;
+  for (const auto& s : vec3Sets) {
+    os << "# vector set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
+  }
+  return os;
+}

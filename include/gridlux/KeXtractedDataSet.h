@@ -1,11 +1,14 @@
 // Result data sets: values, name, binding, stamps and lazily cached bounds and statistics.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gridlux/Export.h"
@@ -30,6 +33,17 @@ class GRIDLUX_API KeXDataSetI : public virtual KiDataSetI<S>, public virtual KeX
  public:
   /// Number of values.
   virtual std::size_t getSize() const = 0;
+};
+
+/// Type of the cached mean and variance of a set that stores T: T itself, except for integer
+/// values, whose variance can reach the square of their range.
+template <typename T>
+struct KeStatisticsType {
+  using Type = T;
+};
+template <>
+struct KeStatisticsType<int> {
+  using Type = std::int64_t;
 };
 
 /// Common state of every result data set.
@@ -123,8 +137,8 @@ class GRIDLUX_API KeXtractedDataSet : public virtual KeXBoundedDataSet<S> {
   mutable T m_min{};
   mutable T m_max{};
   mutable bool m_minMaxValid = false;
-  mutable T m_mean{};
-  mutable T m_variance{};
+  mutable typename KeStatisticsType<T>::Type m_mean{};
+  mutable typename KeStatisticsType<T>::Type m_variance{};
   mutable bool m_statisticsValid = false;
   KiDataSet::DataBinding m_binding;
   std::string m_name;
@@ -160,24 +174,95 @@ class GRIDLUX_API KeXtractedScalarSet : public virtual KeXtractedDataSet<T, doub
  protected:
   /// One-pass population mean and variance. Rounding can leave sum of squares minus mean times
   /// sum slightly below zero; the variance is clamped to 0 so the deviation is never NaN.
+  /// Integer values go through integerStatistics.
   void computeStatistics() const {
     if (this->m_statisticsValid) return;
-    this->m_mean = T(0);
-    this->m_variance = T(0);
-    const std::size_t n = this->m_values.size();
-    if (n > 0) {
-      T sum = T(0);
-      T sumSq = T(0);
-      for (const T& v : this->m_values) {
-        sum += v;
-        sumSq += v * v;
+    if constexpr (std::is_integral<T>::value) {
+      integerStatistics(this->m_values, this->m_mean, this->m_variance);
+      this->m_statisticsValid = true;
+    } else {
+      this->m_mean = T(0);
+      this->m_variance = T(0);
+      const std::size_t n = this->m_values.size();
+      if (n > 0) {
+        T sum = T(0);
+        T sumSq = T(0);
+        for (const T& v : this->m_values) {
+          sum += v;
+          sumSq += v * v;
+        }
+        const T dn = static_cast<T>(n);
+        this->m_mean = sum / dn;
+        this->m_variance = (sumSq - this->m_mean * sum) / dn;
+        if (this->m_variance < T(0)) this->m_variance = T(0);
       }
-      const T dn = static_cast<T>(n);
-      this->m_mean = sum / dn;
-      this->m_variance = (sumSq - this->m_mean * sum) / dn;
-      if (this->m_variance < T(0)) this->m_variance = T(0);
+      this->m_statisticsValid = true;
     }
-    this->m_statisticsValid = true;
+  }
+
+  /// Mean and variance of integer values as truncating integer divisions, mean = sum / n and
+  /// variance = (sum of squares - mean * sum) / n. The sums are exact in 64 bits while they fit
+  /// (the sum signed, the sum of squares unsigned) and go on in double beyond, so no set
+  /// overflows; the variance keeps 64 bits.
+  template <typename I>
+  static void integerStatistics(const std::vector<I>& values, std::int64_t& mean,
+                                std::int64_t& variance) {
+    mean = 0;
+    variance = 0;
+    const std::size_t n = values.size();
+    if (n > 0) {
+      constexpr std::int64_t kMaxSum = std::numeric_limits<std::int64_t>::max();
+      constexpr std::int64_t kMinSum = std::numeric_limits<std::int64_t>::min();
+      constexpr std::uint64_t kMaxSumSq = std::numeric_limits<std::uint64_t>::max();
+      std::int64_t sum = 0;
+      std::uint64_t sumSq = 0;
+      double wideSum = 0.0;
+      double wideSumSq = 0.0;
+      bool exactSum = true;
+      bool exactSumSq = true;
+      for (const I& value : values) {
+        const std::int64_t v = value;
+        if (exactSum && (v > 0 ? sum > kMaxSum - v : sum < kMinSum - v)) {
+          exactSum = false;
+          wideSum = static_cast<double>(sum);
+        }
+        if (exactSum) {
+          sum += v;
+        } else {
+          wideSum += static_cast<double>(v);
+        }
+        const std::uint64_t sq = static_cast<std::uint64_t>(v * v);
+        if (exactSumSq && sumSq > kMaxSumSq - sq) {
+          exactSumSq = false;
+          wideSumSq = static_cast<double>(sumSq);
+        }
+        if (exactSumSq) {
+          sumSq += sq;
+        } else {
+          wideSumSq += static_cast<double>(sq);
+        }
+      }
+      if (exactSum && exactSumSq) {
+        const std::int64_t count = static_cast<std::int64_t>(n);
+        mean = sum / count;
+        // mean and sum share their sign and |mean * sum| <= sum^2 / n <= sumSq, so the product
+        // fits and the difference is not negative.
+        const std::uint64_t absMean = static_cast<std::uint64_t>(mean < 0 ? -mean : mean);
+        const std::uint64_t absSum =
+            sum < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(sum) : std::uint64_t(sum);
+        variance = static_cast<std::int64_t>((sumSq - absMean * absSum) / std::uint64_t(n));
+      } else {
+        const double dn = static_cast<double>(n);
+        const double s = exactSum ? static_cast<double>(sum) : wideSum;
+        const double sq = exactSumSq ? static_cast<double>(sumSq) : wideSumSq;
+        const double m = std::trunc(s / dn);
+        // No variance of int values exceeds 2^62 (half their range, squared); the clamp keeps
+        // rounding from leaving [0, 2^62].
+        const double var = std::trunc((sq - m * s) / dn);
+        mean = static_cast<std::int64_t>(m);
+        variance = static_cast<std::int64_t>(std::min(std::max(var, 0.0), 4611686018427387904.0));
+      }
+    }
   }
 };
 

@@ -55,17 +55,7 @@ class GRIDLUX_API KeXtractedMeshUnstructured : public virtual KeXMeshUnstructure
   /// "# num scalar sets", the count, each set after "# scalar set #" and its index, then the
   /// same for the vector sets.
   std::ostream& toStreamDataSets(std::ostream& os) const {
-    os << "# num scalar sets" << std::endl << m_scalarSets.size() << std::endl;
-    std::size_t i = 0;
-    for (const auto& s : m_scalarSets) {
-      os << "# scalar set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
-    }
-    os << "# num vector sets" << std::endl << m_vec3Sets.size() << std::endl;
-    i = 0;
-    for (const auto& s : m_vec3Sets) {
-      os << "# vector set #" << i++ << std::endl << static_cast<const KiDataSet&>(*s);
-    }
-    return os;
+    return keWriteDataSets(os, m_scalarSets, m_vec3Sets);
   }
 
  protected:

@@ -9,3 +9,9 @@ template class KeXtractedDataSetI<double, double>;
 template class KeXtractedDataSetI<KbVec3<double>, KbVec3<double>>;
 template class KeXtractedScalarSetI<double>;
 template class KeXtractedVec3SetI<KbVec3<double>>;
+
+// Integer sets (node and cell ids), read as doubles.
+template class KeXtractedDataSet<int, double>;
+template class KeXtractedScalarSet<int>;
+template class KeXtractedDataSetI<int, double>;
+template class KeXtractedScalarSetI<int>;
