@@ -48,12 +48,11 @@ void KxIsosurfExtractUnstructured::updateGeometry() {
   m_before.getInterpolatedGeometry().computeCoords(m_mesh->getGeometry());
 }
 
-void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScalardSetI& scalarSet,
-                                                   const KiCellFilterI* cellFilter) {
+double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
+                                                       const KiScalardSetI& scalarSet,
+                                                       const KiCellFilterI* cellFilter) {
+  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return isovalue;
   const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
-  m_before.reset(topology.getNumCells());
-  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
-
   const std::size_t beginNodeId = topology.getBeginNodeId();
   const std::size_t endNodeId = std::max(beginNodeId, topology.getEndNodeId());
   const std::size_t numNodes = endNodeId - beginNodeId;
@@ -67,8 +66,14 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScal
     m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
   }
   m_signWords.unpack(m_signs, numNodes);
+  m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);
+  return level;
+}
 
-  m_tool->extract(m_before, m_signs, m_signWords.data(), cellFilter);
+void KxIsosurfExtractUnstructured::buildIsosurface(double level, const KiScalardSetI& scalarSet) {
+  m_before.reset(m_mesh->getTopology().getNumCells());
+  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
+  m_tool->buildPolygons(m_before);
   m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
 }
 
@@ -111,8 +116,10 @@ const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
     return getExtract();
   }
 
+  // The search reads every node id and throws at a bad one before anything changes.
+  const double level = findCrossingCells(isovalue, scalarSet, cellFilter);
   beginCallback(true, true, false);
-  buildIsosurface(isovalue, scalarSet, cellFilter);
+  buildIsosurface(level, scalarSet);
   updateGeometry();
   retessellate();
   recordStamps(isovalue, scalarSet, cellFilter);

@@ -9,23 +9,25 @@ KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
 
 bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
                                 const KiCellFilterI* cellFilter) {
-  if (m_topology->getTimeStamp() == m_stamps.topologyStamp &&
-      KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp) {
-    return false;
-  }
-  const FilterScope scope(m_cellFilter, cellFilter);
-  run(skin);
-  m_stamps.update(cellFilter);
+  if (!needsFacePass(cellFilter)) return false;
+  const std::unique_ptr<KxHashTableForSkin> faces = buildFaceTable(cellFilter);
+  store(skin, faces.get(), cellFilter);
   return true;
 }
 
-void KxSkinExtractTool::run(KeSkinTopologyBeforeTessellationI& skin) {
-  const std::unique_ptr<KxHashTableForSkin> table = runFacePass();
-  if (table != nullptr) {
-    skin.addFaces(*table);
+bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) const {
+  return m_topology->getTimeStamp() != m_stamps.topologyStamp ||
+         KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
+}
+
+void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin,
+                              const KxHashTableForSkin* faces, const KiCellFilterI* cellFilter) {
+  if (faces != nullptr) {
+    skin.addFaces(*faces);
   } else {
     skin.clear();
   }
+  m_stamps.update(cellFilter);
 }
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
@@ -40,12 +42,13 @@ std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {
   table->resetForCells(numCells);
   std::vector<std::size_t> scratch;
   scratch.reserve(10);
-  insertFaces(*table, 0, numCells, scratch);
+  insertFaces(*table, 0, numCells, scratch, KxNodeIdRange(*m_topology), nullptr);
   return table;
 }
 
 void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
-                                    std::vector<std::size_t>& scratch) const {
+                                    std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
+                                    KxNodeIdFault* fault) const {
   const KiCellFilterI* filter = m_cellFilter;
   for (std::size_t id = begin; id < end; ++id) {
     if (filter != nullptr && !filter->acceptCell(id)) continue;
@@ -57,6 +60,12 @@ void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin
       scratch.clear();
       cell->appendNodesIndexOfFacet(f, scratch);
       // The ids actually appended count, not the returned number, which a cell may misreport.
+      const std::size_t outside = nodeIds.findOutside(scratch.data(), scratch.size());
+      if (outside != scratch.size()) {
+        if (fault == nullptr) nodeIds.throwOutside(id, scratch[outside]);
+        fault->record(id, scratch[outside]);
+        return;
+      }
       table.addOrErase(KxSkinFace(id, f, scratch.data(), scratch.size()));
     }
   }
