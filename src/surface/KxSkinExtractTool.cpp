@@ -33,7 +33,31 @@ void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin,
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
     const KiCellFilterI* cellFilter) {
   const FilterScope scope(m_cellFilter, cellFilter);
-  return runFacePass();
+  std::unique_ptr<KxHashTableForSkin> table = runFacePass();
+  if (table != nullptr) checkOwnerCells(*table);
+  return table;
+}
+
+void KxSkinExtractTool::checkOwnerCells(const KxHashTableForSkin& table) const {
+  const KxNodeIdRange nodeIds(*m_topology);
+  std::size_t badCell = static_cast<std::size_t>(-1);
+  std::size_t badNode = 0;
+  for (const KxSkinFace& face : table) {
+    const std::size_t owner = face.getOwnerCell();
+    if (owner >= badCell) continue;
+    const KiVolumeCell* cell = m_topology->getCell(owner);
+    if (cell == nullptr) continue;
+    const std::size_t numNodes = cell->getNumNodes();
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      const std::size_t id = cell->getNodeIndex(i);
+      if (!nodeIds.contains(id)) {
+        badCell = owner;
+        badNode = id;
+        break;
+      }
+    }
+  }
+  if (badCell != static_cast<std::size_t>(-1)) nodeIds.throwOutside(badCell, badNode);
 }
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {

@@ -54,6 +54,11 @@ class KxSkinExtractTool {
     const KiCellFilterI*& m_slot;
   };
 
+  // The skin cells of a face whose facet has sub-triangles read every node of their owner cell,
+  // not only the facet's: throws for the lowest owner cell of the table naming an id outside the
+  // range among all its nodes. Costs one look at each skin face.
+  void checkOwnerCells(const KxHashTableForSkin& table) const;
+
   // The pass proper, with m_cellFilter set for its duration.
   virtual std::unique_ptr<KxHashTableForSkin> runFacePass();
 

@@ -42,14 +42,15 @@ TEST(KxNodeIdRange, ContainsAndDescribes) {
   }
 }
 
-// One cell kind: its reference nodes, facets (local numbers, inward), and either its marching
-// table or its sub-tetrahedra.
+// One cell kind: its reference nodes, facets (local numbers, inward), either its marching table
+// or its sub-tetrahedra, and optionally the sub-triangles of each facet.
 struct Kind {
   const char* name;
   std::vector<KbVec3d> nodes;
   std::vector<Ids> facets;
   void (*marching)(unsigned char, Edges&);
   std::vector<Ids> subTetrahedra;
+  std::vector<Ids> subTriangles;
 };
 
 const std::vector<Kind>& kinds() {
@@ -58,22 +59,47 @@ const std::vector<Kind>& kinds() {
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
        {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}},
        KxTetrahedronCellExtract::getIsosurfTopology,
+       {},
        {}},
       {"pyramid",
        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}},
        {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}},
        KxPyramidCellExtract::getIsosurfTopology,
+       {},
        {}},
       {"wedge",
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
        {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {2, 5, 3, 0}},
        KxWedgeCellExtract::getIsosurfTopology,
+       {},
        {}},
       {"hexahedron",
        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
        {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}},
        KxHexahedronCellExtract::getIsosurfTopology,
+       {},
        {}},
+      // A node inside, on no facet; facets split into sub-triangles, whose skin cells read every
+      // node of their cell.
+      {"hexahedron with a centre node",
+       {{0, 0, 0},
+        {1, 0, 0},
+        {1, 1, 0},
+        {0, 1, 0},
+        {0, 0, 1},
+        {1, 0, 1},
+        {1, 1, 1},
+        {0, 1, 1},
+        {0.5, 0.5, 0.5}},
+       {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}},
+       KxHexahedronCellExtract::getIsosurfTopology,
+       {},
+       {{0, 1, 2, 0, 2, 3},
+        {4, 7, 6, 4, 6, 5},
+        {0, 3, 7, 0, 7, 4},
+        {1, 5, 6, 1, 6, 2},
+        {0, 4, 5, 0, 5, 1},
+        {3, 2, 6, 3, 6, 7}}},
       // Six-node facets (the face table's long keys) and cuts by sub-tetrahedra.
       {"quadratic tetrahedron",
        {{0, 0, 0},
@@ -95,7 +121,8 @@ const std::vector<Kind>& kinds() {
         {4, 9, 5, 6},
         {4, 9, 6, 7},
         {4, 9, 7, 8},
-        {4, 9, 8, 5}}},
+        {4, 9, 8, 5}},
+       {}},
   };
   return all;
 }
@@ -116,6 +143,11 @@ class KindCell : public KiVolumeCell {
   std::size_t appendNodesIndexOfFacet(std::size_t f, Ids& out) const override {
     for (std::size_t local : kind->facets[f]) out.push_back(ids[local]);
     return kind->facets[f].size();
+  }
+  std::size_t getSubTriangleNodesIndex(std::size_t f, Ids& out) const override {
+    if (kind->subTriangles.empty()) return 0;
+    out = kind->subTriangles[f];
+    return out.size() / 3;
   }
   std::size_t getSubTetrahedronNodesIndex(Ids& out) const override {
     out.clear();
@@ -287,9 +319,10 @@ const ExtractorKind kExtractors[] = {
 };
 
 // Bad ids written into cells (cell, local node, id); the lowest cell is the one reported.
+constexpr std::size_t kLastNode = std::numeric_limits<std::size_t>::max();
 struct Fault {
   const char* what;
-  std::vector<std::pair<std::size_t, std::size_t>> cells;  // cell id, local node
+  std::vector<std::pair<std::size_t, std::size_t>> cells;  // cell id, local node (or kLastNode)
   std::size_t id;                                          // 0: the end id
   std::size_t reportedCell;
 };
@@ -300,6 +333,7 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
       {"at the end id", {{23, 1}}, 0, 23},
       {"below the begin id", {{0, 0}}, Mesh::kBegin - 1, 0},
       {"far out, in two cells", {{31, 2}, {17, 3}}, std::numeric_limits<std::size_t>::max(), 17},
+      {"at the last node, in two cells", {{38, kLastNode}, {9, kLastNode}}, 0, 9},
   };
   for (const ExtractorKind& extractorKind : kExtractors) {
     for (const Kind& kind : kinds()) {
@@ -320,7 +354,9 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
           const std::size_t n = kind.nodes.size();
           const Ids good = mesh.topology.ids;
           const std::size_t badId = fault.id != 0 ? fault.id : mesh.topology.endNodeId;
-          for (const auto& at : fault.cells) mesh.topology.ids[at.first * n + at.second] = badId;
+          for (const auto& at : fault.cells) {
+            mesh.topology.ids[at.first * n + std::min(at.second, n - 1)] = badId;
+          }
           mesh.touch();
           const std::string expected = "cell " + std::to_string(fault.reportedCell) +
                                        " names node id " + std::to_string(badId) + ",";
