@@ -119,7 +119,15 @@ const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
   // The search reads every node id and throws at a bad one before anything changes.
   const double level = findCrossingCells(isovalue, scalarSet, cellFilter);
   beginCallback(true, true, false);
-  buildIsosurface(level, scalarSet);
+  try {
+    buildIsosurface(level, scalarSet);
+  } catch (...) {
+    // A cell contradicting itself is met only while cutting: leave no partial surface.
+    m_before.reset(m_mesh->getTopology().getNumCells());
+    m_result.clear();
+    endCallback(true, true, false);
+    throw;
+  }
   updateGeometry();
   retessellate();
   recordStamps(isovalue, scalarSet, cellFilter);

@@ -386,3 +386,40 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cell whose sub-tetrahedra name a local node beyond its nodes contradicts itself, which the
+// isosurface sees only while cutting: it throws std::out_of_range, leaves an empty surface with
+// balanced callbacks, reads nothing out of range, and extracts again once the cell is mended.
+TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
+  Kind broken = kinds().back();
+  ASSERT_FALSE(broken.subTetrahedra.empty());
+  broken.subTetrahedra[5][2] = 10;  // local nodes are 0..9
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    Mesh mesh(kinds().back(), 12);
+    CountingCallback callback;
+    Extraction x = kExtractors[1].make(mesh, parallel);
+    x.extractor->setExtractorCallback(&callback);
+    const std::size_t good = x.extract().getTopology().getNumCells();
+    ASSERT_GT(good, 0u);
+    for (KindCell& cell : mesh.topology.cells) cell.kind = &broken;
+    mesh.touch();
+    try {
+      x.extract();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      EXPECT_NE(std::string(e.what()).find("local node 10"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(x.last().getTopology().getNumCells(), 0u);
+    EXPECT_EQ(callback.begins, callback.ends);
+    for (KindCell& cell : mesh.topology.cells) cell.kind = &kinds().back();
+    mesh.touch();
+    EXPECT_EQ(x.extract().getTopology().getNumCells(), good);
+    EXPECT_FALSE(mesh.geometry.badRead);
+    EXPECT_FALSE(mesh.field.badRead);
+  }
+}
+
+}  // namespace
