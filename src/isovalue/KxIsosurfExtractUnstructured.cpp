@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxShiftIsovalue.h"
@@ -122,9 +123,11 @@ const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
   try {
     buildIsosurface(level, scalarSet);
   } catch (...) {
-    // A cell contradicting itself is met only while cutting: leave no partial surface.
+    // A cell contradicting itself is met only while cutting: leave no partial surface, and no
+    // recorded level that a later request could match (a NaN equals none).
     m_before.reset(m_mesh->getTopology().getNumCells());
     m_result.clear();
+    m_isovalue = std::numeric_limits<double>::quiet_NaN();
     endCallback(true, true, false);
     throw;
   }

@@ -404,6 +404,7 @@ TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
     x.extractor->setExtractorCallback(&callback);
     const std::size_t good = x.extract().getTopology().getNumCells();
     ASSERT_GT(good, 0u);
+    const std::size_t goodStamp = mesh.topology.stamp;
     for (KindCell& cell : mesh.topology.cells) cell.kind = &broken;
     mesh.touch();
     try {
@@ -414,7 +415,11 @@ TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
     }
     EXPECT_EQ(x.last().getTopology().getNumCells(), 0u);
     EXPECT_EQ(callback.begins, callback.ends);
+    // Mended back to the inputs and stamps of the last good surface, which is gone: the
+    // extractor computes it again rather than taking the empty one for it.
     for (KindCell& cell : mesh.topology.cells) cell.kind = &kinds().back();
+    mesh.topology.stamp = goodStamp;
+    EXPECT_EQ(x.extract().getTopology().getNumCells(), good);
     mesh.touch();
     EXPECT_EQ(x.extract().getTopology().getNumCells(), good);
     EXPECT_FALSE(mesh.geometry.badRead);
