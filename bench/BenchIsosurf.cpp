@@ -1,5 +1,6 @@
 // Isosurface of the bumpy-sphere field at level 0.3 on the unit-cube meshes: Gridlux serial and
-// parallel against the peer's general contour filter and its multi-threaded linear-grid filter.
+// parallel against the peer's linear-grid contour filter (its fastest for the job) on one thread
+// and on all, and its general contour filter (serial).
 //
 // Gridlux keeps one extractor per benchmark, as an application does, and every timed iteration
 // is a full rebuild: the field takes a new stamp, so the signs, the crossing-cell search, the
@@ -76,7 +77,7 @@ void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool p
       benchmark::Counter::kIsRate);
 #ifdef GRIDLUX_BENCH_HAS_VTK
   const std::string problem =
-      disagreement(kind, ours, peer::contourLinearGrid(peer::getGrid(c), kLevel, true));
+      disagreement(kind, ours, peer::contourLinearGrid(peer::getGrid(c), kLevel, true, true));
   if (!problem.empty()) state.SkipWithError(("disagrees with the peer: " + problem).c_str());
 #else
   (void)disagreement;
@@ -84,16 +85,20 @@ void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool p
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool linearGrid) {
+// filter: 0 the linear-grid filter on one thread, 1 on all threads, 2 the general filter.
+peer::Summary runPeer(peer::Grid& g, int filter, bool summarize = false) {
+  if (filter == 2) return peer::contourFilter(g, kLevel, summarize);
+  return peer::contourLinearGrid(g, kLevel, filter == 1, summarize);
+}
+
+void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, int filter) {
   const bench::Case& c = bench::getCase(kind, n);
   peer::Grid& g = peer::getGrid(c);
   for (auto _ : state) {
-    peer::Summary s =
-        linearGrid ? peer::contourLinearGrid(g, kLevel) : peer::contourFilter(g, kLevel);
+    peer::Summary s = runPeer(g, filter);
     benchmark::DoNotOptimize(s);
   }
-  const peer::Summary s =
-      linearGrid ? peer::contourLinearGrid(g, kLevel, true) : peer::contourFilter(g, kLevel, true);
+  const peer::Summary s = runPeer(g, filter, true);
   state.counters["polygons"] = static_cast<double>(s.polygons);
   state.counters["nodes"] = static_cast<double>(s.points);
   state.counters["cells/s"] = benchmark::Counter(
@@ -107,26 +112,21 @@ const int registered = [] {
     for (std::size_t n : {64, 128}) {
       const std::string base =
           std::string("isosurf/") + bench::kindName(kind) + "/" + std::to_string(n);
-      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), isoGridlux, kind, n, false)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), isoGridlux, kind, n, true)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      const std::string label =
+          "isosurf " + std::string(bench::kindName(kind)) + " " + std::to_string(n);
+      bench::registerCase(base + "/gridlux_serial", false, isoGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_parallel", true, isoGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      benchmark::RegisterBenchmark((base + "/vtkContourFilter").c_str(), isoPeer, kind, n, false)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/vtkContour3DLinearGrid").c_str(), isoPeer, kind, n,
-                                   true)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/vtkContour3DLinearGrid_serial", false, isoPeer, kind, n, 0);
+      bench::registerCase(base + "/vtkContour3DLinearGrid_parallel", true, isoPeer, kind, n, 1);
+      bench::registerCase(base + "/vtkContourFilter", false, isoPeer, kind, n, 2);
 #endif
-      bench::addRatio("isosurf " + label + " serial / vtkContourFilter", base + "/gridlux_serial",
+      bench::addRatio(label + " serial / vtkContour3DLinearGrid serial", base + "/gridlux_serial",
+                      base + "/vtkContour3DLinearGrid_serial");
+      bench::addRatio(label + " parallel / vtkContour3DLinearGrid parallel",
+                      base + "/gridlux_parallel", base + "/vtkContour3DLinearGrid_parallel");
+      bench::addRatio(label + " serial / vtkContourFilter", base + "/gridlux_serial",
                       base + "/vtkContourFilter");
-      bench::addRatio("isosurf " + label + " parallel / vtkContour3DLinearGrid",
-                      base + "/gridlux_parallel", base + "/vtkContour3DLinearGrid");
     }
   }
   return 0;

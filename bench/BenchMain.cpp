@@ -1,13 +1,19 @@
-// Benchmark driver: runs the registered benchmarks, then prints each Gridlux time beside its
-// peer's time measured in the same run, with their ratio.
+// Benchmark driver: runs the registered benchmarks, then prints for every case its wall time and
+// the threads it kept busy (process CPU time over wall time), warns about parallel cases that
+// kept fewer than half of the cores busy, and prints each Gridlux time beside the peer's time
+// measured in the same run, with their ratio.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
+#include "Peer.h"
 
 namespace bench {
 
@@ -16,47 +22,94 @@ std::vector<Ratio>& ratios() {
   return list;
 }
 
+std::set<std::string>& parallelCases() {
+  static std::set<std::string> names;
+  return names;
+}
+
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer) {
   ratios().push_back({label, ours, peer});
 }
+
+void addParallelCase(const std::string& name) { parallelCases().insert(name); }
 
 }  // namespace bench
 
 namespace {
 
-// Console output as usual, plus the real time of every run by benchmark name.
+struct Times {
+  double wall = 0.0;  // seconds per iteration
+  double cpu = 0.0;   // process CPU seconds per iteration
+  double threads() const { return wall > 0.0 ? cpu / wall : 0.0; }
+};
+
+// Console output as usual, plus the wall and CPU time of every run by benchmark name.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::vector<std::string> order;
+  std::map<std::string, Times> times;
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (times.count(name) == 0) order.push_back(name);
+      const auto iterations = static_cast<double>(run.iterations);
+      times[name] = {run.real_accumulated_time / iterations, run.cpu_accumulated_time / iterations};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// The cores this process may run on (its affinity mask), which may be fewer than the machine's.
+int usableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const int cores = usableCores();
+  benchmark::AddCustomContext("usable cores", std::to_string(cores));
+#ifdef GRIDLUX_BENCH_HAS_VTK
+  benchmark::AddCustomContext("peer", peer::describe());
+#endif
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (reporter.order.empty()) return 0;
+
+  std::printf("\n%-46s %10s %8s\n", "case", "wall ms", "threads");
+  std::vector<std::string> idle;
+  for (const std::string& name : reporter.order) {
+    const Times& t = reporter.times[name];
+    const bool parallel = bench::parallelCases().count(name) != 0;
+    std::printf("%-46s %10.2f %8.1f%s\n", name.c_str(), t.wall * 1e3, t.threads(),
+                parallel ? "  (parallel)" : "");
+    if (parallel && cores > 1 && t.threads() < 0.5 * cores) idle.push_back(name);
+  }
+  for (const std::string& name : idle) {
+    std::printf("warning: %s is parallel but kept %.1f of %d cores busy\n", name.c_str(),
+                reporter.times[name].threads(), cores);
+  }
 
   bool header = false;
   for (const bench::Ratio& r : bench::ratios()) {
-    auto ours = reporter.seconds.find(r.ours);
-    auto peer = reporter.seconds.find(r.peer);
-    if (ours == reporter.seconds.end() || peer == reporter.seconds.end()) continue;
+    auto ours = reporter.times.find(r.ours);
+    auto peer = reporter.times.find(r.peer);
+    if (ours == reporter.times.end() || peer == reporter.times.end()) continue;
     if (!header) {
-      std::printf("\n%-44s %12s %12s %8s\n", "comparison", "gridlux ms", "peer ms", "ratio");
+      std::printf("\n%-56s %10s %7s %10s %7s %7s\n", "comparison", "gridlux ms", "threads",
+                  "peer ms", "threads", "ratio");
       header = true;
     }
-    std::printf("%-44s %12.2f %12.2f %8.3f\n", r.label.c_str(), ours->second * 1e3,
-                peer->second * 1e3, ours->second / peer->second);
+    std::printf("%-56s %10.2f %7.1f %10.2f %7.1f %7.3f\n", r.label.c_str(), ours->second.wall * 1e3,
+                ours->second.threads(), peer->second.wall * 1e3, peer->second.threads(),
+                ours->second.wall / peer->second.wall);
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Heap accounting for the benchmarks: malloc and its siblings are interposed in the benchmark
 // program, so every block that Gridlux, the peer library and the C++ run time allocate through
-// them is counted (glibc only; memory that an allocator maps by itself is not).
+// them is counted (glibc only; memory that an allocator maps by itself is not). Blocks are counted
+// only during a measurement: outside it the interposed functions cost one relaxed load, so that
+// timed loops do not pay for shared counters, which threads allocating at once contend for.
 #include "BenchMemory.h"
 
 #include <malloc.h>
@@ -19,11 +21,13 @@ void __libc_free(void*);
 
 namespace {
 
+std::atomic<bool> s_counting{false};
+// Bytes allocated minus bytes freed since the measurement started, and their maximum.
 std::atomic<long long> s_inUse{0};
 std::atomic<long long> s_peak{0};
 
 void* counted(void* p) {
-  if (p != nullptr) {
+  if (p != nullptr && s_counting.load(std::memory_order_relaxed)) {
     const long long now = s_inUse.fetch_add(static_cast<long long>(malloc_usable_size(p)),
                                             std::memory_order_relaxed) +
                           static_cast<long long>(malloc_usable_size(p));
@@ -35,7 +39,7 @@ void* counted(void* p) {
 }
 
 void uncount(void* p) {
-  if (p != nullptr) {
+  if (p != nullptr && s_counting.load(std::memory_order_relaxed)) {
     s_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
   }
 }
@@ -71,10 +75,12 @@ void* valloc(std::size_t n) { return counted(__libc_memalign(4096, n)); }
 namespace bench {
 
 double peakHeapMegabytes(const std::function<void()>& f) {
-  const long long before = s_inUse.load();
-  s_peak.store(before);
+  s_inUse.store(0);
+  s_peak.store(0);
+  s_counting.store(true);
   f();
-  return static_cast<double>(s_peak.load() - before) / (1024.0 * 1024.0);
+  s_counting.store(false);
+  return static_cast<double>(s_peak.load()) / (1024.0 * 1024.0);
 }
 
 }  // namespace bench

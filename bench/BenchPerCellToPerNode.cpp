@@ -87,18 +87,10 @@ const int registered = [] {
   for (std::size_t n : {64, 128}) {
     const std::string base = "percell2pernode/hex/" + std::to_string(n);
     const std::string label = "cell to node hex " + std::to_string(n);
-    benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), perNodeGridlux, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/gridlux_serial", false, perNodeGridlux, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-    benchmark::RegisterBenchmark((base + "/vtkCellDataToPointData_serial").c_str(), perNodePeer, n,
-                                 true)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((base + "/vtkCellDataToPointData_threads").c_str(), perNodePeer, n,
-                                 false)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/vtkCellDataToPointData_serial", false, perNodePeer, n, true);
+    bench::registerCase(base + "/vtkCellDataToPointData_threads", true, perNodePeer, n, false);
 #endif
     bench::addRatio(label + " / peer serial", base + "/gridlux_serial",
                     base + "/vtkCellDataToPointData_serial");

@@ -1,7 +1,11 @@
-// Pairs of benchmarks whose time ratio the driver prints after the run.
+// What the driver prints after the run besides Google Benchmark's own table: the threads every
+// case kept busy, and pairs of cases whose time ratio it prints.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -15,5 +19,20 @@ struct Ratio {
 
 /// Registers a comparison; printed only when both benchmarks ran.
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer);
+
+/// Marks a registered case as parallel (registerCase does it).
+void addParallelCase(const std::string& name);
+
+/// Registers a case timed in wall time, with the CPU time of the whole process beside it, so
+/// that their quotient is the number of threads the case kept busy. A parallel case is one meant
+/// to use every core the process may run on: the driver warns when it kept fewer than half busy.
+template <typename... Args>
+void registerCase(const std::string& name, bool parallel, Args&&... args) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
+  if (parallel) addParallelCase(name);
+}
 
 }  // namespace bench

@@ -1,8 +1,10 @@
-// The peer library measured beside Gridlux in the same run (compiled in when it is installed).
+// The peer library measured beside Gridlux in the same run (compiled in when it is installed;
+// only then are the peer cases registered and these functions defined).
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchMeshes.h"
@@ -18,21 +20,22 @@ struct Summary {
 
 struct Grid;
 
-/// True when the benchmark was built with the peer.
-bool available();
+/// The peer's version, SMP back end and its thread count, for the benchmark context.
+std::string describe();
 /// The case's mesh and field as the peer's unstructured grid (built once per case).
 Grid& getGrid(const bench::Case& c);
 // Each filter runs once; the summary (counts and area) is computed after the filter only when
-// asked, so that timed loops measure the filter alone.
+// asked, so that timed loops measure the filter alone. parallel: the filter's multi-threaded
+// path on every thread of the peer's SMP back end; otherwise the same filter on one thread.
 
-/// Skin with the peer's multi-threaded geometry filter (all threads).
-Summary skinGeometryFilter(Grid& g, bool summarize = false);
-/// Skin with the peer's serial data-set surface filter.
+/// Skin with the peer's geometry filter, its fastest skin filter.
+Summary skinGeometryFilter(Grid& g, bool parallel, bool summarize = false);
+/// Skin with the peer's data-set surface filter (serial only).
 Summary skinSurfaceFilter(Grid& g, bool summarize = false);
-/// Isosurface of the field with the peer's general contour filter.
+/// Isosurface of the field with the peer's general contour filter (serial only).
 Summary contourFilter(Grid& g, double level, bool summarize = false);
-/// Isosurface of the field with the peer's multi-threaded linear-grid contour filter.
-Summary contourLinearGrid(Grid& g, double level, bool summarize = false);
+/// Isosurface of the field with the peer's linear-grid contour filter, its fastest for the job.
+Summary contourLinearGrid(Grid& g, double level, bool parallel, bool summarize = false);
 
 /// Per-node means of a per-cell field (one value per cell of the case, in cell order) with the
 /// peer's cell-to-point filter, on one thread or on all; returns the sum of the node values when

@@ -1,7 +1,7 @@
 // The peer filters on VTK unstructured grids built from the benchmark meshes.
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -21,6 +21,7 @@
 #include <vtkSMPTools.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkVersion.h>
 
 #include "Peer.h"
 
@@ -30,17 +31,18 @@ struct Grid {
   vtkSmartPointer<vtkUnstructuredGrid> grid;
 };
 
-bool available() { return true; }
-
 namespace {
 
-void initThreads() {
-  static bool done = false;
-  if (!done) {
+// Every filter call selects the back end it runs on: TBB on every thread it finds, or the
+// sequential back end for a serial case, so that serial and parallel run the same filter code.
+void useThreads(bool parallel) {
+  static bool initialized = false;
+  if (!initialized) {
     vtkSMPTools::SetBackend("TBB");
     vtkSMPTools::Initialize(0);
-    done = true;
+    initialized = true;
   }
+  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
 }
 
 Summary summarize(vtkPolyData* pd) {
@@ -69,7 +71,6 @@ Grid& getGrid(const bench::Case& c) {
   static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
   auto& slot = cache[&c];
   if (slot) return *slot;
-  initThreads();
   slot = std::make_unique<Grid>();
   const app::Geometry& geo = c.geometry();
   vtkNew<vtkPoints> points;
@@ -106,7 +107,15 @@ Grid& getGrid(const bench::Case& c) {
   return *slot;
 }
 
-Summary skinGeometryFilter(Grid& g, bool withSummary) {
+std::string describe() {
+  useThreads(true);
+  return std::string("VTK ") + vtkVersion::GetVTKVersion() + ", SMP back end " +
+         vtkSMPTools::GetBackend() + " on " +
+         std::to_string(vtkSMPTools::GetEstimatedNumberOfThreads()) + " threads";
+}
+
+Summary skinGeometryFilter(Grid& g, bool parallel, bool withSummary) {
+  useThreads(parallel);
   vtkNew<vtkGeometryFilter> f;
   f->SetInputData(g.grid);
   f->MergingOff();
@@ -115,6 +124,7 @@ Summary skinGeometryFilter(Grid& g, bool withSummary) {
 }
 
 Summary skinSurfaceFilter(Grid& g, bool withSummary) {
+  useThreads(false);
   vtkNew<vtkDataSetSurfaceFilter> f;
   f->SetInputData(g.grid);
   f->Update();
@@ -122,6 +132,7 @@ Summary skinSurfaceFilter(Grid& g, bool withSummary) {
 }
 
 Summary contourFilter(Grid& g, double level, bool withSummary) {
+  useThreads(false);
   vtkNew<vtkContourFilter> f;
   f->SetInputData(g.grid);
   f->SetValue(0, level);
@@ -132,14 +143,15 @@ Summary contourFilter(Grid& g, double level, bool withSummary) {
   return withSummary ? summarize(vtkPolyData::SafeDownCast(f->GetOutput())) : Summary();
 }
 
-Summary contourLinearGrid(Grid& g, double level, bool withSummary) {
+Summary contourLinearGrid(Grid& g, double level, bool parallel, bool withSummary) {
+  useThreads(parallel);
   vtkNew<vtkContour3DLinearGrid> f;
   f->SetInputData(g.grid);
   f->SetValue(0, level);
   f->MergePointsOn();
   f->InterpolateAttributesOff();
   f->ComputeNormalsOff();
-  f->SequentialProcessingOff();
+  f->SetSequentialProcessing(!parallel);
   f->Update();
   return withSummary ? summarize(vtkPolyData::SafeDownCast(f->GetOutput())) : Summary();
 }
@@ -161,11 +173,10 @@ double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, 
       field->SetValue(static_cast<vtkIdType>(i), cellValues[i]);
     grid->GetCellData()->SetScalars(field);
   }
-  vtkSMPTools::SetBackend(serial ? "Sequential" : "TBB");
+  useThreads(!serial);
   vtkNew<vtkCellDataToPointData> f;
   f->SetInputData(grid);
   f->Update();
-  vtkSMPTools::SetBackend("TBB");
   if (!withSummary) return 0.0;
   vtkDataArray* values = f->GetOutput()->GetPointData()->GetArray("g");
   double sum = 0.0;

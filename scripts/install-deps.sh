@@ -4,18 +4,20 @@
 #
 #   scripts/install-deps.sh example   compiler, CMake, Ninja and TBB: enough for the example
 #   scripts/install-deps.sh all       everything the test configurations need (default)
+#   scripts/install-deps.sh bench     all, plus the peer library the benchmarks compare with
 set -euo pipefail
 
 mode=${1:-all}
 packages=(cmake ninja-build g++ libtbb-dev)
 case "$mode" in
   example) ;;
-  all)
+  all | bench)
     packages+=(libgtest-dev libbenchmark-dev dpkg-dev xz-utils
                g++-multilib qemu-user libtbb-dev:i386 libgtest-dev:i386)
+    [[ $mode == bench ]] && packages+=(libvtk9-dev)
     ;;
   *)
-    echo "usage: $0 [example|all]" >&2
+    echo "usage: $0 [example|all|bench]" >&2
     exit 2
     ;;
 esac

@@ -5,17 +5,23 @@
 #   asan      64-bit, AddressSanitizer + UndefinedBehaviorSanitizer (+ LeakSanitizer), halting
 #   i386      32-bit x86 (-m32) through cmake/i386-linux-gnu.cmake, tests run by qemu-i386
 #   tsan      64-bit, ThreadSanitizer, with a TBB built with ThreadSanitizer as well
-#   consumer  find_package(GridluxExtractor) against a temporary install of the release build
+#   consumer  find_package(GridluxExtractor) against a temporary install of the release build and
+#             against the release build tree itself
+# The release configuration also builds the benchmarks, and builds them once more with the peer
+# library hidden from CMake, so that they keep building on machines without it.
 # Installs missing Debian packages first. Exits non-zero when any step fails.
 #
 # Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores),
-# GRIDLUX_CONFIGS (default "release asan i386 tsan consumer").
+# GRIDLUX_CONFIGS (default "release asan i386 tsan consumer"), GRIDLUX_CMAKE_ARGS (extra
+# arguments for every CMake configuration, split at spaces, e.g.
+# "-DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON" to build as on a machine without the peer library).
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${GRIDLUX_BUILD_DIR:-$root/build}
 jobs=${GRIDLUX_JOBS:-$(nproc)}
 configs=${GRIDLUX_CONFIGS:-release asan i386 tsan consumer}
+read -r -a extra_cmake_args <<< "${GRIDLUX_CMAKE_ARGS:-}"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
@@ -65,7 +71,8 @@ configure_build_test() {
   start=$(date +%s)
   echo
   echo "=== $name: configure and build ($dir)"
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF "$@" > "$dir.configure.log" 2>&1; then
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF "$@" "${extra_cmake_args[@]}" \
+    > "$dir.configure.log" 2>&1; then
     tail -n 40 "$dir.configure.log"
     record "$name" FAIL "$start"
     return
@@ -97,10 +104,51 @@ if setarch "$(uname -m)" -R true 2> /dev/null; then
   tsan_env=(setarch "$(uname -m)" -R "${tsan_env[@]}")
 fi
 
+# The benchmark program alone, configured with the peer library hidden from CMake.
+build_bench_without_peer() {
+  local dir=$out/bench-nopeer start
+  start=$(date +%s)
+  echo
+  echo "=== bench-nopeer: the benchmarks without the peer library ($dir)"
+  if cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=ON \
+    -DGRIDLUX_BUILD_TESTS=OFF -DGRIDLUX_BUILD_EXAMPLES=OFF "${extra_cmake_args[@]}" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON > "$dir.configure.log" 2>&1 &&
+    cmake --build "$dir" -j "$jobs" --target gridlux_bench > "$dir.build.log" 2>&1; then
+    record bench-nopeer PASS "$start"
+  else
+    tail -n 40 "$dir.configure.log"
+    grep -E -A 12 "error|FAILED" "$dir.build.log" | head -n 120
+    record bench-nopeer FAIL "$start"
+  fi
+}
+
+# consumer_check NAME PREFIX CMAKE-ARGUMENT: builds and runs tests/consumer with the argument that
+# points CMake at the package, which must then be found under PREFIX.
+consumer_check() {
+  local prefix=$2 dir=$out/$1
+  rm -rf "$dir"
+  if cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$3" \
+    > "$dir.configure.log" 2>&1 &&
+    cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
+    ctest --test-dir "$dir" --output-on-failure 2>&1 | tee "$dir.ctest.log"
+    local rc=${PIPESTATUS[0]}
+    count_tests "$dir.ctest.log"
+    # The package must come from PREFIX, not from another copy on the machine.
+    if [[ $rc -eq 0 ]] && grep -q "GridluxExtractor_DIR:PATH=$prefix" "$dir/CMakeCache.txt"; then
+      return 0
+    fi
+    grep "GridluxExtractor_DIR" "$dir/CMakeCache.txt"
+  else
+    tail -n 40 "$dir".*.log
+  fi
+  return 1
+}
+
 for config in $configs; do
   case "$config" in
     release)
       configure_build_test release -- -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=$bench
+      [[ $bench == ON ]] && build_bench_without_peer
       ;;
     asan)
       configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
@@ -124,24 +172,22 @@ for config in $configs; do
     consumer)
       start=$(date +%s)
       echo
-      echo "=== consumer: install the release build, build a project that finds the package"
+      echo "=== consumer: a project that finds the package, installed and in the build tree"
       prefix=$out/install
-      rm -rf "$prefix" "$out/consumer"
+      rm -rf "$prefix"
       if [[ ! -f $out/release/CMakeCache.txt ]]; then
         configure_build_test release -- -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=$bench
       fi
-      if cmake --install "$out/release" --prefix "$prefix" > "$out/consumer.install.log" 2>&1 &&
-        cmake -S "$root/tests/consumer" -B "$out/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-          "-DCMAKE_PREFIX_PATH=$prefix" > "$out/consumer.configure.log" 2>&1 &&
-        cmake --build "$out/consumer" -j "$jobs" > "$out/consumer.build.log" 2>&1; then
-        ctest --test-dir "$out/consumer" --output-on-failure 2>&1 | tee "$out/consumer.ctest.log"
-        rc=${PIPESTATUS[0]}
-        count_tests "$out/consumer.ctest.log"
-        if [[ $rc -eq 0 ]]; then record consumer PASS "$start"; else record consumer FAIL "$start"; fi
-      else
-        tail -n 40 "$out"/consumer.*.log
-        record consumer FAIL "$start"
+      result=PASS
+      if ! cmake --install "$out/release" --prefix "$prefix" > "$out/consumer.install.log" 2>&1; then
+        tail -n 40 "$out/consumer.install.log"
+        result=FAIL
+      elif ! consumer_check consumer "$prefix" "-DCMAKE_PREFIX_PATH=$prefix"; then
+        result=FAIL
       fi
+      consumer_check consumer-build-tree "$out/release" "-DGridluxExtractor_DIR=$out/release" ||
+        result=FAIL
+      record consumer "$result" "$start"
       ;;
     *)
       echo "test-all: unknown configuration $config" >&2

@@ -23,8 +23,28 @@ class KiTessellator;
 /// coordinates alone when only the geometry changed; everything otherwise. Results belong to
 /// the extractor and stay valid until the next extraction or its deletion.
 ///
-/// One application thread at a time. With the parallel path, the search for crossing cells
-/// reads the topology, its cells and the cell filter from several threads at once.
+/// One application thread at a time.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex and
+///   getIsosurfTopology; the geometry's getCoord and getTimeStamp; the scalar set's get,
+///   getBinding and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell's getSubTetrahedronNodesIndex (cut whole
+///   through getIsosurfTopology), getMarchingCaseId (from the node sides of its first eight
+///   nodes), getIsoParametricCoord and getWeight (read for nodes that a tessellator creates
+///   inside a polygon); a cell filter (acceptCell, getTimeStamp); a tessellator; for
+///   extractScalarSet and extractVec3Set, the set's get, getBinding, getName and getTimeStamp.
+/// - Called from several threads at once by the parallel search for crossing cells: the
+///   topology's getCell and isDead, the cell filter's acceptCell, and each cell's getNumNodes and
+///   getNodeIndex. Every other call comes from the calling thread.
+/// - getCell may return one object per thread (one in all for a serial extraction), refilled by
+///   every call: each thread finishes with a cell before it asks for the next. With an
+///   application tessellator the polygons hand it the object of their cell, which must then be
+///   stable (one per cell, unchanged while the result is in use).
+/// - Every node id a cell names lies in [getBeginNodeId, getEndNodeId); otherwise
+///   extractIsosurf throws std::out_of_range (see there).
 class GRIDLUX_API KiIsosurfExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiIsosurfExtractUnstructured() = default;
@@ -36,6 +56,9 @@ class GRIDLUX_API KiIsosurfExtractUnstructured : public virtual KiBaseExtractor 
   /// @param mesh borrowed; must outlive the extractor.
   /// @param parallel search the crossing cells in parallel on the module's threads; the result
   ///        is identical to the serial one (same cells, order, node numbering and coordinates).
+  ///        The application's const interfaces (geometry, topology, cells, data sets, cell
+  ///        filter) may then be called from several threads at once, and must allow it (the
+  ///        list above says which calls).
   /// @param tessellator borrowed application tessellator, or null: without one the result is
   ///        the polygons before tessellation (triangles to hexagons), with one it is that
   ///        tessellator's output.
@@ -47,6 +70,11 @@ class GRIDLUX_API KiIsosurfExtractUnstructured : public virtual KiBaseExtractor 
   /// null) and that are not dead.
   /// A set not bound per node, a NaN isovalue or an isovalue outside the data give an empty
   /// surface.
+  /// @throw std::out_of_range when an accepted cell names a node id outside [getBeginNodeId,
+  ///        getEndNodeId) (the message names the lowest such cell and its id), before the
+  ///        result, the stamps or the callback change: the previous surface stays valid, and
+  ///        the next call after the mesh is repaired extracts it. Also when a cell's
+  ///        sub-tetrahedra name a local node beyond its nodes (the result is then empty).
   /// @return the result mesh, owned by the extractor.
   virtual const KiSurfaceMeshUnstructured& extractIsosurf(
       double isovalue, const KiScalardSetI& scalarSet,

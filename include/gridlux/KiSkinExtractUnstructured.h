@@ -15,8 +15,27 @@
 ///
 /// Results are owned by the extractor and stay valid until the next extraction of the same kind or
 /// the extractor's deletion. The mesh, cell filters, data sets and tessellator passed in are
-/// borrowed and must outlive their use. One thread at a time; with the parallel face pass the
-/// mesh's topology, cells and the cell filter are read from several threads at once.
+/// borrowed and must outlive their use. One application thread at a time.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex, getNumFacets and
+///   appendNodesIndexOfFacet; the geometry's getCoord and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell's getSubTriangleNodesIndex (a facet is one
+///   polygon), getIsoParametricCoord and getWeight (read for nodes that a tessellator creates
+///   inside a facet); a cell filter (acceptCell, getTimeStamp); a tessellator; for
+///   extractScalarSet and extractVec3Set, the set's get, getBinding, getName and getTimeStamp.
+/// - Called from several threads at once by the parallel face pass: the topology's getCell and
+///   isDead, the cell filter's acceptCell, and each cell's getNumFacets and
+///   appendNodesIndexOfFacet. Every other call comes from the calling thread.
+/// - getCell may return one object per thread (one in all for a serial extraction), refilled by
+///   every call: each thread finishes with a cell before it asks for the next. The skin faces
+///   keep the object of their cell for the tessellator, so a topology whose cells have facets
+///   with sub-triangles, or whose skin goes to a tessellator that creates nodes, must return
+///   stable objects (one per cell, unchanged while the skin is in use).
+/// - Every node id a cell names lies in [getBeginNodeId, getEndNodeId); otherwise extractSkin
+///   throws std::out_of_range (see there).
 class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiSkinExtractUnstructured() = default;
@@ -25,7 +44,10 @@ class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
 
   /// A new skin extractor, owned by the caller.
   /// @param mesh the volume mesh (borrowed)
-  /// @param parallel run the face pass as a parallel loop on the module's task scheduler
+  /// @param parallel run the face pass as a parallel loop on the module's task scheduler; the
+  ///        application's const interfaces (geometry, topology, cells, data sets, cell filter)
+  ///        may then be called from several threads at once, and must allow it
+  ///        (the list above says which calls)
   /// @param tessellator turns skin faces into result cells (borrowed); null: the extractor
   ///        creates and owns a basic one
   static KiSkinExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
@@ -35,6 +57,10 @@ class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
   /// The skin of the cells the filter accepts (null: every cell); dead cells never take part.
   /// Exceptions of the application's objects pass through and leave the extractor ready to
   /// repeat the work.
+  /// @throw std::out_of_range when an accepted cell names a node id outside [getBeginNodeId,
+  ///        getEndNodeId) (the message names the lowest such cell and its id), before the
+  ///        result, the stamps or the callback change: the previous skin stays valid, and the
+  ///        next call after the mesh is repaired extracts it
   virtual const KiSurfaceMeshUnstructured& extractSkin(
       const KiCellFilterI* cellFilter = nullptr) = 0;
   /// The distinct edges of the skin faces. Shares the face pass with extractSkin.

@@ -46,7 +46,11 @@ class GRIDLUX_API KiTopologyI : public virtual KiTopology {
 /// Cells given explicitly, with node ids in [getBeginNodeId, getEndNodeId).
 class GRIDLUX_API KiTopologyExplicitI : public virtual KiTopologyI {
  public:
-  /// The cell of an id; null by default. The object may be shared and overwritten by the next call.
+  /// The cell of an id; null by default. The object may be shared and overwritten by the next call
+  /// (each extractor's header says what it needs). Its node ids must lie in [getBeginNodeId,
+  /// getEndNodeId): the library never repairs a cell naming another id, nor passes such an id
+  /// on; an extraction meeting one throws std::out_of_range naming the cell and the id, and
+  /// keeps its previous result.
   virtual const KiCell* getCell(std::size_t cellId) const;
   /// One past the largest node id used.
   virtual std::size_t getEndNodeId() const = 0;

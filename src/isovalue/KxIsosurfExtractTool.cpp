@@ -2,8 +2,11 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
 #include "isovalue/KxSubTetrahedronCell.h"
@@ -11,18 +14,6 @@
 namespace {
 
 constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
-
-// Clears the run inputs and the list when a run ends, also through an application exception.
-class RunScope {
- public:
-  explicit RunScope(std::vector<std::size_t>& list) : m_list(list) {}
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-  ~RunScope() { m_list.clear(); }
-
- private:
-  std::vector<std::size_t>& m_list;
-};
 
 }  // namespace
 
@@ -33,6 +24,8 @@ KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, Ru
     : m_topology(other.m_topology),
       m_signs(other.m_signs),
       m_filter(other.m_filter),
+      m_nodeIds(other.m_nodeIds),
+      m_fault(other.m_fault),
       m_words(other.m_words) {}
 
 KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
@@ -45,34 +38,37 @@ void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
 void KxIsosurfExtractTool::extract(KeIsosurfMeshBeforeTessellationI& result,
                                    std::vector<bool>& signs, const std::uint64_t* signWords,
                                    const KiCellFilterI* filter) {
+  findCrossingCells(signs, signWords, filter);
+  buildPolygons(result);
+}
+
+void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
+                                             const std::uint64_t* signWords,
+                                             const KiCellFilterI* filter) {
   m_signs = &signs;
   m_filter = filter;
-  m_result = &result;
-  {
-    RunScope scope(m_crossingCells);
-    m_crossingCells.clear();
+  m_nodeIds = KxNodeIdRange(*m_topology);
+  // One sign per node id of the range: the scan reads the sign of every id it accepts.
+  assert(signs.size() >= m_nodeIds.getSize());
+  m_crossingCells.clear();
+  try {
     if (signWords != nullptr) {
       m_words = signWords;
     } else {
       packSigns();
     }
-    cutCrossingCells();
+    findCrossingCells();
+  } catch (...) {
+    endRun();
+    throw;
   }
-  m_signs = nullptr;
-  m_filter = nullptr;
-  m_result = nullptr;
-  m_words = nullptr;
 }
 
-void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
-                                             const KiCellFilterI* filter) {
-  m_signs = &signs;
-  m_filter = filter;
+void KxIsosurfExtractTool::endRun() {
   m_crossingCells.clear();
-  packSigns();
-  findCrossingCells();
   m_signs = nullptr;
   m_filter = nullptr;
+  m_words = nullptr;
 }
 
 void KxIsosurfExtractTool::findCrossingCells() {
@@ -95,44 +91,32 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
 }
 
 template <typename OnCrossing>
-void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end,
-                                     OnCrossing&& onCrossing) {
-  const std::size_t beginNodeId = m_topology->getBeginNodeId();
-  const std::size_t numSigns = m_signs->size();
+void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end, OnCrossing&& onCrossing) {
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
   const std::uint64_t* words = m_words;
   for (std::size_t id = first; id < end; ++id) {
     if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
     const KiVolumeCell* cell = m_topology->getCell(id);
     if (cell == nullptr) continue;
     const std::size_t numNodes = cell->getNumNodes();
-    if (numNodes < 2) continue;
-    // Some node below and some not. A node id outside the topology's range has no side: such a
-    // cell never crosses (the unsigned difference also catches ids below the begin id), so pass
-    // 2 never meets a bad id.
+    // Some node below and some not. Every id is checked, also of cells that cannot cross, so
+    // that pass 2 never meets a bad id and a bad mesh fails whatever the field.
     std::uint64_t anyBelow = 0;
     std::uint64_t allBelow = 1;
-    bool inRange = true;
     for (std::size_t i = 0; i < numNodes; ++i) {
-      const std::size_t k = cell->getNodeIndex(i) - beginNodeId;
-      if (k >= numSigns) {
-        inRange = false;
-        break;
+      const std::size_t nodeId = cell->getNodeIndex(i);
+      if (!m_nodeIds.contains(nodeId)) {
+        if (m_fault == nullptr) m_nodeIds.throwOutside(id, nodeId);
+        m_fault->record(id, nodeId);
+        return;
       }
+      const std::size_t k = nodeId - beginNodeId;
       const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
       anyBelow |= below;
       allBelow &= below;
     }
-    if (inRange && anyBelow != allBelow) onCrossing(id);
+    if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
   }
-}
-
-void KxIsosurfExtractTool::cutCrossingCells() {
-  const std::size_t beginNodeId = m_topology->getBeginNodeId();
-  KxSubTetrahedronCell idTetrahedron;
-  KxSubTetrahedronCell localTetrahedron;
-  scanRange(0, m_topology->getNumCells(), [&](std::size_t id) {
-    cutCell(id, beginNodeId, idTetrahedron, localTetrahedron);
-  });
 }
 
 void KxIsosurfExtractTool::packSigns() {
@@ -155,15 +139,22 @@ void KxIsosurfExtractTool::packSignWords(std::size_t firstWord, std::size_t endW
   }
 }
 
-void KxIsosurfExtractTool::buildPolygons() {
-  const std::size_t beginNodeId = m_topology->getBeginNodeId();
+void KxIsosurfExtractTool::buildPolygons(KeIsosurfMeshBeforeTessellationI& result) {
+  struct EndRun {
+    KxIsosurfExtractTool* tool;
+    ~EndRun() { tool->endRun(); }
+  } end{this};
+  if (m_signs == nullptr) return;
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
   KxSubTetrahedronCell idTetrahedron;
   KxSubTetrahedronCell localTetrahedron;
-  for (std::size_t id : m_crossingCells) cutCell(id, beginNodeId, idTetrahedron, localTetrahedron);
+  for (std::size_t id : m_crossingCells) {
+    cutCell(result, id, beginNodeId, idTetrahedron, localTetrahedron);
+  }
 }
 
-void KxIsosurfExtractTool::cutCell(std::size_t id, std::size_t beginNodeId,
-                                   KxSubTetrahedronCell& idTetrahedron,
+void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id,
+                                   std::size_t beginNodeId, KxSubTetrahedronCell& idTetrahedron,
                                    KxSubTetrahedronCell& localTetrahedron) {
   const KiVolumeCell* cell = m_topology->getCell(id);
   // A count beyond what the cell wrote is not trusted.
@@ -172,25 +163,36 @@ void KxIsosurfExtractTool::cutCell(std::size_t id, std::size_t beginNodeId,
   if (numTetrahedra == 0) {
     m_edges.clear();
     cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
-    if (!m_edges.empty()) addPolygons(cell, id, *cell, nullptr, m_edges);
+    if (!m_edges.empty()) addPolygons(result, cell, id, *cell, nullptr, m_edges);
     return;
   }
+  const std::size_t numNodes = cell->getNumNodes();
   for (std::size_t t = 0; t < numTetrahedra; ++t) {
     const std::size_t* local = &m_subTetrahedra[4 * t];
+    // Pass 1 checked the ids of the cell's own nodes only.
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (local[k] >= numNodes) {
+        throw std::out_of_range("cell " + std::to_string(id) + " names local node " +
+                                std::to_string(local[k]) + " in a sub-tetrahedron, outside its " +
+                                std::to_string(numNodes) + " nodes");
+      }
+    }
     idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
                              cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
     localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
     m_edges.clear();
     idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
                                      m_edges);
-    if (!m_edges.empty()) addPolygons(cell, id, idTetrahedron, &localTetrahedron, m_edges);
+    if (!m_edges.empty()) {
+      addPolygons(result, cell, id, idTetrahedron, &localTetrahedron, m_edges);
+    }
   }
 }
 
-void KxIsosurfExtractTool::addPolygons(const KiVolumeCell* parent, std::size_t parentCellIndex,
+void KxIsosurfExtractTool::addPolygons(KeIsosurfMeshBeforeTessellationI& result,
+                                       const KiVolumeCell* parent, std::size_t parentCellIndex,
                                        const KiCell& idCell, const KiCell* localCell,
                                        const EdgePairs& edges) {
-  KeIsosurfMeshBeforeTessellationI& result = *m_result;
   auto close = [&] {
     if (result.getNumPendingVertices() >= 3) {
       result.addPolygonCell(parent, parentCellIndex);

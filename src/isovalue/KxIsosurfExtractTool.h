@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
 
@@ -15,9 +16,10 @@ class KxSubTetrahedronCell;
 // Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
 // the accepted cells whose nodes are not all on the same side of the level; pass 2
 // (buildPolygons) asks each of them, or each of its sub-tetrahedra, for its marching polygons and
-// adds them to the result. A serial run cuts each crossing cell as soon as pass 1 finds it; the
-// result is the same as with the whole list first. Node sides come from a bit vector indexed by
-// node id minus the topology's begin node id: a set bit means "strictly below the level".
+// adds them to the result. Node sides come from a bit vector indexed by node id minus the
+// topology's begin node id: a set bit means "strictly below the level". Pass 1 reads every node
+// id of every accepted cell and throws std::out_of_range at one outside the topology's range
+// (for the lowest such cell, also in parallel), before pass 2 could change a result.
 class KxIsosurfExtractTool {
  public:
   // topology is borrowed and must outlive the tool.
@@ -26,39 +28,44 @@ class KxIsosurfExtractTool {
   KxIsosurfExtractTool& operator=(const KxIsosurfExtractTool&) = delete;
   virtual ~KxIsosurfExtractTool();
 
-  // One run: both passes into result, whose topology and interpolated geometry must have been
-  // reset. signs and filter (null: every cell) are only borrowed for the run; the crossing-cell
-  // list is empty again afterwards.
+  // Both passes into result, whose topology and interpolated geometry must have been reset.
+  // signs and filter (null: every cell) are only borrowed for the run; the crossing-cell list is
+  // empty again afterwards.
   void extract(KeIsosurfMeshBeforeTessellationI& result, std::vector<bool>& signs,
                const KiCellFilterI* filter);
   // The same for a caller that already holds the signs as words (bit k of word k / 64 is bit k
-  // of signs, (signs.size() + 63) / 64 words, borrowed for the run): the tool does not pack them.
+  // of signs, (signs.size() + 63) / 64 words): the tool does not pack them.
   void extract(KeIsosurfMeshBeforeTessellationI& result, std::vector<bool>& signs,
                const std::uint64_t* signWords, const KiCellFilterI* filter);
 
-  // Pass 1 alone, for callers that only need the crossing cells (and for tests): the list stays
-  // readable through getCrossingCells until the next run.
-  void findCrossingCells(std::vector<bool>& signs, const KiCellFilterI* filter);
+  // Pass 1. signs, signWords (null: the tool packs the signs) and filter stay borrowed until
+  // buildPolygons or the next search; the list stays readable through getCrossingCells until
+  // then. On an exception the list is empty and nothing stays borrowed.
+  void findCrossingCells(std::vector<bool>& signs, const std::uint64_t* signWords,
+                         const KiCellFilterI* filter);
+  void findCrossingCells(std::vector<bool>& signs, const KiCellFilterI* filter) {
+    findCrossingCells(signs, nullptr, filter);
+  }
   const std::vector<std::size_t>& getCrossingCells() const { return m_crossingCells; }
+  // Pass 2 over the list of the last search, into result (reset by the caller); then the list
+  // is emptied and the search's inputs are no longer borrowed, also on an exception.
+  void buildPolygons(KeIsosurfMeshBeforeTessellationI& result);
 
  protected:
-  // Both passes of a run. The serial form cuts each crossing cell as soon as the scan finds it,
-  // while the cell and its node ids are still in cache; the polygons come out in the same order
-  // as with the whole list first.
-  virtual void cutCrossingCells();
   // Fills the crossing-cell list from the run's inputs; the serial form scans every cell.
   virtual void findCrossingCells();
-  // Appends the crossing cells of [first, end) to this tool's list, in id order.
+  // Appends the crossing cells of [first, end) to this tool's list, in id order. At the first
+  // cell naming a node id outside the range: throws without m_fault, else records it and stops.
   void findCrossingCellsInRange(std::size_t first, std::size_t end);
   // Copies the sign bits into 64-bit words, which the scan reads much faster than the bit vector.
   virtual void packSigns();
   // Packs words [firstWord, endWord) of the signs.
   void packSignWords(std::size_t firstWord, std::size_t endWord);
-  // Pass 2: the polygons of every listed cell, in list order.
-  void buildPolygons();
+  // Forgets the run inputs and empties the list.
+  void endRun();
   // Pass 2 for one crossing cell; the two views are scratch for cells cut by sub-tetrahedra.
-  void cutCell(std::size_t id, std::size_t beginNodeId, KxSubTetrahedronCell& idTetrahedron,
-               KxSubTetrahedronCell& localTetrahedron);
+  void cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id, std::size_t beginNodeId,
+               KxSubTetrahedronCell& idTetrahedron, KxSubTetrahedronCell& localTetrahedron);
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
   // parallel form).
   struct RunInputs {};
@@ -70,7 +77,10 @@ class KxIsosurfExtractTool {
   // reference, though it only reads them.
   std::vector<bool>* m_signs = nullptr;
   const KiCellFilterI* m_filter = nullptr;
-  KeIsosurfMeshBeforeTessellationI* m_result = nullptr;
+  // The topology's node ids, read at the start of a search; split bodies share the root's.
+  KxNodeIdRange m_nodeIds{0, 0};
+  // Where the bodies of a parallel search record a bad cell (null: the scan throws at once).
+  KxNodeIdFault* m_fault = nullptr;
   // The signs as words (bit k of word k / 64 is node k); split bodies share the root's words.
   std::vector<std::uint64_t> m_packedSigns;
   const std::uint64_t* m_words = nullptr;
@@ -81,11 +91,12 @@ class KxIsosurfExtractTool {
   // order.
   template <typename OnCrossing>
   void scanRange(std::size_t first, std::size_t end, OnCrossing&& onCrossing);
-  // Turns marching output into polygons of parent: vertex pairs name nodes of idCell (input node
-  // ids through getNodeIndex) and of localCell (the parent's local numbers; null when the pairs
-  // are those numbers already). Polygons of fewer than three vertices are dropped.
-  void addPolygons(const KiVolumeCell* parent, std::size_t parentCellIndex, const KiCell& idCell,
-                   const KiCell* localCell, const EdgePairs& edges);
+  // Turns marching output into polygons of parent (into result): vertex pairs name nodes of idCell
+  // (input node ids through getNodeIndex) and of localCell (the parent's local numbers; null when
+  // the pairs are those numbers already). Polygons of fewer than three vertices are dropped.
+  void addPolygons(KeIsosurfMeshBeforeTessellationI& result, const KiVolumeCell* parent,
+                   std::size_t parentCellIndex, const KiCell& idCell, const KiCell* localCell,
+                   const EdgePairs& edges);
 
   EdgePairs m_edges;
   std::vector<std::size_t> m_subTetrahedra;

@@ -13,6 +13,8 @@ KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other,
 KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() = default;
 
 void KxIsosurfExtractToolTBB::operator()(const tbb::blocked_range<std::size_t>& range) {
+  // Past a bad cell already met, nothing of this range can change what is thrown.
+  if (m_fault->isRecordedBefore(range.begin())) return;
   findCrossingCellsInRange(range.begin(), range.end());
 }
 
@@ -25,16 +27,18 @@ void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
                          right.m_crossingCells.end());
 }
 
-void KxIsosurfExtractToolTBB::cutCrossingCells() {
-  findCrossingCells();
-  buildPolygons();
-}
-
 void KxIsosurfExtractToolTBB::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
   if (numCells == 0) return;
+  KxNodeIdFault fault;
+  struct Scope {
+    KxNodeIdFault*& slot;
+    ~Scope() { slot = nullptr; }
+  } scope{m_fault};
+  m_fault = &fault;
   KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
                              *m_partitioner);
+  fault.throwIfAny(m_nodeIds);
 }
 
 void KxIsosurfExtractToolTBB::packSigns() {

@@ -24,8 +24,7 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
   void join(KxIsosurfExtractToolTBB& right);
 
  protected:
-  // The parallel scan, then pass 2 over the list on this thread.
-  void cutCrossingCells() override;
+  // The parallel scan; a bad cell met by any body is thrown for after the reduction.
   void findCrossingCells() override;
   // Packs the words of the signs in parallel (the signs are the extractor's own bits).
   void packSigns() override;

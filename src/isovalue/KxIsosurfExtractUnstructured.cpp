@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxShiftIsovalue.h"
@@ -48,12 +49,11 @@ void KxIsosurfExtractUnstructured::updateGeometry() {
   m_before.getInterpolatedGeometry().computeCoords(m_mesh->getGeometry());
 }
 
-void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScalardSetI& scalarSet,
-                                                   const KiCellFilterI* cellFilter) {
+double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
+                                                       const KiScalardSetI& scalarSet,
+                                                       const KiCellFilterI* cellFilter) {
+  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return isovalue;
   const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
-  m_before.reset(topology.getNumCells());
-  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
-
   const std::size_t beginNodeId = topology.getBeginNodeId();
   const std::size_t endNodeId = std::max(beginNodeId, topology.getEndNodeId());
   const std::size_t numNodes = endNodeId - beginNodeId;
@@ -67,8 +67,14 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double isovalue, const KiScal
     m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
   }
   m_signWords.unpack(m_signs, numNodes);
+  m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);
+  return level;
+}
 
-  m_tool->extract(m_before, m_signs, m_signWords.data(), cellFilter);
+void KxIsosurfExtractUnstructured::buildIsosurface(double level, const KiScalardSetI& scalarSet) {
+  m_before.reset(m_mesh->getTopology().getNumCells());
+  if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
+  m_tool->buildPolygons(m_before);
   m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
 }
 
@@ -111,8 +117,20 @@ const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
     return getExtract();
   }
 
+  // The search reads every node id and throws at a bad one before anything changes.
+  const double level = findCrossingCells(isovalue, scalarSet, cellFilter);
   beginCallback(true, true, false);
-  buildIsosurface(isovalue, scalarSet, cellFilter);
+  try {
+    buildIsosurface(level, scalarSet);
+  } catch (...) {
+    // A cell contradicting itself is met only while cutting: leave no partial surface, and no
+    // recorded level that a later request could match (a NaN equals none).
+    m_before.reset(m_mesh->getTopology().getNumCells());
+    m_result.clear();
+    m_isovalue = std::numeric_limits<double>::quiet_NaN();
+    endCallback(true, true, false);
+    throw;
+  }
   updateGeometry();
   retessellate();
   recordStamps(isovalue, scalarSet, cellFilter);

@@ -36,10 +36,14 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
  protected:
   // Coordinates of the nodes before tessellation from the input geometry.
   virtual void updateGeometry();
-  // The full run: signs at the (possibly nudged) level, both passes, edge factors. Coordinates
-  // are left to updateGeometry.
-  virtual void buildIsosurface(double isovalue, const KiScalardSetI& scalarSet,
-                               const KiCellFilterI* cellFilter);
+  // The signs at the (possibly nudged) level and the crossing-cell search, which reads every node
+  // id of the accepted cells and throws std::out_of_range at one outside the topology's range.
+  // Changes no result, so it runs before the callback. Returns the level used.
+  virtual double findCrossingCells(double isovalue, const KiScalardSetI& scalarSet,
+                                   const KiCellFilterI* cellFilter);
+  // The result from the last search: polygons and edge factors at level. Coordinates are left
+  // to updateGeometry.
+  virtual void buildIsosurface(double level, const KiScalardSetI& scalarSet);
   // The change tests and what they call for; cellFilter already refuses dead cells.
   virtual const KiSurfaceMeshUnstructured& runExtraction(double isovalue,
                                                          const KiScalardSetI& scalarSet,

@@ -9,29 +9,55 @@ KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
 
 bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
                                 const KiCellFilterI* cellFilter) {
-  if (m_topology->getTimeStamp() == m_stamps.topologyStamp &&
-      KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp) {
-    return false;
-  }
-  const FilterScope scope(m_cellFilter, cellFilter);
-  run(skin);
-  m_stamps.update(cellFilter);
+  if (!needsFacePass(cellFilter)) return false;
+  const std::unique_ptr<KxHashTableForSkin> faces = buildFaceTable(cellFilter);
+  store(skin, faces.get(), cellFilter);
   return true;
 }
 
-void KxSkinExtractTool::run(KeSkinTopologyBeforeTessellationI& skin) {
-  const std::unique_ptr<KxHashTableForSkin> table = runFacePass();
-  if (table != nullptr) {
-    skin.addFaces(*table);
+bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) const {
+  return m_topology->getTimeStamp() != m_stamps.topologyStamp ||
+         KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
+}
+
+void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin,
+                              const KxHashTableForSkin* faces, const KiCellFilterI* cellFilter) {
+  if (faces != nullptr) {
+    skin.addFaces(*faces);
   } else {
     skin.clear();
   }
+  m_stamps.update(cellFilter);
 }
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
     const KiCellFilterI* cellFilter) {
   const FilterScope scope(m_cellFilter, cellFilter);
-  return runFacePass();
+  std::unique_ptr<KxHashTableForSkin> table = runFacePass();
+  if (table != nullptr) checkOwnerCells(*table);
+  return table;
+}
+
+void KxSkinExtractTool::checkOwnerCells(const KxHashTableForSkin& table) const {
+  const KxNodeIdRange nodeIds(*m_topology);
+  std::size_t badCell = static_cast<std::size_t>(-1);
+  std::size_t badNode = 0;
+  for (const KxSkinFace& face : table) {
+    const std::size_t owner = face.getOwnerCell();
+    if (owner >= badCell) continue;
+    const KiVolumeCell* cell = m_topology->getCell(owner);
+    if (cell == nullptr) continue;
+    const std::size_t numNodes = cell->getNumNodes();
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      const std::size_t id = cell->getNodeIndex(i);
+      if (!nodeIds.contains(id)) {
+        badCell = owner;
+        badNode = id;
+        break;
+      }
+    }
+  }
+  if (badCell != static_cast<std::size_t>(-1)) nodeIds.throwOutside(badCell, badNode);
 }
 
 std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {
@@ -40,12 +66,13 @@ std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {
   table->resetForCells(numCells);
   std::vector<std::size_t> scratch;
   scratch.reserve(10);
-  insertFaces(*table, 0, numCells, scratch);
+  insertFaces(*table, 0, numCells, scratch, KxNodeIdRange(*m_topology), nullptr);
   return table;
 }
 
 void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
-                                    std::vector<std::size_t>& scratch) const {
+                                    std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
+                                    KxNodeIdFault* fault) const {
   const KiCellFilterI* filter = m_cellFilter;
   for (std::size_t id = begin; id < end; ++id) {
     if (filter != nullptr && !filter->acceptCell(id)) continue;
@@ -57,6 +84,12 @@ void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin
       scratch.clear();
       cell->appendNodesIndexOfFacet(f, scratch);
       // The ids actually appended count, not the returned number, which a cell may misreport.
+      const std::size_t outside = nodeIds.findOutside(scratch.data(), scratch.size());
+      if (outside != scratch.size()) {
+        if (fault == nullptr) nodeIds.throwOutside(id, scratch[outside]);
+        fault->record(id, scratch[outside]);
+        return;
+      }
       table.addOrErase(KxSkinFace(id, f, scratch.data(), scratch.size()));
     }
   }

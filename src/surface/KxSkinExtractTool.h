@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/KxInputTimeStamps.h"
+#include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
@@ -25,11 +26,16 @@ class KxSkinExtractTool {
   // Runs the face pass into skin unless the topology's and the filter's stamps (SIZE_MAX for no
   // filter) are those of the last pass. True when it ran.
   bool extract(KeSkinTopologyBeforeTessellationI& skin, const KiCellFilterI* cellFilter);
-  // The face pass into skin with the filter of the current extract call.
-  void run(KeSkinTopologyBeforeTessellationI& skin);
+  // False when the topology's and the filter's stamps are those of the last stored pass.
+  bool needsFacePass(const KiCellFilterI* cellFilter) const;
+  // Fills skin from the faces of a pass (null: no face) and records the pass's stamps.
+  void store(KeSkinTopologyBeforeTessellationI& skin, const KxHashTableForSkin* faces,
+             const KiCellFilterI* cellFilter);
 
   // The faces left after the pass over the accepted cells (null filter: every cell), in a table
-  // owned by the caller; null when the pass built no table (the parallel pass on no cell).
+  // owned by the caller; null when the pass built no table (the parallel pass on no cell). A
+  // cell naming a node id outside the topology's range throws std::out_of_range (the lowest
+  // such cell, also in parallel); nothing of the tool changes then.
   std::unique_ptr<KxHashTableForSkin> buildFaceTable(const KiCellFilterI* cellFilter);
 
  protected:
@@ -48,13 +54,20 @@ class KxSkinExtractTool {
     const KiCellFilterI*& m_slot;
   };
 
+  // The skin cells of a face whose facet has sub-triangles read every node of their owner cell,
+  // not only the facet's: throws for the lowest owner cell of the table naming an id outside the
+  // range among all its nodes. Costs one look at each skin face.
+  void checkOwnerCells(const KxHashTableForSkin& table) const;
+
   // The pass proper, with m_cellFilter set for its duration.
   virtual std::unique_ptr<KxHashTableForSkin> runFacePass();
 
   // Adds or erases every facet of the accepted cells of [begin, end) in increasing id order.
-  // scratch receives the node ids of one facet at a time.
+  // scratch receives the node ids of one facet at a time. At the first cell naming an id outside
+  // nodeIds: throws without fault, else records it there and stops.
   void insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
-                   std::vector<std::size_t>& scratch) const;
+                   std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
+                   KxNodeIdFault* fault) const;
 
   const KiVolumeTopologyExplicitI* m_topology;
   const KiCellFilterI* m_cellFilter = nullptr;

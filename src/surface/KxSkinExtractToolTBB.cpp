@@ -36,18 +36,24 @@ std::unique_ptr<KxHashTableForSkin> KxSkinExtractToolTBB::runFacePass() {
   // Owning pointers: tables of finished chunks are freed if another chunk throws.
   tbb::concurrent_vector<std::unique_ptr<KxHashTableForSkin>> tables;
   const std::size_t numBlocks = getNumBlocks(numCells);
+  const KxNodeIdRange nodeIds(*m_topology);
+  KxNodeIdFault fault;
   KxParallel::parallelFor(
       tbb::blocked_range<std::size_t>(0, numBlocks, 1),
       [&](const tbb::blocked_range<std::size_t>& blocks) {
+        const std::size_t begin = getBlockBegin(blocks.begin(), numBlocks, numCells);
+        // Past a bad cell already met, nothing of this block can change what is thrown.
+        if (fault.isRecordedBefore(begin)) return;
         auto table = std::make_unique<KxHashTableForSkin>();
         table->resetForCells(numCells);
         std::vector<std::size_t> scratch;
         scratch.reserve(10);
-        insertFaces(*table, getBlockBegin(blocks.begin(), numBlocks, numCells),
-                    getBlockBegin(blocks.end(), numBlocks, numCells), scratch);
+        insertFaces(*table, begin, getBlockBegin(blocks.end(), numBlocks, numCells), scratch,
+                    nodeIds, &fault);
         tables.push_back(std::move(table));
       },
       *m_partitioner);
+  fault.throwIfAny(nodeIds);
 
   std::unique_ptr<KxHashTableForSkin> target = std::move(tables[0]);
   for (std::size_t i = 1; i < tables.size(); ++i) {

@@ -43,10 +43,14 @@ void KxSkinExtractUnstructuredBase::extract(const KiCellFilterI* cellFilter) {
                        KxInputTimeStamps::stampOf(filter) != stamps.cellFilterStamp ||
                        (stamps.hasThirdInput() && stamps.isThirdInputChanged());
   if (rebuild) {
-    beginCallback(true, true, false);
     // The face pass runs only when topology or filter changed since the last one: a new
-    // tessellator or another result re-tessellates the same faces.
-    m_tool->extract(m_skinTopology, filter);
+    // tessellator or another result re-tessellates the same faces. It reads every node id of the
+    // accepted cells and throws at one outside the topology's range, before anything changes.
+    const bool facePass = m_tool->needsFacePass(filter);
+    std::unique_ptr<KxHashTableForSkin> faces;
+    if (facePass) faces = m_tool->buildFaceTable(filter);
+    beginCallback(true, true, false);
+    if (facePass) m_tool->store(m_skinTopology, faces.get(), filter);
     buildResult(m_skinTopology);
     stamps.update(filter);
     endCallback(true, true, false);

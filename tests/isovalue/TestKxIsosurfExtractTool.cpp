@@ -5,6 +5,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gridlux/KxTimeStamp.h"
@@ -132,8 +135,7 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
   }
 }
 
-// Degenerate input: no cell, cells of fewer than two nodes, node ids outside the topology's
-// range (never crossing, never read out of range), all nodes on one side.
+// Degenerate input: no cell, cells of fewer than two nodes, all nodes on one side.
 TEST(KxIsosurfExtractTool, DegenerateInput) {
   ListTopology empty;
   std::vector<bool> none;
@@ -145,15 +147,11 @@ TEST(KxIsosurfExtractTool, DegenerateInput) {
   ListTopology odd;
   odd.beginNodeId = 10;
   odd.endNodeId = 14;
-  const std::size_t big = std::numeric_limits<std::size_t>::max();
   const std::vector<std::vector<std::size_t>> cells = {
       {},            // no node
       {10},          // one node
       {10, 11},      // a crossing edge
       {10, 12},      // both below
-      {3, 10, 11},   // an id below the range
-      {10, 11, 14},  // an id at the end of the range
-      {11, big},     // an id far out
       {12, 13, 11},  // crossing at the last node
   };
   for (const auto& ids : cells) {
@@ -164,11 +162,63 @@ TEST(KxIsosurfExtractTool, DegenerateInput) {
   std::vector<bool> signs = {true, false, true, true};
   KxIsosurfExtractTool serial(odd);
   KxIsosurfExtractToolTBB parallel(odd);
-  const std::vector<std::size_t> expected = {2, 7};
+  const std::vector<std::size_t> expected = {2, 4};
   EXPECT_EQ(run(serial, signs, nullptr), expected);
   EXPECT_EQ(run(parallel, signs, nullptr), expected);
 
   std::vector<bool> allBelow(4, true);
   EXPECT_TRUE(run(serial, allBelow, nullptr).empty());
   EXPECT_TRUE(run(parallel, allBelow, nullptr).empty());
+}
+
+// A cell naming a node id outside [begin, end) stops the search with std::out_of_range naming
+// the lowest such cell and its first bad id, in parallel as serially, whether or not the cell
+// could cross; the list is empty afterwards and the next search runs normally.
+TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
+  const std::size_t big = std::numeric_limits<std::size_t>::max();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> bad;  // cell id, its ids
+    std::string message;
+  };
+  const Case cases[] = {
+      {"below the begin id", {{5, {3, 10, 11}}}, "cell 5 names node id 3,"},
+      {"at the end id", {{0, {10, 11, 14}}}, "cell 0 names node id 14,"},
+      {"far out, one node", {{999, {big}}}, "cell 999 names node id " + std::to_string(big)},
+      {"the first bad id of the cell", {{300, {12, 20, 1}}}, "cell 300 names node id 20,"},
+      {"the lowest of several cells",
+       {{700, {99}}, {41, {11, 0}}, {650, {50}}},
+       "cell 41 names node id 0,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListTopology t;
+    t.beginNodeId = 10;
+    t.endNodeId = 14;
+    for (std::size_t i = 0; i < 1000; ++i) {
+      ListCell cell;
+      cell.ids = {10 + i % 4, 10 + (i + 1) % 4};
+      t.cells.push_back(cell);
+    }
+    const ListTopology good = t;
+    for (const auto& b : c.bad) t.cells[b.first].ids = b.second;
+    std::vector<bool> signs = {true, false, true, true};
+    KxIsosurfExtractTool serial(t);
+    KxIsosurfExtractToolTBB parallel(t);
+    for (KxIsosurfExtractTool* tool : {static_cast<KxIsosurfExtractTool*>(&serial),
+                                       static_cast<KxIsosurfExtractTool*>(&parallel)}) {
+      try {
+        tool->findCrossingCells(signs, nullptr);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::out_of_range& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("[10, 14)"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(tool->getCrossingCells().empty());
+    }
+    t.cells = good.cells;
+    const std::vector<std::size_t> expected = bruteForce(good, signs, nullptr);
+    EXPECT_EQ(run(serial, signs, nullptr), expected);
+    EXPECT_EQ(run(parallel, signs, nullptr), expected);
+  }
 }

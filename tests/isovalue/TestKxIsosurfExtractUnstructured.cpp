@@ -1,6 +1,7 @@
 // The public isosurface extractor: what repeated requests recompute and report, the nudged
 // level, dead cells, carried data sets, application tessellators.
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "IsosurfTestSupport.h"
+#include "framework/KxTaskArena.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 
 namespace {
@@ -195,8 +197,8 @@ TEST(KxIsosurfExtractUnstructured, NodesAreTheCutEdgesWhateverTheShareBelow) {
     for (bool parallel : {false, true}) {
       auto x = make(*mesh, parallel);
       for (double level : {0.12, 0.43, 0.71}) {
-        SCOPED_TRACE(testing::Message() << "nodes " << geo.coords.size() << " parallel "
-                                        << parallel << " level " << level);
+        SCOPED_TRACE(testing::Message() << "nodes " << geo.coords.size() << " parallel " << parallel
+                                        << " level " << level);
         const auto& result = dynamic_cast<const KeInterpolatedGeometryI&>(
             x->extractIsosurf(level, *field).getGeometry());
         const std::set<isotest::Edge> cut = isotest::cutEdges(mesh->getTopology(), *field, level);
@@ -256,32 +258,56 @@ TEST(KxIsosurfExtractUnstructured, SharedCellObjectGivesTheSameSurface) {
   }
 }
 
-// The parallel search really runs on several threads of the module's arena (4 or more where the
-// machine has them) and still gives the serial result. The filter accepts every cell, slowly
-// enough for the workers to join in, and notes which threads ask.
+// The parallel search really runs on several threads of the module's arena and still gives the
+// serial result. The arena's own concurrency (which honours the process's CPU affinity) says how
+// many threads may take part; on a loaded machine workers may join late, so the filter holds the
+// first thread that asks until a second one has asked too (or ten seconds passed), and the test
+// asks for two threads only.
 TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
+  std::size_t arenaThreads = 0;
+  KxTaskArena::execute(
+      [&] { arenaThreads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); });
+  const std::size_t wanted = std::min<std::size_t>(2, arenaThreads);
   class RecordingFilter : public KiCellFilterI {
    public:
+    explicit RecordingFilter(std::size_t wanted) : m_wanted(wanted) {}
     mutable std::mutex mutex;
     mutable std::set<std::thread::id> threads;
     bool acceptCell(std::size_t) const override {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
-      while (std::chrono::steady_clock::now() < until) {
+      std::chrono::steady_clock::time_point deadline;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        if (!m_started) {
+          m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          m_started = true;
+        }
+        deadline = m_deadline;
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      threads.insert(std::this_thread::get_id());
+      // One wait for the whole search: a serial search fails after ten seconds, it does not hang.
+      while (std::chrono::steady_clock::now() < deadline) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (threads.size() >= m_wanted) break;
+        }
+        std::this_thread::yield();
+      }
       return true;
     }
     std::size_t getTimeStamp() const override { return 1; }
-  } filter;
+
+   private:
+    std::size_t m_wanted;
+    mutable bool m_started = false;
+    mutable std::chrono::steady_clock::time_point m_deadline;
+  } filter(wanted);
   auto mesh = app::makeHexMesh(20);
   auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
   auto serial = make(*mesh, false);
   auto parallel = make(*mesh, true);
   const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(0.3, *field));
   EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(0.3, *field, &filter)));
-  const std::size_t wanted = std::min<std::size_t>(4, std::thread::hardware_concurrency());
-  EXPECT_GE(filter.threads.size(), wanted);
+  EXPECT_GE(filter.threads.size(), wanted) << arenaThreads << " threads in the arena";
 }
 
 // An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives

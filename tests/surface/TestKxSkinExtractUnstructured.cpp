@@ -142,6 +142,74 @@ TEST(KxSkinExtractUnstructured, SkinOfUnitCubeBlocks) {
   }
 }
 
+// A topology that hands out one cell object per thread, refilled by every getCell (as views of
+// structured meshes do): the skin of linear cells, its nodes and the data sets carried onto it
+// are those of the same mesh with one object per cell, serially and in parallel.
+TEST(KxSkinExtractUnstructured, RefilledCellObjectsGiveTheSameSkin) {
+  class RefilledTopology : public KiVolumeTopologyExplicitI {
+   public:
+    explicit RefilledTopology(const app::Topology<app::HexCell>& cells) : m_cells(cells) {}
+    std::size_t getNumCells() const override { return m_cells.getNumCells(); }
+    const KiVolumeCell* getCell(std::size_t id) const override {
+      thread_local app::HexCell shared;
+      shared.nodes = static_cast<const app::HexCell*>(m_cells.getCell(id))->nodes;
+      return &shared;
+    }
+    std::size_t getEndNodeId() const override { return m_cells.getEndNodeId(); }
+    std::size_t getTimeStamp() const override { return m_cells.getTimeStamp(); }
+
+   private:
+    const app::Topology<app::HexCell>& m_cells;
+  };
+  class RefilledMesh : public KiVolumeMeshUnstructured {
+   public:
+    explicit RefilledMesh(const app::HexMesh& mesh) : m_mesh(mesh), m_topology(mesh.topology) {}
+    const KiGeometryI& getGeometry() const override { return m_mesh.geometry; }
+    const KiVolumeTopologyExplicitI& getTopology() const override { return m_topology; }
+
+   private:
+    const app::HexMesh& m_mesh;
+    RefilledTopology m_topology;
+  };
+  const auto mesh = app::makeHexMesh(6);
+  const RefilledMesh refilled(*mesh);
+  const auto onNodes = app::sampleNodes("x", mesh->geometry, [](const KbVec3d& p) { return p.x; });
+  app::ScalarSet onCells("id", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
+    onCells.values.push_back(static_cast<double>(c));
+  }
+  // Every skin node with its carried value, and every skin cell with its carried value.
+  auto carried = [&](KiSkinExtractUnstructured& e) {
+    const KiSurfaceMeshUnstructured& skin = e.extractSkin();
+    const KiScalardSetI& nodes = e.extractScalarSet(*onNodes);
+    const KiScalardSetI& cells = e.extractScalarSet(onCells);
+    std::multiset<std::pair<Face, std::vector<double>>> out;
+    const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+    for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+      const KiSurfaceCell* cell = topo.getCell(c);
+      Face f;
+      std::vector<double> values{cells.get(c)};
+      for (std::size_t i = 0; i < cell->getNumNodes(); ++i) {
+        const KbVec3d p = skin.getGeometry().getCoord(cell->getNodeIndex(i));
+        f.push_back({p.x, p.y, p.z});
+        values.push_back(nodes.get(cell->getNodeIndex(i)));
+      }
+      std::sort(f.begin(), f.end());
+      std::sort(values.begin() + 1, values.end());
+      out.emplace(f, values);
+    }
+    return out;
+  };
+  Extractor reference = make(*mesh, false);
+  const auto expected = carried(*reference);
+  ASSERT_EQ(expected.size(), 6u * 6 * 6);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    Extractor e = make(refilled, parallel);
+    EXPECT_EQ(carried(*e), expected);
+  }
+}
+
 TEST(KxSkinExtractUnstructured, TwoHexahedraGiveTenQuadrangles) {
   app::HexMesh mesh;
   for (int k = 0; k <= 1; ++k)
