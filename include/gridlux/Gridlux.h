@@ -54,6 +54,8 @@
 #include "gridlux/KiMesh.h"
 #include "gridlux/KiPerCellToPerNodeExtractUnstructured.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
+#include "gridlux/KiTessellatedLineExtract.h"
+#include "gridlux/KiTessellatedSurfaceExtract.h"
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KiTopology.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
