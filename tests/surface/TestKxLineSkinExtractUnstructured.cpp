@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "UnitCubeMesh.h"
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
+#include "gridlux/KxEdgeErrorMetricGeometry.h"
 #include "surface/KxSkinExtractUnstructured.h"
 
 namespace {
@@ -22,8 +24,9 @@ namespace {
 using Extractor = std::unique_ptr<KiSkinExtractUnstructured>;
 using Segment = std::array<double, 6>;
 
-Extractor make(const KiVolumeMeshUnstructured& mesh, bool parallel) {
-  return Extractor(KiSkinExtractUnstructured::getNewInstance(mesh, parallel));
+Extractor make(const KiVolumeMeshUnstructured& mesh, bool parallel,
+               KiTessellator* tessellator = nullptr) {
+  return Extractor(KiSkinExtractUnstructured::getNewInstance(mesh, parallel, tessellator));
 }
 
 // Each segment as its two end points, smaller first: independent of node numbering.
@@ -223,6 +226,108 @@ TEST(KxLineSkinExtractUnstructured, BadInputGivesADefinedResult) {
       EXPECT_EQ(lines.getTopology().getEndNodeId() == 0, c.edges == 0);
     }
   }
+}
+
+// Cells and node coordinates of a mesh, in cell order.
+std::vector<std::vector<std::array<double, 3>>> cellPoints(const KiMeshUnstructuredI& mesh) {
+  std::vector<std::vector<std::array<double, 3>>> out;
+  const KiTopologyExplicitI& t = mesh.getTopology();
+  for (std::size_t c = 0; c < t.getNumCells(); ++c) {
+    const KiCell* cell = t.getCell(c);
+    out.emplace_back();
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) {
+      const KbVec3d p = mesh.getGeometry().getCoord(cell->getNodeIndex(i));
+      out.back().push_back({p.x, p.y, p.z});
+    }
+  }
+  return out;
+}
+
+TEST(KxLineSkinExtractUnstructured, GeometricTessellatorGivesTheBasicResultOnLinearCells) {
+  const auto hex = app::makeHexMesh(2);
+  const auto tet = app::makeTetMesh(2);
+  KxEdgeErrorMetricGeometry metric(1e-3);
+  std::unique_ptr<KiTessellator> geometric(KiTessellator::getNewTessellatorGeometry(&metric));
+  for (const KiVolumeMeshUnstructured* mesh :
+       {static_cast<const KiVolumeMeshUnstructured*>(hex.get()),
+        static_cast<const KiVolumeMeshUnstructured*>(tet.get())}) {
+    Extractor basic = make(*mesh, false);
+    Extractor shaped = make(*mesh, false, geometric.get());
+    EXPECT_EQ(cellPoints(shaped->extractLineSkin()), cellPoints(basic->extractLineSkin()));
+    EXPECT_EQ(cellPoints(shaped->extractSkin()), cellPoints(basic->extractSkin()));
+  }
+}
+
+// The quadratic map (u, v, w) -> (u, v, w + u^2 + v^2): a 10-node tetrahedron whose nodes sit on
+// it is exactly that curved tetrahedron.
+KbVec3d bent(const KbVec3d& iso) {
+  return KbVec3d(iso.x, iso.y, iso.z + iso.x * iso.x + iso.y * iso.y);
+}
+
+void tet10Weights(const KbVec3d& p, std::vector<double>& n) {
+  const double l[4] = {1 - p.x - p.y - p.z, p.x, p.y, p.z};
+  for (int i = 0; i < 4; ++i) n[i] = l[i] * (2 * l[i] - 1);
+  const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
+  for (int e = 0; e < 6; ++e) n[4 + e] = 4 * l[edges[e][0]] * l[edges[e][1]];
+}
+
+TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClosed) {
+  const std::vector<skintest::Ids> facets = {
+      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+  std::vector<skintest::Ids> subTriangles;
+  for (const skintest::Ids& f : facets)
+    subTriangles.push_back(
+        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
+  const std::vector<KbVec3d> iso = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},   {0, 0, 1},
+                                    {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5},
+                                    {0.5, 0, 0.5}, {0, 0.5, 0.5}};
+  ListMesh mesh;
+  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  skintest::ListCell& cell = mesh.topology.cells.back();
+  cell.setSubTriangles(subTriangles);
+  cell.setSubTetrahedra({0, 4, 6, 7, 4, 1, 5, 8, 6, 5, 2, 9, 7, 8, 9, 3});
+  cell.setIsoCoords(iso);
+  cell.setWeight(tet10Weights);
+  mesh.topology.finish();
+  for (const KbVec3d& p : iso) mesh.geometry.coords.push_back(bent(p));
+  mesh.geometry.touch();
+
+  KxEdgeErrorMetricGeometry metric(0.01);
+  std::unique_ptr<KiTessellator> geometric(KiTessellator::getNewTessellatorGeometry(&metric));
+  Extractor e = make(mesh, false, geometric.get());
+  const auto& lines = dynamic_cast<const KeXtractedTessellatedLineMeshI&>(e->extractLineSkin());
+  EXPECT_GT(lines.getTopology().getNumCells(), 12u);
+  const KeXTessellationGeometryI& nodes = lines.getTessellationGeometry();
+  for (std::size_t i = 0; i < nodes.getSize(); ++i) {
+    EXPECT_NEAR((nodes.getCoord(i) - bent(nodes.getParametricCoord(i))).length(), 0.0, 1e-12);
+  }
+  // Every segment lies on a tetrahedron edge: two of the barycentric coordinates vanish.
+  for (std::size_t c = 0; c < lines.getTopology().getNumCells(); ++c) {
+    const KbVec3d a = nodes.getParametricCoord(lines.getTopology().getCell(c)->getNodeIndex(0));
+    const KbVec3d b = nodes.getParametricCoord(lines.getTopology().getCell(c)->getNodeIndex(1));
+    const KbVec3d m = (a + b) * 0.5;
+    const double l[4] = {1 - m.x - m.y - m.z, m.x, m.y, m.z};
+    EXPECT_EQ(std::count_if(l, l + 4, [](double x) { return std::abs(x) < 1e-12; }), 2);
+  }
+
+  const KiSurfaceMeshUnstructured& skin = e->extractSkin();
+  EXPECT_GT(skin.getTopology().getNumCells(), 16u);
+  std::map<std::pair<std::size_t, std::size_t>, int> uses;
+  for (std::size_t c = 0; c < skin.getTopology().getNumCells(); ++c) {
+    const KiSurfaceCell* face = skin.getTopology().getCell(c);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t a = face->getNodeIndex(i), b = face->getNodeIndex((i + 1) % 3);
+      ++uses[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  for (const auto& u : uses) EXPECT_EQ(u.second, 2);
+
+  // Moved nodes: the same as a fresh extraction.
+  for (KbVec3d& p : mesh.geometry.coords) p = p * 3.0;
+  mesh.geometry.touch();
+  const KiLineMeshUnstructured& moved = e->extractLineSkin();
+  Extractor fresh = make(mesh, false, geometric.get());
+  EXPECT_EQ(cellPoints(moved), cellPoints(fresh->extractLineSkin()));
 }
 
 }  // namespace
