@@ -60,6 +60,7 @@ KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
 void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_nodes.clear();
   m_edges.clear();
+  m_arena.release();
   m_outputGeometry = &geometry;
 }
 
@@ -92,13 +93,13 @@ KbVec3<double> KxTessellatorBaseGeometry::evaluatePoint(const KbVec3<double>& xi
 
 std::size_t KxTessellatorBaseGeometry::mapNode(std::size_t inputId, const KbVec3<double>& p,
                                                const KbVec3<double>& xi) {
-  const auto found = m_nodes.find(inputId);
-  if (found != m_nodes.end()) return found->second;
+  const auto at = m_nodes.lower_bound(inputId);
+  if (at != m_nodes.end() && at->first == inputId) return at->second;
   const std::size_t id = m_outputGeometry->getSize();
   m_outputGeometry->addCoord(p);
   m_outputGeometry->addParametricCoord(xi);
   m_outputGeometry->addSourceNodeIndex(inputId);
-  m_nodes.emplace(inputId, id);
+  m_nodes.emplace_hint(at, inputId, id);
   return id;
 }
 
@@ -107,8 +108,8 @@ std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
                                                  KbVec3<double>& xm) {
   xm = (xa + xb) * 0.5;
   const std::pair<std::size_t, std::size_t> key(std::min(a, b), std::max(a, b));
-  const auto found = m_edges.find(key);
-  if (found != m_edges.end()) return found->second;
+  const auto at = m_edges.lower_bound(key);
+  if (at != m_edges.end() && at->first == key) return at->second;
   const KbVec3<double> pa = m_outputGeometry->getCoord(a);
   const KbVec3<double> pb = m_outputGeometry->getCoord(b);
   const KbVec3<double> pm = evaluatePoint(xm);
@@ -119,7 +120,7 @@ std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
     m_outputGeometry->addParametricCoord(xm);
     m_outputGeometry->addSourceNodeIndex(NO_NODE);
   }
-  m_edges.emplace(key, value);
+  m_edges.emplace_hint(at, key, value);
   return value;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,8 @@ class KxTessellatorBaseGeometry {
   std::int64_t getMaxDepth() const { return m_maxDepth; }
 
  protected:
-  KxTessellatorBaseGeometry(const KxTessellatorBaseGeometry&) = default;
-  KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = default;
+  KxTessellatorBaseGeometry(const KxTessellatorBaseGeometry&) = delete;
+  KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = delete;
   ~KxTessellatorBaseGeometry() = default;
 
   // Empties the look-up maps and keeps the output geometry.
@@ -65,8 +66,11 @@ class KxTessellatorBaseGeometry {
   std::vector<double> m_weights;
   std::vector<KbVec3<double>> m_coords;
   std::vector<std::size_t> m_ids;
-  std::map<std::size_t, std::size_t> m_nodes;
-  std::map<std::pair<std::size_t, std::size_t>, std::size_t> m_edges;
+  // The maps' nodes live in an arena released at every begin: a run inserts many entries and
+  // never erases one, so per-node heap calls are wasted.
+  std::pmr::monotonic_buffer_resource m_arena;
+  std::pmr::map<std::size_t, std::size_t> m_nodes{&m_arena};
+  std::pmr::map<std::pair<std::size_t, std::size_t>, std::size_t> m_edges{&m_arena};
 };
 
 class KxTessellatorLineGeometry final : public KxTessellatorBaseGeometry {
