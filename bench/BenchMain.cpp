@@ -28,7 +28,11 @@ std::set<std::string>& parallelCases() {
 }
 
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer});
+  ratios().push_back({label, ours, peer, false});
+}
+
+void addRatioPerItem(const std::string& label, const std::string& ours, const std::string& peer) {
+  ratios().push_back({label, ours, peer, true});
 }
 
 void addParallelCase(const std::string& name) { parallelCases().insert(name); }
@@ -48,6 +52,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   std::vector<std::string> order;
   std::map<std::string, Times> times;
+  std::map<std::string, double> items;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -56,6 +61,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       if (times.count(name) == 0) order.push_back(name);
       const auto iterations = static_cast<double>(run.iterations);
       times[name] = {run.real_accumulated_time / iterations, run.cpu_accumulated_time / iterations};
+      const auto counter = run.counters.find("items");
+      if (counter != run.counters.end()) items[name] = counter->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -106,6 +113,14 @@ int main(int argc, char** argv) {
       std::printf("\n%-56s %10s %7s %10s %7s %7s\n", "comparison", "gridlux ms", "threads",
                   "peer ms", "threads", "ratio");
       header = true;
+    }
+    if (r.perItem) {
+      const auto na = reporter.items.find(r.ours), nb = reporter.items.find(r.peer);
+      if (na == reporter.items.end() || nb == reporter.items.end()) continue;
+      const double a = ours->second.wall / na->second, b = peer->second.wall / nb->second;
+      std::printf("%-56s %8.1fns %7.1f %8.1fns %7.1f %7.3f  (per item)\n", r.label.c_str(), a * 1e9,
+                  ours->second.threads(), b * 1e9, peer->second.threads(), a / b);
+      continue;
     }
     std::printf("%-56s %10.2f %7.1f %10.2f %7.1f %7.3f\n", r.label.c_str(), ours->second.wall * 1e3,
                 ours->second.threads(), peer->second.wall * 1e3, peer->second.threads(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchMeshes.h"
+#include "Tri6SphereMesh.h"
 
 namespace peer {
 
@@ -16,6 +17,7 @@ struct Summary {
   std::size_t points = 0;
   std::size_t polygons = 0;
   double area = 0.0;
+  std::size_t lines = 0;
 };
 
 struct Grid;
@@ -36,6 +38,17 @@ Summary skinSurfaceFilter(Grid& g, bool summarize = false);
 Summary contourFilter(Grid& g, double level, bool summarize = false);
 /// Isosurface of the field with the peer's linear-grid contour filter, its fastest for the job.
 Summary contourLinearGrid(Grid& g, double level, bool parallel, bool summarize = false);
+
+/// Line skin: the peer's multi-threaded geometry filter (all threads), then its edge extraction;
+/// the summary counts the lines.
+Summary lineSkin(Grid& g, bool summarize = false);
+
+/// The 6-node triangles of a surface mesh as the peer's grid of quadratic triangles (built once
+/// per mesh).
+Grid& getTri6Grid(const app::Tri6SurfaceMesh& mesh);
+/// The peer's tessellator filter on a grid of quadratic triangles, with its chord error and at
+/// most maxSubdivisions levels; the summary counts the triangles.
+Summary tessellate(Grid& g, double chordError, int maxSubdivisions, bool summarize = false);
 
 /// Per-node means of a per-cell field (one value per cell of the case, in cell order) with the
 /// peer's cell-to-point filter, on one thread or on all; returns the sum of the node values when

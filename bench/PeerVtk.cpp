@@ -12,6 +12,7 @@
 #include <vtkDataArray.h>
 #include <vtkDataSetSurfaceFilter.h>
 #include <vtkDoubleArray.h>
+#include <vtkExtractEdges.h>
 #include <vtkGeometryFilter.h>
 #include <vtkIdTypeArray.h>
 #include <vtkNew.h>
@@ -20,6 +21,7 @@
 #include <vtkPolyData.h>
 #include <vtkSMPTools.h>
 #include <vtkSmartPointer.h>
+#include <vtkTessellatorFilter.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkVersion.h>
 
@@ -121,6 +123,63 @@ Summary skinGeometryFilter(Grid& g, bool parallel, bool withSummary) {
   f->MergingOff();
   f->Update();
   return withSummary ? summarize(f->GetOutput()) : Summary();
+}
+
+Summary lineSkin(Grid& g, bool withSummary) {
+  useThreads(true);
+  vtkNew<vtkGeometryFilter> faces;
+  faces->SetInputData(g.grid);
+  faces->MergingOff();
+  vtkNew<vtkExtractEdges> edges;
+  edges->SetInputConnection(faces->GetOutputPort());
+  edges->Update();
+  Summary s;
+  if (withSummary) {
+    s.points = static_cast<std::size_t>(edges->GetOutput()->GetNumberOfPoints());
+    s.lines = static_cast<std::size_t>(edges->GetOutput()->GetNumberOfLines());
+  }
+  return s;
+}
+
+Grid& getTri6Grid(const app::Tri6SurfaceMesh& mesh) {
+  static std::map<const app::Tri6SurfaceMesh*, std::unique_ptr<Grid>> cache;
+  auto& slot = cache[&mesh];
+  if (slot) return *slot;
+  useThreads(true);
+  slot = std::make_unique<Grid>();
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  const std::vector<KbVec3d>& coords = mesh.geometry.coords;
+  points->SetNumberOfPoints(static_cast<vtkIdType>(coords.size()));
+  for (std::size_t i = 0; i < coords.size(); ++i)
+    points->SetPoint(static_cast<vtkIdType>(i), coords[i].x, coords[i].y, coords[i].z);
+  slot->grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  slot->grid->SetPoints(points);
+  slot->grid->Allocate(static_cast<vtkIdType>(mesh.topology.cells.size()));
+  for (const app::Tri6Cell& cell : mesh.topology.cells) {
+    // The peer orders the mid-edge nodes 0-1, 1-2, 2-0 as well.
+    vtkIdType ids[6];
+    for (std::size_t i = 0; i < 6; ++i) ids[i] = static_cast<vtkIdType>(cell.getNodeIndex(i));
+    slot->grid->InsertNextCell(VTK_QUADRATIC_TRIANGLE, 6, ids);
+  }
+  return *slot;
+}
+
+Summary tessellate(Grid& g, double chordError, int maxSubdivisions, bool withSummary) {
+  useThreads(false);
+  vtkNew<vtkTessellatorFilter> f;
+  f->SetInputData(g.grid);
+  f->SetOutputDimension(2);
+  f->SetChordError(chordError);
+  f->SetMaximumNumberOfSubdivisions(maxSubdivisions);
+  f->MergePointsOff();
+  f->Update();
+  Summary s;
+  if (withSummary) {
+    s.points = static_cast<std::size_t>(f->GetOutput()->GetNumberOfPoints());
+    s.polygons = static_cast<std::size_t>(f->GetOutput()->GetNumberOfCells());
+  }
+  return s;
 }
 
 Summary skinSurfaceFilter(Grid& g, bool withSummary) {

@@ -8,10 +8,13 @@
 // hexahedra it also samples that field at the cell centres, converts it to per-node values
 // (printing their sum) and extracts and writes the isosurface at 0.3 of the converted field, and
 // shows that the skin stays the same when the nodes come from two containers joined by a
-// KxGeometryISet. First it prints the library's identity and the text dumps of a one-hexahedron
-// mesh and its field.
+// KxGeometryISet. It also writes the hexahedra's line skin (every skin edge once) and a sphere
+// of 6-node triangles drawn smoothly by the geometric tessellator, printing the triangles and the
+// largest distance from the sphere for three maxErrors. First it prints the library's identity and
+// the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Tri6SphereMesh.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -246,6 +250,91 @@ bool showGeometrySet(const app::HexMesh& hex) {
   return same;
 }
 
+// Legacy VTK polygon data holding only line cells.
+bool writeLinesVtk(const std::string& path, const KiLineMeshUnstructured& lines) {
+  std::ofstream out(path);
+  if (!out) return false;
+  const KiLineTopologyExplicitI& cells = lines.getTopology();
+  const std::size_t numNodes = cells.getEndNodeId();
+  out << "# vtk DataFile Version 3.0\nGridlux line skin\nASCII\nDATASET POLYDATA\n";
+  out << "POINTS " << numNodes << " double\n";
+  out.precision(17);
+  for (std::size_t n = 0; n < numNodes; ++n) {
+    const KbVec3d p = lines.getGeometry().getCoord(n);
+    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+  }
+  out << "LINES " << cells.getNumCells() << ' ' << 3 * cells.getNumCells() << '\n';
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiLineCell* cell = cells.getCell(c);
+    out << "2 " << cell->getNodeIndex(0) << ' ' << cell->getNodeIndex(1) << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+// Extracts the line skin serially and in parallel, prints a summary and writes it to path.
+// False when the two differ or the file was not written.
+bool showLineSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const std::string& path) {
+  std::unique_ptr<KiSkinExtractUnstructured> serial(
+      KiSkinExtractUnstructured::getNewInstance(mesh, false));
+  std::unique_ptr<KiSkinExtractUnstructured> parallel(
+      KiSkinExtractUnstructured::getNewInstance(mesh, true));
+  const auto start = std::chrono::steady_clock::now();
+  const KiLineMeshUnstructured& lines = parallel->extractLineSkin();
+  const double ms = millisecondsSince(start);
+  const KiLineMeshUnstructured& reference = serial->extractLineSkin();
+  double length = 0.0;
+  const KiLineTopologyExplicitI& cells = lines.getTopology();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiLineCell* cell = cells.getCell(c);
+    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
+               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
+                  .length();
+  }
+  const bool same = reference.getTopology().getNumCells() == cells.getNumCells() &&
+                    reference.getTopology().getEndNodeId() == cells.getEndNodeId();
+  std::printf("%-12s line skin of %zu edges, %zu nodes, length %.6f (parallel %.1f ms)\n", name,
+              cells.getNumCells(), cells.getEndNodeId(), length, ms);
+  if (!same) std::printf("error: the serial and the parallel line skin differ\n");
+  if (!writeLinesVtk(path, lines)) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return same;
+}
+
+// A sphere of 6-node triangles through the geometric tessellator at three maxErrors: triangles
+// and largest distance of a node from the sphere; the finest result is written to path with the
+// height z carried onto it. False when the file was not written.
+bool showSmoothSphere(const std::string& path) {
+  const auto sphere = app::makeTri6Sphere(2);
+  const auto height = app::sampleNodes("z", sphere->geometry, [](const KbVec3d& p) { return p.z; });
+  KxEdgeErrorMetricGeometry metric(0.1);
+  std::unique_ptr<KiTessellator> tessellator(KiTessellator::getNewTessellatorGeometry(&metric));
+  std::unique_ptr<KiTessellatedSurfaceExtract> extractor(
+      KiTessellatedSurfaceExtract::getNewInstance(*sphere));
+  std::printf("sphere of %zu 6-node triangles through the geometric tessellator\n",
+              sphere->topology.cells.size());
+  const KiSurfaceMeshUnstructured* surface = nullptr;
+  for (const double maxError : {0.1, 0.03, 0.01}) {
+    metric.setMaxError(maxError);
+    surface = &extractor->extractTessellatedSurface(*tessellator);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < surface->getTopology().getEndNodeId(); ++i) {
+      worst = std::max(worst, std::abs(surface->getGeometry().getCoord(i).length() - 1.0));
+    }
+    std::printf("%-12s maxError %.2f: %zu triangles, largest distance from the sphere %.2e\n", "",
+                maxError, surface->getTopology().getNumCells(), worst);
+  }
+  const KiScalardSetI& onSurface = extractor->extractScalarSet(*height);
+  if (!writeVtk(path, *surface, onSurface, "Gridlux geometric tessellation")) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,12 +368,14 @@ int main(int argc, char** argv) {
                                  dir + "isosurface_from_cells_hex.vtk") &&
          ok;
     ok = showGeometrySet(*hex) && ok;
+    ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
     ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
   }
+  ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   KiGridlux::finish();
   return ok ? 0 : 1;
 }

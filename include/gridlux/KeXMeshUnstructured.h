@@ -14,3 +14,11 @@ class GRIDLUX_API KeXSurfaceMeshUnstructured : public KiSurfaceMeshUnstructured,
   /// A new copy owned by the caller. @throw KiAbstractMethodError unless overridden.
   KeXSurfaceMeshUnstructured* getNewClone() const override;
 };
+
+/// An unstructured result line mesh.
+class GRIDLUX_API KeXLineMeshUnstructured : public KiLineMeshUnstructured,
+                                            public virtual KeXMeshUnstructured {
+ public:
+  /// A new copy owned by the caller. @throw KiAbstractMethodError unless overridden.
+  KeXLineMeshUnstructured* getNewClone() const override;
+};

@@ -63,8 +63,9 @@ class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
   ///        next call after the mesh is repaired extracts it
   virtual const KiSurfaceMeshUnstructured& extractSkin(
       const KiCellFilterI* cellFilter = nullptr) = 0;
-  /// The distinct edges of the skin faces. Shares the face pass with extractSkin.
-  /// @throw KiAbstractMethodError in this version
+  /// The distinct edges of the skin faces, each once (the inner edges of facets split into
+  /// sub-triangles excluded), as line cells. Shares the face pass with extractSkin: after
+  /// extractSkin with unchanged inputs no new face pass runs. Owned by the extractor.
   virtual const KiLineMeshUnstructured& extractLineSkin(
       const KiCellFilterI* cellFilter = nullptr) = 0;
   /// Carries a scalar set onto the last skin of extractSkin: PER_NODE values at the skin nodes,

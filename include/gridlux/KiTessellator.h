@@ -4,7 +4,9 @@
 #include <cstddef>
 
 #include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
 #include "gridlux/KiCell.h"
+#include "gridlux/KiEdgeErrorMetric.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 
@@ -49,4 +51,10 @@ class GRIDLUX_API KiTessellator {
   /// A new basic tessellator, which renumbers nodes and copies cells (or their sub-triangles and
   /// sub-edges) without refinement. The caller owns it.
   static KiTessellator* getNewTessellatorBasic();
+  /// A new geometric tessellator, which splits sub-triangles and sub-edges of curved parents
+  /// recursively, placing new nodes on the parent's shape, until the metric accepts every edge
+  /// or the depth GRIDLUX_TESSELLATION_MAX_DEPTH (default 10) is reached. Its stamp is the
+  /// metric's. The caller owns it; the metric is borrowed and must outlive it.
+  /// @throw std::invalid_argument when metric is null
+  static KiTessellator* getNewTessellatorGeometry(KiEdgeErrorMetric<KbVec3<double>>* metric);
 };

@@ -9,6 +9,7 @@
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxShiftIsovalue.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
+#include "results/KxTessellatorGeometry.h"
 
 KiIsosurfExtractUnstructured* KiIsosurfExtractUnstructured::getNewInstance(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
@@ -142,10 +143,18 @@ void KxIsosurfExtractUnstructured::tessellateInto(KeXtractedTessellatedSurfaceMe
   // The polygons number interpolated nodes, so the tessellator must read those for this call;
   // it is pointed back at the input mesh afterwards (also on an exception), since it is the
   // application's and may serve other extractors.
+  // The geometric tessellator evaluates the parent cells, whose node ids are the input mesh's:
+  // it reads those nodes from the input geometry for the call.
+  auto* shaped = dynamic_cast<KxTessellatorGeometry*>(m_applicationTessellator);
   struct Restore {
     const KxIsosurfExtractUnstructured* self;
-    ~Restore() { self->setTessellatorInput(); }
-  } restore{this};
+    KxTessellatorGeometry* shaped;
+    ~Restore() {
+      if (shaped != nullptr) shaped->setParentGeometry(nullptr);
+      self->setTessellatorInput();
+    }
+  } restore{this, shaped};
+  if (shaped != nullptr) shaped->setParentGeometry(&m_mesh->getGeometry());
   m_applicationTessellator->setInput(m_before.getTopology(), m_before.getGeometry());
   mesh.tessellate(*m_applicationTessellator, m_before.getTopology());
 }

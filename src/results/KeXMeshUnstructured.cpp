@@ -6,3 +6,7 @@
 KeXSurfaceMeshUnstructured* KeXSurfaceMeshUnstructured::getNewClone() const {
   throw KiAbstractMethodError("KeXSurfaceMeshUnstructured::getNewClone()");
 }
+
+KeXLineMeshUnstructured* KeXLineMeshUnstructured::getNewClone() const {
+  throw KiAbstractMethodError("KeXLineMeshUnstructured::getNewClone()");
+}

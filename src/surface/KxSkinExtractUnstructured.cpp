@@ -1,16 +1,6 @@
 // The skin extractor of unstructured volume meshes and its factory.
 #include "surface/KxSkinExtractUnstructured.h"
 
-#include "gridlux/KiAbstractMethodError.h"
-
-namespace {
-
-// The line part (the distinct edges of the skin faces) is not built yet.
-const char* const kLineSkinSignature =
-    "KxLineSkinExtractUnstructured::extractLineSkin(const KiCellFilterI* cellFilter)";
-
-}  // namespace
-
 KiSkinExtractUnstructured* KiSkinExtractUnstructured::getNewInstance(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
   return new KxSkinExtractUnstructured(mesh, parallel, tessellator);
@@ -20,6 +10,7 @@ KxSkinExtractUnstructured::KxSkinExtractUnstructured(const KiVolumeMeshUnstructu
                                                      bool parallel, KiTessellator* tessellator)
     : KxSkinExtractUnstructuredBase(mesh, parallel),
       KxFaceSkinExtractUnstructured(mesh, parallel, tessellator),
+      KxLineSkinExtractUnstructured(mesh, parallel, tessellator),
       m_faceStamps(&mesh.getTopology(), &mesh.getGeometry(),
                    static_cast<const KiTessellator*>(tessellator)),
       m_lineStamps(&mesh.getTopology(), &mesh.getGeometry(),
@@ -38,10 +29,11 @@ const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::extractSkin(
   return getFaceResult();
 }
 
-const KiLineMeshUnstructured& KxSkinExtractUnstructured::extractLineSkin(const KiCellFilterI*) {
+const KiLineMeshUnstructured& KxSkinExtractUnstructured::extractLineSkin(
+    const KiCellFilterI* cellFilter) {
   m_mode = Mode::LINE;
   setCurrentStamps(&m_lineStamps);
-  throw KiAbstractMethodError(kLineSkinSignature);
+  return KxLineSkinExtractUnstructured::extractLineSkin(cellFilter);
 }
 
 const KiScalardSetI& KxSkinExtractUnstructured::extractScalarSet(const KiScalardSetI& dataSet) {
@@ -57,11 +49,17 @@ const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::getExtract() const {
 }
 
 void KxSkinExtractUnstructured::buildResult(const KeSkinTopologyBeforeTessellationI& skinTopology) {
-  if (m_mode == Mode::LINE) throw KiAbstractMethodError(kLineSkinSignature);
-  KxFaceSkinExtractUnstructured::buildResult(skinTopology);
+  if (m_mode == Mode::LINE) {
+    KxLineSkinExtractUnstructured::buildResult(skinTopology);
+  } else {
+    KxFaceSkinExtractUnstructured::buildResult(skinTopology);
+  }
 }
 
 void KxSkinExtractUnstructured::updateResultGeometry() {
-  if (m_mode == Mode::LINE) throw KiAbstractMethodError(kLineSkinSignature);
-  KxFaceSkinExtractUnstructured::updateResultGeometry();
+  if (m_mode == Mode::LINE) {
+    KxLineSkinExtractUnstructured::updateResultGeometry();
+  } else {
+    KxFaceSkinExtractUnstructured::updateResultGeometry();
+  }
 }

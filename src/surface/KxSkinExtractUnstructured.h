@@ -4,12 +4,14 @@
 #include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "surface/KxFaceSkinExtractUnstructured.h"
+#include "surface/KxLineSkinExtractUnstructured.h"
 
 // Holds one stamp record per result (faces, lines) and the mode telling which result the shared
 // extraction is producing. The face pass is shared: switching results re-tessellates the same
 // faces.
 class KxSkinExtractUnstructured : public virtual KiSkinExtractUnstructured,
-                                  public KxFaceSkinExtractUnstructured {
+                                  public KxFaceSkinExtractUnstructured,
+                                  public KxLineSkinExtractUnstructured {
  public:
   enum class Mode { FACE, LINE };
 

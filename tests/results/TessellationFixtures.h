@@ -60,6 +60,11 @@ class SurfaceCell : public KiSurfaceCell {
       w.at(3) = (1 - p.x) * p.y;
     }
   }
+  // Corners of the unit triangle or square, matching getWeight.
+  Vec getIsoParametricCoord(std::size_t i) const override {
+    static const Vec corners[4] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(1, 1, 0), Vec(0, 1, 0)};
+    return m_ids.size() == 3 && i == 2 ? Vec(0, 1, 0) : corners[i % 4];
+  }
   std::vector<std::size_t> m_ids;
   std::vector<std::size_t> m_subTriangles;
 };

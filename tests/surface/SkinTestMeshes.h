@@ -40,6 +40,11 @@ class ListCell : public KiVolumeCell {
     out = m_subTriangles[f];
     return out.size() / 3;
   }
+  std::size_t getSubTetrahedronNodesIndex(Ids& out) const override {
+    if (m_subTetrahedra.empty()) return 0;
+    out = m_subTetrahedra;
+    return out.size() / 4;
+  }
   void getIsosurfTopology(unsigned char,
                           std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
   void getWeight(const KbVec3d& iso, std::vector<double>& w) const override { m_weight(iso, w); }
@@ -49,6 +54,8 @@ class ListCell : public KiVolumeCell {
 
   /// Sub-triangles (local node numbers) of every facet; makes the facets non-linear.
   void setSubTriangles(std::vector<Ids> t) { m_subTriangles = std::move(t); }
+  /// Sub-tetrahedra (local node numbers, four each); makes the cell quadratic for line cells.
+  void setSubTetrahedra(Ids t) { m_subTetrahedra = std::move(t); }
   void setIsoCoords(std::vector<KbVec3d> iso) { m_iso = std::move(iso); }
   void setWeight(void (*w)(const KbVec3d&, std::vector<double>&)) { m_weight = w; }
 
@@ -59,6 +66,7 @@ class ListCell : public KiVolumeCell {
   Ids m_nodes;
   std::vector<Ids> m_facets;
   std::vector<Ids> m_subTriangles;
+  Ids m_subTetrahedra;
   std::vector<KbVec3d> m_iso;
   void (*m_weight)(const KbVec3d&, std::vector<double>&) = noWeight;
 };

@@ -382,18 +382,12 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   EXPECT_TRUE(recorder.take().empty());
 }
 
-TEST(KxSkinExtractUnstructured, LineSkinIsNotBuiltYet) {
+TEST(KxSkinExtractUnstructured, LineSkinKeepsTheFaceResultApart) {
   auto mesh = app::makeHexMesh(1);
   Extractor e = make(*mesh, false);
   const KiSurfaceMeshUnstructured& skin = e->extractSkin();
-  try {
-    e->extractLineSkin();
-    FAIL() << "no exception";
-  } catch (const KiAbstractMethodError& error) {
-    EXPECT_EQ(error.getMessage(),
-              "method KxLineSkinExtractUnstructured::extractLineSkin(const KiCellFilterI* "
-              "cellFilter) is not implemented !");
-  }
+  const KiLineMeshUnstructured& lines = e->extractLineSkin();
+  EXPECT_EQ(lines.getTopology().getNumCells(), 12u);
   auto& x = dynamic_cast<KxSkinExtractUnstructured&>(*e);
   EXPECT_EQ(x.getMode(), KxSkinExtractUnstructured::Mode::LINE);
   EXPECT_EQ(&e->getExtract(), &skin);

@@ -1,0 +1,98 @@
+// Line skin of the unit-cube meshes: Gridlux serial and parallel against the peer's geometry
+// filter (all threads) followed by its edge extraction.
+//
+// Every timed iteration is a full extraction with a new extractor, as the peer builds new
+// filters. The edge count is checked against 12 N^2 (hexahedra) or 18 N^2 (tetrahedra) and, with
+// the peer, against the peer's line count.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "BenchMeshes.h"
+#include "BenchRatios.h"
+#include "Peer.h"
+#include "gridlux/KiSkinExtractUnstructured.h"
+
+namespace {
+
+std::size_t expectedEdges(bench::Kind kind, std::size_t n) {
+  return (kind == bench::Kind::Hex ? 12 : 18) * n * n;
+}
+
+std::size_t extractOnce(const bench::Case& c, bool parallel) {
+  std::unique_ptr<KiSkinExtractUnstructured> extractor(
+      KiSkinExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  return extractor->extractLineSkin().getTopology().getNumCells();
+}
+
+void lineSkinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  std::size_t edges = 0;
+  for (auto _ : state) {
+    edges = extractOnce(c, parallel);
+    benchmark::DoNotOptimize(edges);
+  }
+  std::size_t expected = expectedEdges(kind, n);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+  const std::size_t peerEdges = peer::lineSkin(peer::getGrid(c), true).lines;
+  if (peerEdges != expected) {
+    state.SkipWithError(
+        ("the peer finds " + std::to_string(peerEdges) + " edges, not " + std::to_string(expected))
+            .c_str());
+  }
+#endif
+  if (edges != expected) {
+    state.SkipWithError(
+        ("edge count " + std::to_string(edges) + " instead of " + std::to_string(expected))
+            .c_str());
+  }
+  state.counters["edges"] = static_cast<double>(edges);
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void lineSkinPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peer::Grid& g = peer::getGrid(c);
+  for (auto _ : state) {
+    peer::Summary s = peer::lineSkin(g);
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["edges"] = static_cast<double>(peer::lineSkin(g, true).lines);
+  state.counters["cells/s"] = benchmark::Counter(
+      static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+#endif
+
+const int registered = [] {
+  for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+    for (std::size_t n : {64, 128}) {
+      const std::string base =
+          std::string("lineskin/") + bench::kindName(kind) + "/" + std::to_string(n);
+      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
+      benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), lineSkinGridlux, kind, n,
+                                   false)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), lineSkinGridlux, kind, n,
+                                   true)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+#ifdef GRIDLUX_BENCH_HAS_VTK
+      benchmark::RegisterBenchmark((base + "/vtkGeometryFilter+vtkExtractEdges").c_str(),
+                                   lineSkinPeer, kind, n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+#endif
+      const std::string peerName = base + "/vtkGeometryFilter+vtkExtractEdges";
+      bench::addRatio("line skin " + label + " serial / peer", base + "/gridlux_serial", peerName);
+      bench::addRatio("line skin " + label + " parallel / peer", base + "/gridlux_parallel",
+                      peerName);
+    }
+  }
+  return 0;
+}();
+
+}  // namespace

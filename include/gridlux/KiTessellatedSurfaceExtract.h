@@ -1,0 +1,43 @@
+// Tessellation of an application's unstructured surface mesh without any other extraction.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiTessellator.h"
+
+/// Applies a tessellator to every cell of a surface mesh, each cell being its own parent: the
+/// geometric tessellator refines curved cells along their own shape, the basic one splits them
+/// into their sub-triangles. The result is rebuilt whenever the topology, geometry, filter or
+/// tessellator stamp changed since the last extraction; the callback hears only the data-set
+/// operations.
+///
+/// The mesh must outlive the extractor; tessellators, filters and data sets are borrowed for the
+/// call. The result is owned by the extractor. One thread at a time.
+class GRIDLUX_API KiTessellatedSurfaceExtract : public virtual KiBaseExtractor {
+ public:
+  KiTessellatedSurfaceExtract() = default;
+  KiTessellatedSurfaceExtract(const KiTessellatedSurfaceExtract&) = default;
+  KiTessellatedSurfaceExtract& operator=(const KiTessellatedSurfaceExtract&) { return *this; }
+
+  /// A new extractor owned by the caller; parallel is accepted and not used.
+  static KiTessellatedSurfaceExtract* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
+                                                     bool parallel = false);
+
+  /// The tessellated cells the filter accepts (null: every cell); dead cells never take part.
+  /// @throw std::logic_error when the topology gives a null cell
+  /// @throw std::out_of_range when a cell names a node id outside the topology's range (nothing
+  ///        changed then)
+  virtual const KiSurfaceMeshUnstructured& extractTessellatedSurface(
+      KiTessellator& tessellator, const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// Carries a scalar set onto the result: PER_NODE values interpolated at the result nodes, any
+  /// other binding one value per result cell from its source cell. Refilled only when the result
+  /// or the set changed.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
+  /// The current result (empty before the first extraction), without recomputation.
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

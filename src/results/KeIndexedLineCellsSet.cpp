@@ -1,0 +1,127 @@
+// Flat and polyline-sorted line cell sets.
+#include "gridlux/KeIndexedLineCellsSet.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "gridlux/KxTimeStamp.h"
+
+KeIndexedLineCellsSet::KeIndexedLineCellsSet() : m_timeStamp(KxTimeStamp::getTimeStamp()) {}
+
+KeIndexedLineCellsSet::KeIndexedLineCellsSet(const KeIndexedLineCellsSet& other)
+    : KiTopology(other),
+      KiTopologyI(other),
+      KeXLineTopologyExplicitI(other),
+      m_endNodeId(other.m_endNodeId),
+      m_timeStamp(KxTimeStamp::getTimeStamp()) {
+  m_cells.reserve(other.m_cells.size());
+  for (const auto& cell : other.m_cells) {
+    m_cells.push_back(std::make_unique<KeIndexedLineCell>(*cell));
+  }
+}
+
+KeIndexedLineCellsSet::~KeIndexedLineCellsSet() = default;
+
+const KiLineCell* KeIndexedLineCellsSet::getCell(std::size_t cellId) const {
+  return &getIndexedCell(cellId);
+}
+
+const KeIndexedLineCell& KeIndexedLineCellsSet::getIndexedCell(std::size_t i) const {
+  assert(i < m_cells.size() && "line cell index out of range");
+  if (i >= m_cells.size()) {
+    throw std::out_of_range("KeIndexedLineCellsSet::getCell: cell " + std::to_string(i) + " of " +
+                            std::to_string(m_cells.size()));
+  }
+  return *m_cells[i];
+}
+
+void KeIndexedLineCellsSet::raiseEndNodeId(std::size_t node0, std::size_t node1) {
+  m_endNodeId = std::max({m_endNodeId, node0 + 1, node1 + 1});
+}
+
+bool KeIndexedLineCellsSet::addCell(std::size_t node0, std::size_t node1, std::size_t index) {
+  m_cells.push_back(std::make_unique<KeIndexedLineCell>(node0, node1, index));
+  raiseEndNodeId(node0, node1);
+  return true;
+}
+
+void KeIndexedLineCellsSet::clear() {
+  m_cells.clear();
+  m_endNodeId = 0;
+  takeNewStamp();
+}
+
+void KeIndexedLineCellsSet::reserve(std::size_t n) {
+  m_cells.reserve(n);
+  takeNewStamp();
+}
+
+void KeIndexedLineCellsSet::takeNewStamp() { m_timeStamp = KxTimeStamp::getTimeStamp(); }
+
+KeSortedLineCellsSet::~KeSortedLineCellsSet() = default;
+
+bool KeSortedLineCellsSet::addCell(std::size_t a, std::size_t b, std::size_t index) {
+  raiseEndNodeId(a, b);
+  for (Polyline& line : m_polylines) {
+    const std::size_t back = line.back()->getNodeIndex(1);
+    if (back == a || back == b) {
+      line.push_back(
+          std::make_unique<KeIndexedLineCell>(back == a ? a : b, back == a ? b : a, index));
+      return true;
+    }
+    const std::size_t front = line.front()->getNodeIndex(0);
+    if (front == b || front == a) {
+      line.push_front(
+          std::make_unique<KeIndexedLineCell>(front == b ? a : b, front == b ? b : a, index));
+      return true;
+    }
+  }
+  m_polylines.emplace_back();
+  m_polylines.back().push_back(std::make_unique<KeIndexedLineCell>(a, b, index));
+  return true;
+}
+
+bool KeSortedLineCellsSet::join(Polyline& q, Polyline& r) {
+  if (q.front()->getNodeIndex(0) == r.front()->getNodeIndex(0) ||
+      q.back()->getNodeIndex(1) == r.back()->getNodeIndex(1)) {
+    q.reverse();
+    for (auto& cell : q) cell->reverse();
+  }
+  if (q.back()->getNodeIndex(1) == r.front()->getNodeIndex(0)) {
+    r.splice(r.begin(), q);
+    return true;
+  }
+  if (r.back()->getNodeIndex(1) == q.front()->getNodeIndex(0)) {
+    r.splice(r.end(), q);
+    return true;
+  }
+  return false;
+}
+
+void KeSortedLineCellsSet::sortCells() {
+  std::size_t i = 0;
+  while (i < m_polylines.size()) {
+    bool joined = false;
+    for (std::size_t j = i + 1; j < m_polylines.size() && !joined; ++j) {
+      joined = join(m_polylines[i], m_polylines[j]);
+    }
+    if (joined) {
+      m_polylines.erase(m_polylines.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (Polyline& line : m_polylines) {
+    for (auto& cell : line) appendCell(std::move(cell));
+  }
+  m_polylines.clear();
+  takeNewStamp();
+}
+
+void KeSortedLineCellsSet::clear() {
+  m_polylines.clear();
+  KeIndexedLineCellsSet::clear();
+}

@@ -1,0 +1,124 @@
+// Line topologies before tessellation: edge gathering and cell building.
+#include "results/KeLineTopologyBeforeTessellationI.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+#include <string>
+
+#include "gridlux/KxTimeStamp.h"
+
+KeLineTopologyBeforeTessellationI::KeLineTopologyBeforeTessellationI()
+    : m_timeStamp(KxTimeStamp::getTimeStamp()) {}
+
+KeLineTopologyBeforeTessellationI::~KeLineTopologyBeforeTessellationI() = default;
+
+const KiLineCell* KeLineTopologyBeforeTessellationI::getCell(std::size_t cellId) const {
+  return getCellBeforeTessellation(cellId);
+}
+
+const KeLineCellBeforeTessellation* KeLineTopologyBeforeTessellationI::getCellBeforeTessellation(
+    std::size_t cellId) const {
+  assert(cellId < m_cells.size() && "line cell index out of range");
+  if (cellId >= m_cells.size()) {
+    throw std::out_of_range("line topology before tessellation: cell " + std::to_string(cellId) +
+                            " of " + std::to_string(m_cells.size()));
+  }
+  return m_cells[cellId].get();
+}
+
+std::size_t KeLineTopologyBeforeTessellationI::clear() {
+  m_cells.clear();
+  m_timeStamp = KxTimeStamp::getTimeStamp();
+  return m_timeStamp;
+}
+
+namespace {
+
+// Adds the edges of a surface cell: of its sub-triangles, else of its node ring.
+template <typename AddEdge>
+void addSurfaceCellEdges(const KiSurfaceCell& cell, std::vector<std::size_t>& scratch,
+                         AddEdge addEdge) {
+  const std::size_t n = cell.getNumNodes();
+  scratch.assign(std::max<std::size_t>(24, 6 * n), 0);
+  const std::size_t numTriangles = cell.getSubTriangleNodesIndex(scratch);
+  if (3 * numTriangles > scratch.size()) {
+    throw std::out_of_range("line topology: a cell reported more sub-triangles than it wrote");
+  }
+  if (numTriangles > 0) {
+    for (std::size_t t = 0; t < numTriangles; ++t) {
+      const std::size_t l[3] = {scratch[3 * t], scratch[3 * t + 1], scratch[3 * t + 2]};
+      for (std::size_t k = 0; k < 3; ++k) {
+        addEdge(cell.getNodeIndex(l[k]), cell.getNodeIndex(l[(k + 1) % 3]));
+      }
+    }
+    return;
+  }
+  for (std::size_t j = 0; j < n; ++j) addEdge(cell.getNodeIndex(j), cell.getNodeIndex((j + 1) % n));
+}
+
+// One past the largest node id of the cell.
+std::size_t endOf(const KiCell& cell) {
+  std::size_t end = 0;
+  const std::size_t n = cell.getNumNodes();
+  for (std::size_t i = 0; i < n; ++i) end = std::max(end, cell.getNodeIndex(i) + 1);
+  return end;
+}
+
+}  // namespace
+
+void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(const KiSurfaceCell& cell,
+                                                               std::size_t owner,
+                                                               std::size_t facet) {
+  addSurfaceCellEdges(cell, m_scratch,
+                      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
+  reserveCells(m_edges.size());
+  for (const KxVCellEdge& e : m_edges) {
+    const KiVolumeCell* parent = m_topology->getCell(e.value);
+    raiseEndNodeId(e.id1 + 1);
+    if (parent != nullptr) {
+      m_scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
+      if (parent->getSubTetrahedronNodesIndex(m_scratch) > 0) {
+        auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(
+            m_topology, e.value, e.facet, e.id0, e.id1);
+        if (cell->isValid()) {
+          raiseEndNodeId(endOf(*parent));
+          appendCell(std::move(cell));
+          continue;
+        }
+      }
+    }
+    appendCell(std::make_unique<KeSLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.id0,
+                                                                         e.id1));
+  }
+}
+
+void KeLineTopologyBeforeTessellationIFromSurface::addCellEdges(const KiSurfaceCell& cell,
+                                                                std::size_t owner) {
+  addSurfaceCellEdges(cell, m_scratch, [&](std::size_t a, std::size_t b) { addEdge(a, b, owner); });
+}
+
+void KeLineTopologyBeforeTessellationIFromSurface::buildCells() {
+  reserveCells(m_edges.size());
+  for (const KxEdge& e : m_edges) {
+    const KiSurfaceCell* parent = m_topology->getCell(e.value);
+    raiseEndNodeId(e.id1 + 1);
+    if (parent != nullptr) {
+      m_scratch.assign(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
+      if (parent->getSubTriangleNodesIndex(m_scratch) > 0) {
+        auto cell = std::make_unique<KeQLineCellBeforeTessellationFromSurface>(m_topology, e.value,
+                                                                               e.id0, e.id1);
+        if (cell->isValid()) {
+          raiseEndNodeId(endOf(*parent));
+          appendCell(std::move(cell));
+          continue;
+        }
+      }
+    }
+    appendCell(std::make_unique<KeSLineCellBeforeTessellationFromSurface>(m_topology, e.value,
+                                                                          e.id0, e.id1));
+  }
+}

@@ -1,0 +1,168 @@
+// Line topologies before tessellation: the edges of surface cells gathered in an edge hash under a
+// rule that decides, when an edge is met again, whether it stays; then one line cell per edge.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "framework/KxEdge.h"
+#include "framework/KxHashTable.h"
+#include "gridlux/KeXLineTopologyExplicitI.h"
+#include "results/KeLineCellBeforeTessellation.h"
+
+// An edge met on a volume cell: owner cell in value, plus the owner's facet it was met on.
+// Equality and hash are KxEdge's: the two node ids only.
+class KxVCellEdge : public KxEdge {
+ public:
+  std::size_t facet = 0;
+
+  KxVCellEdge() = default;
+  KxVCellEdge(std::size_t a, std::size_t b, std::size_t owner, std::size_t facetIndex)
+      : KxEdge(a, b), facet(facetIndex) {
+    value = owner;
+  }
+};
+
+// Owns its cells; the end node id covers every node any built cell names and is never lowered.
+class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
+ public:
+  KeLineTopologyBeforeTessellationI();
+  KeLineTopologyBeforeTessellationI(const KeLineTopologyBeforeTessellationI&) = delete;
+  KeLineTopologyBeforeTessellationI& operator=(const KeLineTopologyBeforeTessellationI&) = delete;
+  ~KeLineTopologyBeforeTessellationI() override;
+
+  // cellId below getNumCells(): an assertion, else std::out_of_range.
+  const KiLineCell* getCell(std::size_t cellId) const override;
+  virtual const KeLineCellBeforeTessellation* getCellBeforeTessellation(std::size_t cellId) const;
+  std::size_t getEndNodeId() const override { return m_endNodeId; }
+  std::size_t getNumCells() const override { return m_cells.size(); }
+  std::size_t getTimeStamp() const override { return m_timeStamp; }
+
+  // Deletes the cells and takes a new stamp, which it returns; the edges stay.
+  virtual std::size_t clear();
+
+ protected:
+  void appendCell(std::unique_ptr<KeLineCellBeforeTessellation> cell) {
+    m_cells.push_back(std::move(cell));
+  }
+  void reserveCells(std::size_t n) { m_cells.reserve(m_cells.size() + n); }
+  void raiseEndNodeId(std::size_t endNodeId) {
+    if (endNodeId > m_endNodeId) m_endNodeId = endNodeId;
+  }
+
+ private:
+  std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> m_cells;
+  std::size_t m_timeStamp;
+  std::size_t m_endNodeId = 0;
+};
+
+// The edge hash part. One run: reset, addEdge per edge occurrence, buildCells.
+template <typename Entry>
+class KeHLineTopologyBeforeTessellationI : public KeLineTopologyBeforeTessellationI {
+ public:
+  using EdgeTable = KxHashTable<Entry, KxEdge::computeHashCode>;
+
+  KeHLineTopologyBeforeTessellationI() : m_edges(1.0f, 0.33f) {}
+
+  // Deletes the cells, then empties the table sized for expectedEdges.
+  virtual void reset(std::size_t expectedEdges) {
+    clear();
+    m_edges.reset(expectedEdges);
+  }
+  // Appends one cell per stored edge, in table order.
+  virtual void buildCells() = 0;
+  // Inserts the other table's edges; an edge already present keeps the present entry.
+  virtual void mergeEdges(const KeHLineTopologyBeforeTessellationI& other) {
+    for (const Entry& e : other.m_edges) m_edges.insert(e);
+  }
+
+  const EdgeTable& getEdgeTable() const { return m_edges; }
+
+ protected:
+  // Whether a stored entry is erased when an equal one arrives.
+  virtual bool isErasedBy(const Entry& stored, const Entry& incoming) const = 0;
+
+  void insertEdge(const Entry& entry) {
+    const auto found = m_edges.insert(entry);
+    if (!found.second && isErasedBy(*found.first, entry)) m_edges.erase(found.first);
+  }
+
+  EdgeTable m_edges;
+};
+
+// Edges of skin faces of a volume mesh; cells whose parent splits into sub-tetrahedra are
+// quadratic, the others straight.
+class KeLineTopologyBeforeTessellationIFromVolume
+    : public KeHLineTopologyBeforeTessellationI<KxVCellEdge> {
+ public:
+  // topology is borrowed.
+  explicit KeLineTopologyBeforeTessellationIFromVolume(const KiVolumeTopologyExplicitI& topology)
+      : m_topology(&topology) {}
+
+  void addEdge(std::size_t a, std::size_t b, std::size_t owner, std::size_t facet) {
+    insertEdge(KxVCellEdge(a, b, owner, facet));
+  }
+  // The edges of the cell's sub-triangles, or of its node ring without sub-triangles.
+  void addCellEdges(const KiSurfaceCell& cell, std::size_t owner, std::size_t facet);
+  void buildCells() override;
+
+ private:
+  const KiVolumeTopologyExplicitI* m_topology;
+  std::vector<std::size_t> m_scratch;
+};
+
+// Edges of the cells of a surface mesh.
+class KeLineTopologyBeforeTessellationIFromSurface
+    : public KeHLineTopologyBeforeTessellationI<KxEdge> {
+ public:
+  // topology is borrowed.
+  explicit KeLineTopologyBeforeTessellationIFromSurface(const KiSurfaceTopologyExplicitI& topology)
+      : m_topology(&topology) {}
+
+  void addEdge(std::size_t a, std::size_t b, std::size_t owner) {
+    KxEdge edge(a, b);
+    edge.value = owner;
+    insertEdge(edge);
+  }
+  // As the volume form, without facet.
+  void addCellEdges(const KiSurfaceCell& cell, std::size_t owner);
+  void buildCells() override;
+
+ private:
+  const KiSurfaceTopologyExplicitI* m_topology;
+  std::vector<std::size_t> m_scratch;
+};
+
+// Line skin: an edge met twice on one facet of one cell (inner edge of a split facet) goes.
+class KeLineSkinTopologyBeforeTessellationI : public KeLineTopologyBeforeTessellationIFromVolume {
+ public:
+  using KeLineTopologyBeforeTessellationIFromVolume::KeLineTopologyBeforeTessellationIFromVolume;
+
+ protected:
+  bool isErasedBy(const KxVCellEdge& stored, const KxVCellEdge& incoming) const override {
+    return stored.value == incoming.value && stored.facet == incoming.facet;
+  }
+};
+
+// Volume outline: only edges where two faces of one cell meet stay.
+class KeVolumeOutlineTopologyBeforeTessellationI
+    : public KeLineTopologyBeforeTessellationIFromVolume {
+ public:
+  using KeLineTopologyBeforeTessellationIFromVolume::KeLineTopologyBeforeTessellationIFromVolume;
+
+ protected:
+  bool isErasedBy(const KxVCellEdge& stored, const KxVCellEdge& incoming) const override {
+    return !(stored.value == incoming.value && stored.facet != incoming.facet);
+  }
+};
+
+// Surface outline: edges met exactly once stay.
+class KeSurfaceOutlineTopologyBeforeTessellationI
+    : public KeLineTopologyBeforeTessellationIFromSurface {
+ public:
+  using KeLineTopologyBeforeTessellationIFromSurface::KeLineTopologyBeforeTessellationIFromSurface;
+
+ protected:
+  bool isErasedBy(const KxEdge&, const KxEdge&) const override { return true; }
+};

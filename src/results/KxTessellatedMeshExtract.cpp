@@ -1,0 +1,141 @@
+// Tessellated-mesh extractors and their factories.
+#include "results/KxTessellatedMeshExtract.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "framework/KxDeadCellFilter.h"
+
+KiTessellatedSurfaceExtract* KiTessellatedSurfaceExtract::getNewInstance(
+    const KiSurfaceMeshUnstructured& mesh, bool) {
+  return new KxTessellatedSurfaceExtract(mesh);
+}
+
+KiTessellatedLineExtract* KiTessellatedLineExtract::getNewInstance(
+    const KiLineMeshUnstructured& mesh, bool) {
+  return new KxTessellatedLineExtract(mesh);
+}
+
+KxTessellatedMeshExtract::KxTessellatedMeshExtract(const KiTopologyExplicitI& topology,
+                                                   const KiGeometryI& geometry)
+    : m_stamps(&topology, &geometry) {}
+
+KxTessellatedMeshExtract::~KxTessellatedMeshExtract() = default;
+
+bool KxTessellatedMeshExtract::isChanged(const KiCellFilterI* filter,
+                                         const KiTessellator& tessellator) const {
+  return m_stamps.isMeshChanged(filter) || tessellator.getTimeStamp() != m_tessellatorStamp;
+}
+
+void KxTessellatedMeshExtract::checkCells(const KiTopologyExplicitI& topology,
+                                          const KiCellFilterI* filter) const {
+  const std::size_t begin = topology.getBeginNodeId();
+  const std::size_t end = topology.getEndNodeId();
+  const std::size_t numCells = topology.getNumCells();
+  for (std::size_t c = 0; c < numCells; ++c) {
+    if (filter != nullptr && !filter->acceptCell(c)) continue;
+    const KiCell* cell = topology.getCell(c);
+    if (cell == nullptr) {
+      throw std::logic_error("tessellated mesh extraction: the topology has no cell " +
+                             std::to_string(c));
+    }
+    const std::size_t n = cell->getNumNodes();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t id = cell->getNodeIndex(i);
+      if (id < begin || id >= end) {
+        throw std::out_of_range("tessellated mesh extraction: cell " + std::to_string(c) +
+                                " names node id " + std::to_string(id) + " outside [" +
+                                std::to_string(begin) + ", " + std::to_string(end) + ")");
+      }
+    }
+  }
+}
+
+void KxTessellatedMeshExtract::record(const KiCellFilterI* filter,
+                                      const KiTessellator& tessellator) {
+  m_stamps.update(filter);
+  m_tessellatorStamp = tessellator.getTimeStamp();
+}
+
+const KiScalardSetI& KxTessellatedMeshExtract::carryScalarSet(const KiScalardSetI& dataSet) {
+  KeXtractedTessellatedMeshI& mesh = getResultMesh();
+  KeXtractedScalarSetI<double>& set = *mesh.addScalarSet(dataSet.getName(), dataSet.getBinding());
+  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
+  if (set.matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return set;
+  beginCallback(false, false, true);
+  mesh.interpolateScalarSet(dataSet, set);
+  set.setInputStamps(topologyStamp, dataSet.getTimeStamp());
+  endCallback(false, false, true);
+  return set;
+}
+
+const KiVec3dSetI& KxTessellatedMeshExtract::carryVec3Set(const KiVec3dSetI& dataSet) {
+  KeXtractedTessellatedMeshI& mesh = getResultMesh();
+  KeXtractedVec3SetI<KbVec3<double>>& set =
+      *mesh.addVec3Set(dataSet.getName(), dataSet.getBinding());
+  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
+  if (set.matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return set;
+  beginCallback(false, false, true);
+  mesh.interpolateVec3Set(dataSet, set);
+  set.setInputStamps(topologyStamp, dataSet.getTimeStamp());
+  endCallback(false, false, true);
+  return set;
+}
+
+KxTessellatedSurfaceExtract::KxTessellatedSurfaceExtract(const KiSurfaceMeshUnstructured& mesh)
+    : KxTessellatedMeshExtract(mesh.getTopology(), mesh.getGeometry()),
+      m_mesh(&mesh),
+      m_result(mesh.getTopology()) {}
+
+KxTessellatedSurfaceExtract::~KxTessellatedSurfaceExtract() = default;
+
+const KiSurfaceMeshUnstructured& KxTessellatedSurfaceExtract::extractTessellatedSurface(
+    KiTessellator& tessellator, const KiCellFilterI* cellFilter) {
+  const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
+  const KxDeadCellFilterScopeI scope(topology, cellFilter);
+  const KiCellFilterI* filter = scope.get();
+  if (isChanged(filter, tessellator)) {
+    checkCells(topology, filter);
+    tessellator.setInput(topology, m_mesh->getGeometry());
+    m_result.tessellate(tessellator, topology, filter);
+    record(filter, tessellator);
+  }
+  return m_result;
+}
+
+const KiScalardSetI& KxTessellatedSurfaceExtract::extractScalarSet(const KiScalardSetI& dataSet) {
+  return carryScalarSet(dataSet);
+}
+
+const KiVec3dSetI& KxTessellatedSurfaceExtract::extractVec3Set(const KiVec3dSetI& dataSet) {
+  return carryVec3Set(dataSet);
+}
+
+KxTessellatedLineExtract::KxTessellatedLineExtract(const KiLineMeshUnstructured& mesh)
+    : KxTessellatedMeshExtract(mesh.getTopology(), mesh.getGeometry()),
+      m_mesh(&mesh),
+      m_result(mesh.getTopology()) {}
+
+KxTessellatedLineExtract::~KxTessellatedLineExtract() = default;
+
+const KiLineMeshUnstructured& KxTessellatedLineExtract::extractTessellatedLine(
+    KiTessellator& tessellator, const KiCellFilterI* cellFilter) {
+  const KiLineTopologyExplicitI& topology = m_mesh->getTopology();
+  const KxDeadCellFilterScopeI scope(topology, cellFilter);
+  const KiCellFilterI* filter = scope.get();
+  if (isChanged(filter, tessellator)) {
+    checkCells(topology, filter);
+    tessellator.setInput(topology, m_mesh->getGeometry());
+    m_result.tessellate(tessellator, topology, filter);
+    record(filter, tessellator);
+  }
+  return m_result;
+}
+
+const KiScalardSetI& KxTessellatedLineExtract::extractScalarSet(const KiScalardSetI& dataSet) {
+  return carryScalarSet(dataSet);
+}
+
+const KiVec3dSetI& KxTessellatedLineExtract::extractVec3Set(const KiVec3dSetI& dataSet) {
+  return carryVec3Set(dataSet);
+}

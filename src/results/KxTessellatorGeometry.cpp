@@ -1,0 +1,349 @@
+// Geometric tessellator and the library's edge error metric.
+#include "results/KxTessellatorGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "gridlux/KeWGeometryI.h"
+#include "gridlux/KeWLineTopologyExplicitI.h"
+#include "gridlux/KeWSurfaceTopologyExplicitI.h"
+#include "gridlux/KxEdgeErrorMetricGeometry.h"
+#include "gridlux/KxTimeStamp.h"
+#include "platform/PoPreferences.h"
+
+namespace {
+
+double checkedMaxError(double maxError) {
+  if (std::isnan(maxError)) {
+    throw std::invalid_argument("KxEdgeErrorMetricGeometry: maxError is not a number");
+  }
+  return maxError;
+}
+
+}  // namespace
+
+KxEdgeErrorMetricGeometry::KxEdgeErrorMetricGeometry(double maxError)
+    : m_maxError(checkedMaxError(maxError)), m_timeStamp(KxTimeStamp::getTimeStamp()) {}
+
+void KxEdgeErrorMetricGeometry::setMaxError(double maxError) {
+  m_maxError = checkedMaxError(maxError);
+  m_timeStamp = KxTimeStamp::getTimeStamp();
+}
+
+bool KxEdgeErrorMetricGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
+                                             const KbVec3<double>& m) const {
+  KbVec3<double> d = b - a;
+  const double length = d.length();
+  if (length < 1e-6) return true;
+  d = d * (1.0 / length);
+  const KbVec3<double> ma = m - a;
+  const KbVec3<double> mb = m - b;
+  KbVec3<double> w = ma.length() > mb.length() ? ma : mb;
+  w.normalize();
+  const double sine = d.cross(w).length();
+  // Non-finite coordinates give no sine: such an edge is not worth splitting.
+  if (std::isnan(sine)) return true;
+  return m_maxError > sine;
+}
+
+KiTessellator* KiTessellator::getNewTessellatorGeometry(KiEdgeErrorMetric<KbVec3<double>>* metric) {
+  return new KxTessellatorGeometry(metric);
+}
+
+KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
+    const KiEdgeErrorMetric<KbVec3<double>>* metric)
+    : m_metric(metric),
+      m_maxDepth(std::max(0, PoPreferences::getInt("GRIDLUX_TESSELLATION_MAX_DEPTH", 10))) {}
+
+void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
+  m_nodes.clear();
+  m_edges.clear();
+  m_arena.release();
+  m_outputGeometry = &geometry;
+}
+
+void KxTessellatorBaseGeometry::requireRun(const void* outputTopology) const {
+  if (m_inputGeometry == nullptr) {
+    throw std::logic_error("KxTessellatorGeometry: tessellating before setInput");
+  }
+  if (outputTopology == nullptr || m_outputGeometry == nullptr) {
+    throw std::logic_error("KxTessellatorGeometry: tessellating before a begin");
+  }
+}
+
+void KxTessellatorBaseGeometry::prepareParent(const KiCell* parent) {
+  m_parent = parent;
+  const KiGeometryI& geometry = m_parentGeometry != nullptr ? *m_parentGeometry : *m_inputGeometry;
+  const std::size_t n = parent->getNumNodes();
+  m_weights.assign(n, 0.0);
+  m_coords.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_coords[i] = geometry.getCoord(parent->getNodeIndex(i));
+}
+
+KbVec3<double> KxTessellatorBaseGeometry::evaluatePoint(const KbVec3<double>& xi) {
+  KbVec3<double> p(0, 0, 0);
+  if (m_weights.empty()) return p;
+  m_parent->getWeight(xi, m_weights);
+  const std::size_t n = std::min(m_weights.size(), m_coords.size());
+  for (std::size_t i = 0; i < n; ++i) p += m_coords[i] * m_weights[i];
+  return p;
+}
+
+std::size_t KxTessellatorBaseGeometry::mapNode(std::size_t inputId, const KbVec3<double>& p,
+                                               const KbVec3<double>& xi) {
+  const auto at = m_nodes.lower_bound(inputId);
+  if (at != m_nodes.end() && at->first == inputId) return at->second;
+  const std::size_t id = m_outputGeometry->getSize();
+  m_outputGeometry->addCoord(p);
+  m_outputGeometry->addParametricCoord(xi);
+  m_outputGeometry->addSourceNodeIndex(inputId);
+  m_nodes.emplace_hint(at, inputId, id);
+  return id;
+}
+
+std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
+                                                 const KbVec3<double>& xa, const KbVec3<double>& xb,
+                                                 KbVec3<double>& xm) {
+  xm = (xa + xb) * 0.5;
+  const std::pair<std::size_t, std::size_t> key(std::min(a, b), std::max(a, b));
+  const auto at = m_edges.lower_bound(key);
+  if (at != m_edges.end() && at->first == key) return at->second;
+  const KbVec3<double> pa = m_outputGeometry->getCoord(a);
+  const KbVec3<double> pb = m_outputGeometry->getCoord(b);
+  const KbVec3<double> pm = evaluatePoint(xm);
+  std::size_t value = NO_NODE;
+  if (!m_metric->isEdgeLinear(pa, pb, pm)) {
+    value = m_outputGeometry->getSize();
+    m_outputGeometry->addCoord(pm);
+    m_outputGeometry->addParametricCoord(xm);
+    m_outputGeometry->addSourceNodeIndex(NO_NODE);
+  }
+  m_edges.emplace_hint(at, key, value);
+  return value;
+}
+
+const std::vector<std::size_t>& KxTessellatorBaseGeometry::mapWholeCell(const KiCell* cell) {
+  const std::size_t n = cell->getNumNodes();
+  m_ids.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t id = cell->getNodeIndex(i);
+    m_ids[i] = mapNode(id, m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0));
+  }
+  return m_ids;
+}
+
+// Line cells.
+
+void KxTessellatorLineGeometry::begin(KeWLineTopologyExplicitI& topology, KeWGeometryI& geometry) {
+  beginRun(geometry);
+  m_topology = &topology;
+  topology.clear();
+}
+
+void KxTessellatorLineGeometry::end() {
+  if (m_topology != nullptr) m_topology->finish();
+}
+
+std::size_t KxTessellatorLineGeometry::tessellateCell(const KiLineCell* cell,
+                                                      const KiCell* parent) {
+  requireRun(m_topology);
+  const std::size_t n = cell->getNumNodes();
+  std::size_t numEdges = 0;
+  if (parent != nullptr) {
+    // A chain of n nodes has at most n - 1 sub-edges of two indices each.
+    m_subEdges.assign(std::max<std::size_t>(4, 2 * n), 0);
+    numEdges = cell->getSubEdgeNodesIndex(m_subEdges);
+    if (2 * numEdges > m_subEdges.size()) {
+      throw std::out_of_range(
+          "KxTessellatorGeometry: a cell reported more sub-edges than it wrote");
+    }
+  }
+  if (numEdges == 0) {
+    const std::vector<std::size_t>& ids = mapWholeCell(cell);
+    m_topology->addCell(ids.size(), ids.data());
+    return 1;
+  }
+  std::size_t count = 0;
+  for (std::size_t e = 0; e < numEdges; ++e) {
+    m_parent = parent;
+    count += tessellateEdge(cell, m_subEdges[2 * e], m_subEdges[2 * e + 1]);
+  }
+  return count;
+}
+
+std::size_t KxTessellatorLineGeometry::tessellateEdge(const KiLineCell* cell, std::size_t i,
+                                                      std::size_t j) {
+  prepareParent(m_parent);
+  const KbVec3<double> xi = cell->getIsoParametricCoord(i);
+  const KbVec3<double> xj = cell->getIsoParametricCoord(j);
+  const KbVec3<double> pi = evaluatePoint(xi);
+  const KbVec3<double> pj = evaluatePoint(xj);
+  const std::size_t a = mapNode(cell->getNodeIndex(i), pi, xi);
+  const std::size_t b = mapNode(cell->getNodeIndex(j), pj, xj);
+  return halveEdge(a, b, xi, xj, 0);
+}
+
+std::size_t KxTessellatorLineGeometry::halveEdge(std::size_t a, std::size_t b,
+                                                 const KbVec3<double>& xa, const KbVec3<double>& xb,
+                                                 std::int64_t depth) {
+  KbVec3<double> xm;
+  const std::size_t m = depth < m_maxDepth ? splitEdge(a, b, xa, xb, xm) : NO_NODE;
+  if (m == NO_NODE) {
+    const std::size_t ids[2] = {a, b};
+    m_topology->addCell(2, ids);
+    return 1;
+  }
+  return halveEdge(a, m, xa, xm, depth + 1) + halveEdge(m, b, xm, xb, depth + 1);
+}
+
+// Surface cells.
+
+void KxTessellatorSurfaceGeometry::begin(KeWSurfaceTopologyExplicitI& topology,
+                                         KeWGeometryI& geometry) {
+  beginRun(geometry);
+  m_topology = &topology;
+  topology.clear();
+}
+
+void KxTessellatorSurfaceGeometry::end() {
+  if (m_topology != nullptr) m_topology->finish();
+}
+
+std::size_t KxTessellatorSurfaceGeometry::tessellateCell(const KiSurfaceCell* cell,
+                                                         const KiCell* parent) {
+  requireRun(m_topology);
+  const std::size_t n = cell->getNumNodes();
+  std::size_t numTriangles = 0;
+  if (parent != nullptr) {
+    // A planar triangulation of n nodes has fewer than 2n triangles: room for any honest cell.
+    m_subTriangles.assign(std::max<std::size_t>(24, 6 * n), 0);
+    numTriangles = cell->getSubTriangleNodesIndex(m_subTriangles);
+    if (3 * numTriangles > m_subTriangles.size()) {
+      throw std::out_of_range(
+          "KxTessellatorGeometry: a cell reported more sub-triangles than it wrote");
+    }
+  }
+  if (numTriangles == 0) {
+    const std::vector<std::size_t>& ids = mapWholeCell(cell);
+    m_topology->addCell(ids.size(), ids.data());
+    return 1;
+  }
+  std::size_t count = 0;
+  for (std::size_t t = 0; t < numTriangles; ++t) {
+    m_parent = parent;
+    count += tessellateTriangle(cell, m_subTriangles[3 * t], m_subTriangles[3 * t + 1],
+                                m_subTriangles[3 * t + 2]);
+  }
+  return count;
+}
+
+std::size_t KxTessellatorSurfaceGeometry::tessellateTriangle(const KiSurfaceCell* cell,
+                                                             std::size_t i, std::size_t j,
+                                                             std::size_t k) {
+  prepareParent(m_parent);
+  const KbVec3<double> xi = cell->getIsoParametricCoord(i);
+  const KbVec3<double> xj = cell->getIsoParametricCoord(j);
+  const KbVec3<double> xk = cell->getIsoParametricCoord(k);
+  const KbVec3<double> pi = evaluatePoint(xi);
+  const KbVec3<double> pj = evaluatePoint(xj);
+  const KbVec3<double> pk = evaluatePoint(xk);
+  const std::size_t a = mapNode(cell->getNodeIndex(i), pi, xi);
+  const std::size_t b = mapNode(cell->getNodeIndex(j), pj, xj);
+  const std::size_t c = mapNode(cell->getNodeIndex(k), pk, xk);
+  return splitTriangle(a, b, c, xi, xj, xk, 0);
+}
+
+std::size_t KxTessellatorSurfaceGeometry::splitTriangle(std::size_t a, std::size_t b, std::size_t c,
+                                                        const KbVec3<double>& xa,
+                                                        const KbVec3<double>& xb,
+                                                        const KbVec3<double>& xc,
+                                                        std::int64_t depth) {
+  std::size_t o = NO_NODE, r = NO_NODE, t = NO_NODE;
+  KbVec3<double> xo, xr, xt;
+  if (depth < m_maxDepth) {
+    o = splitEdge(a, b, xa, xb, xo);
+    r = splitEdge(b, c, xb, xc, xr);
+    t = splitEdge(c, a, xc, xa, xt);
+  }
+  const int mask = (o != NO_NODE ? 1 : 0) | (r != NO_NODE ? 2 : 0) | (t != NO_NODE ? 4 : 0);
+  const std::int64_t d = depth + 1;
+  switch (mask) {
+    case 1:
+      return splitTriangle(a, o, c, xa, xo, xc, d) + splitTriangle(o, b, c, xo, xb, xc, d);
+    case 2:
+      return splitTriangle(a, b, r, xa, xb, xr, d) + splitTriangle(r, c, a, xr, xc, xa, d);
+    case 3:
+      return splitTriangle(a, o, c, xa, xo, xc, d) + splitTriangle(o, b, r, xo, xb, xr, d) +
+             splitTriangle(o, r, c, xo, xr, xc, d);
+    case 4:
+      return splitTriangle(a, b, t, xa, xb, xt, d) + splitTriangle(t, b, c, xt, xb, xc, d);
+    case 5:
+      return splitTriangle(a, o, t, xa, xo, xt, d) + splitTriangle(o, c, t, xo, xc, xt, d) +
+             splitTriangle(o, b, c, xo, xb, xc, d);
+    case 6:
+      return splitTriangle(a, b, r, xa, xb, xr, d) + splitTriangle(a, r, t, xa, xr, xt, d) +
+             splitTriangle(t, r, c, xt, xr, xc, d);
+    case 7:
+      return splitTriangle(a, o, t, xa, xo, xt, d) + splitTriangle(o, b, r, xo, xb, xr, d) +
+             splitTriangle(t, r, c, xt, xr, xc, d) + splitTriangle(o, r, t, xo, xr, xt, d);
+    default:
+      m_triangle[0] = a;
+      m_triangle[1] = b;
+      m_triangle[2] = c;
+      m_topology->addCell(3, m_triangle);
+      return 1;
+  }
+}
+
+// The tessellator.
+
+namespace {
+
+const KiEdgeErrorMetric<KbVec3<double>>* checkedMetric(
+    const KiEdgeErrorMetric<KbVec3<double>>* metric) {
+  if (metric == nullptr) throw std::invalid_argument("KxTessellatorGeometry: null metric");
+  return metric;
+}
+
+}  // namespace
+
+KxTessellatorGeometry::KxTessellatorGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric)
+    : m_metric(checkedMetric(metric)), m_line(metric), m_surface(metric) {}
+
+KxTessellatorGeometry::~KxTessellatorGeometry() = default;
+
+void KxTessellatorGeometry::setInput(const KiTopologyExplicitI&, const KiGeometryI& geometry) {
+  m_line.setGeometry(&geometry);
+  m_surface.setGeometry(&geometry);
+}
+
+void KxTessellatorGeometry::setParentGeometry(const KiGeometryI* geometry) {
+  m_line.setParentGeometry(geometry);
+  m_surface.setParentGeometry(geometry);
+}
+
+void KxTessellatorGeometry::beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
+                                                     KeWGeometryI& geometry) {
+  m_surface.begin(topology, geometry);
+}
+
+void KxTessellatorGeometry::endSurfaceTessellation() { m_surface.end(); }
+
+std::size_t KxTessellatorGeometry::tessellateSurfaceCell(const KiSurfaceCell* cell,
+                                                         const KiCell* parentCell) {
+  return m_surface.tessellateCell(cell, parentCell);
+}
+
+void KxTessellatorGeometry::beginLineTessellation(KeWLineTopologyExplicitI& topology,
+                                                  KeWGeometryI& geometry) {
+  m_line.begin(topology, geometry);
+}
+
+void KxTessellatorGeometry::endLineTessellation() { m_line.end(); }
+
+std::size_t KxTessellatorGeometry::tessellateLineCell(const KiLineCell* cell,
+                                                      const KiCell* parentCell) {
+  return m_line.tessellateCell(cell, parentCell);
+}

@@ -1,0 +1,141 @@
+// Geometric tessellator: recursive splitting of the sub-triangles and sub-edges of curved parents
+// until an edge error metric accepts every edge or the maximum depth is reached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory_resource>
+#include <utility>
+#include <vector>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiEdgeErrorMetric.h"
+#include "gridlux/KiTessellator.h"
+
+class KeWGeometryI;
+class KeWLineTopologyExplicitI;
+class KeWSurfaceTopologyExplicitI;
+
+// Shared part of the two sub-tessellators. Output nodes are written once, when created:
+// addCoord, addParametricCoord, addSourceNodeIndex (the input node id, or SIZE_MAX for a
+// midpoint). An edge between two output nodes is judged once per run, by the first cell that
+// meets it; later cells reuse the decision and the midpoint, which keeps neighbours conforming
+// below the maximum depth. Members only; never deleted through this base.
+class KxTessellatorBaseGeometry {
+ public:
+  static constexpr std::size_t NO_NODE = SIZE_MAX;
+
+  // metric is borrowed. Reads GRIDLUX_TESSELLATION_MAX_DEPTH (default 10; negative counts as 0).
+  explicit KxTessellatorBaseGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric);
+
+  virtual void setGeometry(const KiGeometryI* geometry) { m_inputGeometry = geometry; }
+  // Where parent nodes are read when it differs from the geometry of the cells' own nodes (the
+  // isosurface's polygons number interpolated nodes); null: the input geometry.
+  void setParentGeometry(const KiGeometryI* geometry) { m_parentGeometry = geometry; }
+  std::int64_t getMaxDepth() const { return m_maxDepth; }
+
+ protected:
+  KxTessellatorBaseGeometry(const KxTessellatorBaseGeometry&) = delete;
+  KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = delete;
+  ~KxTessellatorBaseGeometry() = default;
+
+  // Empties the look-up maps and keeps the output geometry.
+  void beginRun(KeWGeometryI& geometry);
+  // @throw std::logic_error before setInput or outside a run
+  void requireRun(const void* outputTopology) const;
+  // Makes parent current and fetches its node coordinates.
+  void prepareParent(const KiCell* parent);
+  // Point of the current parent at a parametric coordinate.
+  KbVec3<double> evaluatePoint(const KbVec3<double>& xi);
+  // Output id of an input node; a new node is written at p (first use decides the point).
+  std::size_t mapNode(std::size_t inputId, const KbVec3<double>& p, const KbVec3<double>& xi);
+  // Output id of the midpoint node of edge (a, b), or NO_NODE when the edge is linear; xm
+  // receives the midpoint's parametric coordinate.
+  std::size_t splitEdge(std::size_t a, std::size_t b, const KbVec3<double>& xa,
+                        const KbVec3<double>& xb, KbVec3<double>& xm);
+  // Maps every node of a cell with its input coordinate and parametric coordinate (0,0,0).
+  const std::vector<std::size_t>& mapWholeCell(const KiCell* cell);
+
+  const KiEdgeErrorMetric<KbVec3<double>>* m_metric;
+  const KiGeometryI* m_inputGeometry = nullptr;
+  const KiGeometryI* m_parentGeometry = nullptr;
+  KeWGeometryI* m_outputGeometry = nullptr;
+  std::int64_t m_maxDepth;
+  const KiCell* m_parent = nullptr;
+  std::vector<double> m_weights;
+  std::vector<KbVec3<double>> m_coords;
+  std::vector<std::size_t> m_ids;
+  // The maps' nodes live in an arena released at every begin: a run inserts many entries and
+  // never erases one, so per-node heap calls are wasted.
+  std::pmr::monotonic_buffer_resource m_arena;
+  std::pmr::map<std::size_t, std::size_t> m_nodes{&m_arena};
+  std::pmr::map<std::pair<std::size_t, std::size_t>, std::size_t> m_edges{&m_arena};
+};
+
+class KxTessellatorLineGeometry final : public KxTessellatorBaseGeometry {
+ public:
+  explicit KxTessellatorLineGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric)
+      : KxTessellatorBaseGeometry(metric), m_subEdges(4) {}
+
+  virtual void begin(KeWLineTopologyExplicitI& topology, KeWGeometryI& geometry);
+  virtual void end();
+  // @return the number of segments appended
+  virtual std::size_t tessellateCell(const KiLineCell* cell, const KiCell* parent);
+
+ private:
+  std::size_t tessellateEdge(const KiLineCell* cell, std::size_t i, std::size_t j);
+  std::size_t halveEdge(std::size_t a, std::size_t b, const KbVec3<double>& xa,
+                        const KbVec3<double>& xb, std::int64_t depth);
+
+  KeWLineTopologyExplicitI* m_topology = nullptr;
+  std::vector<std::size_t> m_subEdges;
+};
+
+class KxTessellatorSurfaceGeometry final : public KxTessellatorBaseGeometry {
+ public:
+  explicit KxTessellatorSurfaceGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric)
+      : KxTessellatorBaseGeometry(metric), m_subTriangles(24) {}
+
+  virtual void begin(KeWSurfaceTopologyExplicitI& topology, KeWGeometryI& geometry);
+  virtual void end();
+  // @return the number of cells appended
+  virtual std::size_t tessellateCell(const KiSurfaceCell* cell, const KiCell* parent);
+
+ private:
+  std::size_t tessellateTriangle(const KiSurfaceCell* cell, std::size_t i, std::size_t j,
+                                 std::size_t k);
+  std::size_t splitTriangle(std::size_t a, std::size_t b, std::size_t c, const KbVec3<double>& xa,
+                            const KbVec3<double>& xb, const KbVec3<double>& xc, std::int64_t depth);
+
+  std::vector<std::size_t> m_subTriangles;
+  KeWSurfaceTopologyExplicitI* m_topology = nullptr;
+  std::size_t m_triangle[3] = {0, 0, 0};
+};
+
+// The KiTessellator of the two sub-tessellators; its stamp is the metric's.
+class KxTessellatorGeometry : public KiTessellator {
+ public:
+  // metric is borrowed and must outlive the tessellator. @throw std::invalid_argument when null
+  explicit KxTessellatorGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric);
+  ~KxTessellatorGeometry() override;
+
+  std::size_t getTimeStamp() const override { return m_metric->getTimeStamp(); }
+  void setInput(const KiTopologyExplicitI& topology, const KiGeometryI& geometry) override;
+  void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
+                                KeWGeometryI& geometry) override;
+  void endSurfaceTessellation() override;
+  std::size_t tessellateSurfaceCell(const KiSurfaceCell* cell, const KiCell* parentCell) override;
+  void beginLineTessellation(KeWLineTopologyExplicitI& topology, KeWGeometryI& geometry) override;
+  void endLineTessellation() override;
+  std::size_t tessellateLineCell(const KiLineCell* cell, const KiCell* parentCell) override;
+
+  // See KxTessellatorBaseGeometry::setParentGeometry; applies to both sub-tessellators.
+  void setParentGeometry(const KiGeometryI* geometry);
+  std::int64_t getMaxDepth() const { return m_surface.getMaxDepth(); }
+
+ private:
+  const KiEdgeErrorMetric<KbVec3<double>>* m_metric;
+  KxTessellatorLineGeometry m_line;
+  KxTessellatorSurfaceGeometry m_surface;
+};

@@ -1,0 +1,284 @@
+// Geometric tessellator and edge error metric: goldens, the depth setting, conformity, nodes on
+// the parent's shape, bad input.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CurvedCells.h"
+#include "TessellationFixtures.h"
+#include "gridlux/KeWGeometryI.h"
+#include "gridlux/KeWLineTopologyExplicitI.h"
+#include "gridlux/KeXTessellationGeometryI.h"
+#include "gridlux/KeXTessellationLineTopologyI.h"
+#include "gridlux/KeXTessellationTopologyI.h"
+#include "gridlux/KxEdgeErrorMetricGeometry.h"
+#include "results/KxTessellatorGeometry.h"
+
+namespace {
+
+using curved::Line3Cell;
+using curved::Tri6Cell;
+using tess_test::Geometry;
+using tess_test::Vec;
+
+// Sets the depth setting for the lifetime of the object.
+class DepthSetting {
+ public:
+  explicit DepthSetting(const char* value) { setenv("GRIDLUX_TESSELLATION_MAX_DEPTH", value, 1); }
+  ~DepthSetting() { unsetenv("GRIDLUX_TESSELLATION_MAX_DEPTH"); }
+};
+
+TEST(KxEdgeErrorMetricGeometry, Cases) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double maxError;
+    Vec a, b, m;
+    bool linear;
+  };
+  const Case cases[] = {
+      {0.1, Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), false},  // sine 0.7071
+      {0.8, Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), true},
+      {1e-12, Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 0, 0), true},   // straight, any positive bound
+      {0.0, Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 0, 0), false},    // 0 accepts no edge
+      {0.0, Vec(0, 0, 0), Vec(1e-7, 0, 0), Vec(5, 5, 5), true},  // shorter than 1e-6
+      {0.1, Vec(0, 0, 0), Vec(nan, 0, 0), Vec(1, 1, 0), true},   // no sine: linear
+      {0.1, Vec(0, 0, 0), Vec(2, 0, 0), Vec(nan, nan, nan), true},
+  };
+  for (const Case& c : cases) {
+    const KxEdgeErrorMetricGeometry metric(c.maxError);
+    EXPECT_EQ(metric.isEdgeLinear(c.a, c.b, c.m), c.linear) << c.maxError << " " << c.m;
+  }
+  EXPECT_THROW(KxEdgeErrorMetricGeometry{nan}, std::invalid_argument);
+  KxEdgeErrorMetricGeometry metric(0.1);
+  EXPECT_THROW(metric.setMaxError(nan), std::invalid_argument);
+  EXPECT_EQ(metric.getMaxError(), 0.1);
+  std::unique_ptr<KiTessellator> t(KiTessellator::getNewTessellatorGeometry(&metric));
+  const std::size_t stamp = t->getTimeStamp();
+  EXPECT_EQ(stamp, metric.getTimeStamp());
+  metric.setMaxError(0.2);
+  EXPECT_GT(t->getTimeStamp(), stamp);
+  EXPECT_THROW(KiTessellator::getNewTessellatorGeometry(nullptr), std::invalid_argument);
+}
+
+TEST(KxTessellatorGeometry, DepthSetting) {
+  const KxEdgeErrorMetricGeometry metric(0.1);
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {nullptr, 10}, {"3", 3}, {" 0 ", 0}, {"-4", 0}, {"2.5", 10}, {"deep", 10}, {"", 10}};
+  for (const auto& c : cases) {
+    std::unique_ptr<DepthSetting> setting;
+    if (c.first != nullptr) setting = std::make_unique<DepthSetting>(c.first);
+    EXPECT_EQ(KxTessellatorGeometry(&metric).getMaxDepth(), c.second)
+        << (c.first ? c.first : "unset");
+  }
+}
+
+// Records every write to an output geometry, in order.
+class RecordingGeometry : public KeWGeometryI {
+ public:
+  Vec getCoord(std::size_t i) const override { return coords.at(i); }
+  std::size_t getSize() const override { return coords.size(); }
+  Vec getMin() const override { return Vec(); }
+  Vec getMax() const override { return Vec(); }
+  std::size_t getTimeStamp() const override { return 0; }
+  void addCoord(const Vec& p) override {
+    coords.push_back(p);
+    log += "c";
+  }
+  void resizeCoords(std::size_t) override { log += "R"; }
+  void setCoord(std::size_t, const Vec&) override { log += "S"; }
+  void addParametricCoord(const Vec& p) override {
+    parametric.push_back(p);
+    log += "p";
+  }
+  void resizeParametricCoords(std::size_t) override { log += "R"; }
+  void setParametricCoord(std::size_t, const Vec&) override { log += "S"; }
+  void addSourceNodeIndex(std::size_t id) override {
+    sources.push_back(id);
+    log += "s";
+  }
+  std::vector<Vec> coords, parametric;
+  std::vector<std::size_t> sources;
+  std::string log;
+};
+
+// A quadratic line from (0,0,0) to (2,0,0) bulging through (1,1,0).
+struct LineRig {
+  Geometry input{{Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0)}};
+  tess_test::SurfaceTopology unusedTopology;
+  Line3Cell cell{{0, 1, 2}};
+  KeXTessellationLineTopologyI topology;
+  RecordingGeometry geometry;
+};
+
+TEST(KxTessellatorGeometry, MidpointGoldenAndWriteOrder) {
+  const DepthSetting depth("1");
+  const KxEdgeErrorMetricGeometry metric(0.1);
+  KxTessellatorGeometry t(&metric);
+  LineRig r;
+  t.setInput(r.unusedTopology, r.input);
+  t.beginLineTessellation(r.topology, r.geometry);
+  EXPECT_EQ(t.tessellateLineCell(&r.cell, &r.cell), 2u);
+  t.endLineTessellation();
+  EXPECT_EQ(r.geometry.log, "cpscpscps");
+  ASSERT_EQ(r.geometry.coords.size(), 3u);
+  EXPECT_EQ(r.geometry.coords[2], Vec(1, 1, 0));
+  EXPECT_EQ(r.geometry.parametric[2], Vec(0.5, 0, 0));
+  EXPECT_EQ(r.geometry.sources, (std::vector<std::size_t>{0, 1, SIZE_MAX}));
+  ASSERT_EQ(r.topology.getNumCells(), 2u);
+  EXPECT_EQ(r.topology.getNodeIds(), (std::vector<std::size_t>{0, 2, 2, 1}));
+}
+
+TEST(KxTessellatorGeometry, SplitCountsByDepthAndMetric) {
+  // A straight parent splits exactly when maxError is 0; a curved one until the depth.
+  struct Case {
+    const char* depth;
+    double maxError;
+    bool curved;
+    std::size_t triangles;
+    std::size_t segments;
+  };
+  const Case cases[] = {
+      {"0", 0.0, true, 4, 1},        // setting 0 splits nothing
+      {"2", 1e-9, false, 4, 1},      // a linear parent gives its sub-triangles
+      {"2", 0.0, false, 4 * 16, 4},  // maxError 0 splits fully
+      {"2", 0.0, true, 4 * 16, 4},
+      {"3", 2.0, true, 4, 1},  // a bound of 1 or more accepts every edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.depth) + " " + std::to_string(c.maxError));
+    const DepthSetting depth(c.depth);
+    const KxEdgeErrorMetricGeometry metric(c.maxError);
+    KxTessellatorGeometry t(&metric);
+    Geometry input;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Vec uv = Tri6Cell::iso(i);
+      input.m_coords.push_back(c.curved ? curved::paraboloid(uv.x, uv.y) : uv);
+    }
+    tess_test::SurfaceTopology unused;
+    t.setInput(unused, input);
+    const Tri6Cell tri({0, 1, 2, 3, 4, 5});
+    KeXTessellationTopologyI surface;
+    KeXTessellationGeometryI surfaceNodes;
+    t.beginSurfaceTessellation(surface, surfaceNodes);
+    EXPECT_EQ(t.tessellateSurfaceCell(&tri, &tri), c.triangles);
+    t.endSurfaceTessellation();
+    EXPECT_EQ(surface.getNumCells(), c.triangles);
+    if (!c.curved && c.maxError > 0) {
+      EXPECT_EQ(surfaceNodes.getSize(), 6u);
+      for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR((surfaceNodes.getCoord(i) - input.m_coords[surfaceNodes.getSourceNodeIndex(i)])
+                        .length(),
+                    0.0, 1e-15);
+      }
+    }
+
+    const Line3Cell line({0, 1, 3});
+    KeXTessellationLineTopologyI lines;
+    KeXTessellationGeometryI lineNodes;
+    t.beginLineTessellation(lines, lineNodes);
+    EXPECT_EQ(t.tessellateLineCell(&line, &line), c.segments);
+    t.endLineTessellation();
+  }
+}
+
+// Every created node of a paraboloid patch lies on it; the patch stays closed in its interior.
+TEST(KxTessellatorGeometry, NodesOnTheParentShapeAndSharedMidpoints) {
+  const DepthSetting depth("4");
+  const KxEdgeErrorMetricGeometry metric(0.02);
+  KxTessellatorGeometry t(&metric);
+  // Two 6-node triangles over the unit square, sharing the diagonal 1-2 and its mid node 4.
+  Geometry input;
+  const double uv[9][2] = {{0, 0},   {1, 0}, {0, 1},   {0.5, 0}, {0.5, 0.5},
+                           {0, 0.5}, {1, 1}, {1, 0.5}, {0.5, 1}};
+  for (const auto& p : uv) input.m_coords.push_back(curved::paraboloid(p[0], p[1]));
+  const Tri6Cell first({0, 1, 2, 3, 4, 5});
+  const Tri6Cell second({6, 2, 1, 8, 4, 7});
+  tess_test::SurfaceTopology unused;
+  t.setInput(unused, input);
+  KeXTessellationTopologyI surface;
+  KeXTessellationGeometryI nodes;
+  t.beginSurfaceTessellation(surface, nodes);
+  const std::size_t count =
+      t.tessellateSurfaceCell(&first, &first) + t.tessellateSurfaceCell(&second, &second);
+  t.endSurfaceTessellation();
+  EXPECT_GT(count, 8u);
+  EXPECT_EQ(surface.getNumCells(), count);
+  for (std::size_t i = 0; i < nodes.getSize(); ++i) {
+    const Vec p = nodes.getCoord(i);
+    EXPECT_NEAR(p.z, p.x * p.x + p.y * p.y, 1e-12) << i;
+  }
+  // Conforming: every edge is used twice, or once on the square's border.
+  std::map<std::pair<std::size_t, std::size_t>, int> uses;
+  for (std::size_t k = 0; k < surface.getNumCells(); ++k) {
+    const KiSurfaceCell* c = surface.getCell(k);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t a = c->getNodeIndex(i), b = c->getNodeIndex((i + 1) % 3);
+      ++uses[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  std::map<std::array<double, 3>, int> positions;
+  for (const auto& e : uses) {
+    const Vec pa = nodes.getCoord(e.first.first), pb = nodes.getCoord(e.first.second);
+    const bool border = (pa.x == 0 && pb.x == 0) || (pa.y == 0 && pb.y == 0) ||
+                        (pa.x == 1 && pb.x == 1) || (pa.y == 1 && pb.y == 1);
+    EXPECT_EQ(e.second, border ? 1 : 2);
+  }
+  for (std::size_t i = 0; i < nodes.getSize(); ++i) {
+    const Vec p = nodes.getCoord(i);
+    const std::array<double, 3> key = {p.x, p.y, p.z};
+    EXPECT_EQ(++positions[key], 1) << "node repeated at " << nodes.getCoord(i);
+  }
+}
+
+TEST(KxTessellatorGeometry, BadInputStaysBounded) {
+  const DepthSetting depth("3");
+  const KxEdgeErrorMetricGeometry metric(0.0);
+  KxTessellatorGeometry t(&metric);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Tri6Cell tri({0, 1, 2, 3, 4, 5});
+  KeXTessellationTopologyI surface;
+  KeXTessellationGeometryI nodes;
+  // Before setInput: refused.
+  t.beginSurfaceTessellation(surface, nodes);
+  EXPECT_THROW(t.tessellateSurfaceCell(&tri, &tri), std::logic_error);
+
+  struct Case {
+    const char* name;
+    std::vector<Vec> coords;
+    const KiCell* parent;
+    std::size_t cells;
+  };
+  const std::vector<Vec> flat(6, Vec(1, 2, 3));
+  std::vector<Vec> withNaN(6, Vec(nan, nan, nan));
+  const Case cases[] = {
+      {"all coordinates NaN", withNaN, &tri, 4},
+      {"all nodes on one point", flat, &tri, 4},
+      {"null parent: the cell copied whole", flat, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Geometry input(c.coords);
+    tess_test::SurfaceTopology unused;
+    t.setInput(unused, input);
+    t.beginSurfaceTessellation(surface, nodes);
+    nodes.clear();
+    EXPECT_EQ(t.tessellateSurfaceCell(&tri, c.parent), c.cells);
+    t.endSurfaceTessellation();
+    EXPECT_EQ(surface.getNumCells(), c.cells);
+    if (c.parent == nullptr) {
+      EXPECT_EQ(nodes.getSize(), 6u);
+      EXPECT_EQ(nodes.getParametricCoord(5), Vec(0, 0, 0));
+    }
+  }
+}
+
+}  // namespace
