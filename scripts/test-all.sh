@@ -53,7 +53,7 @@ count_tests() {
 
 record() {  # name, result, start time
   local name=$1 result=$2 seconds=$(($(date +%s) - $3))
-  summary+=("$(printf '%-9s %-6s %5d s' "$name" "$result" "$seconds")")
+  summary+=("$(printf '%-12s %-6s %5d s' "$name" "$result" "$seconds")")
   [[ $result == PASS ]] || status=1
 }
 
@@ -134,7 +134,7 @@ consumer_check() {
     local rc=${PIPESTATUS[0]}
     count_tests "$dir.ctest.log"
     # The package must come from PREFIX, not from another copy on the machine.
-    if [[ $rc -eq 0 ]] && grep -q "GridluxExtractor_DIR:PATH=$prefix" "$dir/CMakeCache.txt"; then
+    if [[ $rc -eq 0 ]] && grep -Eq "^GridluxExtractor_DIR:[A-Z]+=$prefix" "$dir/CMakeCache.txt"; then
       return 0
     fi
     grep "GridluxExtractor_DIR" "$dir/CMakeCache.txt"
