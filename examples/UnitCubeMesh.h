@@ -1,5 +1,6 @@
 // Application-side unstructured volume mesh written on the library's interfaces: the unit cube as
-// N x N x N hexahedra or as the same hexahedra split into 6 tetrahedra each, with per-node fields.
+// N x N x N hexahedra or as the same hexahedra split into 6 tetrahedra each, linear or quadratic
+// (20- and 27-node hexahedra, 10-node tetrahedra, straight or gently bent), with per-node fields.
 // Shared by the example program, the benchmarks and the tests.
 #pragma once
 
@@ -120,6 +121,55 @@ class TetCell : public Cell {
   }
 };
 
+/// A quadratic cell answering through its kernel K (20- or 27-node hexahedron, 10-node
+/// tetrahedron): its facets are the kernel's corner lists (inward), each split into the kernel's
+/// triangles, and the isosurface cuts it through the kernel's sub-tetrahedra.
+template <class K, std::size_t NumNodes, std::size_t NumFacets, std::size_t NumEdges>
+class QuadraticCell : public Cell {
+ public:
+  std::size_t getNumEdges() const override { return NumEdges; }
+  std::size_t getNumNodes() const override { return NumNodes; }
+  std::size_t getNumFacets() const override { return NumFacets; }
+  std::size_t appendLocalNodesIndexOfFacet(std::size_t facet,
+                                           std::vector<std::size_t>& out) const override {
+    thread_local std::vector<std::size_t> corners;
+    const std::size_t n = K::getNodesIndexOfFacet(facet, corners);
+    out.insert(out.end(), corners.begin(), corners.end());
+    return n;
+  }
+  std::size_t getSubTriangleNodesIndex(std::size_t facet,
+                                       std::vector<std::size_t>& out) const override {
+    return K::getSubTriangleNodesIndex(facet, out);
+  }
+  std::size_t getSubTetrahedronNodesIndex(std::vector<std::size_t>& out) const override {
+    return K::getSubTetrahedronNodesIndex(out);
+  }
+  // Never asked: the sub-tetrahedra are cut instead.
+  void getIsosurfTopology(unsigned char,
+                          std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
+  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
+    K::getWeight(iso, w);
+  }
+  KbVec3d getIsoParametricCoord(std::size_t i) const override {
+    return K::getIsoParametricCoord(i);
+  }
+  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
+                         std::vector<double>& w) const override {
+    return K::isPointInsideCell(g, this, p, w);
+  }
+  double getRelativeSize(const KiGeometryI* g) const override {
+    // The diagonal from the first corner to the farthest node.
+    double size = 0;
+    for (std::size_t i = 1; i < NumNodes; ++i)
+      size = std::max(size, (g->getCoord(nodes[i]) - g->getCoord(nodes[0])).length());
+    return size;
+  }
+};
+
+using Hex20Cell = QuadraticCell<KxHexahedron20CellExtract, 20, 6, 12>;
+using Hex27Cell = QuadraticCell<KxHexahedron27CellExtract, 27, 6, 12>;
+using Tet10Cell = QuadraticCell<KxTetrahedron10CellExtract, 10, 4, 6>;
+
 /// Cells of one kind (hexahedra or tetrahedra) over a flat array of node ids. Cell objects are
 /// built once, so getCell may be called from several threads at once.
 template <typename CellT>
@@ -168,6 +218,9 @@ class VolumeMesh : public KiVolumeMeshUnstructured {
 
 using HexMesh = VolumeMesh<HexCell>;
 using TetMesh = VolumeMesh<TetCell>;
+using Hex20Mesh = VolumeMesh<Hex20Cell>;
+using Hex27Mesh = VolumeMesh<Hex27Cell>;
+using Tet10Mesh = VolumeMesh<Tet10Cell>;
 
 /// Node (i,j,k) of the (n+1)^3 lattice over the unit cube.
 inline std::size_t latticeNode(std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
@@ -237,19 +290,96 @@ inline std::unique_ptr<TetMesh> makeTetMesh(std::size_t n) {
   return mesh;
 }
 
+/// A gentle bend of the unit cube: z rises by up to 0.08 towards the middle of the x-y square,
+/// so that quadratic cells whose nodes are bent have curved edges and faces.
+inline KbVec3d bend(const KbVec3d& p) {
+  const double pi = 3.14159265358979323846;
+  return KbVec3d(p.x, p.y, p.z + 0.08 * std::sin(pi * p.x) * std::sin(pi * p.y));
+}
+
+/// The (2N+1)^3 lattice of half steps over the unit cube, optionally bent; every node of a
+/// quadratic cell of the N^3 block is one of its nodes (some stay unused).
+inline void fillHalfLattice(std::size_t n, bool bent, Geometry& g) {
+  fillLattice(2 * n, g);
+  if (bent) {
+    for (KbVec3d& p : g.coords) p = bend(p);
+  }
+  g.touch();
+}
+
+/// N^3 quadratic hexahedra (CellT: Hex20Cell or Hex27Cell) over the unit cube, straight-edged or
+/// bent; cell (i,j,k) has id i + N(j + Nk). Node positions come from the kernel's table.
+template <typename CellT>
+inline std::unique_ptr<VolumeMesh<CellT>> makeQuadraticHexMesh(std::size_t n, bool bent) {
+  auto mesh = std::make_unique<VolumeMesh<CellT>>();
+  fillHalfLattice(n, bent, mesh->geometry);
+  const CellT proto;
+  const std::size_t perCell = proto.getNumNodes();
+  std::vector<std::size_t> ids;
+  ids.reserve(n * n * n * perCell);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t local = 0; local < perCell; ++local) {
+          const KbVec3d c = proto.getIsoParametricCoord(local);
+          ids.push_back(latticeNode(2 * n, 2 * i + static_cast<std::size_t>(2 * c.x),
+                                    2 * j + static_cast<std::size_t>(2 * c.y),
+                                    2 * k + static_cast<std::size_t>(2 * c.z)));
+        }
+  mesh->topology.setCells(std::move(ids), perCell, mesh->geometry.coords.size());
+  return mesh;
+}
+
+/// The tetrahedra of makeTetMesh as 10-node tetrahedra, straight-edged or bent: every edge has
+/// one shared middle node.
+inline std::unique_ptr<Tet10Mesh> makeTet10Mesh(std::size_t n, bool bent) {
+  static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                          {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+  static const std::size_t corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  auto mesh = std::make_unique<Tet10Mesh>();
+  fillHalfLattice(n, bent, mesh->geometry);
+  const Tet10Cell proto;
+  std::vector<std::size_t> ids;
+  ids.reserve(n * n * n * 60);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i)
+        for (const auto& t : split)
+          for (std::size_t local = 0; local < 10; ++local) {
+            // Lattice position of the tetrahedron's local node from its barycentric position.
+            const KbVec3d c = proto.getIsoParametricCoord(local);
+            const double b[4] = {1 - c.x - c.y - c.z, c.x, c.y, c.z};
+            std::size_t at[3] = {2 * i, 2 * j, 2 * k};
+            for (int axis = 0; axis < 3; ++axis) {
+              double twice = 0;
+              for (int v = 0; v < 4; ++v) twice += 2 * b[v] * corner[t[v]][axis];
+              at[axis] += static_cast<std::size_t>(twice + 0.5);
+            }
+            ids.push_back(latticeNode(2 * n, at[0], at[1], at[2]));
+          }
+  mesh->topology.setCells(std::move(ids), 10, mesh->geometry.coords.size());
+  return mesh;
+}
+
 /// A named data set with one value per node or per cell.
 template <typename T>
 class DataSet : public KiDataSetI<T> {
  public:
-  DataSet(std::string name, KiDataSet::DataBinding binding) : m_name(std::move(name)), m_binding(binding) {}
+  DataSet(std::string name, KiDataSet::DataBinding binding)
+      : m_name(std::move(name)), m_binding(binding) {}
 
   std::vector<T> values;
 
   std::size_t getTimeStamp() const override { return m_stamp; }
   std::string getName() const override { return m_name; }
   KiDataSet::DataBinding getBinding() const override { return m_binding; }
-  T getMin() const override { return values.empty() ? T() : *std::min_element(values.begin(), values.end(), less); }
-  T getMax() const override { return values.empty() ? T() : *std::max_element(values.begin(), values.end(), less); }
+  T getMin() const override {
+    return values.empty() ? T() : *std::min_element(values.begin(), values.end(), less);
+  }
+  T getMax() const override {
+    return values.empty() ? T() : *std::max_element(values.begin(), values.end(), less);
+  }
   T get(std::size_t i) const override { return values[i]; }
   void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
 

@@ -10,8 +10,11 @@
 // shows that the skin stays the same when the nodes come from two containers joined by a
 // KxGeometryISet. It also writes the hexahedra's line skin (every skin edge once) and a sphere
 // of 6-node triangles drawn smoothly by the geometric tessellator, printing the triangles and the
-// largest distance from the sphere for three maxErrors. First it prints the library's identity and
-// the text dumps of a one-hexahedron mesh and its field.
+// largest distance from the sphere for three maxErrors. It repeats the skin and the isosurface for
+// the block as gently bent quadratic cells (27-node hexahedra, 10-node tetrahedra) that answer
+// through the library's kernels, their skins split by the basic tessellator into the kernels'
+// facet triangles. First it prints the library's identity and the text dumps of a one-hexahedron
+// mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -81,15 +84,20 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// Extracts the skin of mesh serially and in parallel, carries the field, prints a summary and
-// writes the parallel skin to path. False when the two skins differ or the file was not written.
+// Extracts the skin of mesh serially and in parallel (through basic tessellators when asked, which
+// split quadratic faces into their triangles), carries the field, prints a summary and writes the
+// parallel skin to path. False when the two skins differ or the file was not written.
 bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app::Geometry& geometry,
-              const std::string& path) {
+              const std::string& path, bool tessellate = false) {
   const auto field = app::sampleNodes("temperature", geometry, temperature);
+  std::unique_ptr<KiTessellator> serialTessellator(
+      tessellate ? KiTessellator::getNewTessellatorBasic() : nullptr);
+  std::unique_ptr<KiTessellator> parallelTessellator(
+      tessellate ? KiTessellator::getNewTessellatorBasic() : nullptr);
   std::unique_ptr<KiSkinExtractUnstructured> serial(
-      KiSkinExtractUnstructured::getNewInstance(mesh, false));
+      KiSkinExtractUnstructured::getNewInstance(mesh, false, serialTessellator.get()));
   std::unique_ptr<KiSkinExtractUnstructured> parallel(
-      KiSkinExtractUnstructured::getNewInstance(mesh, true));
+      KiSkinExtractUnstructured::getNewInstance(mesh, true, parallelTessellator.get()));
 
   auto start = std::chrono::steady_clock::now();
   const KiSurfaceMeshUnstructured& serialSkin = serial->extractSkin();
@@ -376,6 +384,20 @@ int main(int argc, char** argv) {
     ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
+  std::printf(
+      "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
+      "tetrahedra\n");
+  {
+    const auto hex27 = app::makeQuadraticHexMesh<app::Hex27Cell>(size, true);
+    ok = showSkin("hexahedra27", *hex27, hex27->geometry, dir + "skin_hex27.vtk", true) && ok;
+    ok = showIsosurface("hexahedra27", *hex27, hex27->geometry, dir + "isosurface_hex27.vtk") && ok;
+  }
+  {
+    const auto tet10 = app::makeTet10Mesh(size, true);
+    ok = showSkin("tetrahedra10", *tet10, tet10->geometry, dir + "skin_tet10.vtk", true) && ok;
+    ok =
+        showIsosurface("tetrahedra10", *tet10, tet10->geometry, dir + "isosurface_tet10.vtk") && ok;
+  }
   KiGridlux::finish();
   return ok ? 0 : 1;
 }

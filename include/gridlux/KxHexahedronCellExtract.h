@@ -21,7 +21,8 @@ class GRIDLUX_API KxHexahedronCellExtract {
  public:
   KxHexahedronCellExtract& operator=(const KxHexahedronCellExtract&) { return *this; }
 
-  /// Iso-parametric coordinate of local node nodeIndex (below 8, not verified in release builds).
+  /// Iso-parametric coordinate of local node nodeIndex (below 8; an assertion in debug builds,
+  /// std::out_of_range otherwise).
   static KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex);
   /// Iso-parametric coordinate of a point by Newton iteration from (0.5,0.5,0.5), at most 10
   /// steps; (-1,-1,-1) when the Jacobian is exactly singular.

@@ -19,7 +19,8 @@ class GRIDLUX_API KxQuadrangleCellExtract {
  public:
   KxQuadrangleCellExtract& operator=(const KxQuadrangleCellExtract&) { return *this; }
 
-  /// Iso-parametric coordinate of local node nodeIndex (below 4, not verified in release builds).
+  /// Iso-parametric coordinate of local node nodeIndex (below 4; an assertion in debug builds,
+  /// std::out_of_range otherwise).
   static KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex);
   /// (u, v, 0) by plane Newton iteration from (0.5, 0.5); (-1,-1,-1) when the 2x2 Jacobian is
   /// exactly singular.

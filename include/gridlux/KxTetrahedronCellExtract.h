@@ -20,7 +20,8 @@ class GRIDLUX_API KxTetrahedronCellExtract {
  public:
   KxTetrahedronCellExtract& operator=(const KxTetrahedronCellExtract&) { return *this; }
 
-  /// Iso-parametric coordinate of local node nodeIndex (below 4, not verified in release builds).
+  /// Iso-parametric coordinate of local node nodeIndex (below 4; an assertion in debug builds,
+  /// std::out_of_range otherwise).
   static KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex);
   /// Components of point - x0 along the three edges from node 0; (-1,-1,-1) for a singular cell.
   static KbVec3<double> getIsoParametricCoord(const KiGeometryI& geometry, const KiVolumeCell* cell,

@@ -17,7 +17,8 @@ class GRIDLUX_API KxTriangleCellExtract {
  public:
   KxTriangleCellExtract& operator=(const KxTriangleCellExtract&) { return *this; }
 
-  /// Iso-parametric coordinate of local node nodeIndex (below 3, not verified in release builds).
+  /// Iso-parametric coordinate of local node nodeIndex (below 3; an assertion in debug builds,
+  /// std::out_of_range otherwise).
   static KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex);
   /// (u, v, 0) of the point's projection; (-1,-1,-1) for collinear nodes.
   static KbVec3<double> getIsoParametricCoord(const KiGeometryI& geometry,

@@ -21,7 +21,8 @@ class GRIDLUX_API KxWedgeCellExtract {
  public:
   KxWedgeCellExtract& operator=(const KxWedgeCellExtract&) { return *this; }
 
-  /// Iso-parametric coordinate of local node nodeIndex (below 6, not verified in release builds).
+  /// Iso-parametric coordinate of local node nodeIndex (below 6; an assertion in debug builds,
+  /// std::out_of_range otherwise).
   static KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex);
   /// Newton iteration from (0.5,0.5,0.5); (-1,-1,-1) when the Jacobian is exactly singular.
   static KbVec3<double> getIsoParametricCoord(const KiGeometryI& geometry, const KiVolumeCell* cell,

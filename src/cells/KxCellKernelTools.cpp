@@ -20,8 +20,17 @@ double KxCellKernelTools::distance(const KbVec3<double>& a, const KbVec3<double>
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+void KxCellKernelTools::requireCell(const KiCell* cell, std::size_t n) {
+  if (cell == nullptr) throw std::invalid_argument("null cell given to a cell kernel");
+  const std::size_t have = cell->getNumNodes();
+  if (have < n)
+    throw std::invalid_argument("cell of " + std::to_string(have) + " nodes given to a kernel of " +
+                                std::to_string(n) + " nodes");
+}
+
 void KxCellKernelTools::readNodes(const KiGeometryI& geometry, const KiCell* cell, std::size_t n,
                                   std::vector<KbVec3<double>>& coords) {
+  requireCell(cell, n);
   coords.resize(n);
   for (std::size_t i = 0; i < n; ++i) coords[i] = geometry.getCoord(cell->getNodeIndex(i));
 }

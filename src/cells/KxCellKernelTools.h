@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstddef>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gridlux/KbVec3.h"
@@ -36,12 +38,43 @@ class KxCellKernelTools {
     return true;
   }
 
-  /// Row i of a kernel's table of node iso-parametric coordinates (i below N, not verified in
-  /// release builds).
+  /// Contract of an index or a size given by the caller: an assertion in debug builds, a
+  /// std::out_of_range naming what in release builds.
+  static void requireBelow(std::size_t i, std::size_t n, const char* what) {
+    if (i < n) return;
+    assert(i < n && "index out of range");
+    throw std::out_of_range(std::string(what) + " " + std::to_string(i) + " is not below " +
+                            std::to_string(n));
+  }
+  /// The caller's vector holds at least n entries (same contract as requireBelow).
+  template <typename T>
+  static void requireSize(const std::vector<T>& values, std::size_t n, const char* what) {
+    if (values.size() >= n) return;
+    assert(values.size() >= n && "vector too short");
+    throw std::out_of_range(std::string(what) + " vector holds " + std::to_string(values.size()) +
+                            " entries, " + std::to_string(n) + " needed");
+  }
+  /// A derivative stride must leave room for the n values of a block.
+  static void requireStride(std::size_t stride, std::size_t n) {
+    if (stride < n)
+      throw std::invalid_argument("derivative stride " + std::to_string(stride) +
+                                  " is below the node count " + std::to_string(n));
+  }
+  /// The cell exists and has at least n nodes; std::invalid_argument otherwise.
+  static void requireCell(const KiCell* cell, std::size_t n);
+
+  /// Row i of a kernel's table of node iso-parametric coordinates (i below N, see requireBelow).
   template <std::size_t N>
   static KbVec3<double> nodeIsoCoord(const double (&table)[N][3], std::size_t i) {
-    assert(i < N);
+    requireBelow(i, N, "node index");
     return KbVec3<double>(table[i][0], table[i][1], table[i][2]);
+  }
+
+  /// Replaces the content of ids by the n entries from first; returns count.
+  static std::size_t assignIds(std::vector<std::size_t>& ids, const std::size_t* first,
+                               std::size_t n, std::size_t count) {
+    ids.assign(first, first + n);
+    return count;
   }
 
   /// Volume inversion with n nodes, start (0.5,0.5,0.5), at most 10 Cramer steps without
@@ -62,8 +95,9 @@ class KxCellKernelTools {
   /// Axis dropped for a planar inversion: the largest |component|, ties to the lower axis.
   static int droppedAxis(const KbVec3<double>& normal);
 
-  /// Coordinate of local node i of the cell.
+  /// Coordinate of local node i of the cell (the cell checked by requireCell).
   static KbVec3<double> nodeCoord(const KiGeometryI& geometry, const KiCell* cell, std::size_t i) {
+    requireCell(cell, i + 1);
     return geometry.getCoord(cell->getNodeIndex(i));
   }
 
@@ -129,7 +163,7 @@ class KxCellKernelTools {
   /// Unit normal of a closed polygon by Newell's method; (0,0,0) when degenerate or empty.
   static KbVec3<double> newellNormal(const std::vector<KbVec3<double>>& points);
 
-  /// Fills a vector of the n node coordinates of a cell.
+  /// Fills a vector of the n node coordinates of a cell (the cell checked by requireCell).
   static void readNodes(const KiGeometryI& geometry, const KiCell* cell, std::size_t n,
                         std::vector<KbVec3<double>>& coords);
 };

@@ -1,8 +1,6 @@
 // Trilinear hexahedron kernel. The marching-case part of the class lives with the marching tables.
 #include "gridlux/KxHexahedronCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 
 namespace {
@@ -36,7 +34,7 @@ KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI&
 }
 
 void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   weights[0] = mu * mv * mw;
@@ -55,7 +53,7 @@ void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVol
 }
 
 void KxHexahedronCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
-  assert(d.size() >= 3 * kNumNodes);
+  KxCellKernelTools::requireSize(d, 3 * kNumNodes, "derivatives");
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   // by u

@@ -1,7 +1,6 @@
 // General polygon kernel: Newell normal, area and cotangent (Wachspress) weights.
 #include "gridlux/KxPolygonCellExtract.h"
 
-#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -23,8 +22,9 @@ using WeightOutcome = KxCellKernelTools::WeightOutcome;
 
 WeightOutcome computeWeights(const KiGeometryI& geometry, const KiSurfaceCell* cell,
                              const KbVec3<double>& point, std::vector<double>& weights) {
+  KxCellKernelTools::requireCell(cell, 0);
   const std::size_t n = cell->getNumNodes();
-  assert(weights.size() >= n);
+  KxCellKernelTools::requireSize(weights, n, "weights");
   for (std::size_t i = 0; i < n; ++i) weights[i] = 0.0;
   if (n == 0) return WeightOutcome::kNoNodes;
   std::vector<KbVec3<double>> x;

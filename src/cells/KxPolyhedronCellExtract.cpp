@@ -21,8 +21,9 @@ double cotangent(const KbVec3<double>& a, const KbVec3<double>& b) {
 
 WeightOutcome computeWeights(const KiGeometryI& geometry, const KiVolumeCell* cell,
                              const KbVec3<double>& point, std::vector<double>& weights) {
+  KxCellKernelTools::requireCell(cell, 0);
   const std::size_t n = cell->getNumNodes();
-  assert(weights.size() >= n);
+  KxCellKernelTools::requireSize(weights, n, "weights");
   for (std::size_t i = 0; i < n; ++i) weights[i] = 0.0;
   if (n == 0) return WeightOutcome::kNoNodes;
 

@@ -1,8 +1,6 @@
 // Linear pyramid kernel. The marching-case part of the class lives with the marching tables.
 #include "gridlux/KxPyramidCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 #include "gridlux/KxTetrahedronCellExtract.h"
 
@@ -30,7 +28,7 @@ KbVec3<double> KxPyramidCellExtract::getIsoParametricCoord(const KiGeometryI& ge
 }
 
 void KxPyramidCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   weights[0] = mu * mv * mw;
@@ -46,7 +44,7 @@ void KxPyramidCellExtract::getWeight(const KiGeometryI& geometry, const KiVolume
 }
 
 void KxPyramidCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
-  assert(d.size() >= 3 * kNumNodes);
+  KxCellKernelTools::requireSize(d, 3 * kNumNodes, "derivatives");
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   // by u
@@ -72,7 +70,8 @@ void KxPyramidCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double
 bool KxPyramidCellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
+  KxCellKernelTools::requireCell(cell, kNumNodes);
   const std::size_t ids[5] = {cell->getNodeIndex(0), cell->getNodeIndex(1), cell->getNodeIndex(2),
                               cell->getNodeIndex(3), cell->getNodeIndex(4)};
   // A half cell of this call only: the test must stay reentrant.

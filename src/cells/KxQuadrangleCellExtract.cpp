@@ -1,8 +1,6 @@
 // Bilinear quadrangle kernel.
 #include "gridlux/KxQuadrangleCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 
 namespace {
@@ -44,7 +42,7 @@ KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(const KiGeometryI&
 }
 
 void KxQuadrangleCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   const double u = c.x, v = c.y;
   const double mu = 1.0 - u, mv = 1.0 - v;
   weights[0] = mu * mv;
@@ -59,7 +57,7 @@ void KxQuadrangleCellExtract::getWeight(const KiGeometryI& geometry, const KiSur
 }
 
 void KxQuadrangleCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
-  assert(d.size() >= 2 * kNumNodes);
+  KxCellKernelTools::requireSize(d, 2 * kNumNodes, "derivatives");
   const double u = c.x, v = c.y;
   d[0] = -(1.0 - v);
   d[1] = 1.0 - v;

@@ -1,8 +1,6 @@
 // Linear tetrahedron kernel. The marching-case part of the class lives with the marching tables.
 #include "gridlux/KxTetrahedronCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 #include "framework/KxMatrix3x3.h"
 
@@ -43,7 +41,7 @@ KbVec3<double> KxTetrahedronCellExtract::getIsoParametricCoord(const KiGeometryI
 }
 
 void KxTetrahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   weights[1] = c.x;
   weights[2] = c.y;
   weights[3] = c.z;

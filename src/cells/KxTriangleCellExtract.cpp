@@ -1,8 +1,6 @@
 // Linear triangle kernel.
 #include "gridlux/KxTriangleCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 #include "framework/KxMatrix2x2.h"
 
@@ -44,7 +42,7 @@ KbVec3<double> KxTriangleCellExtract::getIsoParametricCoord(const KiGeometryI& g
 }
 
 void KxTriangleCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   weights[1] = c.x;
   weights[2] = c.y;
   weights[0] = 1.0 - weights[1] - weights[2];

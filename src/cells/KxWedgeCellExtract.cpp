@@ -1,8 +1,6 @@
 // Linear wedge kernel. The marching-case part of the class lives with the marching tables.
 #include "gridlux/KxWedgeCellExtract.h"
 
-#include <cassert>
-
 #include "cells/KxCellKernelTools.h"
 
 namespace {
@@ -34,7 +32,7 @@ KbVec3<double> KxWedgeCellExtract::getIsoParametricCoord(const KiGeometryI& geom
 }
 
 void KxWedgeCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  assert(weights.size() >= kNumNodes);
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
   const double u = c.x, v = c.y, w = c.z;
   const double t = 1.0 - u - v, mw = 1.0 - w;
   weights[0] = t * mw;
@@ -51,7 +49,7 @@ void KxWedgeCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCe
 }
 
 void KxWedgeCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
-  assert(d.size() >= 3 * kNumNodes);
+  KxCellKernelTools::requireSize(d, 3 * kNumNodes, "derivatives");
   const double u = c.x, v = c.y, w = c.z;
   const double t = 1.0 - u - v, mw = 1.0 - w;
   // by u

@@ -108,6 +108,66 @@ inline std::vector<Vec> unitWedge() {
 inline std::vector<Vec> unitSquare() { return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}; }
 inline std::vector<Vec> unitTriangle() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}; }
 
+/// The nodes followed by the centroid of each listed group of them (edge middles, face and cell
+/// centres of quadratic cells).
+inline std::vector<Vec> withCentroids(std::vector<Vec> nodes,
+                                      const std::vector<std::vector<std::size_t>>& groups) {
+  const std::vector<Vec> corners = nodes;
+  for (const auto& group : groups) {
+    Vec c(0, 0, 0);
+    for (std::size_t i : group) c += corners[i] / static_cast<double>(group.size());
+    nodes.push_back(c);
+  }
+  return nodes;
+}
+
+// Reference nodes of the quadratic cells: corners, then edge middles (then face and cell centres).
+inline std::vector<Vec> unitQuadrangle8() {
+  return withCentroids(unitSquare(), {{0, 1}, {1, 2}, {2, 3}, {3, 0}});
+}
+inline std::vector<Vec> unitQuadrangle9() {
+  return withCentroids(unitSquare(), {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2, 3}});
+}
+inline std::vector<Vec> unitTriangle6() {
+  return withCentroids(unitTriangle(), {{0, 1}, {1, 2}, {2, 0}});
+}
+inline std::vector<std::vector<std::size_t>> hexahedronEdges() {
+  return {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+          {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+}
+inline std::vector<Vec> unitHexahedron20() { return withCentroids(unitCube(), hexahedronEdges()); }
+inline std::vector<Vec> unitHexahedron21() {
+  auto groups = hexahedronEdges();
+  groups.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+  return withCentroids(unitCube(), groups);
+}
+inline std::vector<Vec> unitHexahedron27() {
+  auto groups = hexahedronEdges();
+  const std::vector<std::vector<std::size_t>> faces = {{0, 1, 2, 3},
+                                                       {1, 2, 5, 6},
+                                                       {4, 5, 6, 7},
+                                                       {0, 3, 4, 7},
+                                                       {0, 1, 4, 5},
+                                                       {2, 3, 6, 7},
+                                                       {0, 1, 2, 3, 4, 5, 6, 7}};
+  groups.insert(groups.end(), faces.begin(), faces.end());
+  return withCentroids(unitCube(), groups);
+}
+inline std::vector<Vec> unitWedge15() {
+  return withCentroids(unitWedge(),
+                       {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}});
+}
+inline std::vector<Vec> unitWedge18() {
+  std::vector<Vec> nodes = unitWedge15();
+  const std::vector<Vec> more =
+      withCentroids(unitWedge(), {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}});
+  nodes.insert(nodes.end(), more.begin() + 6, more.end());
+  return nodes;
+}
+inline std::vector<Vec> unitTetrahedron10() {
+  return withCentroids(unitTetrahedron(), {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}});
+}
+
 /// Moves every node by up to amplitude along each axis.
 inline std::vector<Vec> perturbed(std::vector<Vec> nodes, double amplitude, std::mt19937& rng) {
   std::uniform_real_distribution<double> d(-amplitude, amplitude);

@@ -1,4 +1,5 @@
-// Invariants shared by every cell kernel, run over one table of the eight kernels.
+// Invariants shared by every cell kernel, run over one table of the linear, polygonal and
+// quadratic kernels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +8,26 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "CellTestUtil.h"
+#include "gridlux/KxHexahedron20CellExtract.h"
+#include "gridlux/KxHexahedron21CellExtract.h"
+#include "gridlux/KxHexahedron27CellExtract.h"
 #include "gridlux/KxHexahedronCellExtract.h"
 #include "gridlux/KxPolygonCellExtract.h"
 #include "gridlux/KxPolyhedronCellExtract.h"
 #include "gridlux/KxPyramidCellExtract.h"
+#include "gridlux/KxQuadrangle8CellExtract.h"
+#include "gridlux/KxQuadrangle9CellExtract.h"
 #include "gridlux/KxQuadrangleCellExtract.h"
+#include "gridlux/KxTetrahedron10CellExtract.h"
 #include "gridlux/KxTetrahedronCellExtract.h"
+#include "gridlux/KxTriangle6CellExtract.h"
 #include "gridlux/KxTriangleCellExtract.h"
+#include "gridlux/KxWedge15CellExtract.h"
+#include "gridlux/KxWedge18CellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
 using namespace kernel_test;
@@ -49,13 +60,18 @@ struct KernelCase {
   NodeFn nodeCoord;        // null when the kernel has no node table
   PointWeightFn weightOfPoint;
   InsideFn inside;
-  SizeFn longest;
-  SizeFn shortest;
+  SizeFn longest;   // null for the quadratic kernels
+  SizeFn shortest;  // null for the quadratic kernels
   SizeFn volume;    // null when the kernel has none
   SampleFn sample;  // reference coordinate strictly inside (fixed kernels) or a point inside
   bool linearPrecision;
   // Newton stops once a step is below 0.001, so its result is only that close (quadratically).
   double inversionTolerance = 1e-9;
+  // Largest random move of a node along each axis; small enough to keep the cell unfolded.
+  double perturbation = 0.15;
+  bool quadratic = false;
+  // Weight-band inside tests write the weights even when the answer is false.
+  bool weightsWhenOutside = false;
 };
 
 const KiVolumeCell* vol(const KiCell* c) { return static_cast<const KiVolumeCell*>(c); }
@@ -66,17 +82,17 @@ std::unique_ptr<KiCell> makeCell(const KernelCase& k, const TestGeometry& g) {
   return std::make_unique<TestVolumeCell>(idsOf(g), k.facets);
 }
 
-// The operations every fixed kernel answers, on cells of type CellT.
+// The point operations every fixed kernel answers, on cells of type CellT.
 template <class K, class CellT>
-KernelCase fixedKernel(std::string name, std::vector<Vec> nodes, double longest, double shortest,
-                       SampleFn sample, bool exactInversion) {
+KernelCase pointKernel(std::string name, std::vector<Vec> nodes, SampleFn sample,
+                       bool exactInversion) {
   KernelCase k;
   k.name = std::move(name);
   k.surface = std::is_same<CellT, KiSurfaceCell>::value;
   k.unitNodes = std::move(nodes);
   k.unitVolume = kNoValue;
-  k.unitLongest = longest;
-  k.unitShortest = shortest;
+  k.unitLongest = kNoValue;
+  k.unitShortest = kNoValue;
   k.invert = [](const KiGeometryI& g, const KiCell* c, const Vec& p) {
     return K::getIsoParametricCoord(g, static_cast<const CellT*>(c), p);
   };
@@ -88,16 +104,43 @@ KernelCase fixedKernel(std::string name, std::vector<Vec> nodes, double longest,
   k.inside = [](const KiGeometryI& g, const KiCell* c, const Vec& p, std::vector<double>& w) {
     return K::isPointInsideCell(g, static_cast<const CellT*>(c), p, w);
   };
+  k.sample = std::move(sample);
+  k.linearPrecision = true;
+  k.inversionTolerance = exactInversion ? 1e-9 : 1e-5;
+  return k;
+}
+
+// A linear kernel adds its edge lengths.
+template <class K, class CellT>
+KernelCase fixedKernel(std::string name, std::vector<Vec> nodes, double longest, double shortest,
+                       SampleFn sample, bool exactInversion) {
+  KernelCase k =
+      pointKernel<K, CellT>(std::move(name), std::move(nodes), std::move(sample), exactInversion);
+  k.unitLongest = longest;
+  k.unitShortest = shortest;
   k.longest = [](const KiGeometryI& g, const KiCell* c) {
     return K::getLongestEdgeLength(g, static_cast<const CellT*>(c));
   };
   k.shortest = [](const KiGeometryI& g, const KiCell* c) {
     return K::getShortestEdgeLength(g, static_cast<const CellT*>(c));
   };
-  k.sample = std::move(sample);
-  k.linearPrecision = true;
-  k.inversionTolerance = exactInversion ? 1e-9 : 1e-5;
   return k;
+}
+
+// A quadratic kernel: point operations and derivatives, inverted by Newton iteration, on gently
+// perturbed (curved) cells.
+template <class K, class CellT>
+KernelCase quadraticKernel(std::string name, std::vector<Vec> nodes, SampleFn sample) {
+  KernelCase k = pointKernel<K, CellT>(std::move(name), std::move(nodes), std::move(sample), false);
+  k.derivs = [](const Vec& c, std::vector<double>& d) { K::getDerivs(c, d); };
+  k.quadratic = true;
+  k.perturbation = 0.05;
+  return k;
+}
+
+template <class K>
+NodeFn nodeTable() {
+  return [](std::size_t i) { return K::getIsoParametricCoord(i); };
 }
 
 template <class K>
@@ -236,11 +279,13 @@ std::vector<KernelCase> allKernels() {
   ks.push_back(volumeKernel<KxTetrahedronCellExtract>("tetrahedron", unitTetrahedron(),
                                                       tetrahedronFacets(), 1.0 / 6.0,
                                                       std::sqrt(2.0), 1.0, sampleSimplex));
+  ks.back().weightsWhenOutside = true;
   ks.back().nodeCoord = [](std::size_t i) {
     return KxTetrahedronCellExtract::getIsoParametricCoord(i);
   };
   ks.push_back(volumeKernel<KxPyramidCellExtract>("pyramid", unitPyramid(), pyramidFacets(),
                                                   1.0 / 3.0, std::sqrt(1.5), 1.0, samplePyramid));
+  ks.back().weightsWhenOutside = true;  // the tetrahedral halves write theirs
   ks.back().derivs = [](const Vec& c, std::vector<double>& d) {
     KxPyramidCellExtract::getDerivs(c, d);
   };
@@ -260,11 +305,39 @@ std::vector<KernelCase> allKernels() {
   };
   ks.push_back(surfaceKernel<KxTriangleCellExtract>("triangle", unitTriangle(), std::sqrt(2.0), 1.0,
                                                     sampleTriangle));
+  ks.back().weightsWhenOutside = true;
   ks.back().nodeCoord = [](std::size_t i) {
     return KxTriangleCellExtract::getIsoParametricCoord(i);
   };
   ks.push_back(polygonKernel());
   ks.push_back(polyhedronKernel());
+
+  using S = KiSurfaceCell;
+  using V = KiVolumeCell;
+  ks.push_back(
+      quadraticKernel<KxQuadrangle8CellExtract, S>("quadrangle8", unitQuadrangle8(), sampleSquare));
+  ks.back().nodeCoord = nodeTable<KxQuadrangle8CellExtract>();
+  ks.push_back(
+      quadraticKernel<KxQuadrangle9CellExtract, S>("quadrangle9", unitQuadrangle9(), sampleSquare));
+  ks.back().nodeCoord = nodeTable<KxQuadrangle9CellExtract>();
+  ks.push_back(
+      quadraticKernel<KxTriangle6CellExtract, S>("triangle6", unitTriangle6(), sampleTriangle));
+  ks.back().nodeCoord = nodeTable<KxTriangle6CellExtract>();
+  ks.push_back(quadraticKernel<KxHexahedron20CellExtract, V>("hexahedron20", unitHexahedron20(),
+                                                             sampleCube));
+  ks.back().nodeCoord = nodeTable<KxHexahedron20CellExtract>();
+  ks.push_back(quadraticKernel<KxHexahedron21CellExtract, V>("hexahedron21", unitHexahedron21(),
+                                                             sampleCube));
+  ks.back().nodeCoord = nodeTable<KxHexahedron21CellExtract>();
+  ks.push_back(quadraticKernel<KxHexahedron27CellExtract, V>("hexahedron27", unitHexahedron27(),
+                                                             sampleCube));
+  ks.back().nodeCoord = nodeTable<KxHexahedron27CellExtract>();
+  ks.push_back(quadraticKernel<KxWedge18CellExtract, V>("wedge18", unitWedge18(), samplePrism));
+  ks.back().nodeCoord = nodeTable<KxWedge18CellExtract>();
+  ks.push_back(quadraticKernel<KxWedge15CellExtract, V>("wedge15", unitWedge15(), samplePrism));
+  ks.push_back(quadraticKernel<KxTetrahedron10CellExtract, V>("tetrahedron10", unitTetrahedron10(),
+                                                              sampleSimplex));
+  ks.back().nodeCoord = nodeTable<KxTetrahedron10CellExtract>();
   return ks;
 }
 
@@ -289,6 +362,7 @@ class CellKernels : public ::testing::TestWithParam<KernelCase> {};
 
 TEST_P(CellKernels, ReferenceSizesOfTheUnitCell) {
   const KernelCase& k = GetParam();
+  if (!k.longest) GTEST_SKIP() << "no edge lengths";
   TestGeometry g(k.unitNodes);
   auto cell = makeCell(k, g);
   EXPECT_NEAR(k.longest(g, cell.get()), k.unitLongest, 1e-12);
@@ -341,7 +415,7 @@ TEST_P(CellKernels, RoundTripPartitionOfUnityAndLinearFields) {
     } else if (k.name == "polyhedron") {
       nodes = placed(unitCube());  // affine image: faces stay planar
     } else {
-      nodes = perturbed(k.unitNodes, 0.15, rng);
+      nodes = perturbed(k.unitNodes, k.perturbation, rng);
       // Surface cells stay planar: off-plane points are not projected by the quadrangle.
       if (k.surface) {
         for (Vec& p : nodes) p.z = 0.0;
@@ -420,6 +494,7 @@ TEST_P(CellKernels, DerivativesMatchFiniteDifferences) {
 
 TEST_P(CellKernels, FacetsAreInward) {
   const KernelCase& k = GetParam();
+  if (k.quadratic) GTEST_SKIP() << "windings of the decomposition tables are checked apart";
   if (k.surface) {
     // Surface cells: the polygon normal follows the node order by the right-hand rule.
     TestGeometry g(k.unitNodes);
@@ -444,6 +519,100 @@ TEST_P(CellKernels, FacetsAreInward) {
   std::vector<double> w(cell.getNumNodes());
   EXPECT_TRUE(KxPolyhedronCellExtract::isPointInsideCell(g, &cell, centre, w));
   for (double x : w) EXPECT_GT(x, 0.0);
+}
+
+// A cell with all nodes at one point, and a flat one (volume cells in a plane, surface cells on
+// a line), give the failure value; coordinate-band inside tests leave the weights as they were.
+TEST_P(CellKernels, DegenerateCellsGiveTheFailureValue) {
+  const KernelCase& k = GetParam();
+  if (!isFixed(k)) GTEST_SKIP() << "no inversion";
+  std::vector<Vec> flat = k.unitNodes;
+  for (Vec& q : flat) q = k.surface ? Vec(q.x + 2.0 * q.y, 0.0, 0.0) : Vec(q.x, q.y, 0.0);
+  const std::vector<std::vector<Vec>> cells = {std::vector<Vec>(k.unitNodes.size(), Vec(1, 2, 3)),
+                                               flat};
+  for (const std::vector<Vec>& nodes : cells) {
+    TestGeometry g(nodes);
+    auto cell = makeCell(k, g);
+    const Vec p(0.3, 0.2, 0.1);
+    EXPECT_EQ(k.invert(g, cell.get(), p), Vec(-1, -1, -1)) << k.name;
+    std::vector<double> w(k.unitNodes.size(), 42.0);
+    EXPECT_FALSE(k.inside(g, cell.get(), p, w)) << k.name;
+    if (!k.weightsWhenOutside) {
+      EXPECT_EQ(w, std::vector<double>(k.unitNodes.size(), 42.0)) << k.name;
+    }
+  }
+}
+
+// NaN or infinite points and coordinates: never inside, the weights of a coordinate-band test
+// untouched, and the weights of the point not finite (or those of the failure value).
+TEST_P(CellKernels, NonFiniteInputIsRejected) {
+  const KernelCase& k = GetParam();
+  if (!isFixed(k)) GTEST_SKIP() << "no inversion";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Vec> nodes = placed(k.unitNodes);
+  std::vector<Vec> nanNode = nodes;
+  nanNode[0] = Vec(nan, nan, nan);
+  const Vec inside = interpolate(nodes, std::vector<double>(nodes.size(), 1.0 / nodes.size()));
+  const struct {
+    std::vector<Vec> nodes;
+    Vec point;
+  } cases[] = {{nodes, Vec(nan, nan, nan)}, {nodes, Vec(inf, inf, inf)}, {nanNode, inside}};
+  for (const auto& c : cases) {
+    TestGeometry g(c.nodes);
+    auto cell = makeCell(k, g);
+    std::vector<double> w(nodes.size(), 42.0);
+    EXPECT_FALSE(k.inside(g, cell.get(), c.point, w)) << k.name;
+    if (!k.weightsWhenOutside) {
+      EXPECT_EQ(w, std::vector<double>(nodes.size(), 42.0)) << k.name;
+    }
+    k.weightOfPoint(g, cell.get(), c.point, w);
+    bool allFinite = true;
+    for (std::size_t i = 0; i < nodes.size(); ++i) allFinite = allFinite && std::isfinite(w[i]);
+    // A closed-form inversion may refuse the singular matrix instead: the failure value.
+    EXPECT_TRUE(!allFinite || k.invert(g, cell.get(), c.point) == Vec(-1, -1, -1)) << k.name;
+  }
+}
+
+// Threads sharing one kernel and one cell get the answers of a single thread, bit for bit.
+TEST_P(CellKernels, ThreadsGetTheSameAnswers) {
+  const KernelCase& k = GetParam();
+  if (!isFixed(k)) GTEST_SKIP() << "no inversion";
+  std::mt19937 rng(7);
+  std::vector<Vec> nodes = perturbed(k.unitNodes, k.perturbation, rng);
+  if (k.surface) {
+    for (Vec& p : nodes) p.z = 0.0;
+  }
+  nodes = placed(nodes);
+  TestGeometry g(nodes);
+  auto cell = makeCell(k, g);
+  std::vector<Vec> points;
+  for (int i = 0; i < 200; ++i) {
+    std::vector<double> w(nodes.size());
+    k.weightOfCoord(Vec(uniform(rng, -0.2, 1.2), uniform(rng, -0.2, 1.2), uniform(rng, -0.2, 1.2)),
+                    w);
+    points.push_back(interpolate(nodes, w));
+  }
+  auto run = [&](std::vector<Vec>& coords, std::vector<double>& weights) {
+    for (const Vec& p : points) {
+      coords.push_back(k.invert(g, cell.get(), p));
+      std::vector<double> w(nodes.size(), 0.0);
+      k.inside(g, cell.get(), p, w);
+      weights.insert(weights.end(), w.begin(), w.end());
+    }
+  };
+  std::vector<Vec> serialCoords;
+  std::vector<double> serialWeights;
+  run(serialCoords, serialWeights);
+  std::vector<std::vector<Vec>> coords(4);
+  std::vector<std::vector<double>> weights(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(run, std::ref(coords[t]), std::ref(weights[t]));
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(coords[t], serialCoords) << k.name;
+    EXPECT_EQ(weights[t], serialWeights) << k.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, CellKernels, ::testing::ValuesIn(allKernels()),

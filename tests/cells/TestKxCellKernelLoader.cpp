@@ -7,6 +7,7 @@
 #include "KernelAccess.h"
 #include "MarchingExamples.h"
 #include "MarchingTableChecks.h"
+#include "QuadraticTableChecks.h"
 #include "cells/KxMarchingCase.h"
 #include "cells/KxTabOfMarchingCase.h"
 #include "gridlux/KxPolygonCellExtract.h"
@@ -64,6 +65,31 @@ TEST(KxCellKernelLoader, TablesAndFlagsAreSetAtLoad) {
   EXPECT_TRUE(KxPolyhedronCellExtract::s_isInit);
   EXPECT_TRUE(KxPolygonCellExtract::s_isInit);
   EXPECT_TRUE(KxQuadrangleCellExtract::s_isInit);
+  quadratic_checks::expectFlagsSet();
+  quadratic_checks::expectTablesComplete();
+}
+
+TEST(KxCellKernelLoader, QuadraticInitClassAgainChangesNothing) {
+  quadratic_checks::expectInitClassAgainChangesNothing();
+}
+
+// The flag-only kernels cycle; the generating ones rebuild the same lists after exitClass.
+TEST(KxCellKernelLoader, QuadraticExitThenInit) {
+  const std::vector<quadratic_checks::Ids> before = quadratic_checks::generatedLists();
+  Hexa20Access::exitClass();
+  Hexa21Access::exitClass();
+  Hexa27Access::exitClass();
+  Wedge18Access::exitClass();
+  Wedge15Access::exitClass();
+  Tetra10Access::exitClass();
+  EXPECT_FALSE(KxHexahedron20CellExtract::s_isInit);
+  EXPECT_FALSE(KxHexahedron21CellExtract::s_isInit);
+  EXPECT_FALSE(KxHexahedron27CellExtract::s_isInit);
+  EXPECT_FALSE(KxWedge18CellExtract::s_isInit);
+  EXPECT_FALSE(KxWedge15CellExtract::s_isInit);
+  EXPECT_FALSE(KxTetrahedron10CellExtract::s_isInit);
+  EXPECT_EQ(quadratic_checks::generatedLists(), before);  // exitClass leaves the tables
+  quadratic_checks::expectInitClassAgainChangesNothing();
 }
 
 TEST(KxCellKernelLoader, KernelTablesMeetEveryInvariant) {

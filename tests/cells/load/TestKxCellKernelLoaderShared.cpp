@@ -1,5 +1,6 @@
 // The loaded shared library, checked before any other call into it: complete marching tables,
-// their polygon totals, golden edge lists, and nothing written to standard output at load.
+// their polygon totals, golden edge lists, the quadratic kernels' flags and generated tables, and
+// nothing written to standard output at load.
 //
 // The checks run in a child copy of this program whose standard output is a pipe from its start,
 // so anything the library prints while it is loaded would be seen.
@@ -17,6 +18,7 @@
 #include "KernelAccess.h"
 #include "MarchingExamples.h"
 #include "MarchingTableChecks.h"
+#include "QuadraticTableChecks.h"
 #include "cells/KxTabOfMarchingCase.h"
 
 extern char** environ;
@@ -56,6 +58,12 @@ TEST(LoadedLibrary, TablesAreCompleteAndFlagsSet) {
   EXPECT_TRUE(KxTetrahedronCellExtract::s_isInit);
   EXPECT_TRUE(KxPyramidCellExtract::s_isInit);
   EXPECT_TRUE(KxWedgeCellExtract::s_isInit);
+  quadratic_checks::expectFlagsSet();
+  quadratic_checks::expectTablesComplete();
+}
+
+TEST(LoadedLibrary, QuadraticInitClassAgainChangesNothing) {
+  quadratic_checks::expectInitClassAgainChangesNothing();
 }
 
 TEST(LoadedLibrary, PolygonTotalsAndInvariants) {
