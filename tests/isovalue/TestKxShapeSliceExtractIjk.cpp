@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../framework/InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
 #include "UnitCubeGrid.h"
 
@@ -263,6 +264,39 @@ TEST(KxShapeSliceExtractIjk, NaNAndEmptyMeshesGiveEmptySlices) {
   auto cylinder = owned(KiCylinderSliceExtractIjk::getNewInstance(empty.curvilinear, false));
   EXPECT_EQ(cylinder->extractCylinderSlice(kCentre, 0.3, V(0, 0, 1)).getTopology().getNumCells(),
             0u);
+}
+
+// Dead cells of an ijk topology never take part: the same as a filter refusing them.
+TEST(KxShapeSliceExtractIjk, DeadCellsAreLeftOut) {
+  Grids g(4);
+  stubs::TopologyIjk withDead(4, 4, 4);
+  withDead.deadFlag = true;
+  withDead.dead = {{1, 2, 1}, {2, 2, 2}};
+  app::RegularMesh mesh(g.regularGeometry, withDead);
+  app::CellFilter refuse([](std::size_t id) { return id != 1 + 2 * 4 + 16 && id != 2 + 8 + 32; });
+  for (int shape = 0; shape < 3; ++shape) {
+    auto reference = unstructured(*g.hex, shape);
+    const isotest::Snapshot expected = isotest::snapshot(slice(*reference, shape, &refuse));
+    auto x = structured(mesh, shape);
+    const isotest::Snapshot s = isotest::snapshot(slice(*x, shape, nullptr));
+    EXPECT_EQ(s.cells, expected.cells) << shape;
+    EXPECT_LT(s.cells.size(), slice(*reference, shape, nullptr).getTopology().getNumCells());
+  }
+}
+
+// Before the first extraction, results and carried sets are empty.
+TEST(KxShapeSliceExtractIjk, DataSetsBeforeTheFirstExtractionAreEmpty) {
+  Grids g(3);
+  const auto perNode = app::sampleGridNodes("t", g.hex->geometry, 3, app::bumpySphere);
+  auto x = owned(KiCylinderSliceExtractIjk::getNewInstance(g.regular, false));
+  EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
+  EXPECT_TRUE(values(x->extractScalarSet(*perNode)).empty());
+  const auto field = app::sampleNodes("t", g.hex->geometry, app::bumpySphere);
+  auto y = owned(KiPlaneSliceExtractUnstructuredIjk::getNewInstance(g.unstructuredIjk, false));
+  EXPECT_TRUE(values(y->extractScalarSet(*field)).empty());
+  auto z = owned(KiSphereSliceExtractUnstructured::getNewInstance(*g.hex, true));
+  EXPECT_TRUE(values(z->extractScalarSet(*field)).empty());
+  EXPECT_EQ(z->getExtract().getTopology().getEndNodeId(), 0u);
 }
 
 // Wrong bindings on the unstructured-ijk forms: the exact line on standard output, then
