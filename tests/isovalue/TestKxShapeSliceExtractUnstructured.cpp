@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,27 @@ for (const Case& k : cases) {
   EXPECT_EQ(k.run().getTopology().getEndNodeId(), 0u) << k.name;
   EXPECT_EQ(recorder.take().size(), k.rebuildsAgain ? 2u : 1u) << k.name;
 }
+}
+
+// A cell naming a node id at or beyond the end node id makes the slice throw before its result
+// changes; the next valid request slices again.
+TEST(KxShapeSliceExtractUnstructured, OutOfRangeNodeIdThrowsAndChangesNothing) {
+  const auto mesh = app::makeTetMesh(3);
+  auto slice = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mesh, true));
+  const KiSurfaceMeshUnstructured& result = slice->extractPlaneSlice(V(0, 0, 1), 0.5);
+  const isotest::Snapshot before = isotest::snapshot(result);
+  ASSERT_FALSE(before.cells.empty());
+  auto ids = std::vector<std::size_t>();
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c)
+    for (std::size_t i = 0; i < 4; ++i) ids.push_back(mesh->topology.getCell(c)->getNodeIndex(i));
+  const std::size_t numNodes = mesh->geometry.coords.size();
+  ids[4 * 40 + 2] = numNodes + 3;
+  mesh->topology.setCells(ids, 4, numNodes);
+  EXPECT_THROW(slice->extractPlaneSlice(V(0, 0, 1), 0.5), std::out_of_range);
+  EXPECT_TRUE(isotest::snapshot(slice->getExtract()) == before);
+  ids[4 * 40 + 2] = 0;
+  mesh->topology.setCells(ids, 4, numNodes);
+  EXPECT_NO_THROW(slice->extractPlaneSlice(V(0, 0, 1), 0.5));
 }
 
 TEST(KxShapeSliceExtractUnstructured, ZeroAxisCylinderEqualsSphere) {
