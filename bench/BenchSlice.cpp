@@ -159,13 +159,17 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-// Runs body with the peer's threads limited to one (serial) or all.
+// Runs body on the peer's sequential back end (serial) or on TBB with every thread it finds.
 template <typename Body>
 auto withPeerThreads(bool serial, Body body) {
+  static bool initialized = false;
+  if (!initialized) {
+    vtkSMPTools::SetBackend("TBB");
+    vtkSMPTools::Initialize(0);
+    initialized = true;
+  }
   vtkSMPTools::SetBackend(serial ? "Sequential" : "TBB");
-  auto result = body();
-  vtkSMPTools::SetBackend("TBB");
-  return result;
+  return body();
 }
 
 double flyingEdges(const GridCase& g, bool summarize) {
@@ -297,13 +301,9 @@ const int registered = [] {
   for (std::size_t n : {64, 128}) {
     const std::string size = std::to_string(n);
     const std::string iso = "isosurf/regular/" + size;
-    benchmark::RegisterBenchmark((iso + "/gridlux_serial").c_str(), isoRegular, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(iso + "/gridlux_serial", false, isoRegular, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-    benchmark::RegisterBenchmark((iso + "/vtkFlyingEdges3D_1thread").c_str(), isoPeer, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(iso + "/vtkFlyingEdges3D_1thread", false, isoPeer, n);
 #endif
     bench::addRatio("isosurf regular " + size + " / hexahedra", iso + "/gridlux_serial",
                     "isosurf/hex/" + size + "/gridlux_serial");
@@ -313,23 +313,12 @@ const int registered = [] {
     for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
       const std::string base = std::string("plane/") + bench::kindName(kind) + "/" + size;
       const std::string label = std::string(bench::kindName(kind)) + " " + size;
-      benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), planeGridlux, kind, n, false)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), planeGridlux, kind, n,
-                                   true)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/gridlux_serial", false, planeGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_parallel", true, planeGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      benchmark::RegisterBenchmark((base + "/vtkCutter_1thread").c_str(), planePeer, kind, n, 0)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/vtkCutter").c_str(), planePeer, kind, n, 1)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/vtkPlaneCutter").c_str(), planePeer, kind, n, 2)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/vtkCutter_1thread", false, planePeer, kind, n, 0);
+      bench::registerCase(base + "/vtkCutter", true, planePeer, kind, n, 1);
+      bench::registerCase(base + "/vtkPlaneCutter", true, planePeer, kind, n, 2);
 #endif
       bench::addRatio("plane " + label + " serial / vtkCutter 1 thread", base + "/gridlux_serial",
                       base + "/vtkCutter_1thread");
