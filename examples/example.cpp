@@ -13,8 +13,11 @@
 // largest distance from the sphere for three maxErrors. It repeats the skin and the isosurface for
 // the block as gently bent quadratic cells (27-node hexahedra, 10-node tetrahedra) that answer
 // through the library's kernels, their skins split by the basic tessellator into the kernels'
-// facet triangles. First it prints the library's identity and the text dumps of a one-hexahedron
-// mesh and its field.
+// facet triangles. The unit cube is then described as a regular grid with per-node (i, j, k)
+// fields: its isosurface at 0.3 is printed beside the hexahedral one and written. The tetrahedral
+// mesh is cut in parallel by a plane, a sphere and a cylinder through the cube's centre, each
+// slice written with the temperature carried onto it. First it prints the library's identity and
+// the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "Tri6SphereMesh.h"
+#include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -343,6 +347,107 @@ bool showSmoothSphere(const std::string& path) {
   return true;
 }
 
+// The unit cube of n^3 cells as a regular grid with per-node (i, j, k) fields: extracts the
+// isosurface at 0.3 of the bumpy sphere, prints it beside the isosurface of the same hexahedra as
+// an unstructured mesh, carries the temperature onto it and writes it to path. False when the
+// two isosurfaces differ in their counts or the file was not written.
+bool showIsosurfaceRegular(const app::HexMesh& hex, std::size_t n, const std::string& path) {
+  const double level = 0.3;
+  app::TopologyIjk topology(n);
+  app::RegularGeometry box;
+  app::RegularMesh grid(box, topology);
+  const auto field = app::sampleGridNodes("bumpy sphere", hex.geometry, n, app::bumpySphere);
+  const auto temperatures = app::sampleGridNodes("temperature", hex.geometry, n, temperature);
+  std::unique_ptr<KiIsosurfExtractIjk> regular(KiIsosurfExtractIjk::getNewInstance(grid, false));
+  auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& surface = regular->extractIsosurf(level, *field);
+  const double ms = millisecondsSince(start);
+  const KiScalardSetI& onSurface = regular->extractScalarSet(*temperatures);
+
+  const auto hexField = app::sampleNodes("bumpy sphere", hex.geometry, app::bumpySphere);
+  std::unique_ptr<KiIsosurfExtractUnstructured> unstructured(
+      KiIsosurfExtractUnstructured::getNewInstance(hex, false));
+  const KiSurfaceMeshUnstructured& reference = unstructured->extractIsosurf(level, *hexField);
+
+  const std::size_t cells = surface.getTopology().getNumCells();
+  const std::size_t nodes = surface.getTopology().getEndNodeId();
+  std::printf(
+      "%-12s isosurface %.2f of the bumpy sphere: %zu polygons, %zu nodes, area %.6f "
+      "(%.1f ms)\n",
+      "regular", level, cells, nodes, area(surface), ms);
+  std::printf("%-12s the hexahedra's: %zu polygons, %zu nodes, area %.6f\n", "",
+              reference.getTopology().getNumCells(), reference.getTopology().getEndNodeId(),
+              area(reference));
+  bool ok = cells == reference.getTopology().getNumCells() &&
+            nodes == reference.getTopology().getEndNodeId();
+  if (!ok) std::printf("error: the regular and the hexahedral isosurface differ\n");
+  if (writeVtk(path, surface, onSurface, "Gridlux isosurface of a regular grid")) {
+    std::printf("%-12s written to %s\n", "", path.c_str());
+  } else {
+    std::printf("error: could not write %s\n", path.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+// Prints a slice's summary and writes it with the carried field to path; false when the file was
+// not written.
+bool reportSlice(const char* name, const KiSurfaceMeshUnstructured& slice,
+                 const KiScalardSetI& field, double ms, const std::string& path) {
+  std::printf(
+      "%-12s %s slice: %zu polygons, %zu nodes, area %.6f (%.1f ms), temperature %.2f to "
+      "%.2f\n",
+      "tetrahedra", name, slice.getTopology().getNumCells(), slice.getTopology().getEndNodeId(),
+      area(slice), ms, field.getMin(), field.getMax());
+  const std::string title = std::string("Gridlux ") + name + " slice";
+  if (!writeVtk(path, slice, field, title.c_str())) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return true;
+}
+
+// Plane (normal (1,1,1)), sphere (radius 0.35) and cylinder (axis z, radius 0.3) slices through
+// the cube's centre, in parallel, with the temperature carried; written to dir. False when a file
+// was not written.
+bool showSlices(const app::TetMesh& tet, const std::string& dir) {
+  const KbVec3d centre(0.5, 0.5, 0.5);
+  const auto temperatures = app::sampleNodes("temperature", tet.geometry, temperature);
+  std::unique_ptr<KiPlaneSliceExtractUnstructured> plane(
+      KiPlaneSliceExtractUnstructured::getNewInstance(tet, true));
+  std::unique_ptr<KiSphereSliceExtractUnstructured> sphere(
+      KiSphereSliceExtractUnstructured::getNewInstance(tet, true));
+  std::unique_ptr<KiCylinderSliceExtractUnstructured> cylinder(
+      KiCylinderSliceExtractUnstructured::getNewInstance(tet, true));
+  bool ok = true;
+
+  // The plane's normal is not normalised: n.P = n.centre passes through the centre.
+  const KbVec3d normal(1, 1, 1);
+  auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& a = plane->extractPlaneSlice(normal, normal.dot(centre));
+  double ms = millisecondsSince(start);
+  ok = reportSlice("plane", a, plane->extractScalarSet(*temperatures), ms,
+                   dir + "slice_plane.vtk") &&
+       ok;
+
+  start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& b = sphere->extractSphereSlice(centre, 0.35);
+  ms = millisecondsSince(start);
+  ok = reportSlice("sphere", b, sphere->extractScalarSet(*temperatures), ms,
+                   dir + "slice_sphere.vtk") &&
+       ok;
+
+  start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& c =
+      cylinder->extractCylinderSlice(centre, 0.3, KbVec3d(0, 0, 1));
+  ms = millisecondsSince(start);
+  ok = reportSlice("cylinder", c, cylinder->extractScalarSet(*temperatures), ms,
+                   dir + "slice_cylinder.vtk") &&
+       ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -376,12 +481,14 @@ int main(int argc, char** argv) {
                                  dir + "isosurface_from_cells_hex.vtk") &&
          ok;
     ok = showGeometrySet(*hex) && ok;
+    ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
     ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
     ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
+    ok = showSlices(*tet, dir) && ok;
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   std::printf(

@@ -1,6 +1,11 @@
 // Per-node shape-functor values.
 #include "framework/KxShapeFunctorValues.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+
 namespace {
 
 KxShapeInputTimeStamps makeStamps(const KiMeshUnstructuredI& mesh) {
@@ -15,7 +20,7 @@ KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh)
     : m_mesh(&mesh), m_stamps(makeStamps(mesh)) {}
 
 void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
-                                  KeXtractedScalarSetI<double>& values) {
+                                  KeXtractedScalarSetI<double>& values, bool parallel) {
   if (m_stamps.getTopology()->getTimeStamp() == m_stamps.topologyStamp &&
       m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp &&
       m_stamps.cellFilterStamp == SIZE_MAX && !m_stamps.isFunctorChanged(functor)) {
@@ -24,9 +29,20 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   const KiGeometryI& geometry = m_mesh->getGeometry();
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t end = topology.getEndNodeId();
+  const std::size_t begin = topology.getBeginNodeId();
   values.assign(end, 0.0);
-  for (std::size_t i = topology.getBeginNodeId(); i < end; ++i) {
-    values.set(i, functor.getValue(geometry.getCoord(i)));
+  auto fill = [&](const tbb::blocked_range<std::size_t>& range) {
+    for (std::size_t i = range.begin(); i < range.end(); ++i) {
+      values.set(i, functor.getValue(geometry.getCoord(i)));
+    }
+  };
+  // Below this many nodes the threads cost more than they save.
+  const std::size_t grain = 4096;
+  if (parallel && begin < end && end - begin > grain) {
+    tbb::static_partitioner partitioner;
+    KxParallel::parallelFor(tbb::blocked_range<std::size_t>(begin, end, grain), fill, partitioner);
+  } else if (begin < end) {
+    fill(tbb::blocked_range<std::size_t>(begin, end));
   }
   m_stamps.update(functor, nullptr);
 }

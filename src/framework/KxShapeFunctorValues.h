@@ -14,8 +14,11 @@ class KxShapeFunctorValues {
   // Unless topology, geometry and functor stamps all equal the recorded ones, refills values with
   // one value per node id up to the topology's end node id (0.0 below its begin node id), which
   // gives the set a new stamp, then records the stamps. An exception from the functor or the mesh
-  // leaves the stamps as they were, so the next call recomputes.
-  void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values);
+  // leaves the stamps as they were, so the next call recomputes. With parallel, the values are
+  // computed on the module's threads (the geometry's getCoord and the functor's getValue are then
+  // called concurrently); each value is the same as serially.
+  void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values,
+              bool parallel = false);
 
   const KxShapeInputTimeStamps& getStamps() const { return m_stamps; }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -200,5 +201,24 @@ inline Snapshot snapshot(const KiSurfaceMeshUnstructured& mesh) {
   for (std::size_t i = 0; i < topo.getEndNodeId(); ++i) s.coords.push_back(geo.getCoord(i));
   return s;
 }
+
+/// Records the flags of every begin and end call.
+class CallbackRecorder : public KiExtractorCallback {
+ public:
+  using Flags = std::tuple<bool, bool, bool>;
+  std::vector<Flags> begins;
+  std::vector<Flags> ends;
+  void beginCallback(bool g, bool t, bool d) override { begins.emplace_back(g, t, d); }
+  void endCallback(bool g, bool t, bool d) override { ends.emplace_back(g, t, d); }
+  /// The begin flags since the last call, then forgets them; ends that do not match the begins
+  /// show as one more entry (false, false, false).
+  std::vector<Flags> take() {
+    std::vector<Flags> out = begins;
+    if (begins != ends) out.emplace_back(false, false, false);
+    begins.clear();
+    ends.clear();
+    return out;
+  }
+};
 
 }  // namespace isotest

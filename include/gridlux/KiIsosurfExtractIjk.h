@@ -1,0 +1,54 @@
+// Public isosurface extractor of regular, rectilinear and curvilinear volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// The isosurface of a per-node (i, j, k) scalar field on a structured volume mesh.
+///
+/// The mesh is cut as the hexahedra it describes: cell (i, j, k) is the result cells' parent cell
+/// i + j ni + k ni nj, node (i, j, k) the input node i + j (ni + 1) + k (ni + 1)(nj + 1). The
+/// result, caching and callbacks are those of the unstructured isosurface of the same hexahedra.
+/// The mesh may be resized or moved between calls.
+///
+/// Always serial and never tessellated: the factories accept a parallel flag and a tessellator
+/// and ignore them. One application thread at a time.
+class GRIDLUX_API KiIsosurfExtractIjk : public virtual KiBaseExtractor {
+ public:
+  KiIsosurfExtractIjk() = default;
+  KiIsosurfExtractIjk(const KiIsosurfExtractIjk&) {}
+  KiIsosurfExtractIjk& operator=(const KiIsosurfExtractIjk&) { return *this; }
+  ~KiIsosurfExtractIjk() override = default;
+
+  /// A new extractor on mesh (borrowed, must outlive it), owned by the caller.
+  static KiIsosurfExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
+                                             KiTessellator* tessellator = nullptr);
+  /// @copydoc getNewInstance(const KiVolumeMeshRegular&, bool, KiTessellator*)
+  static KiIsosurfExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool parallel,
+                                             KiTessellator* tessellator = nullptr);
+  /// @copydoc getNewInstance(const KiVolumeMeshRegular&, bool, KiTessellator*)
+  static KiIsosurfExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh, bool parallel,
+                                             KiTessellator* tessellator = nullptr);
+
+  /// The isosurface of scalarSet at isovalue over the cells that cellFilter accepts (all when
+  /// null) and that are not dead. A set not bound per node gives an empty surface.
+  /// @return the result mesh, owned by the extractor.
+  virtual const KiSurfaceMeshUnstructured& extractIsosurf(
+      double isovalue, const KiScalardSetIjk& scalarSet,
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+
+  /// Carries a set of either binding onto the last result: per-node values interpolated along
+  /// the cut edges, per-cell values from each polygon's parent cell.
+  /// @return the result set, owned by the result mesh.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) = 0;
+
+  /// The last result without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,58 @@
+// Public plane slice extractor of unstructured volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Cuts a volume mesh by a plane and carries data sets onto the cut.
+///
+/// The slice is the isosurface at 0 of the plane's signed function evaluated at every node,
+/// so it has the isosurface's nodes on cut edges, its caching, its callbacks and its data-set
+/// carrying. Stored parameters are compared exactly; a new normal or distance recomputes the node
+/// values, the same ones return the previous result without recomputation. A NaN parameter gives an
+/// empty slice, recomputed at every call.
+///
+/// One application thread at a time. With the parallel path the node values and the search for
+/// crossing cells read the geometry, the topology, its cells and the cell filter from several
+/// threads at once.
+class GRIDLUX_API KiPlaneSliceExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiPlaneSliceExtractUnstructured() = default;
+  KiPlaneSliceExtractUnstructured(const KiPlaneSliceExtractUnstructured&) {}
+  KiPlaneSliceExtractUnstructured& operator=(const KiPlaneSliceExtractUnstructured&) {
+    return *this;
+  }
+  ~KiPlaneSliceExtractUnstructured() override = default;
+
+  /// A new extractor on mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel compute the node values and search the crossing cells in parallel; the
+  ///        result is identical to the serial one.
+  /// @param tessellator borrowed application tessellator, or null for the polygons before
+  ///        tessellation.
+  static KiPlaneSliceExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
+                                                         bool parallel,
+                                                         KiTessellator* tessellator = nullptr);
+
+  /// The plane slice: the surface where n.P equals distance (n as given, not normalised).
+  /// Only the cells that cellFilter accepts (all when null) and that are not dead are cut.
+  /// @return the result mesh, owned by the extractor.
+  virtual const KiSurfaceMeshUnstructured& extractPlaneSlice(
+      const KbVec3<double>& normal, double distance, const KiCellFilterI* cellFilter = nullptr) = 0;
+
+  /// Carries a scalar set onto the last slice: per-node values interpolated along the cut
+  /// edges, any other binding from each polygon's parent cell.
+  /// @return the result set, owned by the result mesh.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) = 0;
+
+  /// The last slice without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,53 @@
+// Public sphere slice extractor of regular, rectilinear and curvilinear volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Cuts a structured volume mesh by a sphere and carries (i, j, k) data sets onto the cut.
+///
+/// The slice's nodes lie on edges of the mesh's hexahedra; cell (i, j, k) is the result cells'
+/// parent cell i + j ni + k ni nj. Results, caching and callbacks are those of the unstructured
+/// slice of the same cells; the mesh may be resized or moved between calls. Always serial and
+/// never tessellated: the factories accept a parallel flag and a tessellator and ignore them.
+/// One application thread at a time.
+class GRIDLUX_API KiSphereSliceExtractIjk : public virtual KiBaseExtractor {
+ public:
+  KiSphereSliceExtractIjk() = default;
+  KiSphereSliceExtractIjk(const KiSphereSliceExtractIjk&) {}
+  KiSphereSliceExtractIjk& operator=(const KiSphereSliceExtractIjk&) { return *this; }
+  ~KiSphereSliceExtractIjk() override = default;
+
+  /// A new extractor on mesh (borrowed, must outlive it), owned by the caller.
+  static KiSphereSliceExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
+                                                 KiTessellator* tessellator = nullptr);
+  /// @copydoc getNewInstance(const KiVolumeMeshRegular&, bool, KiTessellator*)
+  static KiSphereSliceExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh, bool parallel,
+                                                 KiTessellator* tessellator = nullptr);
+  /// @copydoc getNewInstance(const KiVolumeMeshRegular&, bool, KiTessellator*)
+  static KiSphereSliceExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool parallel,
+                                                 KiTessellator* tessellator = nullptr);
+
+  /// The sphere slice: the surface at distance radius from center.
+  /// Only the cells that cellFilter accepts (all when null) and that are not dead are cut. A NaN
+  /// parameter gives an empty slice.
+  /// @return the result mesh, owned by the extractor.
+  virtual const KiSurfaceMeshUnstructured& extractSphereSlice(
+      const KbVec3<double>& center, double radius, const KiCellFilterIjk* cellFilter = nullptr) = 0;
+
+  /// Carries a set of either binding onto the last slice: per-node values interpolated along
+  /// the cut edges, per-cell values from each polygon's parent cell.
+  /// @return the result set, owned by the result mesh.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) = 0;
+
+  /// The last slice without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,59 @@
+// Shape functor of an infinite cylinder.
+#include "isovalue/KxCylinderFunctor.h"
+
+#include <cmath>
+#include <limits>
+
+#include "isovalue/KxShapeFunctorStart.h"
+
+namespace {
+
+const double kTurnTolerance = 1e-6;
+
+// Squared length of a x u, summed in this order.
+double crossSqrLength(const KbVec3<double>& a, const KbVec3<double>& u) {
+  const double cx = a.y * u.z - a.z * u.y;
+  const double cy = a.z * u.x - a.x * u.z;
+  const double cz = a.x * u.y - a.y * u.x;
+  return (cx * cx + cy * cy) + cz * cz;
+}
+
+bool isZero(const KbVec3<double>& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+
+}  // namespace
+
+KxCylinderFunctor::KxCylinderFunctor()
+    : m_center(randomStartVector()),
+      m_axis(0.0, 0.0, 0.0),
+      m_radius(std::numeric_limits<double>::quiet_NaN()) {}
+
+bool KxCylinderFunctor::isAxisTurned(const KbVec3<double>& axis) const {
+  if (std::isnan(axis.x) || std::isnan(axis.y) || std::isnan(axis.z)) return true;
+  if (crossSqrLength(axis, m_axis) > kTurnTolerance) return true;
+  if (isZero(axis) != isZero(m_axis)) return true;
+  KbVec3<double> unit = axis;
+  unit.normalize();
+  return crossSqrLength(unit, m_axis) > kTurnTolerance;
+}
+
+void KxCylinderFunctor::setCylinder(const KbVec3<double>& center, const KbVec3<double>& axis,
+                                    double radius) {
+  if (center != m_center || isAxisTurned(axis) || radius != m_radius) {
+    m_center = center;
+    m_axis = axis;
+    m_axis.normalize();
+    m_radius = radius;
+    updateTimeStamp();
+  }
+}
+
+double KxCylinderFunctor::getValue(const KbVec3<double>& p) const {
+  const double dx = p.x - m_center.x;
+  const double dy = p.y - m_center.y;
+  const double dz = p.z - m_center.z;
+  const double t = (dy * m_axis.y + dx * m_axis.x) + dz * m_axis.z;
+  const double qx = t * m_axis.x - dx;
+  const double qy = t * m_axis.y - dy;
+  const double qz = t * m_axis.z - dz;
+  return std::sqrt((qy * qy + qx * qx) + qz * qz) - m_radius;
+}

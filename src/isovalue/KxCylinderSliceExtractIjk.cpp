@@ -1,0 +1,77 @@
+// Cylinder slices of structured and hexahedron-ijk volume meshes.
+#include "isovalue/KxCylinderSliceExtractIjk.h"
+
+#include "isovalue/KxBindingCheck.h"
+
+// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
+// so the slice runs serially, and the result is the polygons before tessellation.
+
+KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
+    const KiVolumeMeshRegular& mesh, bool, KiTessellator*) {
+  return new KxCylinderSliceExtractRegular(mesh);
+}
+
+KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
+    const KiVolumeMeshRectilinear& mesh, bool, KiTessellator*) {
+  return new KxCylinderSliceExtractRectilinear(mesh);
+}
+
+KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
+    const KiVolumeMeshCurvilinear& mesh, bool, KiTessellator*) {
+  return new KxCylinderSliceExtractCurvilinear(mesh);
+}
+
+KxCylinderSliceExtractIjk::~KxCylinderSliceExtractIjk() = default;
+
+const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::extractCylinderSlice(
+    const KbVec3<double>& center, double radius, const KbVec3<double>& axis,
+    const KiCellFilterIjk* cellFilter) {
+  m_functor.setCylinder(center, axis, radius);
+  return m_adaptor->extract(m_functor, cellFilter);
+}
+
+const KiScalardSetI& KxCylinderSliceExtractIjk::extractScalarSet(const KiScalardSetIjk& scalarSet) {
+  return m_adaptor->extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxCylinderSliceExtractIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
+  return m_adaptor->extractVec3Set(vec3Set);
+}
+
+const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::getExtract() const {
+  return m_adaptor->getExtract();
+}
+
+void KxCylinderSliceExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
+  KxExtractor::setExtractorCallback(callback);
+  m_adaptor->setExtractorCallback(callback);
+}
+
+KiCylinderSliceExtractUnstructuredIjk* KiCylinderSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
+  return new KxCylinderSliceExtractUnstructuredIjk(mesh);
+}
+
+const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetIjk& scalarSet) {
+  checkBindingOf(scalarSet);
+  return KxCylinderSliceExtractIjk::extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetIjk& vec3Set) {
+  checkBindingOf(vec3Set);
+  return KxCylinderSliceExtractIjk::extractVec3Set(vec3Set);
+}
+
+const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetI& scalarSet) {
+  checkBindingOf(scalarSet);
+  return adaptor().extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetI& vec3Set) {
+  checkBindingOf(vec3Set);
+  return adaptor().extractVec3Set(vec3Set);
+}

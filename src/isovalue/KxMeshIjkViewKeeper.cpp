@@ -1,0 +1,43 @@
+// An unstructured view of a structured or ijk volume mesh, kept up to date with the mesh.
+#include "isovalue/KxMeshIjkViewKeeper.h"
+
+#include <utility>
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiTopologyIjk& topology, const KiGeometry& geometry,
+                                         std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> view)
+    : m_topology(&topology), m_stamps(&topology, &geometry), m_view(std::move(view)) {
+  // The view reads the mesh as it is now.
+  m_stamps.update(nullptr);
+}
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshRegular& mesh)
+    : KxMeshIjkViewKeeper(mesh.getTopology(), mesh.getGeometry(),
+                          std::make_unique<KxVolumeMeshUnstructuredFromRegular>(mesh)) {}
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshRectilinear& mesh)
+    : KxMeshIjkViewKeeper(mesh.getTopology(), mesh.getGeometry(),
+                          std::make_unique<KxVolumeMeshUnstructuredFromRectilinear>(mesh)) {}
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshCurvilinear& mesh)
+    : KxMeshIjkViewKeeper(mesh.getTopology(), mesh.getGeometry(),
+                          std::make_unique<KxVolumeMeshUnstructuredFromCurvilinear>(mesh)) {}
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshUnstructuredIjk& mesh)
+    : KxMeshIjkViewKeeper(mesh.getTopology(), mesh.getGeometry(),
+                          std::make_unique<KxVolumeMeshUnstructuredFromUnstIjk>(mesh)) {}
+
+KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshHexahedronIjk& mesh)
+    : KxMeshIjkViewKeeper(mesh.getTopology(), mesh.getGeometry(),
+                          std::make_unique<KxVolumeMeshUnstructuredFromUnstIjk>(mesh)) {}
+
+KxMeshIjkViewKeeper::~KxMeshIjkViewKeeper() = default;
+
+void KxMeshIjkViewKeeper::refresh(std::size_t& ni, std::size_t& nj, std::size_t& nk) {
+  ni = m_topology->getNumCellsI();
+  nj = m_topology->getNumCellsJ();
+  nk = m_topology->getNumCellsK();
+  if (m_stamps.isMeshChanged(nullptr)) {
+    m_view->update();
+    m_stamps.update(nullptr);
+  }
+}

@@ -1,0 +1,38 @@
+// An unstructured view of a structured or ijk volume mesh, kept up to date with the mesh.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiMesh.h"
+
+// Owns the view; the mesh is borrowed. The view is updated only when the mesh's topology or
+// geometry stamp differs from the one recorded at its last update.
+class KxMeshIjkViewKeeper {
+ public:
+  explicit KxMeshIjkViewKeeper(const KiVolumeMeshRegular& mesh);
+  explicit KxMeshIjkViewKeeper(const KiVolumeMeshRectilinear& mesh);
+  explicit KxMeshIjkViewKeeper(const KiVolumeMeshCurvilinear& mesh);
+  explicit KxMeshIjkViewKeeper(const KiVolumeMeshUnstructuredIjk& mesh);
+  explicit KxMeshIjkViewKeeper(const KiVolumeMeshHexahedronIjk& mesh);
+  KxMeshIjkViewKeeper(const KxMeshIjkViewKeeper&) = delete;
+  KxMeshIjkViewKeeper& operator=(const KxMeshIjkViewKeeper&) = delete;
+  ~KxMeshIjkViewKeeper();
+
+  // Reads the mesh's current cell counts and updates the view when the mesh changed.
+  void refresh(std::size_t& ni, std::size_t& nj, std::size_t& nk);
+
+  const KxVolumeMeshUnstructuredFromMeshIjk& getView() const { return *m_view; }
+  const KiTopologyIjk& getTopologyIjk() const { return *m_topology; }
+  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+
+ private:
+  KxMeshIjkViewKeeper(const KiTopologyIjk& topology, const KiGeometry& geometry,
+                      std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> view);
+
+  const KiTopologyIjk* m_topology;
+  KxInputTimeStamps m_stamps;
+  std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> m_view;
+};

@@ -1,0 +1,25 @@
+// Shape functor of a plane: the signed distance times the normal's length.
+#pragma once
+
+#include "framework/KxShapeFunctor.h"
+
+// The normal is kept as given, not normalised. The normal starts from random components and the
+// distance from NaN, so the first setPlane always counts as a change.
+class KxPlaneFunctor : public KxShapeFunctor {
+ public:
+  KxPlaneFunctor();
+
+  // Stores the plane n.P = distance; a new stamp for the normal when it differs, and another for
+  // the distance when it differs. Doubles compare exactly; a NaN never equals anything.
+  void setPlane(const KbVec3<double>& normal, double distance);
+
+  // ((ny Py + nx Px) + nz Pz) - distance: positive on the side the normal points to.
+  double getValue(const KbVec3<double>& point) const override;
+
+  const KbVec3<double>& getNormal() const { return m_normal; }
+  double getDistance() const { return m_distance; }
+
+ private:
+  KbVec3<double> m_normal;
+  double m_distance;
+};

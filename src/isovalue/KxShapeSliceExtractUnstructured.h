@@ -1,0 +1,44 @@
+// Plane, sphere and cylinder slices of unstructured volume meshes: the isosurface at 0 of a shape
+// functor's node values, computed by an inner isosurface extractor.
+#pragma once
+
+#include <memory>
+
+#include "framework/KxExtractor.h"
+#include "framework/KxShapeFunctor.h"
+#include "gridlux/KeXtractedDataSetI.h"
+#include "gridlux/KiIsosurfExtractUnstructured.h"
+#include "gridlux/KiTessellator.h"
+#include "isovalue/KxShapeExtractUnstructured.h"
+
+// Holds no functor: the shape extractors pass theirs to each extractSlice. All caching, cutting,
+// tessellation, data-set carrying and callbacks are the inner extractor's; the node values keep
+// their stamp while neither the functor nor the mesh changed, so a repeated request costs a few
+// stamp comparisons. The mesh and everything passed in are borrowed.
+class KxShapeSliceExtractUnstructured : public KxShapeExtractUnstructured, public KxExtractor {
+ public:
+  KxShapeSliceExtractUnstructured(const KiVolumeMeshUnstructured& mesh, bool parallel,
+                                  KiTessellator* tessellator);
+  ~KxShapeSliceExtractUnstructured() override;
+
+  // Refreshes the node values when the topology, geometry or functor stamp changed, then returns
+  // the inner isosurface at 0 over the cells cellFilter accepts (all when null).
+  const KiSurfaceMeshUnstructured& extractSlice(const KxShapeFunctor& functor,
+                                                const KiCellFilterI* cellFilter);
+
+  // Forwarded unchanged to the inner extractor, which judges the binding.
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet);
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set);
+  const KiSurfaceMeshUnstructured& getExtract() const;
+
+  // Also hands the callback to the inner extractor (null: its own that does nothing).
+  void setExtractorCallback(KiExtractorCallback* callback) override;
+
+  // The node values: one per node id below the topology's end node id.
+  const KeXtractedScalarSetI<double>& getValues() const { return m_values; }
+
+ private:
+  KeXtractedScalarSetI<double> m_values;
+  std::unique_ptr<KiIsosurfExtractUnstructured> m_inner;
+  bool m_parallel;
+};

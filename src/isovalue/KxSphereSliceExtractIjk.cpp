@@ -1,0 +1,75 @@
+// Sphere slices of structured and hexahedron-ijk volume meshes.
+#include "isovalue/KxSphereSliceExtractIjk.h"
+
+#include "isovalue/KxBindingCheck.h"
+
+// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
+// so the slice runs serially, and the result is the polygons before tessellation.
+
+KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
+                                                                 bool, KiTessellator*) {
+  return new KxSphereSliceExtractRegular(mesh);
+}
+
+KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(
+    const KiVolumeMeshRectilinear& mesh, bool, KiTessellator*) {
+  return new KxSphereSliceExtractRectilinear(mesh);
+}
+
+KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(
+    const KiVolumeMeshCurvilinear& mesh, bool, KiTessellator*) {
+  return new KxSphereSliceExtractCurvilinear(mesh);
+}
+
+KxSphereSliceExtractIjk::~KxSphereSliceExtractIjk() = default;
+
+const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::extractSphereSlice(
+    const KbVec3<double>& center, double radius, const KiCellFilterIjk* cellFilter) {
+  m_functor.setSphere(center, radius);
+  return m_adaptor->extract(m_functor, cellFilter);
+}
+
+const KiScalardSetI& KxSphereSliceExtractIjk::extractScalarSet(const KiScalardSetIjk& scalarSet) {
+  return m_adaptor->extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxSphereSliceExtractIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
+  return m_adaptor->extractVec3Set(vec3Set);
+}
+
+const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::getExtract() const {
+  return m_adaptor->getExtract();
+}
+
+void KxSphereSliceExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
+  KxExtractor::setExtractorCallback(callback);
+  m_adaptor->setExtractorCallback(callback);
+}
+
+KiSphereSliceExtractUnstructuredIjk* KiSphereSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
+  return new KxSphereSliceExtractUnstructuredIjk(mesh);
+}
+
+const KiScalardSetI& KxSphereSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetIjk& scalarSet) {
+  checkBindingOf(scalarSet);
+  return KxSphereSliceExtractIjk::extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxSphereSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetIjk& vec3Set) {
+  checkBindingOf(vec3Set);
+  return KxSphereSliceExtractIjk::extractVec3Set(vec3Set);
+}
+
+const KiScalardSetI& KxSphereSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetI& scalarSet) {
+  checkBindingOf(scalarSet);
+  return adaptor().extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxSphereSliceExtractUnstructuredIjk::extractVec3Set(const KiVec3dSetI& vec3Set) {
+  checkBindingOf(vec3Set);
+  return adaptor().extractVec3Set(vec3Set);
+}

@@ -1,0 +1,234 @@
+// Isosurfaces of structured and ijk meshes against the unstructured isosurface of the same
+// hexahedra; ijk filters and sets, moves and resizes, ignored parallel flag and tessellator,
+// binding checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IsosurfTestSupport.h"
+#include "UnitCubeGrid.h"
+
+namespace {
+
+using V = KbVec3d;
+using Flags = isotest::CallbackRecorder::Flags;
+const Flags kRebuild{true, true, false};
+const Flags kMoved{true, false, false};
+
+template <typename T>
+std::unique_ptr<T> owned(T* p) {
+  return std::unique_ptr<T>(p);
+}
+
+// The unit cube of n^3 cells in every form, over one lattice, with a field on it.
+struct Grids {
+  std::size_t n;
+  std::unique_ptr<app::HexMesh> hex;
+  app::TopologyIjk topology;
+  app::HexahedronTopologyIjk hexTopology;
+  app::RegularGeometry regularGeometry;
+  app::RectilinearGeometry rectilinearGeometry;
+  app::CurvilinearGeometry curvilinearGeometry;
+  app::RegularMesh regular;
+  app::RectilinearMesh rectilinear;
+  app::CurvilinearMesh curvilinear;
+  app::HexahedronIjkMesh hexahedronIjk;
+  std::unique_ptr<app::ScalarSet> field;
+  std::unique_ptr<app::ScalarSetIjk> fieldIjk;
+
+  explicit Grids(std::size_t size, const std::function<double(const V&)>& f = app::bumpySphere)
+      : n(size),
+        hex(app::makeHexMesh(size)),
+        topology(size),
+        hexTopology(size),
+        rectilinearGeometry(size),
+        curvilinearGeometry(hex->geometry, size),
+        regular(regularGeometry, topology),
+        rectilinear(rectilinearGeometry, topology),
+        curvilinear(curvilinearGeometry, topology),
+        hexahedronIjk(hex->geometry, hexTopology),
+        field(app::sampleNodes("field", hex->geometry, f)),
+        fieldIjk(app::sampleGridNodes("field", hex->geometry, size, f)) {}
+};
+
+// Parent cell ids of the polygons, carried as a per-cell set.
+std::vector<double> parents(KiIsosurfExtractUnstructured& x, std::size_t numCells) {
+  app::ScalarSet ids("ids", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < numCells; ++c) ids.values.push_back(static_cast<double>(c));
+  const KiScalardSetI& out = x.extractScalarSet(ids);
+  std::vector<double> v;
+  for (std::size_t i = 0; i < dynamic_cast<const KeXDataSetI<double>&>(out).getSize(); ++i)
+    v.push_back(out.get(i));
+  return v;
+}
+
+std::unique_ptr<app::ScalarSetIjk> cellIdsIjk(std::size_t n) {
+  auto ids = std::make_unique<app::ScalarSetIjk>("ids", KiDataSet::PER_CELL, n, n);
+  for (std::size_t c = 0; c < n * n * n; ++c) ids->values.push_back(static_cast<double>(c));
+  return ids;
+}
+
+std::vector<double> values(const KiScalardSetI& set) {
+  std::vector<double> v;
+  for (std::size_t i = 0; i < dynamic_cast<const KeXDataSetI<double>&>(set).getSize(); ++i)
+    v.push_back(set.get(i));
+  return v;
+}
+
+void expectNear(const isotest::Snapshot& a, const isotest::Snapshot& b, double tolerance) {
+  ASSERT_EQ(a.cells, b.cells);
+  ASSERT_EQ(a.coords.size(), b.coords.size());
+  for (std::size_t i = 0; i < a.coords.size(); ++i)
+    EXPECT_LE((a.coords[i] - b.coords[i]).length(), tolerance) << i;
+}
+
+TEST(KxIsosurfExtractIjk, EqualsTheHexahedralIsosurface) {
+  Grids g(7);
+  auto reference = owned(KiIsosurfExtractUnstructured::getNewInstance(*g.hex, false));
+  const isotest::Snapshot expected = isotest::snapshot(reference->extractIsosurf(0.3, *g.field));
+  const std::vector<double> expectedParents = parents(*reference, g.n * g.n * g.n);
+  ASSERT_FALSE(expected.cells.empty());
+  const auto ids = cellIdsIjk(g.n);
+
+  struct Case {
+    std::string name;
+    std::unique_ptr<KiIsosurfExtractIjk> extractor;
+    double tolerance;  // 0: bit-identical
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"curvilinear", owned(KiIsosurfExtractIjk::getNewInstance(g.curvilinear, false)), 0.0});
+  cases.push_back({"regular", owned(KiIsosurfExtractIjk::getNewInstance(g.regular, false)), 1e-15});
+  cases.push_back(
+      {"rectilinear", owned(KiIsosurfExtractIjk::getNewInstance(g.rectilinear, false)), 0.0});
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const isotest::Snapshot s = isotest::snapshot(k.extractor->extractIsosurf(0.3, *g.fieldIjk));
+    if (k.tolerance == 0.0) {
+      EXPECT_TRUE(s == expected);
+    } else {
+      expectNear(s, expected, k.tolerance);
+    }
+    EXPECT_EQ(values(k.extractor->extractScalarSet(*ids)), expectedParents);
+  }
+
+  auto hexIjk = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(g.hexahedronIjk, false));
+  EXPECT_TRUE(isotest::snapshot(hexIjk->extractIsosurf(0.3, *g.field)) == expected);
+  EXPECT_EQ(values(hexIjk->extractScalarSet(*ids)), expectedParents);
+}
+
+// The per-node set is addressed with node strides: a linear field is reproduced exactly.
+TEST(KxIsosurfExtractIjk, CarriesPerNodeSets) {
+  auto linear = [](const V& p) { return 2 * p.x - p.y + 3 * p.z; };
+  Grids g(5);
+  const auto carried = app::sampleGridNodes("linear", g.hex->geometry, g.n, linear);
+  auto x = owned(KiIsosurfExtractIjk::getNewInstance(g.regular, false));
+  const KiSurfaceMeshUnstructured& result = x->extractIsosurf(0.3, *g.fieldIjk);
+  const KiScalardSetI& onNodes = x->extractScalarSet(*carried);
+  ASSERT_GT(result.getTopology().getEndNodeId(), 0u);
+  for (std::size_t i = 0; i < result.getTopology().getEndNodeId(); ++i)
+    EXPECT_NEAR(onNodes.get(i), linear(result.getGeometry().getCoord(i)), 1e-12);
+}
+
+TEST(KxIsosurfExtractIjk, FilterRemovesExactlyTheRefusedCellsPolygons) {
+  struct Refuse : KiCellFilterIjk {
+    std::size_t i = 1, j = 2, k = 3;
+    bool acceptCell(std::size_t a, std::size_t b, std::size_t c) const override {
+      return !(a == i && b == j && c == k);
+    }
+    std::size_t getTimeStamp() const override { return 7; }
+  };
+  const Refuse refuse;
+  app::CellFilter refuseId([](std::size_t id) { return id != 1 + 2 * 4 + 3 * 16; });
+  // A level through the centre of cell (1, 2, 3).
+  auto f = [](const V& p) { return p.x + 0.3 * p.y + 0.1 * p.z; };
+  const double level = f(V(0.375, 0.625, 0.875));
+  Grids h(4, f);
+  auto reference = owned(KiIsosurfExtractUnstructured::getNewInstance(*h.hex, false));
+  const std::size_t all = reference->extractIsosurf(level, *h.field).getTopology().getNumCells();
+  const isotest::Snapshot expected =
+      isotest::snapshot(reference->extractIsosurf(level, *h.field, &refuseId));
+  ASSERT_LT(expected.cells.size(), all);
+  auto x = owned(KiIsosurfExtractIjk::getNewInstance(h.curvilinear, false));
+  EXPECT_TRUE(isotest::snapshot(x->extractIsosurf(level, *h.fieldIjk, &refuse)) == expected);
+  auto y = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(h.hexahedronIjk, false));
+  EXPECT_TRUE(isotest::snapshot(y->extractIsosurf(level, *h.field, &refuse)) == expected);
+}
+
+TEST(KxIsosurfExtractIjk, ParallelFlagAndTessellatorChangeNothing) {
+  Grids g(6);
+  std::unique_ptr<KiTessellator> tessellator(KiTessellator::getNewTessellatorBasic());
+  auto plain = owned(KiIsosurfExtractIjk::getNewInstance(g.regular, false));
+  auto asked = owned(KiIsosurfExtractIjk::getNewInstance(g.regular, true, tessellator.get()));
+  EXPECT_TRUE(isotest::snapshot(plain->extractIsosurf(0.3, *g.fieldIjk)) ==
+              isotest::snapshot(asked->extractIsosurf(0.3, *g.fieldIjk)));
+  auto plainIjk = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(g.hexahedronIjk, false));
+  auto askedIjk = owned(
+      KiIsosurfExtractUnstructuredIjk::getNewInstance(g.hexahedronIjk, true, tessellator.get()));
+  const KiSurfaceMeshUnstructured& r = askedIjk->extractIsosurf(0.3, *g.field);
+  EXPECT_TRUE(isotest::snapshot(plainIjk->extractIsosurf(0.3, *g.field)) == isotest::snapshot(r));
+  // Polygons before tessellation: some have more than three nodes.
+  bool polygon = false;
+  for (std::size_t c = 0; c < r.getTopology().getNumCells(); ++c)
+    polygon = polygon || r.getTopology().getCell(c)->getNumNodes() > 3;
+  EXPECT_TRUE(polygon);
+}
+
+TEST(KxIsosurfExtractIjk, MovesAndResizes) {
+  Grids g(4);
+  auto x = owned(KiIsosurfExtractIjk::getNewInstance(g.curvilinear, false));
+  isotest::CallbackRecorder recorder;
+  x->setExtractorCallback(&recorder);
+  EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
+  const KiSurfaceMeshUnstructured* first = &x->extractIsosurf(0.3, *g.fieldIjk);
+  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(&x->extractIsosurf(0.3, *g.fieldIjk), first);
+  EXPECT_TRUE(recorder.take().empty());
+
+  // Moving the nodes: coordinates only.
+  const std::size_t numCells = first->getTopology().getNumCells();
+  for (V& p : g.hex->geometry.coords) p = p * 2.0;
+  g.hex->geometry.touch();
+  x->extractIsosurf(0.3, *g.fieldIjk);
+  EXPECT_EQ(recorder.take(), std::vector<Flags>{kMoved});
+  EXPECT_EQ(first->getTopology().getNumCells(), numCells);
+  Grids doubled(4);
+  for (V& p : doubled.hex->geometry.coords) p = p * 2.0;
+  doubled.hex->geometry.touch();
+  auto reference = owned(KiIsosurfExtractUnstructured::getNewInstance(*doubled.hex, false));
+  EXPECT_TRUE(isotest::snapshot(*first) ==
+              isotest::snapshot(reference->extractIsosurf(0.3, *g.field)));
+
+  // Resizing: the view follows before the inner extractor runs.
+  Grids small(3);
+  g.topology.resize(3);
+  app::CurvilinearGeometry smallGeometry(small.hex->geometry, 3);
+  app::CurvilinearMesh smallMesh(smallGeometry, g.topology);
+  auto y = owned(KiIsosurfExtractIjk::getNewInstance(smallMesh, false));
+  auto z = owned(KiIsosurfExtractUnstructured::getNewInstance(*small.hex, false));
+  const isotest::Snapshot s = isotest::snapshot(y->extractIsosurf(0.3, *small.fieldIjk));
+  EXPECT_TRUE(s == isotest::snapshot(z->extractIsosurf(0.3, *small.field)));
+}
+
+TEST(KxIsosurfExtractIjk, EmptyResults) {
+  Grids g(0);
+  auto x = owned(KiIsosurfExtractIjk::getNewInstance(g.regular, false));
+  EXPECT_EQ(x->extractIsosurf(0.3, *g.fieldIjk).getTopology().getNumCells(), 0u);
+  auto y = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(g.hexahedronIjk, false));
+  EXPECT_EQ(y->extractIsosurf(0.3, *g.field).getTopology().getNumCells(), 0u);
+
+  // A per-cell field gives an empty surface without a message.
+  Grids h(3);
+  auto cellField = cellIdsIjk(3);
+  auto z = owned(KiIsosurfExtractIjk::getNewInstance(h.rectilinear, false));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(z->extractIsosurf(5.0, *cellField).getTopology().getNumCells(), 0u);
+  EXPECT_EQ(z->extractIsosurf(std::nan(""), *h.fieldIjk).getTopology().getNumCells(), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
