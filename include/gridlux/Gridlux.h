@@ -40,6 +40,7 @@
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KiBaseExtractor.h"
 #include "gridlux/KiCell.h"
+#include "gridlux/KiCellExtractUnstructured.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiExtractorCallback.h"
