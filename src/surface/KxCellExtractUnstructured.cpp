@@ -10,17 +10,6 @@
 
 #include "framework/KxDeadCellFilter.h"
 
-namespace {
-
-void checkFactor(double shrinkFactor) {
-  if (!std::isfinite(shrinkFactor)) {
-    throw std::invalid_argument("KiCellExtractUnstructured::extractCells: shrink factor " +
-                                std::to_string(shrinkFactor) + " is not a finite number");
-  }
-}
-
-}  // namespace
-
 KxCellExtractUnstructured::KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh,
                                                      KiTessellator* tessellator)
     : KxSurfaceExtractor(mesh, tessellator),
@@ -31,6 +20,13 @@ KxCellExtractUnstructured::KxCellExtractUnstructured(const KiMeshUnstructuredI& 
       m_storedFactor(std::numeric_limits<double>::quiet_NaN()) {}
 
 KxCellExtractUnstructured::~KxCellExtractUnstructured() = default;
+
+void KxCellExtractUnstructured::checkFactor(double shrinkFactor) {
+  if (!std::isfinite(shrinkFactor)) {
+    throw std::invalid_argument("extractCells: shrink factor " + std::to_string(shrinkFactor) +
+                                " is not a finite number");
+  }
+}
 
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::getExtract() const { return m_result; }
 

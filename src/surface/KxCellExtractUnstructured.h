@@ -42,6 +42,9 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   double getStoredFactor() const { return m_storedFactor; }
   bool isListMode() const { return m_listMode; }
 
+  // @throw std::invalid_argument unless shrinkFactor is finite
+  static void checkFactor(double shrinkFactor);
+
  protected:
   // Appends the cells before tessellation of every cell that cellFilter accepts (every cell when
   // null), in increasing id order. The factor is not used by either form.
