@@ -259,4 +259,272 @@ TEST(KxCellExtractIjk, EveryVolumeKindEqualsTheUnstructuredExtraction) {
   }
 }
 
+// Lists are translated into cell ids before the engine sees them: entries outside the block are
+// dropped, the filter is asked once per entry inside the block and the engine gets no filter;
+// the callback set on the extractor reaches the engine.
+TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
+  stubs::TopologyIjk grid(NI, NJ, NK);
+  stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(NI, NJ, NK));
+  const sstubs::VolumeMeshRegular mesh(box, grid);
+  std::unique_ptr<KiCellExtractIjk> e(KiCellExtractIjk::getNewInstance(mesh));
+  const KxCellExtractUnstructured& inner = dynamic_cast<const KxCellExtractIjk&>(*e).getInner();
+  Recorder recorder;
+  e->setExtractorCallback(&recorder);
+
+  EXPECT_EQ(e->extractCells({{NI, 0, 0}}, 0.5).getTopology().getNumCells(), 0u);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+
+  sstubs::FilterIjk filter;
+  const std::vector<CellIjk> list = {{2, 1, 1}, {0, 0, 0},  {NI, 0, 0}, {1, 0, 1},
+                                     {2, 1, 1}, {0, NJ, 0}, {1, 1, 0},  {0, 0, NK}};
+  const KiSurfaceMeshUnstructured& r = e->extractCells(list, 0.5, &filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(filter.asked,
+            (std::vector<sstubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
+  EXPECT_EQ(inner.getInputStamps().cellFilterStamp, SIZE_MAX);
+  EXPECT_EQ(inner.getStoredList(), (Ids{0, cellId(2, 1, 1)}));
+  EXPECT_EQ(r.getTopology().getNumCells(), 12u);
+
+  // The same cells in another order and with repeats: nothing to do.
+  e->extractCells({{0, 0, 0}, {2, 1, 1}, {0, 0, 0}}, 0.5);
+  EXPECT_TRUE(recorder.take().empty());
+
+  // By filter the engine sees a view carrying the filter's stamp.
+  filter.asked.clear();
+  e->extractCells(0.5, &filter);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(filter.asked.size(), NI * NJ * NK);
+  EXPECT_EQ(inner.getInputStamps().cellFilterStamp, filter.stamp);
+  EXPECT_EQ(r.getTopology().getNumCells(), 6u * 8u);
+
+  // A bad factor is refused before the filter is asked or anything runs.
+  filter.asked.clear();
+  EXPECT_THROW(e->extractCells(list, std::numeric_limits<double>::quiet_NaN(), &filter),
+               std::invalid_argument);
+  EXPECT_THROW(e->extractCells(std::numeric_limits<double>::infinity(), &filter),
+               std::invalid_argument);
+  EXPECT_TRUE(filter.asked.empty());
+  EXPECT_TRUE(recorder.take().empty());
+
+  // The grid grows and moves: the view follows.
+  grid.ni = NI + 1;
+  grid.stamp = KxTimeStamp::getTimeStamp();
+  box.max = KbVec3d(2 * (NI + 1), NJ, NK);
+  box.stamp = KxTimeStamp::getTimeStamp();
+  const KiSurfaceMeshUnstructured& grown = e->extractCells({{NI, 0, 0}}, 1.0);
+  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  ASSERT_EQ(grown.getTopology().getNumCells(), 6u);
+  double maxX = 0;
+  for (std::size_t n = 0; n < numNodes(grown); ++n)
+    maxX = std::max(maxX, grown.getGeometry().getCoord(n).x);
+  EXPECT_EQ(maxX, 2.0 * (NI + 1));
+  e->setExtractorCallback(nullptr);
+}
+
+TEST(KxCellExtractIjk, StructuredFactoriesIgnoreTheTessellator) {
+  Kinds kinds;
+  celltest::StampedTessellator tessellator;
+  stubs::TopologyIj surfaceGrid(2, 2);
+  const stubs::GeometryRegular flat(KbVec3d(0, 0, 0), KbVec3d(2, 2, 0));
+  const stubs::SurfaceMeshRegular surface(flat, surfaceGrid);
+  std::unique_ptr<KiBaseExtractor> ignoring[] = {
+      std::unique_ptr<KiBaseExtractor>(
+          KiCellExtractIjk::getNewInstance(kinds.regular, true, &tessellator)),
+      std::unique_ptr<KiBaseExtractor>(
+          KiCellExtractIjk::getNewInstance(kinds.rectilinear, true, &tessellator)),
+      std::unique_ptr<KiBaseExtractor>(
+          KiCellExtractIjk::getNewInstance(kinds.curvilinear, true, &tessellator))};
+  for (auto& e : ignoring) dynamic_cast<KiCellExtractIjk&>(*e).extractCells(0.5);
+  std::unique_ptr<KiCellExtractIj> s(KiCellExtractIj::getNewInstance(surface, true, &tessellator));
+  EXPECT_EQ(s->extractCells(0.5).getTopology().getNumCells(), 4u);
+  EXPECT_EQ(tessellator.surfaceRuns, 0);
+  // The unstructured-ijk form passes it on: its cells may be quadratic.
+  std::unique_ptr<KiCellExtractUnstructuredIjk> u(
+      KiCellExtractUnstructuredIjk::getNewInstance(kinds.unstructuredIjk, true, &tessellator));
+  u->extractCells(0.5);
+  std::unique_ptr<KiCellExtractUnstructuredIjk> h(
+      KiCellExtractUnstructuredIjk::getNewInstance(kinds.hexahedronIjk, true, &tessellator));
+  h->extractCells(0.5);
+  EXPECT_EQ(tessellator.surfaceRuns, 2);
+}
+
+// The unstructured-ijk form takes per-cell sets by (i, j, k) and per-node sets by node id; any
+// other binding is refused with its line on standard output and changes nothing.
+TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
+  Kinds kinds;
+  std::unique_ptr<KiCellExtractUnstructuredIjk> e(
+      KiCellExtractUnstructuredIjk::getNewInstance(kinds.unstructuredIjk));
+  const KiSurfaceMeshUnstructured& r = e->extractCells(0.5);
+  Recorder recorder;
+  e->setExtractorCallback(&recorder);
+  const auto& mesh = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(r);
+
+  sstubs::DataSetIjk<double> scalarNodes(KiDataSet::PER_NODE);
+  sstubs::DataSetIjk<KbVec3d> vectorNodes(KiDataSet::PER_NODE);
+  app::ScalarSet scalarCells("c", KiDataSet::PER_CELL);
+  app::Vec3Set vectorCells("v", KiDataSet::PER_CELL);
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { e->extractScalarSet(scalarNodes); },
+       "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL\n"},
+      {[&] { e->extractVec3Set(vectorNodes); },
+       "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL\n"},
+      {[&] { e->extractScalarSet(static_cast<const KiScalardSetI&>(scalarCells)); },
+       "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE\n"},
+      {[&] { e->extractVec3Set(static_cast<const KiVec3dSetI&>(vectorCells)); },
+       "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(c.call(), KxExtractError);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_EQ(mesh.getNumScalarSets() + mesh.getNumVec3Sets(), 0u);
+  }
+  // The right bindings are carried.
+  sstubs::DataSetIjk<KbVec3d> vectorPerCell(KiDataSet::PER_CELL);
+  const KiVec3dSetI& v = e->extractVec3Set(vectorPerCell);
+  EXPECT_EQ(recorder.take(), pair(false, false, true));
+  EXPECT_EQ(v.get(6 * 5), KbVec3d(2, 1, 0));
+  app::Vec3Set positions("p", KiDataSet::PER_NODE);
+  positions.values = kinds.lattice.coords;
+  const KiVec3dSetI& p = e->extractVec3Set(static_cast<const KiVec3dSetI&>(positions));
+  const KeXTessellationGeometryI& g = mesh.getTessellationGeometry();
+  for (std::size_t n = 0; n < g.getSize(); ++n) {
+    EXPECT_EQ(p.get(n), kinds.lattice.coords[g.getSourceNodeIndex(n)]);
+  }
+  e->setExtractorCallback(nullptr);
+}
+
+// Quadratic cells of an unstructured-ijk mesh whose topology refills one cell object give the
+// result of the same cells held by an unstructured topology.
+TEST(KxCellExtractIjk, RefilledQuadraticCellsOfAnIjkTopology) {
+  const std::vector<skintest::Ids> facets = {
+      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+  std::vector<skintest::Ids> subTriangles;
+  for (const skintest::Ids& f : facets)
+    subTriangles.push_back(
+        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
+  skintest::ListTopology cells;
+  cells.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  cells.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
+  for (skintest::ListCell& c : cells.cells) c.setSubTriangles(subTriangles);
+  cells.finish();
+  app::Geometry geometry;
+  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
+  geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1), mid(1, 2), mid(0, 2),
+                     mid(0, 3), mid(1, 3), mid(2, 3), corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+
+  // The two cells as a 2 x 1 x 1 block, handed out through one refilled object.
+  struct Refilled : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
+    const skintest::ListTopology& source;
+    mutable skintest::ListCell shared;
+    explicit Refilled(const skintest::ListTopology& t)
+        : IjkTopologyOf<KiVolumeTopologyExplicitIjk>(2, 1, 1), source(t), shared(t.cells[0]) {}
+    const KiVolumeCell* getCell(std::size_t i, std::size_t, std::size_t) const override {
+      shared = source.cells[i];
+      return &shared;
+    }
+    std::size_t getEndNodeId() const override { return source.endNodeId; }
+  } refilled(cells);
+  const sstubs::VolumeMeshUnstructuredIjk ijkMesh(geometry, refilled);
+  const stubs::VolumeMesh reference(geometry, cells);
+  for (double f : {1.0, 0.5}) {
+    SCOPED_TRACE(f);
+    std::unique_ptr<KiCellExtractUnstructured> ref(
+        KiCellExtractUnstructured::getNewInstance(reference));
+    std::unique_ptr<KiCellExtractUnstructuredIjk> e(
+        KiCellExtractUnstructuredIjk::getNewInstance(ijkMesh));
+    const celltest::Snapshot want = snapshot(ref->extractCells(f));
+    ASSERT_EQ(want.polygons.size(), 32u);
+    EXPECT_TRUE(same(snapshot(e->extractCells(f)), want));
+    EXPECT_TRUE(same(snapshot(e->extractCells({{1, 0, 0}, {0, 0, 0}}, f)), want));
+  }
+}
+
+// The three structured surface kinds, by filter and by list: the same quadrangles, coordinates
+// and carried sets as the unstructured extractor on the same quadrangles given explicitly.
+TEST(KxCellExtractIjk, EverySurfaceKindEqualsTheUnstructuredExtraction) {
+  constexpr std::size_t ni = 3, nj = 4;
+  stubs::TopologyIj grid(ni, nj);
+  grid.deadFlag = true;
+  grid.dead.insert({2, 2});
+  const stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(ni, nj, 0));
+  const sstubs::SurfaceRectilinear axes;
+  auto wavy = [](std::size_t i, std::size_t j) {
+    return KbVec3d(static_cast<double>(i), static_cast<double>(j),
+                   0.1 * static_cast<double>(i * j));
+  };
+  const sstubs::GeometryIjFn curvedGeometry(wavy);
+  const stubs::SurfaceMeshRegular regular(box, grid);
+  const stubs::SurfaceMeshRectilinear rectilinear(axes, grid);
+  const stubs::SurfaceMeshCurvilinear curvilinear(curvedGeometry, grid);
+  struct Kind {
+    const char* name;
+    std::unique_ptr<KiCellExtractIj> extractor;
+    std::function<KbVec3d(std::size_t, std::size_t)> point;
+  };
+  Kind kinds[] = {
+      {"regular", std::unique_ptr<KiCellExtractIj>(KiCellExtractIj::getNewInstance(regular)),
+       [](std::size_t i, std::size_t j) {
+         return KbVec3d(static_cast<double>(i), static_cast<double>(j), 0);
+       }},
+      {"rectilinear",
+       std::unique_ptr<KiCellExtractIj>(KiCellExtractIj::getNewInstance(rectilinear)),
+       [&axes](std::size_t i, std::size_t j) { return KbVec3d(axes.getX(i), axes.getY(j), 0); }},
+      {"curvilinear",
+       std::unique_ptr<KiCellExtractIj>(KiCellExtractIj::getNewInstance(curvilinear)), wavy}};
+  const sstubs::FilterIj evenJ;
+  const app::CellFilter evenId([](std::size_t id) { return id / ni % 2 == 0; });
+  const std::vector<CellIj> list = {{2, 3}, {0, 0}, {ni, 0}, {0, nj}, {2, 2}, {1, 1}, {0, 0}};
+  const Ids ids = {2 + ni * 3, 0, 2 + ni * 2, 1 + ni};
+  sstubs::DataSetIj<double> cellSet(KiDataSet::PER_CELL), nodeSet(KiDataSet::PER_NODE);
+  app::ScalarSet cellValues("ij", KiDataSet::PER_CELL), nodeValues("ij", KiDataSet::PER_NODE);
+  for (std::size_t j = 0; j < nj; ++j)
+    for (std::size_t i = 0; i < ni; ++i) cellValues.values.push_back(cellSet.get(i, j));
+  for (std::size_t j = 0; j <= nj; ++j)
+    for (std::size_t i = 0; i <= ni; ++i) nodeValues.values.push_back(nodeSet.get(i, j));
+
+  for (Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    app::Geometry coords;
+    for (std::size_t j = 0; j <= nj; ++j)
+      for (std::size_t i = 0; i <= ni; ++i) coords.coords.push_back(k.point(i, j));
+    stubs::SurfaceTopology quads({}, 0, (ni + 1) * (nj + 1));
+    for (std::size_t j = 0; j < nj; ++j)
+      for (std::size_t i = 0; i < ni; ++i) {
+        const std::size_t a = i + (ni + 1) * j;
+        quads.cells.emplace_back(Ids{a, a + 1, a + ni + 2, a + ni + 1});
+      }
+    quads.dead.insert(2 + ni * 2);
+    const stubs::SurfaceMesh explicitMesh(coords, quads);
+    std::unique_ptr<KiCellExtractUnstructured> ref(
+        KiCellExtractUnstructured::getNewInstance(explicitMesh));
+    for (int request = 0; request < 4; ++request) {
+      SCOPED_TRACE(request);
+      const bool byList = request >= 2, filtered = request % 2 == 1;
+      const double f = filtered ? 0.6 : 1.0;
+      const KiSurfaceMeshUnstructured& ours =
+          byList ? k.extractor->extractCells(list, f, filtered ? &evenJ : nullptr)
+                 : k.extractor->extractCells(f, filtered ? &evenJ : nullptr);
+      const KiSurfaceMeshUnstructured& theirs =
+          byList ? ref->extractCells(ids, f, filtered ? &evenId : nullptr)
+                 : ref->extractCells(f, filtered ? &evenId : nullptr);
+      const std::size_t golden[] = {11, 5, 3, 1};
+      ASSERT_EQ(ours.getTopology().getNumCells(), golden[request]);
+      EXPECT_TRUE(same(snapshot(ours), snapshot(theirs)));
+      const std::size_t n = numNodes(ours), cells = ours.getTopology().getNumCells();
+      ASSERT_EQ(n, numNodes(theirs));
+      EXPECT_EQ(values(k.extractor->extractScalarSet(nodeSet), n),
+                values(ref->extractScalarSet(nodeValues), n));
+      EXPECT_EQ(values(k.extractor->extractScalarSet(cellSet), cells),
+                values(ref->extractScalarSet(cellValues), cells));
+    }
+  }
+}
+
 }  // namespace
