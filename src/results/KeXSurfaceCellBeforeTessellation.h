@@ -48,6 +48,10 @@ class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTe
       default;
   KeXSurfaceCellBeforeTessellationFromVolume& operator=(
       const KeXSurfaceCellBeforeTessellationFromVolume&) = default;
+  KeXSurfaceCellBeforeTessellationFromVolume(
+      KeXSurfaceCellBeforeTessellationFromVolume&&) noexcept = default;
+  KeXSurfaceCellBeforeTessellationFromVolume& operator=(
+      KeXSurfaceCellBeforeTessellationFromVolume&&) noexcept = default;
   ~KeXSurfaceCellBeforeTessellationFromVolume() override = default;
 
   std::size_t getNumEdges() const override { return m_nodeIds.size(); }
@@ -129,6 +133,8 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
                                 std::size_t facet);
   KeXSkinCellBeforeTessellation(const KeXSkinCellBeforeTessellation&) = default;
   KeXSkinCellBeforeTessellation& operator=(const KeXSkinCellBeforeTessellation&) = default;
+  KeXSkinCellBeforeTessellation(KeXSkinCellBeforeTessellation&&) noexcept = default;
+  KeXSkinCellBeforeTessellation& operator=(KeXSkinCellBeforeTessellation&&) noexcept = default;
   ~KeXSkinCellBeforeTessellation() override = default;
 
   std::size_t getNumNodes() const override;

@@ -5,7 +5,7 @@
 
 void KeCellTopologyBeforeTessellationI::clear() {
   KeSurfaceTopologyBeforeTessellationI::clear();
-  m_cells.clear();
+  m_cells = CellList();
 }
 
 void KeCellTopologyBeforeTessellationI::assign(CellList cells) {

@@ -1,8 +1,6 @@
 // Cell extraction of unstructured surface meshes and the surface factory.
 #include "surface/KxCellExtractSurfaceUnstructured.h"
 
-#include <memory>
-
 #include "framework/KxCellIterator.h"
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
 
@@ -28,6 +26,5 @@ void KxCellExtractSurfaceUnstructured::appendCell(CellList& cells, std::size_t c
   const KiSurfaceCell* cell = m_topology->getCell(cellId);
   if (cell == nullptr) return;
   checkNodeIds(cellId, *cell);
-  cells.push_back(
-      std::make_unique<KeXSurfaceCellBeforeTessellationFromSurface>(*m_topology, cellId));
+  cells.surfaceCells.emplace_back(*m_topology, cellId);
 }

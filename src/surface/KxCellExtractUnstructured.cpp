@@ -39,7 +39,6 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
   if (collect) {
     startCollection();
     CellList cells;
-    cells.reserve(8 * topology.getNumCells());
     {
       const KxDeadCellFilterScopeI filter(topology, cellFilter);
       appendAcceptedCells(cells, shrinkFactor, filter.get());
@@ -65,7 +64,6 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
   if (collect) {
     startCollection();
     CellList cells;
-    cells.reserve(8 * list.size());
     const std::size_t numCells = topology.getNumCells();
     const bool hasDeadCells = topology.hasDeadCells();
     for (std::size_t id : list) {
@@ -137,6 +135,11 @@ bool KxCellExtractUnstructured::updateTessellation(double shrinkFactor,
 }
 
 void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
+  if (shrinkFactor != 1.0 && !isUserTessellator()) {
+    // The own basic tessellator only copies cells, so the shrunk result is built directly.
+    m_result.tessellateShrunk(m_cellTopology, m_mesh->getGeometry(), shrinkFactor);
+    return;
+  }
   // The tessellator may be shared with other extractors: point it at this mesh again.
   setTessellatorInput();
   m_result.tessellate(*getTessellator(), m_cellTopology);

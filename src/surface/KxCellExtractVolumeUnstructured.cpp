@@ -1,8 +1,6 @@
 // Cell extraction of unstructured volume meshes and the volume factory.
 #include "surface/KxCellExtractVolumeUnstructured.h"
 
-#include <memory>
-
 #include "framework/KxCellIterator.h"
 
 KiCellExtractUnstructured* KiCellExtractUnstructured::getNewInstance(
@@ -29,9 +27,8 @@ void KxCellExtractVolumeUnstructured::appendCell(CellList& cells, std::size_t ce
   checkNodeIds(cellId, *cell);
   const std::size_t numFacets = cell->getNumFacets();
   for (std::size_t facet = 0; facet < numFacets; ++facet) {
-    auto face = std::make_unique<KeXSkinCellBeforeTessellation>(*m_topology, cell, cellId, facet);
+    cells.facets.emplace_back(*m_topology, cell, cellId, facet);
     // A quadratic facet answers with the cell's nodes, checked above.
-    for (std::size_t nodeId : face->getNodeIds()) checkNodeId(cellId, nodeId);
-    cells.push_back(std::move(face));
+    for (std::size_t nodeId : cells.facets.back().getNodeIds()) checkNodeId(cellId, nodeId);
   }
 }

@@ -458,6 +458,53 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
   }
 }
 
+// With its own basic tessellator a shrunk result is built in one pass; it equals the result of
+// the general path (tessellation, then the shrunk copy) that any other tessellator takes.
+TEST(KxCellExtractUnstructured, OnePassShrinkEqualsTessellationThenShrink) {
+  const auto hex = app::makeHexMesh(2);
+  const auto tet = app::makeTetMesh(2);
+  skintest::ListTopology quadratic;
+  const std::vector<skintest::Ids> facets = {
+      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+  quadratic.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  quadratic.cells.back().setSubTriangles({{0, 4, 6, 4, 1, 5, 6, 5, 2, 4, 5, 6},
+                                          {0, 7, 4, 7, 3, 8, 4, 8, 1, 7, 8, 4},
+                                          {0, 6, 7, 6, 2, 9, 7, 9, 3, 6, 9, 7},
+                                          {1, 8, 5, 8, 3, 9, 5, 9, 2, 8, 9, 5}});
+  quadratic.finish();
+  app::Geometry tenNodes;
+  tenNodes.coords = {{0, 0, 0},     {1, 0, 0},   {0, 1, 0},   {0, 0, 1},     {0.5, 0, 0},
+                     {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5}, {0.5, 0, 0.5}, {0, 0.5, 0.5}};
+  const stubs::VolumeMesh quadraticMesh(tenNodes, quadratic);
+  const KiVolumeMeshUnstructured* meshes[] = {hex.get(), tet.get(), &quadraticMesh};
+  const app::CellFilter some([](std::size_t id) { return id % 3 != 1; });
+  for (const KiVolumeMeshUnstructured* mesh : meshes) {
+    for (double f : {0.5, 0.0, 1.7, -0.3}) {
+      SCOPED_TRACE(f);
+      celltest::StampedTessellator general;
+      Extractor fast = make(*mesh);
+      Extractor slow = make(*mesh, &general);
+      for (double next : {f, 0.8}) {
+        const auto& a =
+            dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(fast->extractCells(next, &some));
+        const auto& b =
+            dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(slow->extractCells(next, &some));
+        ASSERT_GT(general.surfaceRuns, 0);
+        EXPECT_TRUE(same(snapshot(a), snapshot(b)));
+        ASSERT_EQ(a.getGeometrySize(), b.getGeometrySize());
+        for (std::size_t i = 0; i < a.getGeometrySize(); ++i) {
+          EXPECT_EQ(a.getTessellationGeometry().getSourceNodeIndex(i),
+                    b.getTessellationGeometry().getSourceNodeIndex(i));
+        }
+        EXPECT_EQ(a.getNodeSourceCells(), b.getNodeSourceCells());
+        EXPECT_EQ(a.getCellSourceCells(), b.getCellSourceCells());
+        EXPECT_EQ(a.getShrinkFactor(), b.getShrinkFactor());
+        EXPECT_TRUE(a.isShrunk());
+      }
+    }
+  }
+}
+
 TEST(KxCellExtractUnstructured, BadFactorChangesNothing) {
   const auto mesh = app::makeHexMesh(2);
   Extractor e = make(*mesh);
