@@ -21,17 +21,24 @@ KxTessellatorBasic::KxTessellatorBasic(const KxTessellatorBasic& other)
       m_outputIds(other.m_outputIds),
       m_usedInputs(other.m_usedInputs),
       m_farNodes(other.m_farNodes),
-      m_numMapped(other.m_numMapped) {
+      m_numMapped(other.m_numMapped),
+      m_arrayIds(other.m_arrayIds) {
   ++s_created;
 }
 
 KxTessellatorBasic::~KxTessellatorBasic() { ++s_destroyed; }
 
+namespace {
+
+// Input ids the array covers at most (128 MB of map on a 64-bit build); larger ids use the map.
+constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
+
+}  // namespace
+
 void KxTessellatorBasic::setInput(const KiTopologyExplicitI& topology,
                                   const KiGeometryI& geometry) {
   KxTessellatorBase::setInput(topology, geometry);
-  clearNodeMap();
-  m_outputIds.assign(topology.getEndNodeId(), SIZE_MAX);
+  m_arrayIds = std::min(topology.getEndNodeId(), kMaxArrayIds);
 }
 
 void KxTessellatorBasic::beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
@@ -51,6 +58,9 @@ void KxTessellatorBasic::clearNodeMap() {
   m_usedInputs.clear();
   m_farNodes.clear();
   m_numMapped = 0;
+  // Sized at the first run after setInput, so that an extractor that never tessellates
+  // allocates nothing.
+  if (m_outputIds.size() != m_arrayIds) m_outputIds.assign(m_arrayIds, SIZE_MAX);
 }
 
 std::size_t KxTessellatorBasic::mapNode(std::size_t inputNodeId) {

@@ -20,7 +20,7 @@ class KxTessellatorBasic : public KxTessellatorBase {
   KxTessellatorBasic& operator=(const KxTessellatorBasic&) = default;
   ~KxTessellatorBasic() override;
 
-  // Also sizes the node map for the topology's node ids.
+  // Also notes the topology's node range for the node map.
   void setInput(const KiTopologyExplicitI& topology, const KiGeometryI& geometry) override;
 
   void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
@@ -53,6 +53,8 @@ class KxTessellatorBasic : public KxTessellatorBase {
   std::vector<std::size_t> m_usedInputs;
   std::map<std::size_t, std::size_t> m_farNodes;
   std::size_t m_numMapped = 0;
+  // Size of the array for the current input.
+  std::size_t m_arrayIds = 0;
   std::vector<std::size_t> m_subCellNodes;
   std::vector<std::size_t> m_cellIds;
 
