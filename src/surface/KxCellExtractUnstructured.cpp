@@ -89,7 +89,7 @@ void KxCellExtractUnstructured::startCollection() {
 void KxCellExtractUnstructured::checkNodeId(std::size_t cellId, std::size_t nodeId) const {
   if (nodeId < m_beginNodeId || nodeId >= m_endNodeId) {
     throw std::out_of_range("cell " + std::to_string(cellId) + " names node id " +
-                            std::to_string(nodeId) + " outside the topology's node range [" +
+                            std::to_string(nodeId) + ", outside the topology's node ids [" +
                             std::to_string(m_beginNodeId) + ", " + std::to_string(m_endNodeId) +
                             ")");
   }

@@ -572,10 +572,9 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
         FAIL() << "no exception";
       } catch (const std::out_of_range& error) {
         const std::string message = error.what();
-        EXPECT_NE(message.find("cell " + std::to_string(c.cell) + " "), std::string::npos)
-            << message;
-        EXPECT_NE(message.find("node id " + std::to_string(c.badId) + " "), std::string::npos)
-            << message;
+        const std::string named =
+            "cell " + std::to_string(c.cell) + " names node id " + std::to_string(c.badId) + ",";
+        EXPECT_NE(message.find(named), std::string::npos) << message;
       }
       EXPECT_TRUE(recorder.take().empty());
       EXPECT_TRUE(same(snapshot(r), before));
@@ -599,7 +598,7 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
     make(quads)->extractCells(Ids{0, 3}, 0.5);
     FAIL() << "no exception";
   } catch (const std::out_of_range& error) {
-    EXPECT_NE(std::string(error.what()).find("cell 3 names node id 9 "), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("cell 3 names node id 9,"), std::string::npos);
   }
 }
 
