@@ -55,5 +55,15 @@ Summary tessellate(Grid& g, double chordError, int maxSubdivisions, bool summari
 /// asked (else 0). The grid with the cell field is built once per case.
 double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, bool serial,
                    bool summarize = false);
+/// A list of cell ids in the peer's form, built once per list.
+struct CellList;
+/// The peer's form of ids (cached by the vector's address; the vector must outlive the run).
+CellList& getCellList(const std::vector<std::size_t>& ids);
+/// Chosen cells through the peer's pipeline: cell extraction, shrink by factor, geometry filter.
+Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool summarize = false);
+/// The peer's cell extraction alone.
+Summary extractCells(Grid& g, CellList& ids, bool summarize = false);
+/// Shrink and geometry filter rerun on the cells extracted once (kept between calls).
+Summary shrinkGeometryOfExtracted(Grid& g, CellList& ids, double factor, bool summarize = false);
 
 }  // namespace peer

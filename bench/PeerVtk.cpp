@@ -13,13 +13,16 @@
 #include <vtkDataSetSurfaceFilter.h>
 #include <vtkDoubleArray.h>
 #include <vtkExtractEdges.h>
+#include <vtkExtractCells.h>
 #include <vtkGeometryFilter.h>
+#include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSMPTools.h>
+#include <vtkShrinkFilter.h>
 #include <vtkSmartPointer.h>
 #include <vtkTessellatorFilter.h>
 #include <vtkUnstructuredGrid.h>
@@ -241,6 +244,76 @@ double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, 
   double sum = 0.0;
   for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i) sum += values->GetTuple1(i);
   return sum;
+}
+
+struct CellList {
+  vtkSmartPointer<vtkIdList> ids;
+  // Cells extracted once per grid, for the shrink-only reruns.
+  std::map<Grid*, vtkSmartPointer<vtkUnstructuredGrid>> extracted;
+};
+
+CellList& getCellList(const std::vector<std::size_t>& ids) {
+  static std::map<const std::vector<std::size_t>*, std::unique_ptr<CellList>> cache;
+  auto& slot = cache[&ids];
+  if (!slot) {
+    slot = std::make_unique<CellList>();
+    slot->ids = vtkSmartPointer<vtkIdList>::New();
+    slot->ids->SetNumberOfIds(static_cast<vtkIdType>(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      slot->ids->SetId(static_cast<vtkIdType>(i), static_cast<vtkIdType>(ids[i]));
+  }
+  return *slot;
+}
+
+namespace {
+
+Summary shrinkGeometry(vtkDataSet* cells, double factor, bool withSummary) {
+  vtkNew<vtkShrinkFilter> shrink;
+  shrink->SetInputData(cells);
+  shrink->SetShrinkFactor(factor);
+  vtkNew<vtkGeometryFilter> geometry;
+  geometry->SetInputConnection(shrink->GetOutputPort());
+  geometry->MergingOff();
+  geometry->Update();
+  return withSummary ? summarize(geometry->GetOutput()) : Summary();
+}
+
+}  // namespace
+
+Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool withSummary) {
+  vtkNew<vtkExtractCells> extract;
+  extract->SetInputData(g.grid);
+  extract->SetCellList(ids.ids);
+  vtkNew<vtkShrinkFilter> shrink;
+  shrink->SetInputConnection(extract->GetOutputPort());
+  shrink->SetShrinkFactor(factor);
+  vtkNew<vtkGeometryFilter> geometry;
+  geometry->SetInputConnection(shrink->GetOutputPort());
+  geometry->MergingOff();
+  geometry->Update();
+  return withSummary ? summarize(geometry->GetOutput()) : Summary();
+}
+
+Summary extractCells(Grid& g, CellList& ids, bool withSummary) {
+  vtkNew<vtkExtractCells> extract;
+  extract->SetInputData(g.grid);
+  extract->SetCellList(ids.ids);
+  extract->Update();
+  Summary s;
+  if (withSummary) s.polygons = static_cast<std::size_t>(extract->GetOutput()->GetNumberOfCells());
+  return s;
+}
+
+Summary shrinkGeometryOfExtracted(Grid& g, CellList& ids, double factor, bool withSummary) {
+  auto& kept = ids.extracted[&g];
+  if (!kept) {
+    vtkNew<vtkExtractCells> extract;
+    extract->SetInputData(g.grid);
+    extract->SetCellList(ids.ids);
+    extract->Update();
+    kept = extract->GetOutput();
+  }
+  return shrinkGeometry(kept, factor, withSummary);
 }
 
 }  // namespace peer

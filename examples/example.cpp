@@ -16,8 +16,10 @@
 // facet triangles. The unit cube is then described as a regular grid with per-node (i, j, k)
 // fields: its isosurface at 0.3 is printed beside the hexahedral one and written. The tetrahedral
 // mesh is cut in parallel by a plane, a sphere and a cylinder through the cube's centre, each
-// slice written with the temperature carried onto it. First it prints the library's identity and
-// the text dumps of a one-hexahedron mesh and its field.
+// slice written with the temperature carried onto it. It extracts the hexahedra whose centre lies
+// below the plane x + y + z = 1.2, each shrunk to 0.7 of its size, with the temperature, writes
+// them, and then moves them to 0.85 without collecting them again. First it prints the library's
+// identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -448,6 +450,68 @@ bool showSlices(const app::TetMesh& tet, const std::string& dir) {
   return ok;
 }
 
+// Remembers the flags of the last recomputation an extractor reports.
+class FlagRecorder : public KiExtractorCallback {
+ public:
+  bool geometry = false, topology = false, dataSet = false;
+  void beginCallback(bool g, bool t, bool d) override {
+    geometry = g;
+    topology = t;
+    dataSet = d;
+  }
+  void endCallback(bool, bool, bool) override {}
+};
+
+// Extracts the cells of mesh whose centre lies below the plane x + y + z = 1.2, shrunk by 0.7,
+// carries the temperature onto them and writes them to path; then changes the factor to 0.85 and
+// prints what the extractor reports. False when a step fails or the file was not written.
+bool showCells(const char* name, const KiVolumeMeshUnstructured& mesh,
+               const app::Geometry& geometry, const std::string& path) {
+  const auto temperatures = app::sampleNodes("temperature", geometry, temperature);
+  const KiVolumeTopologyExplicitI& topology = mesh.getTopology();
+  const app::CellFilter belowPlane([&](std::size_t id) {
+    const KbVec3d c = topology.getCell(id)->getCenter(geometry);
+    return c.x + c.y + c.z < 1.2;
+  });
+  std::unique_ptr<KiCellExtractUnstructured> extractor(
+      KiCellExtractUnstructured::getNewInstance(mesh));
+  FlagRecorder flags;
+  extractor->setExtractorCallback(&flags);
+
+  auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& cells = extractor->extractCells(0.7, &belowPlane);
+  const double extractMs = millisecondsSince(start);
+  const KiScalardSetI& onCells = extractor->extractScalarSet(*temperatures);
+  const std::size_t polygons = cells.getTopology().getNumCells();
+  std::printf(
+      "%-12s cells below x + y + z = 1.2, shrunk to 0.7: %zu polygons, %zu nodes, "
+      "area %.6f, in %.1f ms\n",
+      name, polygons, cells.getTopology().getEndNodeId(), area(cells), extractMs);
+  bool ok = polygons > 0 && polygons % 6 == 0;
+  if (!ok) std::printf("error: the chosen hexahedra do not give 6 polygons each\n");
+  if (writeVtk(path, cells, onCells, "Gridlux cells")) {
+    std::printf("%-12s written to %s\n", "", path.c_str());
+  } else {
+    std::printf("error: could not write %s\n", path.c_str());
+    ok = false;
+  }
+
+  start = std::chrono::steady_clock::now();
+  extractor->extractCells(0.85, &belowPlane);
+  const double moveMs = millisecondsSince(start);
+  std::printf(
+      "%-12s factor 0.85: geometry changed %s, topology changed %s, data set changed %s, "
+      "in %.1f ms, area %.6f\n",
+      "", flags.geometry ? "yes" : "no", flags.topology ? "yes" : "no",
+      flags.dataSet ? "yes" : "no", moveMs, area(cells));
+  if (flags.topology || cells.getTopology().getNumCells() != polygons) {
+    std::printf("error: a factor change collected the cells again\n");
+    ok = false;
+  }
+  extractor->setExtractorCallback(nullptr);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -481,6 +545,7 @@ int main(int argc, char** argv) {
                                  dir + "isosurface_from_cells_hex.vtk") &&
          ok;
     ok = showGeometrySet(*hex) && ok;
+    ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
     ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
     ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
   }

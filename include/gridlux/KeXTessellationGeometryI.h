@@ -45,6 +45,9 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   std::size_t getSourceNodeIndex(std::size_t i) const;
   /// Reserves room for n nodes in every per-node vector.
   void reserve(std::size_t n);
+  /// Reserves room for n nodes: coordinates and source nodes, parametric coordinates only when
+  /// parametric is true.
+  void reserve(std::size_t n, bool parametric);
   /// Marks coordinates rewritten in place: new stamp, bounding box invalid.
   void coordsChanged();
 

@@ -2,13 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "gridlux/Export.h"
 #include "gridlux/KeWSurfaceTopologyExplicitI.h"
-
-class KeXTessellationPolygonCell;
+#include "gridlux/KeXTessellationPolygonCell.h"
 
 /// Surface topology written by a tessellator. addCell appends a record to one flat vector of
 /// node ids; finish creates one light cell (triangle, quadrangle or polygon by node count) per
@@ -41,13 +39,23 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
   void assignCells(std::vector<std::size_t> nodeIds, std::vector<std::size_t> cellOffsets,
                    std::size_t timeStamp);
 
+  /// Gives every record position its own node: the k-th id of the id list becomes k. The cells
+  /// keep their node counts and objects; the topology takes the given stamp.
+  void numberNodesInListOrder(std::size_t timeStamp);
+
   /// Node ids of all records, cell after cell.
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
   /// Index in getNodeIds() of each record's first id.
   const std::vector<std::size_t>& getCellOffsets() const { return m_cellOffsets; }
 
  private:
-  std::vector<std::unique_ptr<KeXTessellationPolygonCell>> m_cells;
+  void clearCells();
+
+  // The cell objects, stored by kind in vectors sized once per finish, and one pointer per cell.
+  std::vector<KeXTessellationTriangleCell> m_triangles;
+  std::vector<KeXTessellationQuadrangleCell> m_quadrangles;
+  std::vector<KeXTessellationPolygonCell> m_polygons;
+  std::vector<const KeXTessellationPolygonCell*> m_cells;
   std::vector<std::size_t> m_nodeIds;
   std::vector<std::size_t> m_cellOffsets;
   std::size_t m_timeStamp;

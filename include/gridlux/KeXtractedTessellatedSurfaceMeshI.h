@@ -45,6 +45,12 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   /// Gives every cell its own node copies at factor * p + (1 - factor) * centre of its source cell.
   /// New geometry and topology stamps; the cell count and the cell source cells stay.
   void buildShrunkMesh(const KiGeometryI& inputGeometry, double factor);
+  /// The mesh that tessellate with a basic tessellator followed by buildShrunkMesh gives, built in
+  /// one pass without the unshrunk intermediate: every cell (or each of its sub-triangles) with its
+  /// own copies of the input nodes it lists, at factor * p + (1 - factor) * centre of its parent.
+  /// @throw std::out_of_range when a cell reports more sub-triangles than it wrote
+  void tessellateShrunk(const KeSurfaceTopologyBeforeTessellationI& cells,
+                        const KiGeometryI& inputGeometry, double factor);
   /// Applies a new factor: builds the shrunk copy when the mesh is not shrunk yet, otherwise moves
   /// the copies in place (new geometry stamp, topology unchanged).
   void shrink(const KiGeometryI& inputGeometry, double factor);

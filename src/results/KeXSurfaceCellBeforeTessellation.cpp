@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <string>
 
 #include "results/KeInterpolatedGeometryI.h"
 #include "results/KxIdListDump.h"
@@ -15,15 +16,25 @@ std::size_t KeXSurfaceCellBeforeTessellationFromVolume::getNodeIndex(std::size_t
 
 void KeXSurfaceCellBeforeTessellationFromVolume::getWeight(const KbVec3<double>& isoCoord,
                                                            std::vector<double>& weights) const {
-  m_parent->getWeight(isoCoord, weights);
+  parent()->getWeight(isoCoord, weights);
 }
 
 KbVec3<double> KeXSurfaceCellBeforeTessellationFromVolume::getIsoParametricCoord(
     std::size_t nodeIndex) const {
-  return m_parent->getIsoParametricCoord(nodeIndex);
+  return parent()->getIsoParametricCoord(nodeIndex);
 }
 
-const KiCell* KeXSurfaceCellBeforeTessellationFromVolume::getParentCell() const { return m_parent; }
+const KiCell* KeXSurfaceCellBeforeTessellationFromVolume::getParentCell() const { return parent(); }
+
+const KiVolumeCell* KeXSurfaceCellBeforeTessellationFromVolume::parent() const {
+  if (m_sourceTopology == nullptr) return m_parent;
+  const KiVolumeCell* cell = m_sourceTopology->getCell(m_parentCellIndex);
+  if (cell == nullptr) {
+    throw std::logic_error("KeXSurfaceCellBeforeTessellation: the input topology lost cell " +
+                           std::to_string(m_parentCellIndex));
+  }
+  return cell;
+}
 
 std::ostream& KeXSurfaceCellBeforeTessellationFromVolume::toStream(std::ostream& os) const {
   return writeIdList(os, "Polygon Cell (", m_nodeIds.data(), m_nodeIds.size());
@@ -105,29 +116,37 @@ KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell*
   }
 }
 
+KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(
+    const KiVolumeTopologyExplicitI& topology, const KiVolumeCell* parent,
+    std::size_t parentCellIndex, std::size_t facet)
+    : KeXSkinCellBeforeTessellation(parent, parentCellIndex, facet) {
+  m_sourceTopology = &topology;
+}
+
 std::size_t KeXSkinCellBeforeTessellation::getNumNodes() const {
-  return m_nodeIds.empty() ? m_parent->getNumNodes() : m_nodeIds.size();
+  return m_nodeIds.empty() ? parent()->getNumNodes() : m_nodeIds.size();
 }
 
 std::size_t KeXSkinCellBeforeTessellation::getNodeIndex(std::size_t i) const {
-  if (m_nodeIds.empty()) return m_parent->getNodeIndex(i);
+  if (m_nodeIds.empty()) return parent()->getNodeIndex(i);
   assert(i < m_nodeIds.size());
   return m_nodeIds.at(i);
 }
 
 KbVec3<double> KeXSkinCellBeforeTessellation::getIsoParametricCoord(std::size_t nodeIndex) const {
+  const KiVolumeCell* cell = parent();
   // With an empty list positions are already the parent's local numbers.
-  if (m_nodeIds.empty()) return m_parent->getIsoParametricCoord(nodeIndex);
+  if (m_nodeIds.empty()) return cell->getIsoParametricCoord(nodeIndex);
   assert(nodeIndex < m_nodeIds.size());
   const std::size_t nodeId = m_nodeIds.at(nodeIndex);
-  const std::size_t n = m_parent->getNumNodes();
+  const std::size_t n = cell->getNumNodes();
   for (std::size_t local = 0; local < n; ++local) {
-    if (m_parent->getNodeIndex(local) == nodeId) return m_parent->getIsoParametricCoord(local);
+    if (cell->getNodeIndex(local) == nodeId) return cell->getIsoParametricCoord(local);
   }
   throw std::logic_error("KeXSkinCellBeforeTessellation: facet node is not a node of its parent");
 }
 
 std::size_t KeXSkinCellBeforeTessellation::getSubTriangleNodesIndex(
     std::vector<std::size_t>& triangleNodes) const {
-  return m_parent->getSubTriangleNodesIndex(m_facet, triangleNodes);
+  return parent()->getSubTriangleNodesIndex(m_facet, triangleNodes);
 }

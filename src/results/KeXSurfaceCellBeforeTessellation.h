@@ -7,6 +7,7 @@
 
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeXCell.h"
+#include "gridlux/KiTopology.h"
 
 class KeInterpolatedGeometryI;
 
@@ -31,7 +32,9 @@ class KeXSurfaceCellBeforeTessellation : public KeXSurfaceCell {
 };
 
 // A polygon whose parent is a volume cell; weights and iso-parametric coordinates are the
-// parent's, since tessellators work in the parent's iso-parametric space.
+// parent's, since tessellators work in the parent's iso-parametric space. A cell that knows the
+// input topology asks it for the parent again at every use, since a topology may hand out one
+// cell object that it refills at every getCell; otherwise it keeps the pointer it was given.
 class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTessellation {
  public:
   KeXSurfaceCellBeforeTessellationFromVolume(const KiVolumeCell* parent,
@@ -45,6 +48,10 @@ class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTe
       default;
   KeXSurfaceCellBeforeTessellationFromVolume& operator=(
       const KeXSurfaceCellBeforeTessellationFromVolume&) = default;
+  KeXSurfaceCellBeforeTessellationFromVolume(
+      KeXSurfaceCellBeforeTessellationFromVolume&&) noexcept = default;
+  KeXSurfaceCellBeforeTessellationFromVolume& operator=(
+      KeXSurfaceCellBeforeTessellationFromVolume&&) noexcept = default;
   ~KeXSurfaceCellBeforeTessellationFromVolume() override = default;
 
   std::size_t getNumEdges() const override { return m_nodeIds.size(); }
@@ -55,15 +62,21 @@ class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTe
   // The parent's coordinate of its local node i.
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
   const KiCell* getParentCell() const override;
-  const KiVolumeCell* getParentVolumeCell() const { return m_parent; }
+  const KiVolumeCell* getParentVolumeCell() const { return parent(); }
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
 
  protected:
   // "Polygon Cell (" the stored ids separated by "," ")", no line end.
   std::ostream& toStream(std::ostream& os) const override;
 
+  // The parent as the input topology hands it out now, or the pointer given at construction.
+  // @throw std::logic_error when the topology no longer has the cell
+  const KiVolumeCell* parent() const;
+
   const KiVolumeCell* m_parent;
   std::vector<std::size_t> m_nodeIds;
+  // The input topology the parent is fetched from again, or null.
+  const KiVolumeTopologyExplicitI* m_sourceTopology = nullptr;
 };
 
 // An isosurface polygon: its nodes are nodes of an interpolated geometry, each on an edge of
@@ -113,8 +126,15 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
  public:
   KeXSkinCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
                                 std::size_t facet);
+  // parent is topology's cell parentCellIndex as just fetched; later uses fetch it again from
+  // topology (borrowed), so a refilled cell object is read with the right content.
+  KeXSkinCellBeforeTessellation(const KiVolumeTopologyExplicitI& topology,
+                                const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                std::size_t facet);
   KeXSkinCellBeforeTessellation(const KeXSkinCellBeforeTessellation&) = default;
   KeXSkinCellBeforeTessellation& operator=(const KeXSkinCellBeforeTessellation&) = default;
+  KeXSkinCellBeforeTessellation(KeXSkinCellBeforeTessellation&&) noexcept = default;
+  KeXSkinCellBeforeTessellation& operator=(KeXSkinCellBeforeTessellation&&) noexcept = default;
   ~KeXSkinCellBeforeTessellation() override = default;
 
   std::size_t getNumNodes() const override;

@@ -72,6 +72,12 @@ void KeXTessellationGeometryI::reserve(std::size_t n) {
   m_sourceNodes.reserve(n);
 }
 
+void KeXTessellationGeometryI::reserve(std::size_t n, bool parametric) {
+  reserveCoords(n);
+  if (parametric) m_parametricCoords.reserve(n);
+  m_sourceNodes.reserve(n);
+}
+
 void KeXTessellationGeometryI::coordsChanged() { updateTimeStamp(); }
 
 std::ostream& KeXTessellationGeometryI::toStream(std::ostream& os) const {

@@ -22,7 +22,7 @@ KeXTessellationTopologyI::KeXTessellationTopologyI(const KeXTessellationTopology
 KeXTessellationTopologyI& KeXTessellationTopologyI::operator=(
     const KeXTessellationTopologyI& other) {
   if (this != &other) {
-    m_cells.clear();
+    clearCells();
     m_nodeIds = other.m_nodeIds;
     m_cellOffsets = other.m_cellOffsets;
     m_timeStamp = KxTimeStamp::getTimeStamp();
@@ -36,19 +36,26 @@ KeXTessellationTopologyI::~KeXTessellationTopologyI() = default;
 
 const KiSurfaceCell* KeXTessellationTopologyI::getCell(std::size_t cellId) const {
   assert(cellId < m_cells.size());
-  return m_cells.at(cellId).get();
+  return m_cells.at(cellId);
 }
 
 void KeXTessellationTopologyI::clear() {
-  m_cells.clear();
+  clearCells();
   m_nodeIds.clear();
   m_cellOffsets.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
   m_endNodeId = 0;
 }
 
-void KeXTessellationTopologyI::addCell(std::size_t numNodes, const std::size_t* nodeIds) {
+void KeXTessellationTopologyI::clearCells() {
   m_cells.clear();
+  m_triangles.clear();
+  m_quadrangles.clear();
+  m_polygons.clear();
+}
+
+void KeXTessellationTopologyI::addCell(std::size_t numNodes, const std::size_t* nodeIds) {
+  if (!m_cells.empty()) clearCells();
   m_cellOffsets.push_back(m_nodeIds.size());
   m_nodeIds.insert(m_nodeIds.end(), nodeIds, nodeIds + numNodes);
 }
@@ -57,21 +64,41 @@ void KeXTessellationTopologyI::finish() {
   const std::size_t m = m_cellOffsets.size();
   if (m == 0) return;
   // A second finish replaces the cells rather than appending a duplicate set.
-  m_cells.clear();
+  clearCells();
+  auto size = [&](std::size_t k) {
+    return (k + 1 < m ? m_cellOffsets[k + 1] : m_nodeIds.size()) - m_cellOffsets[k];
+  };
+  // Each kind's vector is sized before it is filled, so the cells never move.
+  std::size_t counts[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t c = size(k);
+    ++counts[c == 3 ? 0 : c == 4 ? 1 : 2];
+  }
+  m_triangles.reserve(counts[0]);
+  m_quadrangles.reserve(counts[1]);
+  m_polygons.reserve(counts[2]);
   m_cells.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
-    const std::size_t end = k + 1 < m ? m_cellOffsets[k + 1] : m_nodeIds.size();
-    const std::size_t c = end - m_cellOffsets[k];
+    const std::size_t c = size(k);
     std::size_t* p = c > 0 ? &m_nodeIds[m_cellOffsets[k]] : nullptr;
     if (c == 3) {
-      m_cells.push_back(std::make_unique<KeXTessellationTriangleCell>(p));
+      m_triangles.emplace_back(p);
+      m_cells.push_back(&m_triangles.back());
     } else if (c == 4) {
-      m_cells.push_back(std::make_unique<KeXTessellationQuadrangleCell>(p));
+      m_quadrangles.emplace_back(p);
+      m_cells.push_back(&m_quadrangles.back());
     } else {
-      m_cells.push_back(std::make_unique<KeXTessellationPolygonCell>(p, c));
+      m_polygons.emplace_back(p, c);
+      m_cells.push_back(&m_polygons.back());
     }
   }
   m_endNodeId = m_nodeIds.empty() ? 0 : *std::max_element(m_nodeIds.begin(), m_nodeIds.end()) + 1;
+}
+
+void KeXTessellationTopologyI::numberNodesInListOrder(std::size_t timeStamp) {
+  for (std::size_t k = 0; k < m_nodeIds.size(); ++k) m_nodeIds[k] = k;
+  m_endNodeId = m_nodeIds.size();
+  m_timeStamp = timeStamp;
 }
 
 void KeXTessellationTopologyI::assignCells(std::vector<std::size_t> nodeIds,

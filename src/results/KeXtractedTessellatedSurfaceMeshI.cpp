@@ -1,7 +1,9 @@
 // Tessellated surface mesh: filling through a tessellator, shrinking towards source cells.
 #include "gridlux/KeXtractedTessellatedSurfaceMeshI.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "gridlux/KiTessellator.h"
@@ -82,6 +84,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(
   clear();
   tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
   const std::size_t numCells = cells.getNumCells();
+  m_cellSourceCells.reserve(numCells);
   for (std::size_t i = 0; i < numCells; ++i) {
     const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(i);
     tessellateCell(tessellator, cell, cell->getParentCell(), cell->getParentCellIndex());
@@ -115,17 +118,17 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateCell(KiTessellator& tessellato
 void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& inputGeometry,
                                                         double factor) {
   const std::size_t numCells = m_topology.getNumCells();
+  const bool parametric = m_geometry->getNumParametricCoords() > 0;
+  // Every cell gets a copy of each node it lists, in list order: node k of the new geometry is
+  // the k-th id of the topology's list, so the cells keep their records and only the ids change.
+  const std::vector<std::size_t>& nodeIds = m_topology.getNodeIds();
+  const std::size_t numCopies = nodeIds.size();
   auto shrunk = std::make_unique<KeXTessellationGeometryI>();
-  shrunk->reserve(10 * numCells);
+  shrunk->reserve(numCopies, parametric);
   std::vector<std::size_t> nodeSourceCells;
-  nodeSourceCells.reserve(10 * numCells);
-  std::vector<std::size_t> nodeIds;
-  std::vector<std::size_t> cellOffsets;
-  nodeIds.reserve(10 * numCells);
-  cellOffsets.reserve(numCells);
+  if (parametric) nodeSourceCells.reserve(numCopies);
   const std::size_t topologyStamp = KxTimeStamp::getTimeStamp();
 
-  const bool parametric = m_geometry->getNumParametricCoords() > 0;
   const std::size_t numSources = m_geometry->getNumSourceNodes();
   RunCentre centreOf(
       [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
@@ -134,7 +137,6 @@ void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& input
     const KbVec3<double> centre = centreOf(sourceCell);
     const KiSurfaceCell* cell = m_topology.getCell(k);
     const std::size_t numNodes = cell->getNumNodes();
-    cellOffsets.push_back(nodeIds.size());
     for (std::size_t j = 0; j < numNodes; ++j) {
       const std::size_t i = cell->getNodeIndex(j);
       const KbVec3<double> p = m_geometry->getCoord(i);
@@ -145,12 +147,63 @@ void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& input
         nodeSourceCells.push_back(i < m_nodeSourceCells.size() ? m_nodeSourceCells[i] : sourceCell);
       }
       shrunk->addSourceNodeIndex(i < numSources ? m_geometry->getSourceNodeIndex(i) : SIZE_MAX);
-      nodeIds.push_back(nodeIds.size());
     }
   }
-  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), topologyStamp);
+  m_topology.numberNodesInListOrder(topologyStamp);
   m_nodeSourceCells = std::move(nodeSourceCells);
   m_geometry = std::move(shrunk);
+  m_shrinkFactor = factor;
+  m_shrunk = true;
+}
+
+void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
+    const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
+    double factor) {
+  clear();
+  const std::size_t numCells = cells.getNumCells();
+  // Room for every cell as one polygon; cells split into sub-triangles make the lists grow.
+  std::size_t numCopies = 0;
+  for (std::size_t q = 0; q < numCells; ++q) numCopies += cells.getCell(q)->getNumNodes();
+  std::vector<std::size_t> nodeIds;
+  std::vector<std::size_t> cellOffsets;
+  nodeIds.reserve(numCopies);
+  cellOffsets.reserve(numCells);
+  m_geometry->reserve(numCopies, false);
+  m_cellSourceCells.reserve(numCells);
+
+  RunCentre centreOf(
+      [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
+  std::vector<std::size_t> triangles;
+  for (std::size_t q = 0; q < numCells; ++q) {
+    const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
+    const std::size_t source = cell->getParentCellIndex();
+    const KbVec3<double> centre = centreOf(source);
+    auto copy = [&](std::size_t local) {
+      const std::size_t inputId = cell->getNodeIndex(local);
+      m_geometry->addCoord(inputGeometry.getCoord(inputId) * factor + centre * (1 - factor));
+      m_geometry->addSourceNodeIndex(inputId);
+      nodeIds.push_back(nodeIds.size());
+    };
+    // As the basic tessellator: the sub-triangles when the cell has some, else the whole cell.
+    const std::size_t n = cell->getNumNodes();
+    triangles.assign(std::max<std::size_t>(24, 6 * n), 0);
+    const std::size_t numTriangles = cell->getSubTriangleNodesIndex(triangles);
+    if (3 * numTriangles > triangles.size()) {
+      throw std::out_of_range("tessellateShrunk: a cell reported more sub-triangles than it wrote");
+    }
+    if (numTriangles == 0) {
+      cellOffsets.push_back(nodeIds.size());
+      for (std::size_t j = 0; j < n; ++j) copy(j);
+      m_cellSourceCells.push_back(source);
+    }
+    for (std::size_t t = 0; t < numTriangles; ++t) {
+      cellOffsets.push_back(nodeIds.size());
+      for (std::size_t j = 0; j < 3; ++j) copy(triangles[3 * t + j]);
+      m_cellSourceCells.push_back(source);
+    }
+  }
+  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
+  m_geometry->coordsChanged();
   m_shrinkFactor = factor;
   m_shrunk = true;
 }

@@ -2,6 +2,7 @@
 #include "results/KxTessellatorBasic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "gridlux/KeWGeometryI.h"
@@ -16,27 +17,67 @@ KiTessellator* KiTessellator::getNewTessellatorBasic() { return new KxTessellato
 KxTessellatorBasic::KxTessellatorBasic() { ++s_created; }
 
 KxTessellatorBasic::KxTessellatorBasic(const KxTessellatorBasic& other)
-    : KxTessellatorBase(other), m_nodeMap(other.m_nodeMap) {
+    : KxTessellatorBase(other),
+      m_outputIds(other.m_outputIds),
+      m_usedInputs(other.m_usedInputs),
+      m_farNodes(other.m_farNodes),
+      m_numMapped(other.m_numMapped),
+      m_arrayIds(other.m_arrayIds) {
   ++s_created;
 }
 
 KxTessellatorBasic::~KxTessellatorBasic() { ++s_destroyed; }
 
+namespace {
+
+// Input ids the array covers at most (128 MB of map on a 64-bit build); larger ids use the map.
+constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
+
+}  // namespace
+
+void KxTessellatorBasic::setInput(const KiTopologyExplicitI& topology,
+                                  const KiGeometryI& geometry) {
+  KxTessellatorBase::setInput(topology, geometry);
+  m_arrayIds = std::min(topology.getEndNodeId(), kMaxArrayIds);
+}
+
 void KxTessellatorBasic::beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
                                                   KeWGeometryI& geometry) {
   KxTessellatorBase::beginSurfaceTessellation(topology, geometry);
-  m_nodeMap.clear();
+  clearNodeMap();
 }
 
 void KxTessellatorBasic::beginLineTessellation(KeWLineTopologyExplicitI& topology,
                                                KeWGeometryI& geometry) {
   KxTessellatorBase::beginLineTessellation(topology, geometry);
-  m_nodeMap.clear();
+  clearNodeMap();
+}
+
+void KxTessellatorBasic::clearNodeMap() {
+  for (std::size_t id : m_usedInputs) m_outputIds[id] = SIZE_MAX;
+  m_usedInputs.clear();
+  m_farNodes.clear();
+  m_numMapped = 0;
+  // Sized at the first run after setInput, so that an extractor that never tessellates
+  // allocates nothing.
+  if (m_outputIds.size() != m_arrayIds) m_outputIds.assign(m_arrayIds, SIZE_MAX);
 }
 
 std::size_t KxTessellatorBasic::mapNode(std::size_t inputNodeId) {
-  const auto inserted = m_nodeMap.emplace(inputNodeId, m_nodeMap.size());
-  if (inserted.second) m_outputGeometry->addSourceNodeIndex(inputNodeId);
+  if (inputNodeId < m_outputIds.size()) {
+    std::size_t& output = m_outputIds[inputNodeId];
+    if (output == SIZE_MAX) {
+      output = m_numMapped++;
+      m_usedInputs.push_back(inputNodeId);
+      m_outputGeometry->addSourceNodeIndex(inputNodeId);
+    }
+    return output;
+  }
+  const auto inserted = m_farNodes.emplace(inputNodeId, m_numMapped);
+  if (inserted.second) {
+    ++m_numMapped;
+    m_outputGeometry->addSourceNodeIndex(inputNodeId);
+  }
   return inserted.first->second;
 }
 
@@ -54,9 +95,9 @@ std::size_t KxTessellatorBasic::addMappedCells(Topology& topology, const KiCell*
     }
     return numSubCells;
   }
-  m_outputIds.resize(numNodes);
-  for (std::size_t i = 0; i < numNodes; ++i) m_outputIds[i] = mapNode(cell->getNodeIndex(i));
-  topology.addCell(numNodes, m_outputIds.data());
+  m_cellIds.resize(numNodes);
+  for (std::size_t i = 0; i < numNodes; ++i) m_cellIds[i] = mapNode(cell->getNodeIndex(i));
+  topology.addCell(numNodes, m_cellIds.data());
   return 1;
 }
 
@@ -90,11 +131,24 @@ std::size_t KxTessellatorBasic::tessellateLineCell(const KiLineCell* cell, const
 
 void KxTessellatorBasic::writeCoords() {
   if (!m_outputGeometry) return;
-  if (!m_nodeMap.empty() && !m_inputGeometry) {
+  if (m_numMapped != 0 && !m_inputGeometry) {
     throw std::logic_error("KxTessellatorBasic: no input geometry (setInput was not called)");
   }
-  m_outputGeometry->resizeCoords(m_nodeMap.size());
-  for (const auto& entry : m_nodeMap) {
+  m_outputGeometry->resizeCoords(m_numMapped);
+  // In increasing input id: a scan of the array when most of it is used, else the used ids sorted.
+  auto write = [this](std::size_t inputId) {
+    m_outputGeometry->setCoord(m_outputIds[inputId], m_inputGeometry->getCoord(inputId));
+  };
+  if (8 * m_usedInputs.size() >= m_outputIds.size()) {
+    for (std::size_t id = 0; id < m_outputIds.size(); ++id) {
+      if (m_outputIds[id] != SIZE_MAX) write(id);
+    }
+  } else {
+    std::vector<std::size_t> sorted(m_usedInputs);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t id : sorted) write(id);
+  }
+  for (const auto& entry : m_farNodes) {
     m_outputGeometry->setCoord(entry.second, m_inputGeometry->getCoord(entry.first));
   }
 }

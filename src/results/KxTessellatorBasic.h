@@ -9,13 +9,19 @@
 #include "results/KxTessellatorBase.h"
 
 // Never refines. Output nodes are the input nodes used, numbered densely in order of first use
-// since the last begin; their coordinates are fetched once, at the end of the run.
+// since the last begin; their coordinates are fetched once, at the end of the run, in increasing
+// input id. The node map is an array indexed by input id over the input topology's node range
+// (ids beyond it, which a consistent mesh never names, go to an ordered map), so that a look-up
+// costs one read.
 class KxTessellatorBasic : public KxTessellatorBase {
  public:
   KxTessellatorBasic();
   KxTessellatorBasic(const KxTessellatorBasic& other);
   KxTessellatorBasic& operator=(const KxTessellatorBasic&) = default;
   ~KxTessellatorBasic() override;
+
+  // Also notes the topology's node range for the node map.
+  void setInput(const KiTopologyExplicitI& topology, const KiGeometryI& geometry) override;
 
   void beginSurfaceTessellation(KeWSurfaceTopologyExplicitI& topology,
                                 KeWGeometryI& geometry) override;
@@ -31,6 +37,8 @@ class KxTessellatorBasic : public KxTessellatorBase {
 
  private:
   std::size_t mapNode(std::size_t inputNodeId);
+  // Forgets every mapped node.
+  void clearNodeMap();
   // Adds to topology the numSubCells sub-cells of arity (at most 3) local nodes listed in
   // m_subCellNodes, or the whole cell of numNodes nodes when there are none, over renumbered
   // nodes. Returns the number of cells added.
@@ -39,9 +47,16 @@ class KxTessellatorBasic : public KxTessellatorBase {
                              std::size_t arity, std::size_t numSubCells);
   void writeCoords();
 
-  std::map<std::size_t, std::size_t> m_nodeMap;
-  std::vector<std::size_t> m_subCellNodes;
+  // Output id of each input id below the array's size, SIZE_MAX when not used since the begin.
   std::vector<std::size_t> m_outputIds;
+  // Input ids in output order (the dense ones), and the input ids beyond the array.
+  std::vector<std::size_t> m_usedInputs;
+  std::map<std::size_t, std::size_t> m_farNodes;
+  std::size_t m_numMapped = 0;
+  // Size of the array for the current input.
+  std::size_t m_arrayIds = 0;
+  std::vector<std::size_t> m_subCellNodes;
+  std::vector<std::size_t> m_cellIds;
 
   static std::atomic<std::size_t> s_created;
   static std::atomic<std::size_t> s_destroyed;

@@ -16,6 +16,6 @@ void KeSkinTopologyBeforeTessellationI::addFaces(const KxHashTableForSkin& table
     // The pass only keeps faces of cells it was given; a topology that changed since then and
     // no longer has the cell contributes nothing.
     if (parent == nullptr) continue;
-    m_cells.emplace_back(parent, face.getOwnerCell(), face.facetIndex);
+    m_cells.emplace_back(topology, parent, face.getOwnerCell(), face.facetIndex);
   }
 }

@@ -1,0 +1,67 @@
+// Public cell extractor of structured surface meshes (regular, rectilinear, curvilinear).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Shows chosen quadrangles of a surface mesh addressed by (i, j), each optionally shrunk towards
+/// its centre, exactly as KiCellExtractUnstructured does on the same quadrangles given
+/// explicitly (cell (i, j) is cell i + ni j there). Cells are chosen by an (i, j) cell filter or
+/// by a list of (i, j); dead cells are never chosen. Change detection, callbacks, exceptions and
+/// the lifetime of results are those of KiCellExtractUnstructured.
+///
+/// What the application provides: the topology's cell counts, dead cells and stamp; the
+/// geometry and its stamp; the filter's acceptCell and stamp; the data sets' values by (i, j),
+/// binding, name and stamp. Everything runs on the calling thread.
+class GRIDLUX_API KiCellExtractIj : public virtual KiBaseExtractor {
+ public:
+  /// One cell of a list.
+  struct CellIj {
+    std::size_t i, j;
+  };
+
+  KiCellExtractIj() = default;
+  KiCellExtractIj(const KiCellExtractIj&) {}
+  KiCellExtractIj& operator=(const KiCellExtractIj&) { return *this; }
+  ~KiCellExtractIj() override = default;
+
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. The flag and
+  /// the tessellator are ignored.
+  static KiCellExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh, bool parallel = false,
+                                         KiTessellator* tessellator = nullptr);
+  /// The rectilinear twin.
+  static KiCellExtractIj* getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                         bool parallel = false,
+                                         KiTessellator* tessellator = nullptr);
+  /// The curvilinear twin.
+  static KiCellExtractIj* getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                         bool parallel = false,
+                                         KiTessellator* tessellator = nullptr);
+
+  /// The cells that cellFilter accepts (every cell when null), shrunk by shrinkFactor.
+  /// @throw std::invalid_argument for a NaN or infinite factor (nothing changes)
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      double shrinkFactor, const KiCellFilterIj* cellFilter = nullptr) = 0;
+  /// The cells of a list, shrunk by shrinkFactor; cells outside the mesh, cells the filter
+  /// refuses and dead cells are left out without error.
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      const std::vector<CellIj>& cells, double shrinkFactor,
+      const KiCellFilterIj* cellFilter = nullptr) = 0;
+
+  /// Carries a scalar set onto the last result: a PER_NODE set (node (i, j) of the grid of
+  /// (ni + 1)(nj + 1) nodes) to the result nodes, any other binding to each result cell.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIj& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIj& vec3Set) = 0;
+
+  /// The last result without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

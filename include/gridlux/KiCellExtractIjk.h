@@ -1,0 +1,71 @@
+// Public cell extractor of structured volume meshes (regular, rectilinear, curvilinear).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Shows chosen cells of a volume mesh addressed by (i, j, k) as a surface: the six faces of
+/// every chosen hexahedron, each cell optionally shrunk towards its centre, exactly as
+/// KiCellExtractUnstructured does on the same cells given explicitly (cell (i, j, k) is cell
+/// i + ni j + ni nj k there). Cells are chosen by an (i, j, k) cell filter or by a list of
+/// (i, j, k); dead cells are never chosen. Change detection, callbacks, exceptions and the
+/// lifetime of results are those of KiCellExtractUnstructured.
+///
+/// What the application provides: the topology's cell counts, dead cells and stamp; the
+/// geometry's coordinates and stamp; the filter's acceptCell and stamp; the data sets' values by
+/// (i, j, k), binding, name and stamp. Everything runs on the calling thread.
+class GRIDLUX_API KiCellExtractIjk : public virtual KiBaseExtractor {
+ public:
+  /// One cell of a list.
+  struct CellIjk {
+    std::size_t i, j, k;
+  };
+
+  KiCellExtractIjk() = default;
+  KiCellExtractIjk(const KiCellExtractIjk&) {}
+  KiCellExtractIjk& operator=(const KiCellExtractIjk&) { return *this; }
+  ~KiCellExtractIjk() override = default;
+
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. The flag and
+  /// the tessellator are ignored (the cells are linear).
+  static KiCellExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+  /// The rectilinear twin.
+  static KiCellExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                          bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+  /// The curvilinear twin.
+  static KiCellExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                          bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+
+  /// The cells that cellFilter accepts (every cell when null), shrunk by shrinkFactor.
+  /// @throw std::invalid_argument for a NaN or infinite factor (nothing changes)
+  /// @return the result mesh, owned by the extractor.
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      double shrinkFactor, const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// The cells of a list, shrunk by shrinkFactor. Order and repeats do not matter; cells outside
+  /// the mesh, cells the filter refuses (asked once per entry inside the mesh) and dead cells are
+  /// left out without error.
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      const std::vector<CellIjk>& cells, double shrinkFactor,
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+
+  /// Carries a scalar set onto the last result: a PER_NODE set (node (i, j, k) of the grid of
+  /// (ni + 1)(nj + 1)(nk + 1) nodes) to the result nodes, any other binding (one value per cell)
+  /// to each result cell from the cell it comes from. The result set is owned by the result mesh.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) = 0;
+
+  /// The last result without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

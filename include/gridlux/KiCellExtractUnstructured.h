@@ -1,0 +1,87 @@
+// Public cell extractor of unstructured volume and surface meshes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Shows chosen cells of an unstructured mesh as a surface: every facet of a chosen volume cell
+/// (facets shared by two chosen cells included), or a chosen surface cell itself. Cells are
+/// chosen by a cell filter or by a list of ids; dead cells are never chosen. Each cell can be
+/// shrunk towards its centre by a factor f: every result node of a cell is then a copy of its own,
+/// at f p + (1 - f) c (p the node, c the cell's centre); f = 1 keeps the cells as they are and
+/// shares the nodes of neighbouring cells. Any finite factor is accepted (0 puts every copy on its
+/// centre, values above 1 push the copies outwards).
+///
+/// Repeated requests recompute only what changed: nothing when the cells, the factor, the
+/// geometry and the tessellator are unchanged; the node copies alone when only the factor
+/// changed; a new tessellation of the same cells when the geometry or the tessellator changed; a
+/// new collection of the cells when the topology, the filter or the list changed, or when the
+/// request switches between filter and list. Results belong to the extractor and stay valid until
+/// its deletion; their contents change at the next extraction.
+///
+/// What the application provides: the topology's getNumCells, getCell, getEndNodeId,
+/// getBeginNodeId, hasDeadCells, isDead and getTimeStamp; the cells' getNumNodes, getNodeIndex,
+/// getCenter (its default reads the geometry) and, for volume cells, getNumFacets,
+/// appendNodesIndexOfFacet and the optional getSubTriangleNodesIndex of a facet (quadratic
+/// facets); the geometry's getCoord and getTimeStamp; the filter's acceptCell and getTimeStamp.
+/// getCell may hand out one object that it refills at every call. Everything runs on the calling
+/// thread.
+class GRIDLUX_API KiCellExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiCellExtractUnstructured() = default;
+  KiCellExtractUnstructured(const KiCellExtractUnstructured&) {}
+  KiCellExtractUnstructured& operator=(const KiCellExtractUnstructured&) { return *this; }
+  ~KiCellExtractUnstructured() override = default;
+
+  /// A new extractor on a volume mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel ignored: the extraction runs on the calling thread.
+  /// @param tessellator borrowed; turns the facets into result cells (quadratic facets into
+  ///        linear ones). Null: the extractor creates and owns a basic one.
+  static KiCellExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
+                                                   bool parallel = false,
+                                                   KiTessellator* tessellator = nullptr);
+  /// A new extractor on a surface mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel ignored.
+  /// @param tessellator ignored: the extractor always uses a basic tessellator of its own.
+  static KiCellExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
+                                                   bool parallel = false,
+                                                   KiTessellator* tessellator = nullptr);
+
+  /// The cells that cellFilter accepts (every cell when null), shrunk by shrinkFactor.
+  /// @throw std::invalid_argument for a NaN or infinite factor (nothing changes)
+  /// @throw std::out_of_range when a chosen cell names a node id outside the topology's
+  ///        [getBeginNodeId, getEndNodeId): the message names the cell and the id; the previous
+  ///        result and the extractor's state are kept
+  /// @return the result mesh, owned by the extractor.
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      double shrinkFactor, const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// The cells of a list of ids, shrunk by shrinkFactor. Order and repeats do not matter; ids not
+  /// below the cell count, ids the filter refuses and dead cells are left out without error.
+  /// Throws as the filter form.
+  virtual const KiSurfaceMeshUnstructured& extractCells(
+      const std::vector<std::size_t>& cellIds, double shrinkFactor,
+      const KiCellFilterI* cellFilter = nullptr) = 0;
+
+  /// Carries a scalar set onto the last result and attaches it there under the set's name and
+  /// binding (an attached set of that name and binding is refilled, not duplicated). PER_NODE
+  /// values go to the result nodes from their source nodes, shrunk or not; any other binding
+  /// gives each result cell the value of the cell it comes from. Refilled only when the result's
+  /// cells or the set changed.
+  /// @return the result set, owned by the result mesh.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) = 0;
+
+  /// The last result without recomputation (an empty mesh before the first extraction).
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,53 @@
+// Public cell extractor of unstructured-ijk and hexahedron-ijk volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiCellExtractIjk.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// KiCellExtractIjk on explicit cells addressed by (i, j, k) over nodes addressed by one id: the
+/// application's own cells (of any kind, quadratic ones through the tessellator) or hexahedra
+/// given by their node ids. Per-cell data sets come by (i, j, k), per-node ones by node id.
+///
+/// What the application provides besides KiCellExtractIjk's list: the topology's getCell (i, j, k)
+/// (or the hexahedra's node ids) and node range [getBeginNodeId, getEndNodeId), the cells'
+/// operations listed by KiCellExtractUnstructured. getCell may hand out one object that it
+/// refills at every call. A cell naming a node id outside the range makes the extraction throw
+/// std::out_of_range (cell id i + ni j + ni nj k and node id in the message) before anything
+/// changes.
+class GRIDLUX_API KiCellExtractUnstructuredIjk : public virtual KiCellExtractIjk {
+ public:
+  KiCellExtractUnstructuredIjk() = default;
+  KiCellExtractUnstructuredIjk(const KiCellExtractUnstructuredIjk&) : KiCellExtractIjk() {}
+  KiCellExtractUnstructuredIjk& operator=(const KiCellExtractUnstructuredIjk&) { return *this; }
+  ~KiCellExtractUnstructuredIjk() override = default;
+
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it.
+  /// @param parallel ignored.
+  /// @param tessellator borrowed; turns the facets into result cells. Null: the extractor
+  ///        creates and owns a basic one.
+  static KiCellExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
+                                                      bool parallel = false,
+                                                      KiTessellator* tessellator = nullptr);
+  /// The hexahedron-ijk twin.
+  static KiCellExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,
+                                                      bool parallel = false,
+                                                      KiTessellator* tessellator = nullptr);
+
+  using KiCellExtractIjk::extractScalarSet;
+  using KiCellExtractIjk::extractVec3Set;
+  /// A per-cell set by (i, j, k) carried onto each result cell.
+  /// @throw KxExtractError, after a line on standard output, when the set is not PER_CELL; the
+  ///        extractor is unchanged
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override = 0;
+  /// The vector twin. @throw KxExtractError when the set is not PER_CELL
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override = 0;
+  /// A per-node set by node id carried onto the result nodes.
+  /// @throw KxExtractError, after a line on standard output, when the set is not PER_NODE
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) = 0;
+  /// The vector twin. @throw KxExtractError when the set is not PER_NODE
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) = 0;
+};

@@ -1,0 +1,91 @@
+// Cell extraction engine of unstructured meshes: change detection, collection and shrinking.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiCellExtractUnstructured.h"
+#include "gridlux/KiTessellator.h"
+#include "results/KxSurfaceExtractor.h"
+#include "surface/KeCellTopologyBeforeTessellationI.h"
+
+// A request collects the chosen cells again only when the topology, the filter or the list
+// changed; otherwise a new geometry or tessellator re-tessellates the collected cells and a new
+// factor alone moves the node copies. Collection happens before any callback or change of state,
+// so that a bad cell (a node id outside the topology's range) leaves the previous result intact.
+// The volume and surface forms say what a chosen cell contributes. The structured extractors own
+// one of these on a view of their mesh and delegate to it.
+class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
+                                  public KxSurfaceExtractor {
+ public:
+  using CellList = KeCellTopologyBeforeTessellationI::CellList;
+
+  // mesh is borrowed and must outlive the extractor; so must a tessellator, which may be null.
+  KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh, KiTessellator* tessellator);
+  ~KxCellExtractUnstructured() override;
+
+  const KiSurfaceMeshUnstructured& extractCells(double shrinkFactor,
+                                                const KiCellFilterI* cellFilter) override;
+  const KiSurfaceMeshUnstructured& extractCells(const std::vector<std::size_t>& cellIds,
+                                                double shrinkFactor,
+                                                const KiCellFilterI* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
+  const KiSurfaceMeshUnstructured& getExtract() const override;
+
+  const KeCellTopologyBeforeTessellationI& getCellTopology() const { return m_cellTopology; }
+  const KxInputTimeStamps& getInputStamps() const { return m_stamps; }
+  // Sorted and free of repeats; empty after an extraction by filter.
+  const std::vector<std::size_t>& getStoredList() const { return m_storedList; }
+  // NaN until the first extraction.
+  double getStoredFactor() const { return m_storedFactor; }
+  bool isListMode() const { return m_listMode; }
+
+  // @throw std::invalid_argument unless shrinkFactor is finite
+  static void checkFactor(double shrinkFactor);
+
+ protected:
+  // Appends the cells before tessellation of every cell that cellFilter accepts (every cell when
+  // null), in increasing id order. The factor is not used by either form.
+  virtual void appendAcceptedCells(CellList& cells, double shrinkFactor,
+                                   const KiCellFilterI* cellFilter) = 0;
+  // Appends the cells before tessellation of one input cell; a null cell gives none.
+  // @throw std::out_of_range when the cell names a node id outside the topology's range
+  virtual void appendCell(CellList& cells, std::size_t cellId, double shrinkFactor) = 0;
+
+  // Throws std::out_of_range naming cellId and nodeId unless nodeId lies in the input
+  // topology's [getBeginNodeId, getEndNodeId), read at the start of the collection.
+  void checkNodeId(std::size_t cellId, std::size_t nodeId) const;
+  // checkNodeId for every node of cell.
+  void checkNodeIds(std::size_t cellId, const KiCell& cell) const;
+
+ private:
+  // Reads the node range of the input topology for the checks of a collection.
+  void startCollection();
+  // Replaces the cells by cells and builds the result from them, with the callbacks; the state
+  // is then that of a request by filter (list null) or by *list.
+  void rebuild(CellList cells, double shrinkFactor, const KiCellFilterI* cellFilter,
+               std::vector<std::size_t>* list);
+  // The cells are unchanged: re-tessellates them after a change of geometry or tessellator, or
+  // moves the node copies after a change of factor alone. False when nothing had to be done.
+  bool updateTessellation(double shrinkFactor, const KiCellFilterI* cellFilter,
+                          std::vector<std::size_t>* list);
+  // Tessellates the collected cells into the result and shrinks it unless the factor is 1.
+  void tessellateCells(double shrinkFactor);
+  // Records the stamps, the factor and the request's kind and list.
+  void storeRequest(double shrinkFactor, const KiCellFilterI* cellFilter,
+                    std::vector<std::size_t>* list);
+
+  template <typename T, typename Set>
+  const Set& carryDataSet(const KiDataSetI<T>& input, Set& result);
+
+  const KiMeshUnstructuredI* m_mesh;
+  KeCellTopologyBeforeTessellationI m_cellTopology;
+  KxInputTimeStamps m_stamps;
+  std::vector<std::size_t> m_storedList;
+  double m_storedFactor;
+  bool m_listMode = true;
+  std::size_t m_beginNodeId = 0;
+  std::size_t m_endNodeId = 0;
+};
