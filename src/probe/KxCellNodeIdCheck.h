@@ -5,8 +5,11 @@
 #include <sstream>
 #include <stdexcept>
 
-// Writes a cell id as messages name it; structured cell ids bring their own overload.
+#include "framework/KxTriplet.h"
+
+// Writes a cell id as messages name it: an index, or (i,j,k).
 inline void kxWriteCellId(std::ostream& os, std::size_t cellId) { os << cellId; }
+inline void kxWriteCellId(std::ostream& os, const KxTriplet& cellId) { os << cellId; }
 
 // Throws std::out_of_range naming the cell and the node id unless begin <= nodeId < end.
 template <typename CellId>
