@@ -47,6 +47,15 @@ struct HexaTopology : Counts<KiHexahedronTopologyExplicitIjk> {
   std::size_t getEndNodeId() const override { return endNode; }
 };
 
+// The twin's cells by (i, j, k).
+struct ExplicitIjkTopology : Counts<KiVolumeTopologyExplicitIjk> {
+  const probetest::Topology* twin = nullptr;
+  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return twin->getCell(i + ni * (j + nj * k));
+  }
+  std::size_t getEndNodeId() const override { return twin->getEndNodeId(); }
+};
+
 struct GridGeometry : KiGeometryIjk {
   probetest::Geometry* nodes = nullptr;  // node i + (ni + 1)(j + (nj + 1) k)
   std::size_t ni = 0, nj = 0;
@@ -66,6 +75,7 @@ struct IjkMeshes {
   TopologyCounts counts;
   GridGeometry grid;
   HexaTopology hexa;
+  ExplicitIjkTopology explicitIjk;
 
   struct Curvilinear : KiVolumeMeshCurvilinear {
     IjkMeshes* m;
@@ -78,10 +88,17 @@ struct IjkMeshes {
     const KiHexahedronTopologyExplicitIjk& getTopology() const override { return m->hexa; }
     const KiGeometryI& getGeometry() const override { return reversed; }
   } hexahedra;
+  struct UnstructuredIjk : KiVolumeMeshUnstructuredIjk {
+    IjkMeshes* m;
+    const KiVolumeTopologyExplicitIjk& getTopology() const override { return m->explicitIjk; }
+    const KiGeometryI& getGeometry() const override { return m->twin.geometry; }
+  } unstructuredIjk;
 
   IjkMeshes(std::size_t ni, std::size_t nj, std::size_t nk, unsigned seed) {
     curvilinear.m = this;
     hexahedra.m = this;
+    unstructuredIjk.m = this;
+    explicitIjk.twin = &twin.topology;
     grid.nodes = &twin.geometry;
     reshape(ni, nj, nk, seed);
   }
@@ -117,9 +134,9 @@ struct IjkMeshes {
         }
     twin.topology.endNode = numNodes;
     hexahedra.reversed.coords.assign(coords.rbegin(), coords.rend());
-    counts.ni = hexa.ni = grid.ni = ni;
-    counts.nj = hexa.nj = grid.nj = nj;
-    counts.nk = hexa.nk = nk;
+    counts.ni = hexa.ni = explicitIjk.ni = grid.ni = ni;
+    counts.nj = hexa.nj = explicitIjk.nj = grid.nj = nj;
+    counts.nk = hexa.nk = explicitIjk.nk = nk;
     hexa.endNode = numNodes;
     counts.dead.clear();
     hexa.dead.clear();
@@ -247,6 +264,36 @@ TEST(KxPerMeshCaches, IjkCachesShareOneObjectPerMeshAndReleaseInReverseOrder) {
   }
   EXPECT_EQ(curvilinearCache.getCount(&meshes.curvilinear), 0u);
   EXPECT_EQ(hexahedraCache.getCount(&meshes.hexahedra), 0u);
+}
+
+TEST(KxPerMeshCaches, UnstructuredIjkMeshSharesOneViewAndTheViewsOctree) {
+  Settings settings(3, 2, false);
+  IjkMeshes meshes(3, 2, 4, 7);
+  auto& views = KxPerMeshCaches::unstructuredIjk();
+  auto& octrees = KxPerMeshCaches::unstructured();
+  // A probe's holdings: the view first, then the view's octree; released in reverse order.
+  struct Holder {
+    explicit Holder(const KiVolumeMeshUnstructuredIjk& mesh)
+        : view(KxPerMeshCaches::unstructuredIjk(), mesh),
+          octree(KxPerMeshCaches::unstructured(), *view) {}
+    KxPerMeshCaches::UnstructuredIjk::Handle view;
+    KxPerMeshCaches::Unstructured::Handle octree;
+  };
+  {
+    Holder first(meshes.unstructuredIjk), second(meshes.unstructuredIjk);
+    EXPECT_EQ(first.view.get(), second.view.get());
+    EXPECT_EQ(first.octree.get(), second.octree.get());
+    EXPECT_EQ(views.getCount(&meshes.unstructuredIjk), 2u);
+    EXPECT_EQ(octrees.getCount(first.view.get()), 2u);
+    std::vector<double> weights(27);
+    for (const KbVec3d& p : probetest::probePoints(meshes.twin, 200, 0, 4)) {
+      const std::size_t expected = first.octree->getBox().contains(p)
+                                       ? probetest::bruteForceFind(meshes.twin, p, nullptr)
+                                       : UNDEFINED_ID;
+      ASSERT_EQ(first.octree->findCell(p, weights, nullptr), expected);
+    }
+  }
+  EXPECT_EQ(views.getCount(&meshes.unstructuredIjk), 0u);
 }
 
 TEST(KxCellOctreeIjk, ConcurrentQueriesMatchBruteForce) {
