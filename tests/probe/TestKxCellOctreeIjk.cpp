@@ -203,6 +203,11 @@ struct OracleSettings {
   bool cacheBoxes;
 };
 
+std::string settingsName(const ::testing::TestParamInfo<OracleSettings>& info) {
+  return "D" + std::to_string(info.param.depth) + "M" + std::to_string(info.param.cellsPerTile) +
+         (info.param.cacheBoxes ? "Stored" : "Computed");
+}
+
 class IjkOctreeOracle : public ::testing::TestWithParam<OracleSettings> {};
 
 TEST_P(IjkOctreeOracle, FindCellEqualsBruteForceInKjiOrderAndAfterCountsChange) {
@@ -227,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, IjkOctreeOracle,
                          ::testing::Values(OracleSettings{6, 40, false},
                                            OracleSettings{6, 40, true}, OracleSettings{0, 1, false},
                                            OracleSettings{0, 1, true}, OracleSettings{3, 1, false},
-                                           OracleSettings{3, 1, true}));
+                                           OracleSettings{3, 1, true}),
+                         settingsName);
 
 TEST(KxCellOctreeHexahedronIjk, NodeIdOutsideTheTopologyThrowsNamingTheCell) {
   for (bool cacheBoxes : {false, true}) {

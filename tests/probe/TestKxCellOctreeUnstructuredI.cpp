@@ -53,6 +53,11 @@ struct OracleSettings {
   bool cacheBoxes;
 };
 
+std::string settingsName(const ::testing::TestParamInfo<OracleSettings>& info) {
+  return "D" + std::to_string(info.param.depth) + "M" + std::to_string(info.param.cellsPerTile) +
+         (info.param.cacheBoxes ? "Stored" : "Computed");
+}
+
 class OctreeOracle : public ::testing::TestWithParam<OracleSettings> {};
 
 TEST_P(OctreeOracle, FindCellEqualsBruteForceWithDeadCellsAndFilter) {
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, OctreeOracle,
                          ::testing::Values(OracleSettings{6, 40, false},
                                            OracleSettings{6, 40, true}, OracleSettings{0, 1, false},
                                            OracleSettings{0, 1, true}, OracleSettings{3, 1, false},
-                                           OracleSettings{3, 1, true}));
+                                           OracleSettings{3, 1, true}),
+                         settingsName);
 
 TEST(KxCellOctreeUnstructuredI, DepthNineOnFewSeparatedCells) {
   Settings settings(9, 1, true);
