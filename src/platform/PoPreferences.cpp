@@ -1,6 +1,7 @@
-// Settings read from test overrides or the environment.
+// Environment-variable preferences.
 #include "platform/PoPreferences.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -21,7 +22,7 @@ std::map<std::string, std::string>& overrides() {
   return values;
 }
 
-// The raw text set for name; false when none is set.
+// The text set for name, from a test override or else the environment; false when none is set.
 bool lookUp(const char* name, std::string& value) {
   if (name == nullptr) return false;
   {
@@ -38,57 +39,38 @@ bool lookUp(const char* name, std::string& value) {
   return true;
 }
 
-std::string trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool parseInt(const std::string& raw, int& result) {
-  const std::string text = trimmed(raw);
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || end != text.c_str() + text.size()) return false;
-  if (value < INT_MIN || value > INT_MAX) return false;
-  result = static_cast<int>(value);
-  return true;
-}
-
-bool parseBool(const std::string& raw, bool& result) {
-  int number = 0;
-  if (parseInt(raw, number)) {
-    result = number != 0;
-    return true;
-  }
-  std::string word = trimmed(raw);
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (word == "true" || word == "yes" || word == "on") {
-    result = true;
-    return true;
-  }
-  if (word == "false" || word == "no" || word == "off") {
-    result = false;
-    return true;
-  }
-  return false;
+std::string trimmedLower(const char* text) {
+  std::string s(text);
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+  s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
 }
 
 }  // namespace
 
 int PoPreferences::getInt(const char* name, int defaultValue) {
-  std::string text;
-  int value = defaultValue;
-  if (lookUp(name, text) && parseInt(text, value)) return value;
-  return defaultValue;
+  std::string value;
+  if (!lookUp(name, value)) return defaultValue;
+  const std::string s = trimmedLower(value.c_str());
+  if (s.empty()) return defaultValue;
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(s.c_str(), &end, 10);
+  if (errno != 0 || end != s.c_str() + s.size() || parsed < INT_MIN || parsed > INT_MAX) {
+    return defaultValue;
+  }
+  return static_cast<int>(parsed);
 }
 
 bool PoPreferences::getBool(const char* name, bool defaultValue) {
-  std::string text;
-  bool value = defaultValue;
-  if (lookUp(name, text) && parseBool(text, value)) return value;
+  std::string value;
+  if (!lookUp(name, value)) return defaultValue;
+  const std::string s = trimmedLower(value.c_str());
+  if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
+  if (s == "0" || s == "false" || s == "no" || s == "off") return false;
   return defaultValue;
 }
 

@@ -1,19 +1,21 @@
-// Named integer and boolean settings: a default unless the environment (or a test) sets a value.
+// Stand-in for the application's preference service: settings read from the environment.
 #pragma once
 
-// Each getter returns the value set for name, else the defaultValue passed in. A value comes from
-// a test override (setForTest) if there is one, else from the environment variable of the same
-// name. A value that does not parse is ignored, so a bad setting never stops the caller. All
-// operations may be called from several threads at once; the environment must not be modified
-// while they run (tests use setForTest instead of setenv).
+// Each setting is looked up as an environment variable of the same name; the caller's default is
+// used when the variable is unset or does not parse. Read on every call; nothing is cached. A test
+// may override a setting (setForTest), which then takes the environment's place. Every operation
+// may run on several threads at once; the environment itself must not change meanwhile (tests use
+// setForTest rather than setenv).
 class PoPreferences {
  public:
-  // An optional sign and decimal digits within the range of int, surrounding blanks allowed.
+  // A decimal integer (optional sign, surrounding blanks allowed) that fits an int; anything
+  // else gives defaultValue.
   static int getInt(const char* name, int defaultValue);
-  // An integer (non-zero is true) or, in any case, true/false, yes/no, on/off.
+  // "1", "true", "yes", "on" or "0", "false", "no", "off", in any case; anything else gives
+  // defaultValue.
   static bool getBool(const char* name, bool defaultValue);
 
-  // Overrides the environment for name with value, which is parsed as an environment value is.
+  // Overrides the environment for name with value, parsed as an environment value is.
   static void setForTest(const char* name, const char* value);
   // Removes the override of name; the environment applies again.
   static void clearForTest(const char* name);

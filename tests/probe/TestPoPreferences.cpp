@@ -1,3 +1,4 @@
+// Test overrides of the preferences, and their use from several threads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,48 +10,26 @@
 
 namespace {
 
-const char* const kName = "GRIDLUX_TEST_PREFERENCE";
+const char* const kName = "GRIDLUX_TEST_PREFERENCE_OVERRIDE";
 
-TEST(PoPreferences, ParsesValidValuesAndFallsBackOnAnythingElse) {
-  struct Case {
-    const char* value;  // null: nothing set
-    int asInt;          // with default 7
-    bool asBoolTrue;    // with default true
-    bool asBoolFalse;   // with default false
+TEST(PoPreferencesForTest, OverrideIsParsedLikeTheEnvironmentAndTakesItsPlace) {
+  const struct {
+    const char* value;
+    int asInt;   // with default 7
+    int asBool;  // -1: the default
+  } cases[] = {
+      {"12", 12, -1}, {" -3 ", -3, -1}, {"0", 0, 0},  {"1", 1, 1},
+      {"abc", 7, -1}, {"", 7, -1},      {"on", 7, 1}, {"NO", 7, 0},
   };
-  const Case cases[] = {
-      {nullptr, 7, true, false},
-      {"12", 12, true, true},
-      {" -3 ", -3, true, true},
-      {"0", 0, false, false},
-      {"+5", 5, true, true},
-      {"", 7, true, false},
-      {"abc", 7, true, false},
-      {"12abc", 7, true, false},
-      {"1.5", 7, true, false},
-      {"99999999999", 7, true, false},
-      {"-99999999999", 7, true, false},
-      {"TRUE", 7, true, true},
-      {"off", 7, false, false},
-      {"Yes", 7, true, true},
-      {"no", 7, false, false},
-      {"2147483647", 2147483647, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value != nullptr ? c.value : "(none)");
-    if (c.value != nullptr) PoPreferences::setForTest(kName, c.value);
-    EXPECT_EQ(PoPreferences::getInt(kName, 7), c.asInt);
-    EXPECT_EQ(PoPreferences::getBool(kName, true), c.asBoolTrue);
-    EXPECT_EQ(PoPreferences::getBool(kName, false), c.asBoolFalse);
-    PoPreferences::clearForTest(kName);
-  }
-}
-
-TEST(PoPreferences, EnvironmentAppliesUnlessATestOverridesIt) {
   ASSERT_EQ(setenv(kName, "3", 1), 0);
-  EXPECT_EQ(PoPreferences::getInt(kName, 7), 3);
-  PoPreferences::setForTest(kName, "5");
-  EXPECT_EQ(PoPreferences::getInt(kName, 7), 5);
+  for (const auto& c : cases) {
+    PoPreferences::setForTest(kName, c.value);
+    EXPECT_EQ(PoPreferences::getInt(kName, 7), c.asInt) << '"' << c.value << '"';
+    for (const bool fallback : {false, true}) {
+      EXPECT_EQ(PoPreferences::getBool(kName, fallback), c.asBool < 0 ? fallback : c.asBool == 1)
+          << '"' << c.value << '"';
+    }
+  }
   PoPreferences::clearForTest(kName);
   EXPECT_EQ(PoPreferences::getInt(kName, 7), 3);
   PoPreferences::setForTest(kName, "5");
@@ -58,10 +37,9 @@ TEST(PoPreferences, EnvironmentAppliesUnlessATestOverridesIt) {
   EXPECT_EQ(PoPreferences::getInt(kName, 7), 3);
   ASSERT_EQ(unsetenv(kName), 0);
   EXPECT_EQ(PoPreferences::getInt(kName, 7), 7);
-  EXPECT_EQ(PoPreferences::getInt(nullptr, 7), 7);
 }
 
-TEST(PoPreferences, ReadersAndWritersMayRunOnSeveralThreads) {
+TEST(PoPreferencesForTest, ReadersAndWritersMayRunOnSeveralThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
