@@ -44,6 +44,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const Range none(this->m_emptyList.data(), this->m_emptyList.data());
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     std::size_t tile = getTileIndex(point);
+    if (tile >= this->m_tileLists.size()) return none;  // a build that failed part-way
     for (;;) {
       if (const CellList* list = this->m_tileLists[tile]) {
         return Range(list->data(), list->data() + list->size());

@@ -252,6 +252,14 @@ TEST(KxCellOctreeHexahedronIjk, NodeIdOutsideTheTopologyThrowsNamingTheCell) {
   }
 }
 
+TEST(KxCellOctreeCurvilinear, CellCountsWhoseProductOverflowsThrowWhenBoxesAreStored) {
+  Settings settings(2, 40, true);
+  IjkMeshes meshes(1, 1, 1, 8);
+  meshes.counts.ni = SIZE_MAX / 2;
+  meshes.counts.nj = 3;
+  EXPECT_THROW(KxCellOctreeCurvilinear octree(meshes.curvilinear), std::length_error);
+}
+
 TEST(KxPerMeshCaches, IjkCachesShareOneObjectPerMeshAndReleaseInReverseOrder) {
   Settings settings(6, 40, false);
   IjkMeshes meshes(3, 3, 3, 5);
