@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-// A cell id or index of UNDEFINED_ID means no cell.
-constexpr std::size_t UNDEFINED_ID = SIZE_MAX;
+#include "framework/KxTriplet.h"
+
+// A cell id or index of UNDEFINED_ID means no cell; KxTriplet::undefined() holds it three times.
+constexpr std::size_t UNDEFINED_ID = KxTriplet::UNDEFINED_ID;
