@@ -63,9 +63,9 @@ void KxCellBboxHexaIjk::CalculatorHexaIjk::computeBbox(const KxTriplet& id, KxBo
   std::size_t n[8];
   m_topology->getCellNodeIds(id.getI(), id.getJ(), id.getK(), n[0], n[1], n[2], n[3], n[4], n[5],
                              n[6], n[7]);
-  const std::size_t end = m_topology->getEndNodeId();
+  const KxNodeIdRange nodes(0, m_topology->getEndNodeId());
   for (std::size_t node : n) {
-    kxCheckNodeId("cell octree", id, node, 0, end);
+    kxCheckNodeId(nodes, id, node);
     box.extend(m_geometry->getCoord(node));
   }
 }

@@ -16,13 +16,13 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     explicit CalculatorUnstructured(const KiGeometryI& geometry) : m_geometry(&geometry) {}
 
     // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes after
-    // every node. Every node id is checked against [beginNode, endNode) before the geometry sees
-    // it; id only names the cell in the message.
-    void computeCellBbox(const KiCell& cell, const T& id, std::size_t beginNode,
-                         std::size_t endNode, KxBox3d& box) const {
+    // every node. Every node id is checked against nodes before the geometry sees it; id only
+    // names the cell in the message.
+    void computeCellBbox(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
+                         KxBox3d& box) const {
       for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
         const std::size_t node = cell.getNodeIndex(n);
-        kxCheckNodeId("cell octree", id, node, beginNode, endNode);
+        kxCheckNodeId(nodes, id, node);
         box.extend(m_geometry->getCoord(node));
       }
     }

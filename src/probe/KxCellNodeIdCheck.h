@@ -1,24 +1,23 @@
-// The check that keeps node ids outside a topology's range away from the application's geometry.
+// The node-id check of the cell octrees: no id outside the topology's range reaches the geometry.
 #pragma once
 
 #include <cstddef>
 #include <sstream>
 #include <stdexcept>
 
+#include "framework/KxNodeIdRange.h"
 #include "framework/KxTriplet.h"
 
-// Writes a cell id as messages name it: an index, or (i,j,k).
-inline void kxWriteCellId(std::ostream& os, std::size_t cellId) { os << cellId; }
-inline void kxWriteCellId(std::ostream& os, const KxTriplet& cellId) { os << cellId; }
+// Throws std::out_of_range naming the cell and the node id unless range contains nodeId.
+inline void kxCheckNodeId(const KxNodeIdRange& range, std::size_t cellId, std::size_t nodeId) {
+  if (!range.contains(nodeId)) range.throwOutside(cellId, nodeId);
+}
 
-// Throws std::out_of_range naming the cell and the node id unless begin <= nodeId < end.
-template <typename CellId>
-inline void kxCheckNodeId(const char* who, const CellId& cellId, std::size_t nodeId,
-                          std::size_t begin, std::size_t end) {
-  if (nodeId >= begin && nodeId < end) return;
+// The same for a cell named by (i, j, k).
+inline void kxCheckNodeId(const KxNodeIdRange& range, const KxTriplet& cellId, std::size_t nodeId) {
+  if (range.contains(nodeId)) return;
   std::ostringstream os;
-  os << who << ": cell ";
-  kxWriteCellId(os, cellId);
-  os << " names node id " << nodeId << " outside [" << begin << ", " << end << ")";
+  os << "cell " << cellId << " names node id " << nodeId << ", outside the topology's node ids ["
+     << range.getBegin() << ", " << range.getBegin() + range.getSize() << ")";
   throw std::out_of_range(os.str());
 }
