@@ -1,0 +1,76 @@
+// Cell boxes of curvilinear and hexahedron-ijk meshes.
+#include "probe/KxCellBboxIjk.h"
+
+#include <stdexcept>
+
+KxCellBboxIjk::StorageManagerIjk::StorageManagerIjk(const KiTopologyIjk& topology)
+    : m_topology(&topology) {}
+
+void KxCellBboxIjk::StorageManagerIjk::setCalculator(
+    const KxCellBbox<KxTriplet>::Calculator* calculator) {
+  const std::size_t ni = m_topology->getNumCellsI();
+  const std::size_t nj = m_topology->getNumCellsJ();
+  const std::size_t nk = m_topology->getNumCellsK();
+  if ((ni != 0 && nj > SIZE_MAX / ni) || (ni * nj != 0 && nk > SIZE_MAX / (ni * nj))) {
+    throw std::length_error("cell octree: the mesh's cell counts overflow");
+  }
+  m_ni = ni;
+  m_nj = nj;
+  m_nk = nk;
+  m_boxes.resize(ni * nj * nk, KxBox3d::empty());
+  const bool hasDead = m_topology->hasDeadCells();
+  KxTriplet cell;
+  std::size_t index = 0;
+  for (std::size_t k = 0; k < nk; ++k) {
+    for (std::size_t j = 0; j < nj; ++j) {
+      for (std::size_t i = 0; i < ni; ++i, ++index) {
+        if (hasDead && m_topology->isDead(i, j, k)) continue;
+        cell.setValue(i, j, k);
+        calculator->computeBbox(cell, m_boxes[index]);
+      }
+    }
+  }
+}
+
+const KxBox3d& KxCellBboxIjk::StorageManagerIjk::storedBbox(const KxTriplet& id) const {
+  const std::size_t i = id.getI(), j = id.getJ(), k = id.getK();
+  if (i >= m_ni || j >= m_nj || k >= m_nk) return s_outside;
+  return m_boxes[i + m_ni * (j + m_nj * k)];
+}
+
+KxCellBboxIjk::KxCellBboxIjk(const KiTopologyIjk& topology, bool cacheBoxes) {
+  if (cacheBoxes && !m_manager) m_manager = std::make_unique<StorageManagerIjk>(topology);
+}
+
+void KxCellBboxCurvilinear::CalculatorCurvilinear::computeBbox(const KxTriplet& id,
+                                                               KxBox3d& box) const {
+  box = KxBox3d::inverted();
+  const std::size_t i = id.getI(), j = id.getJ(), k = id.getK();
+  for (std::size_t a = 0; a < 2; ++a) {
+    for (std::size_t b = 0; b < 2; ++b) {
+      for (std::size_t c = 0; c < 2; ++c) box.extend(m_geometry->getCoord(i + a, j + b, k + c));
+    }
+  }
+}
+
+KxCellBboxCurvilinear::KxCellBboxCurvilinear(const KiVolumeMeshCurvilinear& mesh, bool cacheBoxes)
+    : KxCellBbox<KxTriplet>(cacheBoxes), KxCellBboxIjk(mesh.getTopology(), cacheBoxes) {
+  m_calculator = std::make_unique<CalculatorCurvilinear>(mesh.getGeometry());
+}
+
+void KxCellBboxHexaIjk::CalculatorHexaIjk::computeBbox(const KxTriplet& id, KxBox3d& box) const {
+  box = KxBox3d::inverted();
+  std::size_t n[8];
+  m_topology->getCellNodeIds(id.getI(), id.getJ(), id.getK(), n[0], n[1], n[2], n[3], n[4], n[5],
+                             n[6], n[7]);
+  const KxNodeIdRange nodes(0, m_topology->getEndNodeId());
+  for (std::size_t node : n) {
+    kxCheckNodeId(nodes, id, node);
+    box.extend(m_geometry->getCoord(node));
+  }
+}
+
+KxCellBboxHexaIjk::KxCellBboxHexaIjk(const KiVolumeMeshHexahedronIjk& mesh, bool cacheBoxes)
+    : KxCellBbox<KxTriplet>(cacheBoxes), KxCellBboxIjk(mesh.getTopology(), cacheBoxes) {
+  m_calculator = std::make_unique<CalculatorHexaIjk>(mesh.getGeometry(), mesh.getTopology());
+}

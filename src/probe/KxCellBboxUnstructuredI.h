@@ -1,0 +1,41 @@
+// Cell boxes of an unstructured volume mesh, cells by index.
+#pragma once
+
+#include <cstddef>
+
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiTopology.h"
+#include "probe/KxCellBboxUnstructured.h"
+
+class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
+ public:
+  class CalculatorUnstructuredI
+      : public KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured {
+   public:
+    CalculatorUnstructuredI(const KiGeometryI& geometry, const KiVolumeTopologyExplicitI& topology)
+        : CalculatorUnstructured(geometry), m_topology(&topology) {}
+    // The inverted box for a cell without nodes or without a cell object.
+    void computeBbox(const std::size_t& id, KxBox3d& box) const override;
+
+   private:
+    const KiVolumeTopologyExplicitI* m_topology;
+  };
+
+  // Stores one box per cell id; dead cells keep the empty box of their first resize.
+  class StorageManagerI : public KxCellBbox<std::size_t>::StorageManager {
+   public:
+    explicit StorageManagerI(const KiVolumeTopologyExplicitI& topology) : m_topology(&topology) {}
+    void setCalculator(const KxCellBbox<std::size_t>::Calculator* calculator) override;
+
+   protected:
+    // An id past the stored boxes (a cell count that grew during the build) gets the empty box.
+    const KxBox3d& storedBbox(const std::size_t& id) const override {
+      return id < m_boxes.size() ? m_boxes[id] : s_outside;
+    }
+
+   private:
+    const KiVolumeTopologyExplicitI* m_topology;
+  };
+
+  KxCellBboxUnstructuredI(const KiVolumeMeshUnstructured& mesh, bool cacheBoxes);
+};

@@ -1,0 +1,124 @@
+// State of a cell octree: settings, tile vectors, list pool, box and quantisers.
+#pragma once
+
+#include <tbb/spin_mutex.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiGeometry.h"
+#include "gridlux/KiTopology.h"
+#include "platform/PoPreferences.h"
+#include "probe/KxBox3d.h"
+#include "probe/KxCellBbox.h"
+#include "probe/KxCellOctreeQuantiser.h"
+
+// Tiles are numbered level after level, the root 0 on level 0, then the 8^L tiles of level L in
+// Morton order from (8^L - 1) / 7 on; the children of tile n are 8n + 1 to 8n + 8. The settings
+// are read once per tree:
+//   GRIDLUX_OCTREE_CACHE_CELLBBOX     (false) store every cell box once per build;
+//   GRIDLUX_OCTREE_MAX_DEPTH          (6)     maximum depth D, clamped to 0..9;
+//   GRIDLUX_OCTREE_MAX_CELL_PER_TILE  (40)    cells a leaf holds before it splits, at least 1.
+// The per-tile vectors are dense per level, 8^L entries each: a mesh crowded enough to reach
+// depth 8 needs hundreds of megabytes while it builds, depth 9 gigabytes.
+template <typename T, int Dim>
+class KxCellDecompositionTree {
+  static_assert(Dim == 3, "only the three-dimensional tree exists");
+
+ public:
+  static constexpr int s_maxSupportedDepth = 9;
+  using CellList = std::vector<T>;
+
+  virtual ~KxCellDecompositionTree() = default;
+  KxCellDecompositionTree(const KxCellDecompositionTree&) = delete;
+  KxCellDecompositionTree& operator=(const KxCellDecompositionTree&) = delete;
+
+  virtual void insertCell(const T& id) = 0;
+  virtual KxTileBox getTileBox(std::size_t tile, int level) const = 0;
+  // Child c (0 to 7) of a tile with minimum corner parentMin, for children of edge e.
+  virtual void getChildBox(int c, int e, const std::int16_t parentMin[3], std::int16_t childMin[3],
+                           std::int16_t childMax[3]) const {
+    for (int a = 0; a < 3; ++a) {
+      childMin[a] = static_cast<std::int16_t>(parentMin[a] + e * ((c >> a) & 1));
+      childMax[a] = static_cast<std::int16_t>(childMin[a] + e - 1);
+    }
+  }
+  virtual std::size_t getNumCells() const = 0;
+  virtual void insertAllCells() = 0;
+
+  // Number of tiles on the levels 0 to level, for level 0 to 9.
+  static std::size_t getNumTilesUpToLevel(int level) { return levelTables()[0][level]; }
+  // Number of tiles on level, for level 0 to 9.
+  static std::size_t getNumTilesOnLevel(int level) { return levelTables()[1][level]; }
+
+  bool isCacheCellBbox() const { return m_cacheCellBbox; }
+  int getMaxDepth() const { return m_maxDepth; }
+  int getMaxCellPerTile() const { return m_maxCellPerTile; }
+  // Deepest level the tile vectors cover; SIZE_MAX while the tree is empty.
+  std::size_t getCurrentDepth() const { return m_currentDepth; }
+  const KxBox3d& getBox() const { return m_box; }
+  const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
+  // The list of a tile, null when it holds none.
+  const CellList* getTileList(std::size_t tile) const {
+    return tile < m_tileLists.size() ? m_tileLists[tile] : nullptr;
+  }
+  std::size_t getNumTiles() const { return m_tileLists.size(); }
+  // Lists owned by the pool, free or in use.
+  std::size_t getNumPooledLists() const { return m_numPooledLists; }
+  const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
+
+ protected:
+  KxCellDecompositionTree(const KiTopology* topology, const KiGeometry* geometry)
+      : m_inputTimeStamps(topology, geometry), m_pointQuantiser(m_box), m_boxQuantiser(m_box) {
+    m_cacheCellBbox = PoPreferences::getBool("GRIDLUX_OCTREE_CACHE_CELLBBOX", false);
+    m_maxDepth =
+        std::clamp(PoPreferences::getInt("GRIDLUX_OCTREE_MAX_DEPTH", 6), 0, s_maxSupportedDepth);
+    m_maxCellPerTile = std::max(PoPreferences::getInt("GRIDLUX_OCTREE_MAX_CELL_PER_TILE", 40), 1);
+  }
+
+  // Computed once, before any tree exists, so readers never see them change.
+  static const std::array<std::array<std::size_t, s_maxSupportedDepth + 1>, 2>& levelTables() {
+    static const auto tables = [] {
+      std::array<std::array<std::size_t, s_maxSupportedDepth + 1>, 2> t{};
+      std::int32_t onLevel = 1, upTo = 0;
+      for (int level = 0; level <= s_maxSupportedDepth; ++level) {
+        upTo += onLevel;
+        t[0][level] = static_cast<std::size_t>(upTo);
+        t[1][level] = static_cast<std::size_t>(onLevel);
+        if (level < s_maxSupportedDepth) onLevel *= 8;
+      }
+      return t;
+    }();
+    return tables;
+  }
+
+  std::unique_ptr<KxCellBbox<T>> m_cellBbox;
+  bool m_cacheCellBbox = false;
+  KxInputTimeStamps m_inputTimeStamps;
+  std::vector<CellList*> m_tileLists;
+  std::vector<bool> m_leafFlags;
+  std::vector<KxTileBox> m_tileBoxes;
+  std::vector<CellList*> m_freeLists;
+  std::vector<std::unique_ptr<CellList[]>> m_listBlocks;
+  std::vector<std::size_t> m_listBlockSizes;
+  std::size_t m_numPooledLists = 0;
+  int m_maxDepth = 6;
+  std::size_t m_currentDepth = SIZE_MAX;
+  int m_dimension = Dim;
+  int m_maxCellPerTile = 40;
+  KxBox3d m_box = KxBox3d::empty();
+  const CellList m_emptyList;
+  KxCellOctreeQuantiser m_pointQuantiser;
+  KxCellOctreeQuantiser m_boxQuantiser;
+  tbb::spin_mutex m_lock;
+  // Stamps of the last complete build, published after it (release) so that a query of an
+  // unchanged mesh needs no lock; SIZE_MAX while a build runs or after one failed.
+  std::atomic<std::size_t> m_builtTopologyStamp{SIZE_MAX};
+  std::atomic<std::size_t> m_builtGeometryStamp{SIZE_MAX};
+};

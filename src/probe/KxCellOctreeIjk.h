@@ -1,0 +1,70 @@
+// Cell octrees of meshes whose cells are addressed by (i, j, k): curvilinear and hexahedron-ijk.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "framework/KxTriplet.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiMesh.h"
+#include "probe/KxCellOctreeUnstructured.h"
+
+// Cells are inserted with i running fastest, then j, then k, so among cells holding a point the
+// first in k, j, i order wins. The cell counts are taken at every build, so a mesh whose counts
+// changed (with a new topology stamp) is rebuilt to its new cells.
+class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
+ public:
+  ~KxCellOctreeIjk() override = default;
+
+  // nk nj ni of the mesh, asked now.
+  std::size_t getNumCells() const override;
+  void insertAllCells() override;
+
+  // The first candidate of the point's leaf that the filter (null: none) accepts, whose box holds
+  // the point and whose hexahedron holds it; the undefined triplet when none does. weights
+  // receives the 8 node weights (enlarged first when shorter). Rebuilds first when the mesh
+  // changed. Several threads may call it at once: the cell views are built per call.
+  virtual KxTriplet findCell(const KbVec3<double>& point, std::vector<double>& weights,
+                             const KiCellFilterIjk* filter) = 0;
+
+ protected:
+  KxCellOctreeIjk(const KiTopologyIjk& topology, const KiGeometry& geometry)
+      : KxCellOctree<KxTriplet>(&topology, &geometry), m_topologyIjk(&topology) {}
+
+  // The candidate loop shared by both mesh kinds; View gives the hexahedron of (i, j, k).
+  template <typename View>
+  KxTriplet findIn(const View& view, const KiGeometryI& geometry, const KbVec3<double>& point,
+                   std::vector<double>& weights, const KiCellFilterIjk* filter) const;
+
+  const KiTopologyIjk* m_topologyIjk;
+};
+
+// Curvilinear volume mesh: implicit hexahedra over the (i, j, k) grid nodes.
+class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
+ public:
+  explicit KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh);
+  ~KxCellOctreeCurvilinear() override;
+
+  KxTriplet findCell(const KbVec3<double>& point, std::vector<double>& weights,
+                     const KiCellFilterIjk* filter) override;
+
+ private:
+  const KiGeometryIjk* m_geometry;
+};
+
+// Hexahedron-ijk mesh: the application's hexahedra over its explicit nodes. A cell naming a node
+// id outside [0, getEndNodeId) makes the build throw std::out_of_range naming the cell and the id.
+class KxCellOctreeHexahedronIjk : public KxCellOctreeIjk,
+                                  public KxCellOctreeUnstructured<KxTriplet> {
+ public:
+  explicit KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  ~KxCellOctreeHexahedronIjk() override;
+
+  using KxCellOctreeIjk::getNumCells;
+  using KxCellOctreeIjk::insertAllCells;
+  KxTriplet findCell(const KbVec3<double>& point, std::vector<double>& weights,
+                     const KiCellFilterIjk* filter) override;
+
+ private:
+  const KiHexahedronTopologyExplicitIjk* m_topology;
+};

@@ -1,0 +1,76 @@
+// Maps coordinates inside the octree's box to integer cells of a 2^d grid per axis.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "gridlux/KbVec3.h"
+#include "probe/KxBox3d.h"
+
+// Six signed 16-bit integers, minimum x, y, z then maximum x, y, z, both inclusive.
+struct KxTileBox {
+  std::int16_t v[6];
+  static KxTileBox empty() { return {{32767, 32767, 32767, -32768, -32768, -32768}}; }
+  bool isEmpty() const { return v[3] < v[0]; }
+  // Inclusive overlap on every axis.
+  bool overlaps(const KxTileBox& o) const {
+    return v[3] >= o.v[0] && o.v[3] >= v[0] && v[4] >= o.v[1] && o.v[4] >= v[1] && v[5] >= o.v[2] &&
+           o.v[5] >= v[2];
+  }
+};
+
+// Every result lies in [0, 2^d - 1], whatever the input: the product is formed in double, NaN
+// maps to 0 and the clamp happens before the conversion. An axis whose extent is zero, negative,
+// not a number or too small to scale quantises every coordinate to 0.
+class KxCellOctreeQuantiser {
+ public:
+  // box is the tree's box (minimum x, y, z, maximum x, y, z), read at every setUp.
+  explicit KxCellOctreeQuantiser(const KxBox3d& box) : m_box(&box) {}
+
+  void setUp(int depth) {
+    m_depth = depth;
+    const double cells = std::ldexp(1.0, depth);
+    m_top = cells - 1.0;
+    for (int a = 0; a < 3; ++a) {
+      const double extent = m_box->v[a + 3] - m_box->v[a];
+      const double scale = cells / extent;
+      const double offset = scale * m_box->v[a];
+      if (extent > 0.0 && std::isfinite(scale) && std::isfinite(offset)) {
+        m_scale[a] = scale;
+        m_offset[a] = offset;
+      } else {
+        m_scale[a] = 0.0;
+        m_offset[a] = 0.0;
+      }
+    }
+  }
+
+  int getDepth() const { return m_depth; }
+
+  std::int16_t quantise(double v, int axis) const {
+    if (m_scale[axis] == 0.0) return 0;
+    double q = m_scale[axis] * v - m_offset[axis];
+    if (!(q >= 0.0)) return 0;  // also NaN
+    if (q > m_top) q = m_top;
+    return static_cast<std::int16_t>(q);
+  }
+
+  void quantise(const KbVec3<double>& p, std::int16_t out[3]) const {
+    out[0] = quantise(p.x, 0);
+    out[1] = quantise(p.y, 1);
+    out[2] = quantise(p.z, 2);
+  }
+
+  KxTileBox quantise(const KxBox3d& box) const {
+    KxTileBox q;
+    for (int a = 0; a < 6; ++a) q.v[a] = quantise(box.v[a], a % 3);
+    return q;
+  }
+
+ private:
+  const KxBox3d* m_box;
+  int m_depth = 0;
+  double m_top = 0.0;
+  double m_scale[3] = {0.0, 0.0, 0.0};
+  double m_offset[3] = {0.0, 0.0, 0.0};
+};

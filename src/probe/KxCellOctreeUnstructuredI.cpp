@@ -1,0 +1,46 @@
+// Cell octree of unstructured volume meshes.
+#include "probe/KxCellOctreeUnstructuredI.h"
+
+#include "probe/KxCellBboxUnstructuredI.h"
+#include "probe/KxUndefinedId.h"
+
+KxCellOctreeUnstructuredI::KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh)
+    : KxCellOctree<std::size_t>(&mesh.getTopology(), &mesh.getGeometry()),
+      KxCellOctreeUnstructured<std::size_t>(mesh.getTopology(), mesh.getGeometry()),
+      m_topology(&mesh.getTopology()) {
+  m_cellBbox = std::make_unique<KxCellBboxUnstructuredI>(mesh, m_cacheCellBbox);
+  refresh(*m_geometry);
+}
+
+KxCellOctreeUnstructuredI::~KxCellOctreeUnstructuredI() { m_cellBbox.reset(); }
+
+std::size_t KxCellOctreeUnstructuredI::getNumCells() const { return m_topology->getNumCells(); }
+
+void KxCellOctreeUnstructuredI::insertAllCells() {
+  if (m_topology->hasDeadCells()) {
+    for (std::size_t id = 0; id < m_topology->getNumCells(); ++id) {
+      if (!m_topology->isDead(id)) insertCell(id);
+    }
+  } else {
+    for (std::size_t id = 0; id < m_topology->getNumCells(); ++id) insertCell(id);
+  }
+}
+
+std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
+                                                std::vector<double>& weights,
+                                                const KiCellFilterI* filter) {
+  refresh(*m_geometry);
+  const Range candidates = getCandidateCells(point);
+  const KxCellBbox<std::size_t>::Manager& boxes = *m_cellBbox->getManager();
+  for (const std::size_t* it = candidates.first; it != candidates.second; ++it) {
+    const std::size_t id = *it;
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    if (!boxes.isPointInBbox(point, id)) continue;
+    const KiCell* cell = m_topology->getCell(id);
+    if (cell == nullptr) continue;
+    const std::size_t numNodes = cell->getNumNodes();
+    if (weights.size() < numNodes) weights.resize(numNodes);
+    if (cell->isPointInsideCell(*m_geometry, point, weights)) return id;
+  }
+  return UNDEFINED_ID;
+}

@@ -1,0 +1,32 @@
+// Cell octree of an unstructured volume mesh: the first live cell, by index, holding a point.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiMesh.h"
+#include "probe/KxCellOctreeUnstructured.h"
+
+// Built completely by the constructor. Dead cells are never inserted. A cell naming a node id
+// outside [getBeginNodeId, getEndNodeId) makes the build throw std::out_of_range naming the cell
+// and the id, before the geometry sees that id. The mesh's topology and geometry are borrowed and
+// must outlive the octree.
+class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
+ public:
+  explicit KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh);
+  ~KxCellOctreeUnstructuredI() override;
+
+  std::size_t getNumCells() const override;
+  void insertAllCells() override;
+
+  // The first candidate of the point's leaf that the filter (null: none) accepts, whose box holds
+  // the point and whose cell's inside test passes; UNDEFINED_ID when none does. weights receives
+  // the node weights of the found cell; it is enlarged first when shorter than the cell's node
+  // count. Rebuilds first when the mesh changed. Several threads may call it at once.
+  std::size_t findCell(const KbVec3<double>& point, std::vector<double>& weights,
+                       const KiCellFilterI* filter);
+
+ private:
+  const KiVolumeTopologyExplicitI* m_topology;
+};

@@ -1,0 +1,243 @@
+// Instrumented unstructured volume meshes, a brute-force point locator and settings scopes for
+// the octree tests.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UnitCubeMesh.h"
+#include "gridlux/Gridlux.h"
+#include "platform/PoPreferences.h"
+#include "probe/KxUndefinedId.h"
+
+namespace probetest {
+
+// Sets octree settings for a scope and clears them at its end.
+class Settings {
+ public:
+  Settings(int depth, int cellsPerTile, bool cacheBoxes) {
+    set("GRIDLUX_OCTREE_MAX_DEPTH", std::to_string(depth));
+    set("GRIDLUX_OCTREE_MAX_CELL_PER_TILE", std::to_string(cellsPerTile));
+    set("GRIDLUX_OCTREE_CACHE_CELLBBOX", cacheBoxes ? "1" : "0");
+  }
+  Settings() = default;
+  ~Settings() {
+    for (const std::string& name : m_names) PoPreferences::clearForTest(name.c_str());
+  }
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+  void set(const std::string& name, const std::string& value) {
+    PoPreferences::setForTest(name.c_str(), value.c_str());
+    m_names.push_back(name);
+  }
+
+ private:
+  std::vector<std::string> m_names;
+};
+
+// Coordinates in a vector; counts the calls that mark a build and records node ids out of range
+// instead of reading past the vector. getMin/getMax report the nodes' box unless overridden.
+class Geometry : public KiGeometryI {
+ public:
+  std::vector<KbVec3d> coords;
+  bool hasBox = false;
+  KbVec3d boxMin, boxMax;
+  bool throwOnMin = false;
+  mutable std::atomic<int> minCalls{0};
+  mutable std::atomic<bool> badIdSeen{false};
+
+  KbVec3d getCoord(std::size_t id) const override {
+    if (id >= coords.size()) {
+      badIdSeen = true;
+      return KbVec3d(0, 0, 0);
+    }
+    return coords[id];
+  }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  KbVec3d getMin() const override {
+    ++minCalls;
+    if (throwOnMin) throw std::runtime_error("getMin failed");
+    return hasBox ? boxMin : extreme(true);
+  }
+  KbVec3d getMax() const override { return hasBox ? boxMax : extreme(false); }
+  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
+
+ private:
+  KbVec3d extreme(bool lowest) const {
+    const double inf = std::numeric_limits<double>::infinity();
+    KbVec3d m = lowest ? KbVec3d(inf, inf, inf) : KbVec3d(-inf, -inf, -inf);
+    for (const KbVec3d& p : coords)
+      for (int a = 0; a < 3; ++a) m[a] = lowest ? std::min(m[a], p[a]) : std::max(m[a], p[a]);
+    if (coords.empty()) m = KbVec3d(0, 0, 0);
+    return m;
+  }
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+// A cell without nodes whose inside test claims every point: only its box keeps it out.
+class NodelessCell : public app::TetCell {
+ public:
+  std::size_t getNumNodes() const override { return 0; }
+  bool isPointInsideCell(const KiGeometryI&, const KbVec3d&, std::vector<double>&) const override {
+    return true;
+  }
+};
+
+// Cells of any kind over node-id vectors of their own.
+class Topology : public KiVolumeTopologyExplicitI {
+ public:
+  std::set<std::size_t> dead;
+  std::size_t endNode = 0;
+
+  template <typename CellT>
+  void add(std::vector<std::size_t> ids) {
+    m_ids.push_back(std::make_unique<std::vector<std::size_t>>(std::move(ids)));
+    auto cell = std::make_unique<CellT>();
+    cell->nodes = m_ids.back()->data();
+    m_cells.push_back(std::move(cell));
+  }
+  std::vector<std::size_t>& idsOf(std::size_t cell) { return *m_ids[cell]; }
+
+  std::size_t getNumCells() const override { return m_cells.size(); }
+  const KiVolumeCell* getCell(std::size_t id) const override { return m_cells.at(id).get(); }
+  std::size_t getEndNodeId() const override { return endNode; }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  bool hasDeadCells() const override { return !dead.empty(); }
+  bool isDead(std::size_t id) const override { return dead.count(id) != 0; }
+  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
+
+ private:
+  std::vector<std::unique_ptr<std::vector<std::size_t>>> m_ids;
+  std::vector<std::unique_ptr<app::Cell>> m_cells;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+class Mesh : public KiVolumeMeshUnstructured {
+ public:
+  Geometry geometry;
+  Topology topology;
+  const KiGeometryI& getGeometry() const override { return geometry; }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
+};
+
+// The n^3 lattice of the unit cube with interior nodes moved by up to jitter (deterministic), as
+// hexahedra or as six tetrahedra per hexahedron.
+inline std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, bool tetrahedra, double jitter) {
+  auto mesh = std::make_unique<Mesh>();
+  app::Geometry lattice;
+  app::fillLattice(n, lattice);
+  mesh->geometry.coords = lattice.coords;
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> shift(-jitter, jitter);
+  for (KbVec3d& p : mesh->geometry.coords) {
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] > 0.0 && p[a] < 1.0) p[a] += shift(random);
+    }
+  }
+  static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                          {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+  std::size_t h[8];
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        app::hexNodes(n, i, j, k, h);
+        if (!tetrahedra) {
+          mesh->topology.add<app::HexCell>(std::vector<std::size_t>(h, h + 8));
+          continue;
+        }
+        for (const auto& t : split) {
+          mesh->topology.add<app::TetCell>({h[t[0]], h[t[1]], h[t[2]], h[t[3]]});
+        }
+      }
+  mesh->topology.endNode = mesh->geometry.coords.size();
+  return mesh;
+}
+
+// A tetrahedron with corner c and edge e along the axes.
+inline void addTetrahedron(Mesh& mesh, const KbVec3d& c, double e) {
+  const std::size_t first = mesh.geometry.coords.size();
+  mesh.geometry.coords.push_back(c);
+  mesh.geometry.coords.push_back(c + KbVec3d(e, 0, 0));
+  mesh.geometry.coords.push_back(c + KbVec3d(0, e, 0));
+  mesh.geometry.coords.push_back(c + KbVec3d(0, 0, e));
+  mesh.topology.add<app::TetCell>({first, first + 1, first + 2, first + 3});
+  mesh.topology.endNode = mesh.geometry.coords.size();
+}
+
+// The box of a cell's nodes, inclusive; a cell without nodes holds no point.
+inline bool inNodeBox(const KiGeometryI& g, const KiCell& cell, const KbVec3d& p) {
+  if (cell.getNumNodes() == 0) return false;
+  for (int a = 0; a < 3; ++a) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
+      const double v = g.getCoord(cell.getNodeIndex(n))[a];
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+    if (!(lo <= p[a] && p[a] <= hi)) return false;
+  }
+  return true;
+}
+
+// The lowest live, accepted id whose node box holds p and whose inside test passes.
+inline std::size_t bruteForceFind(const KiVolumeMeshUnstructured& mesh, const KbVec3d& p,
+                                  const KiCellFilterI* filter) {
+  const KiVolumeTopologyExplicitI& t = mesh.getTopology();
+  std::vector<double> weights(27);
+  for (std::size_t id = 0; id < t.getNumCells(); ++id) {
+    if (t.hasDeadCells() && t.isDead(id)) continue;
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    const KiCell* cell = t.getCell(id);
+    if (!inNodeBox(mesh.getGeometry(), *cell, p)) continue;
+    if (cell->isPointInsideCell(mesh.getGeometry(), p, weights)) return id;
+  }
+  return UNDEFINED_ID;
+}
+
+// Random points over the box [lo, hi], then every node, every edge midpoint and every face centre
+// of the cells: points on shared faces, edges and nodes.
+inline std::vector<KbVec3d> probePoints(const Mesh& mesh, std::size_t numRandom, double lo,
+                                        double hi) {
+  std::vector<KbVec3d> points;
+  std::mt19937 random(777);
+  std::uniform_real_distribution<double> u(lo, hi);
+  for (std::size_t i = 0; i < numRandom; ++i) points.emplace_back(u(random), u(random), u(random));
+  const Topology& t = mesh.topology;
+  for (std::size_t c = 0; c < t.getNumCells(); ++c) {
+    const KiVolumeCell* cell = t.getCell(c);
+    const std::size_t nn = cell->getNumNodes();
+    if (nn == 0) continue;
+    KbVec3d centre(0, 0, 0);
+    for (std::size_t a = 0; a < nn; ++a) {
+      const KbVec3d pa = mesh.geometry.coords[cell->getNodeIndex(a)];
+      points.push_back(pa);
+      centre += pa;
+      for (std::size_t b = a + 1; b < nn; ++b) {
+        points.push_back((pa + mesh.geometry.coords[cell->getNodeIndex(b)]) * 0.5);
+      }
+    }
+    std::vector<std::size_t> facet;
+    for (std::size_t f = 0; f < cell->getNumFacets(); ++f) {
+      facet.clear();
+      cell->appendNodesIndexOfFacet(f, facet);
+      KbVec3d fc(0, 0, 0);
+      for (std::size_t id : facet) fc += mesh.geometry.coords[id];
+      points.push_back(fc * (1.0 / static_cast<double>(facet.size())));
+    }
+    points.push_back(centre * (1.0 / static_cast<double>(nn)));
+  }
+  return points;
+}
+
+}  // namespace probetest

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProbeTestMeshes.h"
+#include "probe/KxCellOctreeUnstructuredI.h"
+
+namespace {
+
+using probetest::Mesh;
+using probetest::Settings;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Every tile list in increasing id order and free of dead cells.
+void expectListsSortedAndLive(const KxCellOctreeUnstructuredI& octree, const Mesh& mesh) {
+  for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile) {
+    const auto* list = octree.getTileList(tile);
+    if (list == nullptr) continue;
+    EXPECT_TRUE(std::is_sorted(list->begin(), list->end())) << "tile " << tile;
+    for (std::size_t id : *list) EXPECT_EQ(mesh.topology.dead.count(id), 0u) << id;
+  }
+}
+
+// findCell against the brute-force scan, points outside the tree's box having no cell.
+void expectFindCellMatchesBruteForce(KxCellOctreeUnstructuredI& octree, const Mesh& mesh,
+                                     const std::vector<KbVec3d>& points,
+                                     const KiCellFilterI* filter) {
+  std::vector<double> weights(27);
+  std::size_t found = 0;
+  for (const KbVec3d& p : points) {
+    const std::size_t expected =
+        octree.getBox().contains(p) ? probetest::bruteForceFind(mesh, p, filter) : UNDEFINED_ID;
+    const std::size_t actual = octree.findCell(p, weights, filter);
+    ASSERT_EQ(actual, expected) << p.x << " " << p.y << " " << p.z;
+    if (actual != UNDEFINED_ID) ++found;
+  }
+  if (!points.empty()) {
+    EXPECT_GT(found, 0u);
+  }
+}
+
+struct OracleSettings {
+  int depth, cellsPerTile;
+  bool cacheBoxes;
+};
+
+std::string settingsName(const ::testing::TestParamInfo<OracleSettings>& info) {
+  return "D" + std::to_string(info.param.depth) + "M" + std::to_string(info.param.cellsPerTile) +
+         (info.param.cacheBoxes ? "Stored" : "Computed");
+}
+
+class OctreeOracle : public ::testing::TestWithParam<OracleSettings> {};
+
+TEST_P(OctreeOracle, FindCellEqualsBruteForceWithDeadCellsAndFilter) {
+  const OracleSettings s = GetParam();
+  Settings settings(s.depth, s.cellsPerTile, s.cacheBoxes);
+  for (bool tetrahedra : {true, false}) {
+    SCOPED_TRACE(tetrahedra ? "tetrahedra" : "hexahedra");
+    auto mesh = probetest::makeLatticeMesh(tetrahedra ? 4 : 5, tetrahedra, 0.06);
+    const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 1500, -0.05, 1.05);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    EXPECT_EQ(octree.getMaxDepth(), s.depth);
+    EXPECT_EQ(octree.isCacheCellBbox(), s.cacheBoxes);
+    expectListsSortedAndLive(octree, *mesh);
+    expectFindCellMatchesBruteForce(octree, *mesh, points, nullptr);
+
+    // Dead cells and a filter; the topology's new stamp rebuilds the tree.
+    for (std::size_t id = 0; id < mesh->topology.getNumCells(); id += 3) {
+      mesh->topology.dead.insert(id);
+    }
+    mesh->topology.touch();
+    app::CellFilter filter([](std::size_t id) { return id % 5 != 1; });
+    expectFindCellMatchesBruteForce(octree, *mesh, points, &filter);
+    expectListsSortedAndLive(octree, *mesh);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OctreeOracle,
+                         ::testing::Values(OracleSettings{6, 40, false},
+                                           OracleSettings{6, 40, true}, OracleSettings{0, 1, false},
+                                           OracleSettings{0, 1, true}, OracleSettings{3, 1, false},
+                                           OracleSettings{3, 1, true}),
+                         settingsName);
+
+TEST(KxCellOctreeUnstructuredI, DepthNineOnFewSeparatedCells) {
+  Settings settings(9, 1, true);
+  Mesh mesh;
+  const KbVec3d corners[] = {KbVec3d(0, 0, 0), KbVec3d(0.3, 0.05, 0.1), KbVec3d(0.9, 0.9, 0.9),
+                             KbVec3d(0.1, 0.7, 0.4)};
+  for (const KbVec3d& c : corners) probetest::addTetrahedron(mesh, c, 0.1);
+  KxCellOctreeUnstructuredI octree(mesh);
+  EXPECT_EQ(octree.getMaxDepth(), 9);
+  EXPECT_LE(octree.getCurrentDepth(), 3u);
+  expectFindCellMatchesBruteForce(octree, mesh, probetest::probePoints(mesh, 2000, 0, 1), nullptr);
+}
+
+TEST(KxCellOctreeUnstructuredI, SharedFaceGoesToTheFirstInsertedCell) {
+  Settings settings(6, 40, false);
+  auto mesh = probetest::makeLatticeMesh(2, false, 0.0);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  std::vector<double> weights(27);
+  // The face x = 0.5 between cells 0 and 1, the edge shared by 0, 1, 2, 3 and the centre node.
+  EXPECT_EQ(octree.findCell(KbVec3d(0.5, 0.25, 0.25), weights, nullptr), 0u);
+  EXPECT_EQ(octree.findCell(KbVec3d(0.5, 0.5, 0.25), weights, nullptr), 0u);
+  EXPECT_EQ(octree.findCell(KbVec3d(0.5, 0.5, 0.5), weights, nullptr), 0u);
+  app::CellFilter notFirst([](std::size_t id) { return id != 0; });
+  EXPECT_EQ(octree.findCell(KbVec3d(0.5, 0.25, 0.25), weights, &notFirst), 1u);
+  EXPECT_EQ(octree.findCell(KbVec3d(0.25, 0.25, 0.25), weights, &notFirst), UNDEFINED_ID);
+}
+
+TEST(KxCellOctreeUnstructuredI, WeightsOfTheFoundCellAndShortVectorsEnlarged) {
+  Settings settings(6, 40, false);
+  auto mesh = probetest::makeLatticeMesh(2, false, 0.0);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  std::vector<double> weights;  // shorter than a hexahedron's node count
+  const KbVec3d p(0.75, 0.25, 0.25);
+  ASSERT_EQ(octree.findCell(p, weights, nullptr), 1u);
+  ASSERT_GE(weights.size(), 8u);
+  KbVec3d rebuilt(0, 0, 0);
+  const KiCell* cell = mesh->topology.getCell(1);
+  for (std::size_t n = 0; n < 8; ++n) {
+    rebuilt += mesh->geometry.coords[cell->getNodeIndex(n)] * weights[n];
+  }
+  EXPECT_NEAR((rebuilt - p).length(), 0.0, 1e-12);
+}
+
+// Bad input: every case must give the brute-force answer inside the tree's box and no cell
+// outside it, without a sanitizer report.
+TEST(KxCellOctreeUnstructuredI, BadInputGivesDefinedResults) {
+  struct Case {
+    const char* name;
+    std::function<void(Mesh&)> spoil;
+  };
+  const Case cases[] = {
+      {"NaN node", [](Mesh& m) { m.geometry.coords[5] = KbVec3d(kNaN, 0.5, kNaN); }},
+      {"infinite node", [](Mesh& m) { m.geometry.coords[7] = KbVec3d(kInf, -kInf, 0.5); }},
+      {"NaN box",
+       [](Mesh& m) {
+         m.geometry.hasBox = true;
+         m.geometry.boxMin = KbVec3d(kNaN, 0, 0);
+         m.geometry.boxMax = KbVec3d(1, kNaN, 1);
+       }},
+      {"infinite box",
+       [](Mesh& m) {
+         m.geometry.hasBox = true;
+         m.geometry.boxMin = KbVec3d(-kInf, 0, 0);
+         m.geometry.boxMax = KbVec3d(kInf, 1, kInf);
+       }},
+      {"inverted box",
+       [](Mesh& m) {
+         m.geometry.hasBox = true;
+         m.geometry.boxMin = KbVec3d(1, 1, 1);
+         m.geometry.boxMax = KbVec3d(0, 0, 0);
+       }},
+      {"box smaller than the nodes",
+       [](Mesh& m) {
+         m.geometry.hasBox = true;
+         m.geometry.boxMin = KbVec3d(0.3, 0.3, 0.3);
+         m.geometry.boxMax = KbVec3d(0.6, 0.6, 0.6);
+       }},
+      {"nodeless cells",
+       [](Mesh& m) {
+         m.topology.add<probetest::NodelessCell>({});
+         m.topology.add<probetest::NodelessCell>({});
+       }},
+      {"all cells dead",
+       [](Mesh& m) {
+         for (std::size_t id = 0; id < m.topology.getNumCells(); ++id) m.topology.dead.insert(id);
+       }},
+  };
+  std::vector<KbVec3d> extra = {KbVec3d(kNaN, 0.5, 0.5), KbVec3d(0.5, kNaN, 0.5),
+                                KbVec3d(kInf, 0.5, 0.5), KbVec3d(0.5, 0.5, -kInf)};
+  for (const OracleSettings s : {OracleSettings{6, 40, false}, OracleSettings{3, 1, true}}) {
+    Settings settings(s.depth, s.cellsPerTile, s.cacheBoxes);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
+      c.spoil(*mesh);
+      std::vector<KbVec3d> points = probetest::probePoints(*mesh, 500, -0.1, 1.1);
+      points.insert(points.end(), extra.begin(), extra.end());
+      KxCellOctreeUnstructuredI octree(*mesh);
+      std::vector<double> weights(27);
+      for (const KbVec3d& p : points) {
+        const std::size_t expected = octree.getBox().contains(p)
+                                         ? probetest::bruteForceFind(*mesh, p, nullptr)
+                                         : UNDEFINED_ID;
+        ASSERT_EQ(octree.findCell(p, weights, nullptr), expected)
+            << p.x << " " << p.y << " " << p.z;
+      }
+      for (const KbVec3d& p : extra) {
+        const auto range = octree.getCandidateCells(p);
+        EXPECT_EQ(range.first, range.second);
+      }
+      expectListsSortedAndLive(octree, *mesh);
+      EXPECT_FALSE(mesh->geometry.badIdSeen.load());
+    }
+  }
+}
+
+TEST(KxCellOctreeUnstructuredI, SettingsOutOfRangeAreClampedAndBadTextIgnored) {
+  struct Case {
+    const char *depth, *cells, *cache;
+    int expectedDepth, expectedCells;
+    bool expectedCache;
+  };
+  const Case cases[] = {
+      // Depth 9 only with a leaf size that keeps the small mesh at the root: touching cells
+      // split down to the maximum depth, where the tile vectors take gigabytes.
+      {"-3", "-5", "1", 0, 1, true},       {"42", "100", "yes", 9, 100, true},
+      {"abc", "x", "maybe", 6, 40, false}, {"", "1e3", "", 6, 40, false},
+      {"4", "0", "0", 4, 1, false},
+  };
+  auto mesh = probetest::makeLatticeMesh(2, true, 0.0);
+  const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 200, 0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.depth) + "/" + c.cells + "/" + c.cache);
+    Settings settings;
+    settings.set("GRIDLUX_OCTREE_MAX_DEPTH", c.depth);
+    settings.set("GRIDLUX_OCTREE_MAX_CELL_PER_TILE", c.cells);
+    settings.set("GRIDLUX_OCTREE_CACHE_CELLBBOX", c.cache);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    EXPECT_EQ(octree.getMaxDepth(), c.expectedDepth);
+    EXPECT_EQ(octree.getMaxCellPerTile(), c.expectedCells);
+    EXPECT_EQ(octree.isCacheCellBbox(), c.expectedCache);
+    expectFindCellMatchesBruteForce(octree, *mesh, points, nullptr);
+  }
+}
+
+TEST(KxCellOctreeUnstructuredI, NodeIdOutsideTheTopologyThrowsBeforeTheGeometryReadsIt) {
+  for (bool cacheBoxes : {false, true}) {
+    Settings settings(6, 40, cacheBoxes);
+    auto mesh = probetest::makeLatticeMesh(2, true, 0.0);
+    mesh->topology.idsOf(3)[2] = 99;
+    try {
+      KxCellOctreeUnstructuredI octree(*mesh);
+      FAIL() << "no exception";
+    } catch (const std::out_of_range& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("cell 3"), std::string::npos) << message;
+      EXPECT_NE(message.find("node id 99"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(mesh->geometry.badIdSeen.load());
+
+    // A built octree whose mesh gains a bad id throws at the next query, and keeps rebuilding
+    // until the mesh is mended.
+    mesh->topology.idsOf(3)[2] = 1;
+    KxCellOctreeUnstructuredI octree(*mesh);
+    std::vector<double> weights(27);
+    mesh->topology.idsOf(5)[0] = mesh->topology.endNode;
+    mesh->topology.touch();
+    EXPECT_THROW(octree.findCell(KbVec3d(0.5, 0.5, 0.5), weights, nullptr), std::out_of_range);
+    EXPECT_THROW(octree.findCell(KbVec3d(0.5, 0.5, 0.5), weights, nullptr), std::out_of_range);
+    EXPECT_FALSE(mesh->geometry.badIdSeen.load());
+    mesh->topology.idsOf(5)[0] = 0;
+    expectFindCellMatchesBruteForce(octree, *mesh, probetest::probePoints(*mesh, 100, 0, 1),
+                                    nullptr);
+  }
+}
+
+TEST(KxCellOctreeUnstructuredI, RebuildsOncePerStampChangeAndNeverWhenUnchanged) {
+  Settings settings(6, 40, false);
+  auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  std::vector<double> weights(27);
+  const KbVec3d p(0.4, 0.4, 0.4);
+  EXPECT_EQ(mesh->geometry.minCalls.load(), 1);
+  for (int i = 0; i < 3; ++i) octree.findCell(p, weights, nullptr);
+  EXPECT_EQ(mesh->geometry.minCalls.load(), 1);
+
+  // Moving the whole mesh with a new geometry stamp: one rebuild, and the moved point is found.
+  const std::size_t before = octree.findCell(p, weights, nullptr);
+  for (KbVec3d& c : mesh->geometry.coords) c += KbVec3d(10, 0, 0);
+  mesh->geometry.touch();
+  EXPECT_EQ(octree.findCell(p + KbVec3d(10, 0, 0), weights, nullptr), before);
+  EXPECT_EQ(octree.findCell(p, weights, nullptr), UNDEFINED_ID);
+  EXPECT_EQ(mesh->geometry.minCalls.load(), 2);
+  mesh->topology.touch();
+  octree.findCell(p, weights, nullptr);
+  octree.findCell(p, weights, nullptr);
+  EXPECT_EQ(mesh->geometry.minCalls.load(), 3);
+}
+
+TEST(KxCellOctreeUnstructuredI, ThrowingRebuildIsRetriedAtTheNextQuery) {
+  Settings settings(6, 40, true);
+  auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  std::vector<double> weights(27);
+  mesh->geometry.throwOnMin = true;
+  mesh->geometry.touch();
+  EXPECT_THROW(octree.findCell(KbVec3d(0.5, 0.5, 0.5), weights, nullptr), std::runtime_error);
+  mesh->geometry.throwOnMin = false;
+  expectFindCellMatchesBruteForce(octree, *mesh, probetest::probePoints(*mesh, 200, 0, 1), nullptr);
+  EXPECT_EQ(mesh->geometry.minCalls.load(), 3);
+}
+
+TEST(KxCellOctreeUnstructuredI, ConcurrentQueriesRebuildOnceAndMatchBruteForce) {
+  for (bool cacheBoxes : {false, true}) {
+    Settings settings(3, 4, cacheBoxes);
+    auto mesh = probetest::makeLatticeMesh(4, true, 0.05);
+    const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 400, 0, 1);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    std::vector<std::size_t> expected;
+    for (const KbVec3d& p : points)
+      expected.push_back(probetest::bruteForceFind(*mesh, p, nullptr));
+    // Stale before the threads start, so they all race to the one rebuild.
+    mesh->geometry.touch();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<double> weights(27);
+        for (std::size_t i = static_cast<std::size_t>(t); i < points.size() * 2; i += 3) {
+          const std::size_t k = i % points.size();
+          if (octree.findCell(points[k], weights, nullptr) != expected[k]) ++mismatches;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(mesh->geometry.minCalls.load(), 2);
+  }
+}
+
+}  // namespace
