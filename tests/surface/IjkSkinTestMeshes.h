@@ -178,9 +178,8 @@ inline std::multiset<Face> unstructuredSkin(std::size_t ni, std::size_t nj, std:
   topology.endNodeId = lattice.numNodes();
   const LatticeGeometry geometry(lattice, position);
   const stubs::VolumeMesh mesh(geometry, topology);
-  const FunctionFilterI filter([&](std::size_t id) {
-    return accept(id % ni, (id / ni) % nj, id / (ni * nj));
-  });
+  const FunctionFilterI filter(
+      [&](std::size_t id) { return accept(id % ni, (id / ni) % nj, id / (ni * nj)); });
   std::unique_ptr<KiSkinExtractUnstructured> skin(KiSkinExtractUnstructured::getNewInstance(mesh));
   return faces(skin->extractSkin(&filter));
 }
