@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/KxNodeIdRange.h"
+
 namespace {
 
 // Neighbour offsets of the block sides, slot = axis + 3 * side.
@@ -104,14 +106,14 @@ void KxSkinExtractUnstructuredIjk::emitFace(const std::size_t* first, const std:
 void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const std::size_t* last,
                                                 std::size_t i, std::size_t j, std::size_t k) const {
   const KiVolumeTopologyExplicitIjk& t = m_mesh.getTopology();
-  const std::size_t begin = t.getBeginNodeId(), end = t.getEndNodeId();
-  for (const std::size_t* id = first; id != last; ++id) {
-    if (*id < begin || *id >= end) {
-      throw std::out_of_range("cell " + cellName(i, j, k) + " names node id " +
-                              std::to_string(*id) + ", outside the topology's node ids [" +
-                              std::to_string(begin) + ", " + std::to_string(end) + ")");
-    }
-  }
+  const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
+  const std::size_t count = static_cast<std::size_t>(last - first);
+  const std::size_t bad = range.findOutside(first, count);
+  if (bad == count) return;
+  throw std::out_of_range("cell " + cellName(i, j, k) + " names node id " +
+                          std::to_string(first[bad]) + ", outside the topology's node ids [" +
+                          std::to_string(range.getBegin()) + ", " +
+                          std::to_string(range.getBegin() + range.getSize()) + ")");
 }
 
 void KxSkinExtractUnstructuredIjk::buildFacetMap(const KiVolumeCell& model, std::size_t i,
