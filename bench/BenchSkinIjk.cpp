@@ -211,7 +211,7 @@ const int registered = [] {
         bench::addRatio("skin " + label + " / vtkDataSetSurfaceFilter", base + "/gridlux",
                         hex + "/vtkDataSetSurfaceFilter");
         bench::addRatio("skin " + label + " / vtkGeometryFilter", base + "/gridlux",
-                        hex + "/vtkGeometryFilter");
+                        hex + "/vtkGeometryFilter_parallel");
       }
 #endif
     }
