@@ -18,8 +18,11 @@
 // mesh is cut in parallel by a plane, a sphere and a cylinder through the cube's centre, each
 // slice written with the temperature carried onto it. It extracts the hexahedra whose centre lies
 // below the plane x + y + z = 1.2, each shrunk to 0.7 of its size, with the temperature, writes
-// them, and then moves them to 0.85 without collecting them again. First it prints the library's
-// identity and the text dumps of a one-hexahedron mesh and its field.
+// them, and then moves them to 0.85 without collecting them again. Last, it extracts the skin of
+// the cube as a regular grid with a ball of cells refused, carrying a per-cell field, and as
+// vertex hexahedra whose upper half is shifted by half a cell, whose skin shows the faces along
+// the fault. First it prints the library's identity and the text dumps of a one-hexahedron mesh
+// and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "Tri6SphereMesh.h"
+#include "UnitCubeBlocks.h"
 #include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
@@ -55,7 +59,8 @@ double area(const KiSurfaceMeshUnstructured& skin) {
 
 // Legacy VTK polygon data: the surface's nodes, its polygons and a carried per-node field.
 bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
-              const KiScalardSetI& field, const char* title = "Gridlux skin") {
+              const KiScalardSetI& field, const char* title = "Gridlux skin",
+              bool perCell = false) {
   std::ofstream out(path);
   if (!out) return false;
   const KiGeometryI& geometry = skin.getGeometry();
@@ -79,9 +84,10 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
     for (std::size_t i = 0; i < cell->getNumNodes(); ++i) out << ' ' << cell->getNodeIndex(i);
     out << '\n';
   }
-  out << "POINT_DATA " << numNodes << "\nSCALARS " << field.getName() << " double 1\n"
-      << "LOOKUP_TABLE default\n";
-  for (std::size_t n = 0; n < numNodes; ++n) out << field.get(n) << '\n';
+  const std::size_t numValues = perCell ? cells.getNumCells() : numNodes;
+  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << field.getName()
+      << " double 1\nLOOKUP_TABLE default\n";
+  for (std::size_t n = 0; n < numValues; ++n) out << field.get(n) << '\n';
   return static_cast<bool>(out);
 }
 
@@ -512,6 +518,88 @@ bool showCells(const char* name, const KiVolumeMeshUnstructured& mesh,
   return ok;
 }
 
+// A per-cell field of block meshes given by a function of the cell centre.
+class CellCentreField : public KiDataSetIjk<double> {
+ public:
+  CellCentreField(std::string name, std::size_t n, double (*f)(const KbVec3d&))
+      : m_name(std::move(name)), m_h(1.0 / static_cast<double>(n)), m_f(f) {}
+  double get(std::size_t i, std::size_t j, std::size_t k) const override {
+    return m_f(KbVec3d((static_cast<double>(i) + 0.5) * m_h, (static_cast<double>(j) + 0.5) * m_h,
+                       (static_cast<double>(k) + 0.5) * m_h));
+  }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  std::string getName() const override { return m_name; }
+  DataBinding getBinding() const override { return PER_CELL; }
+  double getMin() const override { return 0.0; }
+  double getMax() const override { return 1.0; }
+
+ private:
+  std::string m_name;
+  double m_h;
+  double (*m_f)(const KbVec3d&);
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+double distanceToCentre(const KbVec3d& p) {
+  return std::sqrt((p.x - 0.5) * (p.x - 0.5) + (p.y - 0.5) * (p.y - 0.5) +
+                   (p.z - 0.5) * (p.z - 0.5));
+}
+
+double height(const KbVec3d& p) { return p.z; }
+
+// Refuses the cells whose centre lies within 0.3 of the cube's centre.
+class BallRefused : public KiCellFilterIjk {
+ public:
+  explicit BallRefused(std::size_t n) : m_h(1.0 / static_cast<double>(n)) {}
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return distanceToCentre(KbVec3d((static_cast<double>(i) + 0.5) * m_h,
+                                    (static_cast<double>(j) + 0.5) * m_h,
+                                    (static_cast<double>(k) + 0.5) * m_h)) > 0.3;
+  }
+  std::size_t getTimeStamp() const override { return 1; }
+
+ private:
+  double m_h;
+};
+
+// The cube as a regular grid with a ball of cells refused (the skin gains the ball's inside,
+// coloured by the distance of each face's cell), and as vertex hexahedra whose upper half is
+// shifted by half a cell along x (the skin gains both sides of the fault).
+bool showBlockSkins(std::size_t n, const std::string& dir) {
+  bool ok = true;
+  {
+    const app::RegularCube cube(n);
+    const BallRefused ball(n);
+    const CellCentreField distance("distance", n, distanceToCentre);
+    std::unique_ptr<KiSkinExtractIjk> extractor(KiSkinExtractIjk::getNewInstance(cube));
+    const auto start = std::chrono::steady_clock::now();
+    const KiSurfaceMeshUnstructured& skin = extractor->extractSkin(&ball);
+    const double ms = millisecondsSince(start);
+    const KiScalardSetI& onSkin = extractor->extractScalarSet(distance);
+    std::printf("%-12s ball refused -> skin of %zu faces, area %.6f, in %.1f ms\n", "regular",
+                skin.getTopology().getNumCells(), area(skin), ms);
+    ok = writeVtk(dir + "skin_regular.vtk", skin, onSkin, "Gridlux regular skin", true) && ok;
+  }
+  {
+    const double half = 0.5 / static_cast<double>(n);
+    const app::VertexCube cube(
+        n, [n, half](std::size_t, std::size_t, std::size_t k, const KbVec3d& p) {
+          return 2 * k >= n ? KbVec3d(p.x + half, p.y, p.z) : p;
+        });
+    const CellCentreField layer("height", n, height);
+    std::unique_ptr<KiSkinExtractIjk> extractor(KiSkinExtractIjk::getNewInstance(cube));
+    const auto start = std::chrono::steady_clock::now();
+    const KiSurfaceMeshUnstructured& skin = extractor->extractSkin();
+    const double ms = millisecondsSince(start);
+    const KiScalardSetI& onSkin = extractor->extractScalarSet(layer);
+    std::printf("%-12s shifted upper half -> skin of %zu faces, %zu nodes, area %.6f, in %.1f ms\n",
+                "vertex", skin.getTopology().getNumCells(), skin.getTopology().getEndNodeId(),
+                area(skin), ms);
+    ok = writeVtk(dir + "skin_vertex.vtk", skin, onSkin, "Gridlux vertex skin", true) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -556,6 +644,7 @@ int main(int argc, char** argv) {
     ok = showSlices(*tet, dir) && ok;
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
+  if (size > 1) ok = showBlockSkins(size, dir) && ok;
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");

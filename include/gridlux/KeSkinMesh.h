@@ -37,6 +37,8 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
   /// node-id ranges and stamps at the end of the batch.
   void addSkinFace(const KePolygonCell& face, const KePolygonCell& inputFace,
                    std::size_t sourceCell);
+  /// As above, moving the two polygons in.
+  void addSkinFace(KePolygonCell&& face, KePolygonCell&& inputFace, std::size_t sourceCell);
 
   /// The faces over input node ids, aligned with the mesh's cells.
   const KePolygonsSetI& getSkinFaces() const { return m_skinFaces; }

@@ -1,6 +1,8 @@
 // The surface result of the structured skin.
 #include "gridlux/KeSkinMesh.h"
 
+#include <utility>
+
 KeSkinMesh* KeSkinMesh::getNewClone() const { return new KeSkinMesh(*this); }
 
 void KeSkinMesh::clearCoords() { KeXtractedGeometry::clear(); }
@@ -15,5 +17,12 @@ void KeSkinMesh::addSkinFace(const KePolygonCell& face, const KePolygonCell& inp
                              std::size_t sourceCell) {
   KePolygonsSetI::addCell(face);
   m_skinFaces.addCell(inputFace);
+  m_skinSourceCells.push_back(sourceCell);
+}
+
+void KeSkinMesh::addSkinFace(KePolygonCell&& face, KePolygonCell&& inputFace,
+                             std::size_t sourceCell) {
+  KePolygonsSetI::addCell(std::move(face));
+  m_skinFaces.addCell(std::move(inputFace));
   m_skinSourceCells.push_back(sourceCell);
 }

@@ -1,0 +1,135 @@
+// The unit cube as block meshes addressed by (i, j, k): regular, curvilinear, hexahedron-ijk and
+// vertex-hexahedron forms of the same N^3 cells.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "UnitCubeMesh.h"
+#include "gridlux/Gridlux.h"
+
+namespace app {
+
+/// N x N x N cells, none dead; the stamp changes with touch().
+class BlockTopology : public KiTopologyIjk {
+ public:
+  explicit BlockTopology(std::size_t n) : m_n(n) {}
+  std::size_t getNumCellsI() const override { return m_n; }
+  std::size_t getNumCellsJ() const override { return m_n; }
+  std::size_t getNumCellsK() const override { return m_n; }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+
+ protected:
+  std::size_t m_n;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+/// The unit cube as a regular grid.
+class RegularCube : public KiVolumeMeshRegular {
+ public:
+  explicit RegularCube(std::size_t n) : m_topology(n) {}
+  const KiTopologyIjk& getTopology() const override { return m_topology; }
+  const KiGeometryRegular& getGeometry() const override { return m_geometry; }
+
+ private:
+  struct Box : KiGeometryRegular {
+    KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
+    KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
+    std::size_t getTimeStamp() const override { return m_stamp; }
+    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+  };
+  BlockTopology m_topology;
+  Box m_geometry;
+};
+
+/// The unit cube as a curvilinear grid: node (i, j, k) at (i, j, k) / N.
+class CurvilinearCube : public KiVolumeMeshCurvilinear {
+ public:
+  explicit CurvilinearCube(std::size_t n) : m_topology(n), m_geometry(n) {}
+  const KiTopologyIjk& getTopology() const override { return m_topology; }
+  const KiGeometryIjk& getGeometry() const override { return m_geometry; }
+
+ private:
+  struct Lattice : KiGeometryIjk {
+    explicit Lattice(std::size_t n) : h(1.0 / static_cast<double>(n)) {}
+    KbVec3d getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
+      return KbVec3d(static_cast<double>(i) * h, static_cast<double>(j) * h,
+                     static_cast<double>(k) * h);
+    }
+    KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
+    KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
+    std::size_t getTimeStamp() const override { return m_stamp; }
+    double h;
+    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+  };
+  BlockTopology m_topology;
+  Lattice m_geometry;
+};
+
+/// The unit cube as hexahedra given by the eight lattice node ids of makeHexMesh.
+class HexahedronIjkCube : public KiVolumeMeshHexahedronIjk {
+ public:
+  explicit HexahedronIjkCube(std::size_t n) : m_topology(n) { fillLattice(n, m_geometry); }
+  const KiHexahedronTopologyExplicitIjk& getTopology() const override { return m_topology; }
+  const KiGeometryI& getGeometry() const override { return m_geometry; }
+
+ private:
+  struct Hexahedra : KiHexahedronTopologyExplicitIjk {
+    explicit Hexahedra(std::size_t n) : m_n(n) {}
+    std::size_t getNumCellsI() const override { return m_n; }
+    std::size_t getNumCellsJ() const override { return m_n; }
+    std::size_t getNumCellsK() const override { return m_n; }
+    std::size_t getTimeStamp() const override { return m_stamp; }
+    std::size_t getEndNodeId() const override { return (m_n + 1) * (m_n + 1) * (m_n + 1); }
+    void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0,
+                        std::size_t& n1, std::size_t& n2, std::size_t& n3, std::size_t& n4,
+                        std::size_t& n5, std::size_t& n6, std::size_t& n7) const override {
+      std::size_t h[8];
+      hexNodes(m_n, i, j, k, h);
+      n0 = h[0], n1 = h[1], n2 = h[2], n3 = h[3], n4 = h[4], n5 = h[5], n6 = h[6], n7 = h[7];
+    }
+    std::size_t m_n;
+    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+  };
+  Hexahedra m_topology;
+  Geometry m_geometry;
+};
+
+/// The unit cube as hexahedra giving their own corners; `move`, when given, maps every corner
+/// position of cell (i, j, k) to the one the mesh reports.
+class VertexCube : public KiVolumeMeshVertexHexahedronIjk {
+ public:
+  using Move = std::function<KbVec3d(std::size_t, std::size_t, std::size_t, const KbVec3d&)>;
+  explicit VertexCube(std::size_t n, Move move = nullptr)
+      : m_topology(n), m_geometry(n, std::move(move)) {}
+  const KiTopologyIjk& getTopology() const override { return m_topology; }
+  const KiGeometryHexahedronIjk& getGeometry() const override { return m_geometry; }
+
+ private:
+  struct Corners : KiGeometryHexahedronIjk {
+    Corners(std::size_t n, Move m) : h(1.0 / static_cast<double>(n)), move(std::move(m)) {}
+    void getCellCoords(std::size_t i, std::size_t j, std::size_t k, KbVec3d& c0, KbVec3d& c1,
+                       KbVec3d& c2, KbVec3d& c3, KbVec3d& c4, KbVec3d& c5, KbVec3d& c6,
+                       KbVec3d& c7) const override {
+      static const int offset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                       {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+      KbVec3d* out[8] = {&c0, &c1, &c2, &c3, &c4, &c5, &c6, &c7};
+      for (int c = 0; c < 8; ++c) {
+        const KbVec3d p(static_cast<double>(i + offset[c][0]) * h,
+                        static_cast<double>(j + offset[c][1]) * h,
+                        static_cast<double>(k + offset[c][2]) * h);
+        *out[c] = move ? move(i, j, k, p) : p;
+      }
+    }
+    KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
+    KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
+    std::size_t getTimeStamp() const override { return m_stamp; }
+    double h;
+    Move move;
+    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+  };
+  BlockTopology m_topology;
+  Corners m_geometry;
+};
+
+}  // namespace app

@@ -1,0 +1,55 @@
+// Skin of structured and vertex-hexahedron volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Extracts the skin of a block of hexahedra addressed by (i, j, k): the faces that separate an
+/// accepted, live cell from the outside or from a refused or dead cell.
+///
+/// Regular, rectilinear and curvilinear meshes give four nodes of its own to every face
+/// (opposite block faces share one corner pattern, so their windings do not both face out); a
+/// change of the geometry alone only recomputes the coordinates. Vertex-hexahedron meshes also
+/// keep the faces between neighbours whose corners differ, merge exactly equal corner positions
+/// into one node, drop collapsed edges and rebuild on any change; a NaN corner makes extractSkin
+/// throw std::invalid_argument naming the cell and leaves the skin empty.
+///
+/// Results belong to the extractor and stay valid until the next extraction or its deletion;
+/// the mesh, filters and data sets are borrowed. One thread at a time.
+class GRIDLUX_API KiSkinExtractIjk : public virtual KiBaseExtractor {
+ public:
+  KiSkinExtractIjk() = default;
+  KiSkinExtractIjk(const KiSkinExtractIjk&) = default;
+  KiSkinExtractIjk& operator=(const KiSkinExtractIjk&) { return *this; }
+
+  /// New extractors owned by the caller; the flag and the tessellator are ignored.
+  static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+  static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                          bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+  static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                          bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+  static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshVertexHexahedronIjk& mesh,
+                                          bool parallel = false,
+                                          KiTessellator* tessellator = nullptr);
+
+  /// The skin of the cells the filter accepts (null: every cell); dead cells never take part.
+  virtual const KiSurfaceMeshUnstructured& extractSkin(
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// Carries a set onto the last skin: PER_NODE values at the skin nodes (structured meshes),
+  /// any other binding one value per face from its parent cell. The vertex-hexahedron skin
+  /// accepts PER_CELL sets only: another binding prints "Extraction of dataset of type
+  /// KiScalardSetIjk must have a binding PER_CELL" and throws KxExtractError.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) = 0;
+  /// The last skin (empty before the first), without recomputation.
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

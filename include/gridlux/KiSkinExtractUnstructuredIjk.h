@@ -1,0 +1,58 @@
+// Skin of unstructured-ijk and hexahedron-ijk volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Extracts the skin of a block of explicit cells addressed by (i, j, k): every facet of an
+/// accepted, live cell whose neighbour across it is outside the block, refused, dead, missing
+/// (a null cell) or does not list the same nodes. No face table is built: a facet can only be
+/// shared with the cell next to it. Result nodes are the input nodes the skin uses, renumbered
+/// in order of first use; every polygon remembers its source cell i + j ni + k ni nj.
+///
+/// Repeated requests recompute only what changed: nothing when topology, geometry and cell
+/// filter are unchanged, the node coordinates alone when only the geometry changed. A cell that
+/// names a node id outside the topology's range makes extractSkin throw std::out_of_range before
+/// the result changes. Results belong to the extractor and stay valid until the next extraction
+/// or its deletion; the mesh, filters and data sets are borrowed. One thread at a time.
+class GRIDLUX_API KiSkinExtractUnstructuredIjk : public virtual KiBaseExtractor {
+ public:
+  KiSkinExtractUnstructuredIjk() = default;
+  KiSkinExtractUnstructuredIjk(const KiSkinExtractUnstructuredIjk&) = default;
+  KiSkinExtractUnstructuredIjk& operator=(const KiSkinExtractUnstructuredIjk&) { return *this; }
+
+  /// A new skin extractor of an unstructured-ijk mesh, owned by the caller. The flag and the
+  /// tessellator are accepted and ignored.
+  static KiSkinExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
+                                                      bool parallel = false,
+                                                      KiTessellator* tessellator = nullptr);
+  /// A new skin extractor of a hexahedron-ijk mesh, owned by the caller. The flag and the
+  /// tessellator are accepted and ignored.
+  static KiSkinExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,
+                                                      bool parallel = false,
+                                                      KiTessellator* tessellator = nullptr);
+
+  /// The skin of the cells the filter accepts (null: every cell); dead cells never take part.
+  virtual const KiSurfaceMeshUnstructured& extractSkin(
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// A PER_CELL set: one value per skin polygon, its source cell's. Another binding prints
+  /// "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL" and throws
+  /// KxExtractError.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) = 0;
+  /// A PER_NODE set: one value per skin node, its input node's. Another binding prints
+  /// "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE" and throws
+  /// KxExtractError.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) = 0;
+  /// The vector twin of the KiScalardSetIjk form ("... KiVec3dSetIjk must have a binding
+  /// PER_CELL").
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) = 0;
+  /// The vector twin of the KiScalardSetI form ("... KiVec3dSetI must have a binding PER_NODE").
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
+  /// The last skin (empty before the first), without recomputation.
+  virtual const KiSurfaceMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,129 @@
+// Skin of vertex-hexahedron meshes.
+#include "surface/KxSkinExtractHexahedronIjkFromVertices.h"
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kFacetCorners[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4},
+                                             {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+constexpr int kFacetOffset[6][3] = {{0, 0, -1}, {0, 0, 1},  {-1, 0, 0},
+                                    {1, 0, 0},  {0, -1, 0}, {0, 1, 0}};
+constexpr std::size_t kOpposite[6] = {1, 0, 3, 2, 5, 4};
+
+void requireNoNaN(const KxHexahedronIjkCell& cell, std::size_t i, std::size_t j, std::size_t k) {
+  for (const KbVec3<double>& c : cell.corners) {
+    if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z)) {
+      throw std::invalid_argument("cell (" + std::to_string(i) + "," + std::to_string(j) + "," +
+                                  std::to_string(k) + ") has a NaN corner coordinate");
+    }
+  }
+}
+
+void facetPoints(const KxHexahedronIjkCell& cell, std::size_t f, KxCoord3<double> (&p)[4]) {
+  for (int n = 0; n < 4; ++n) p[n] = KxCoord3<double>(cell.corners[kFacetCorners[f][n]]);
+}
+
+}  // namespace
+
+KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshVertexHexahedronIjk& mesh,
+                                                   bool, KiTessellator*) {
+  return new KxSkinExtractHexahedronIjkFromVertices(mesh);
+}
+
+KxSkinExtractHexahedronIjkFromVertices::KxSkinExtractHexahedronIjkFromVertices(
+    const KiVolumeMeshVertexHexahedronIjk& mesh)
+    : KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>(
+          std::make_unique<KeSurfaceMeshUnstructuredFromVertices>(), &mesh.getTopology(),
+          &mesh.getGeometry()),
+      m_cells(mesh) {}
+
+KxSkinExtractHexahedronIjkFromVertices::~KxSkinExtractHexahedronIjkFromVertices() = default;
+
+const KiSurfaceMeshUnstructured& KxSkinExtractHexahedronIjkFromVertices::extractSkin(
+    const KiCellFilterIjk* cellFilter) {
+  return KxSkinExtractUnstructuredIjkBase::extractSkin(cellFilter);
+}
+
+const KiScalardSetI& KxSkinExtractHexahedronIjkFromVertices::extractScalarSet(
+    const KiScalardSetIjk& dataSet) {
+  return KxSkinExtractUnstructuredIjkBase::extractScalarSet(dataSet);
+}
+
+const KiVec3dSetI& KxSkinExtractHexahedronIjkFromVertices::extractVec3Set(
+    const KiVec3dSetIjk& dataSet) {
+  return KxSkinExtractUnstructuredIjkBase::extractVec3Set(dataSet);
+}
+
+const KiScalardSetI& KxSkinExtractHexahedronIjkFromVertices::extractScalarSet(
+    const KiScalardSetI&) {
+  std::cout << "Extraction of dataset of type KiScalardSetI not possible" << std::endl;
+  throw KxExtractError();
+}
+
+const KiVec3dSetI& KxSkinExtractHexahedronIjkFromVertices::extractVec3Set(const KiVec3dSetI&) {
+  std::cout << "Extraction of dataset of type KiVec3dSetI not possible" << std::endl;
+  throw KxExtractError();
+}
+
+const KiSurfaceMeshUnstructured& KxSkinExtractHexahedronIjkFromVertices::getExtract() const {
+  return KxSkinExtractUnstructuredIjkBase::getExtract();
+}
+
+void KxSkinExtractHexahedronIjkFromVertices::updateSkin(const KiCellFilterIjk* filter) {
+  if (!m_stamps.isMeshChanged(filter)) return;
+  beginCallback(true, true, false);
+  m_result->clear();
+  try {
+    buildSkin(filter);
+  } catch (...) {
+    m_result->clear();
+    throw;
+  }
+  m_stamps.update(filter);
+  endCallback(true, true, false);
+}
+
+void KxSkinExtractHexahedronIjkFromVertices::buildSkin(const KiCellFilterIjk* filter) {
+  const std::size_t ni = m_cells.getNumCellsI(), nj = m_cells.getNumCellsJ(),
+                    nk = m_cells.getNumCellsK();
+  const std::size_t r =
+      static_cast<std::size_t>(6.0 * std::pow(static_cast<double>(ni) * nj * nk, 2.0 / 3.0));
+  m_result->reserveCoords(4 * r);
+  m_result->reserveCells(r);
+  const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
+    return filter == nullptr || filter->acceptCell(i, j, k);
+  };
+  KxCoord3<double> a[4], b[4];
+  const KxHexahedronIjkCellIterator end = m_cells.end();
+  for (KxHexahedronIjkCellIterator it = m_cells.begin(); it != end; ++it) {
+    const KxTripletIterator& t = *it.getTriplet();
+    const std::size_t i = t.getI(), j = t.getJ(), k = t.getK();
+    if (!accepted(i, j, k)) continue;
+    const KxHexahedronIjkCell& cell = *it;
+    requireNoNaN(cell, i, j, k);
+    const std::size_t id = i + j * ni + k * ni * nj;
+    for (std::size_t f = 0; f < 6; ++f) {
+      facetPoints(cell, f, a);
+      const int* d = kFacetOffset[f];
+      const bool outside = (d[0] < 0 && i == 0) || (d[1] < 0 && j == 0) || (d[2] < 0 && k == 0) ||
+                           i + d[0] >= ni || j + d[1] >= nj || k + d[2] >= nk;
+      if (outside || !accepted(i + d[0], j + d[1], k + d[2])) {
+        m_result->addFace(a, a + 4, id);
+        continue;
+      }
+      if (d[0] + d[1] + d[2] < 0) continue;
+      const KxHexahedronIjkCell* other = it.getNeighbour(d[0] > 0, d[1] > 0, d[2] > 0);
+      const std::size_t i2 = i + d[0], j2 = j + d[1], k2 = k + d[2];
+      requireNoNaN(*other, i2, j2, k2);
+      facetPoints(*other, kOpposite[f], b);
+      if (a[0] == b[0] && a[1] == b[3] && a[2] == b[2] && a[3] == b[1]) continue;
+      m_result->addFace(a, a + 4, id);
+      m_result->addFace(b, b + 4, i2 + j2 * ni + k2 * ni * nj);
+    }
+  }
+  if (filter == nullptr) m_cells.clearRing();
+}

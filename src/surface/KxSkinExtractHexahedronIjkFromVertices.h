@@ -1,0 +1,43 @@
+// Skin of vertex-hexahedron meshes, whose cells give their own corner coordinates.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/KxHexahedronIjkCellSet.h"
+#include "gridlux/KiSkinExtractIjk.h"
+#include "results/KxCoord3.h"
+#include "surface/KxSkinExtractUnstructuredIjkBase.h"
+
+// Every facet of an accepted cell that lies on the block boundary, faces a refused or dead cell,
+// or does not coincide exactly (same corner positions in reverse orientation) with the facet of
+// the accepted cell across it. Equal corner positions are one skin node; consecutive equal
+// corners of a face are dropped and faces left with fewer than three nodes are not added. The
+// cells are walked through a two-slab cache so each cell's corners are read once per
+// extraction. Any change of topology, geometry or filter rebuilds everything. A NaN corner makes
+// extractSkin throw std::invalid_argument naming the cell, the skin left empty and the stamps
+// unrecorded. Only PER_CELL ijk data sets are carried.
+class KxSkinExtractHexahedronIjkFromVertices
+    : public KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>,
+      public virtual KiSkinExtractIjk {
+ public:
+  explicit KxSkinExtractHexahedronIjkFromVertices(const KiVolumeMeshVertexHexahedronIjk& mesh);
+  ~KxSkinExtractHexahedronIjkFromVertices() override;
+
+  const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterIjk* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) override;
+  // Always refused: the skin has no input node ids.
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) override;
+  const KiSurfaceMeshUnstructured& getExtract() const override;
+
+  const KxHexahedronIjkCellSet& getCellSet() const { return m_cells; }
+
+ protected:
+  void updateSkin(const KiCellFilterIjk* filter) override;
+  void buildSkin(const KiCellFilterIjk* filter) override;
+  const KiTopologyIjk& getInputTopology() const override { return m_cells.getTopology(); }
+
+ private:
+  KxHexahedronIjkCellSet m_cells;
+};

@@ -1,0 +1,222 @@
+// Skins of regular, rectilinear and curvilinear volume meshes.
+#include "surface/KxSkinExtractIjk.h"
+
+#include "cells/KxDataSetIFromIjk.h"
+#include "cells/KxGeometryIjkFromVolumeRectilinear.h"
+#include "cells/KxGeometryIjkFromVolumeRegular.h"
+#include "framework/KxDeadCellFilter.h"
+
+KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
+                                                   KiTessellator*) {
+  return new KxSkinExtractRegular(mesh);
+}
+
+KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
+                                                   KiTessellator*) {
+  return new KxSkinExtractRectilinear(mesh);
+}
+
+KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
+                                                   KiTessellator*) {
+  return new KxSkinExtractCurvilinear(mesh);
+}
+
+KxSkinExtractIjk::KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeometry& watched,
+                                   const KiGeometryIjk* coordinates,
+                                   std::unique_ptr<KxGeometryIjkAdaptor> view)
+    : m_view(std::move(view)),
+      m_topology(topology),
+      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()),
+      m_stamps(&topology, &watched) {}
+
+KxSkinExtractIjk::~KxSkinExtractIjk() = default;
+
+const KiSurfaceMeshUnstructured& KxSkinExtractIjk::extractSkin(const KiCellFilterIjk* cellFilter) {
+  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
+                    nk = m_topology.getNumCellsK();
+  const bool sameInputs = m_topology.getTimeStamp() == m_stamps.topologyStamp &&
+                          m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp &&
+                          m_stamps.cellFilterStamp == SIZE_MAX;
+  // A view derived from the counts is refreshed; an empty block reads no coordinate.
+  if (m_view != nullptr && !sameInputs && ni > 0 && nj > 0 && nk > 0) m_view->update(ni, nj, nk);
+  const KxDeadCellFilterScopeIjk scope(m_topology, cellFilter);
+  build(scope.get());
+  return m_skin;
+}
+
+void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
+  const std::size_t f = KxInputTimeStamps::stampOf(filter);
+  const bool topologyChanged =
+      m_topology.getTimeStamp() != m_stamps.topologyStamp || f != m_stamps.cellFilterStamp;
+  bool geometryChanged = false;
+  if (topologyChanged) {
+    m_skin.clear();
+    geometryChanged = true;
+  }
+  if (m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp) {
+    geometryChanged = true;
+    if (!topologyChanged) m_skin.clearCoords();
+  }
+  if (!topologyChanged && !geometryChanged) return;
+
+  beginCallback(geometryChanged, topologyChanged, false);
+  m_topologyChanged = topologyChanged;
+  m_geometryChanged = geometryChanged;
+  m_ni = m_topology.getNumCellsI();
+  m_nj = m_topology.getNumCellsJ();
+  m_nk = m_topology.getNumCellsK();
+  m_numFaces = 0;
+  if (m_ni > 0 && m_nj > 0 && m_nk > 0) {
+    if (filter == nullptr) {
+      buildBlockSkin();
+    } else {
+      buildFilteredSkin(*filter);
+    }
+  }
+  if (topologyChanged) {
+    m_skin.getWritableTopology().setEndNodeId(4 * m_numFaces);
+    m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
+  }
+  m_stamps.update(filter);
+  endCallback(geometryChanged, topologyChanged, false);
+}
+
+void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj,
+                            std::size_t pk) {
+  if (m_topologyChanged) {
+    const std::size_t si = m_ni + 1, sij = (m_ni + 1) * (m_nj + 1);
+    std::vector<std::size_t> input(4);
+    for (int n = 0; n < 4; ++n) input[n] = c[n][0] + c[n][1] * si + c[n][2] * sij;
+    m_skin.addSkinFace(KePolygonCell(4 * m_numFaces, 4), KePolygonCell(std::move(input)),
+                       pi + pj * m_ni + pk * m_ni * m_nj);
+  }
+  if (m_geometryChanged) {
+    for (int n = 0; n < 4; ++n) {
+      m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
+    }
+  }
+  ++m_numFaces;
+}
+
+void KxSkinExtractIjk::buildBlockSkin() {
+  const std::size_t ni = m_ni, nj = m_nj, nk = m_nk;
+  const std::size_t faces = 2 * (ni * nj + nk * (ni + nj));
+  if (m_topologyChanged) {
+    m_skin.getWritableTopology().reserve(faces);
+    m_skin.getSkinFaces().reserve(faces);
+  }
+  if (m_geometryChanged) m_skin.getWritableGeometry().reserve(4 * faces);
+  for (std::size_t i : {std::size_t{0}, ni}) {
+    for (std::size_t j = 0; j < nj; ++j) {
+      for (std::size_t k = 0; k < nk; ++k) {
+        emit({{i, j, k}, {i, j, k + 1}, {i, j + 1, k + 1}, {i, j + 1, k}}, i == 0 ? 0 : ni - 1, j,
+             k);
+      }
+    }
+  }
+  for (std::size_t j : {std::size_t{0}, nj}) {
+    for (std::size_t i = 0; i < ni; ++i) {
+      for (std::size_t k = 0; k < nk; ++k) {
+        emit({{i, j, k}, {i + 1, j, k}, {i + 1, j, k + 1}, {i, j, k + 1}}, i, j == 0 ? 0 : nj - 1,
+             k);
+      }
+    }
+  }
+  for (std::size_t k : {std::size_t{0}, nk}) {
+    for (std::size_t i = 0; i < ni; ++i) {
+      for (std::size_t j = 0; j < nj; ++j) {
+        emit({{i, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, {i + 1, j, k}}, i, j,
+             k == 0 ? 0 : nk - 1);
+      }
+    }
+  }
+}
+
+void KxSkinExtractIjk::buildFilteredSkin(const KiCellFilterIjk& filter) {
+  const std::size_t ni = m_ni, nj = m_nj, nk = m_nk;
+  for (std::size_t i = 0; i < ni; ++i) {
+    for (std::size_t j = 0; j < nj; ++j) {
+      for (std::size_t k = 0; k < nk; ++k) {
+        const bool a = filter.acceptCell(i, j, k);
+        bool b = i > 0 && filter.acceptCell(i - 1, j, k);
+        if (a != b) {
+          emit({{i, j, k}, {i, j, k + 1}, {i, j + 1, k + 1}, {i, j + 1, k}}, a ? i : i - 1, j, k);
+        }
+        b = j > 0 && filter.acceptCell(i, j - 1, k);
+        if (a != b) {
+          emit({{i, j, k}, {i + 1, j, k}, {i + 1, j, k + 1}, {i, j, k + 1}}, i, a ? j : j - 1, k);
+        }
+        b = k > 0 && filter.acceptCell(i, j, k - 1);
+        if (a != b) {
+          emit({{i, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, {i + 1, j, k}}, i, j, a ? k : k - 1);
+        }
+      }
+    }
+  }
+  for (std::size_t j = 0; j < nj; ++j) {
+    for (std::size_t k = 0; k < nk; ++k) {
+      if (filter.acceptCell(ni - 1, j, k)) {
+        emit({{ni, j, k}, {ni, j, k + 1}, {ni, j + 1, k + 1}, {ni, j + 1, k}}, ni - 1, j, k);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < ni; ++i) {
+    for (std::size_t k = 0; k < nk; ++k) {
+      if (filter.acceptCell(i, nj - 1, k)) {
+        emit({{i, nj, k}, {i + 1, nj, k}, {i + 1, nj, k + 1}, {i, nj, k + 1}}, i, nj - 1, k);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < ni; ++i) {
+    for (std::size_t j = 0; j < nj; ++j) {
+      if (filter.acceptCell(i, j, nk - 1)) {
+        emit({{i, j, nk}, {i, j + 1, nk}, {i + 1, j + 1, nk}, {i + 1, j, nk}}, i, j, nk - 1);
+      }
+    }
+  }
+}
+
+template <typename R, typename T>
+const R& KxSkinExtractIjk::mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
+  const std::size_t topologyStamp = m_skin.KePolygonsSetI::getTimeStamp();
+  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
+  const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(), m_topology.getNumCellsJ(),
+                                  m_topology.getNumCellsK());
+  const std::vector<KePolygonCell>& faces = m_skin.getCells();
+  if (dataSet.getBinding() == KiDataSet::PER_NODE) {
+    const std::vector<KePolygonCell>& inputFaces = m_skin.getSkinFaces().getCells();
+    result->resize(m_skin.getSize());
+    for (std::size_t q = 0; q < faces.size(); ++q) {
+      const std::vector<std::size_t>& out = faces[q].getNodeIndices();
+      const std::vector<std::size_t>& in = inputFaces[q].getNodeIndices();
+      for (std::size_t c = 0; c < out.size(); ++c) result->set(out[c], view.get(in[c]));
+    }
+  } else {
+    const std::vector<std::size_t>& parents = m_skin.getSkinSourceCells();
+    result->resize(parents.size());
+    for (std::size_t q = 0; q < parents.size(); ++q) result->set(q, view.get(parents[q]));
+  }
+  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
+  return *result;
+}
+
+const KiScalardSetI& KxSkinExtractIjk::extractScalarSet(const KiScalardSetIjk& dataSet) {
+  return mapSet(dataSet, m_skin.addScalarSet(dataSet.getName(), dataSet.getBinding()));
+}
+
+const KiVec3dSetI& KxSkinExtractIjk::extractVec3Set(const KiVec3dSetIjk& dataSet) {
+  return mapSet(dataSet, m_skin.addVec3Set(dataSet.getName(), dataSet.getBinding()));
+}
+
+KxSkinExtractRegular::KxSkinExtractRegular(const KiVolumeMeshRegular& mesh)
+    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), nullptr,
+                       std::make_unique<KxGeometryIjkFromVolumeRegular>(
+                           mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+                           mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+
+KxSkinExtractRectilinear::KxSkinExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
+    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), nullptr,
+                       std::make_unique<KxGeometryIjkFromVolumeRectilinear>(mesh.getGeometry())) {}
+
+KxSkinExtractCurvilinear::KxSkinExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
+    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), &mesh.getGeometry(), nullptr) {}

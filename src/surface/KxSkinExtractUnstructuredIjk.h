@@ -1,0 +1,72 @@
+// Skins of unstructured-ijk and hexahedron-ijk meshes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "cells/KxVolumeMeshHexahedronIjk.h"
+#include "surface/KxSkinExtractUnstructuredIjkBase.h"
+
+// Skin of an unstructured-ijk mesh. A facet of cell (i, j, k) can only be shared with the cell
+// across it, so each pair is examined once, from the lower cell; the pair is interior when every
+// node id of the lower cell's facet occurs in the upper cell's. The cells' facets are placed on
+// the block sides through a map taken from the first live cell (facet f lies on side axis + 3 *
+// side of its iso-parametric coordinates); every cell must number its facets alike.
+//
+// An extraction first walks the block into a face list, checking every node id of the cells it
+// reads against the topology's range; only then does it call the callback and refill the
+// result, so a throwing walk leaves result and stamps as they were.
+class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std::size_t> {
+ public:
+  explicit KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh);
+  ~KxSkinExtractUnstructuredIjk() override;
+
+ protected:
+  // For the hexahedron form: `mesh` is its view, stamps follow the application's objects.
+  KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
+                               const KiTopology* stampTopology, const KiGeometry* stampGeometry);
+
+  void updateSkin(const KiCellFilterIjk* filter) override;
+  void buildSkin(const KiCellFilterIjk* filter) override;
+  const KiTopologyIjk& getInputTopology() const override { return m_mesh.getTopology(); }
+
+  // Appends one face of the walk.
+  void emitFace(const std::size_t* first, const std::size_t* last, std::size_t source);
+  // Throws std::out_of_range naming cell (i, j, k) for an id outside the topology's range.
+  void checkNodeIds(const std::size_t* first, const std::size_t* last, std::size_t i, std::size_t j,
+                    std::size_t k) const;
+
+  const KiVolumeMeshUnstructuredIjk& m_mesh;
+  // The face list of the last walk: node ids, end offset and source cell per face.
+  std::vector<std::size_t> m_faceIds;
+  std::vector<std::size_t> m_faceEnds;
+  std::vector<std::size_t> m_faceSources;
+
+ private:
+  // Facet of every block side of the model cell (slot = axis + 3 * side).
+  void buildFacetMap(const KiVolumeCell& model, std::size_t i, std::size_t j, std::size_t k);
+
+  std::array<std::size_t, 6> m_facetMap{};
+  std::array<std::vector<std::size_t>, 6> m_facets;
+  std::vector<std::size_t> m_neighbourFacet;
+};
+
+// Skin of a hexahedron-ijk mesh through its unstructured-ijk view: the eight ids of each cell are
+// copied, since the view refills one cell object; a pair of neighbouring facets is interior when
+// the upper one lists the lower one's nodes in exact reverse orientation.
+class KxSkinExtractHexahedronIjk : public KxSkinExtractUnstructuredIjk {
+ public:
+  explicit KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  ~KxSkinExtractHexahedronIjk() override;
+
+ protected:
+  void buildSkin(const KiCellFilterIjk* filter) override;
+
+ private:
+  KxSkinExtractHexahedronIjk(std::unique_ptr<KxVolumeMeshHexahedronIjk> view,
+                             const KiVolumeMeshHexahedronIjk& mesh);
+
+  std::unique_ptr<KxVolumeMeshHexahedronIjk> m_view;
+};

@@ -1,0 +1,85 @@
+// Common part of the skins of ijk meshes that write a node-renumbering surface.
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <memory>
+
+#include "cells/KxDataSetIFromIjk.h"
+#include "framework/KxDeadCellFilter.h"
+#include "framework/KxExtractor.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiSkinExtractUnstructuredIjk.h"
+#include "gridlux/KxExtractError.h"
+#include "results/KeSurfaceMeshUnstructured.h"
+
+// Owns the result and the input stamp record; extractSkin wraps the filter for dead cells for
+// one call and hands it to updateSkin, the derived class's change test and rebuild. The ijk data
+// sets must be PER_CELL and are read at each polygon's source cell; the one-id sets must be
+// PER_NODE. A refused binding prints its message on stdout and throws KxExtractError, the
+// result unchanged. Data-set operations call no callback.
+template <typename K>
+class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructuredIjk,
+                                         public KxExtractor {
+ public:
+  ~KxSkinExtractUnstructuredIjkBase() override = default;
+
+  const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterIjk* cellFilter) override {
+    const KxDeadCellFilterScopeIjk scope(getInputTopology(), cellFilter);
+    updateSkin(scope.get());
+    return *m_result;
+  }
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) override {
+    requireBinding(dataSet, KiDataSet::PER_CELL,
+                   "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+    const KiTopologyIjk& t = getInputTopology();
+    const KxDataSetIFromIjk<double> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
+                                         t.getNumCellsK());
+    return m_result->mapScalarSet(view);
+  }
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) override {
+    requireBinding(dataSet, KiDataSet::PER_NODE,
+                   "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+    return m_result->mapScalarSet(dataSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) override {
+    requireBinding(dataSet, KiDataSet::PER_CELL,
+                   "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+    const KiTopologyIjk& t = getInputTopology();
+    const KxDataSetIFromIjk<KbVec3<double>> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
+                                                 t.getNumCellsK());
+    return m_result->mapVec3Set(view);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) override {
+    requireBinding(dataSet, KiDataSet::PER_NODE,
+                   "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+    return m_result->mapVec3Set(dataSet);
+  }
+  const KiSurfaceMeshUnstructured& getExtract() const override { return *m_result; }
+
+  const KeSurfaceMeshUnstructured<K>& getResult() const { return *m_result; }
+  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+
+ protected:
+  KxSkinExtractUnstructuredIjkBase(std::unique_ptr<KeSurfaceMeshUnstructured<K>> result,
+                                   const KiTopology* topology, const KiGeometry* geometry)
+      : m_result(std::move(result)), m_stamps(topology, geometry) {}
+
+  // Nothing, a coordinate update or a rebuild, as the inputs changed.
+  virtual void updateSkin(const KiCellFilterIjk* filter) = 0;
+  // Walks the block for the filter and fills the result.
+  virtual void buildSkin(const KiCellFilterIjk* filter) = 0;
+  // The topology whose counts, dead cells and stamp the extractor follows.
+  virtual const KiTopologyIjk& getInputTopology() const = 0;
+
+  // Prints the message and throws KxExtractError unless the set has the binding.
+  static void requireBinding(const KiDataSet& set, KiDataSet::DataBinding binding,
+                             const char* message) {
+    if (set.getBinding() == binding) return;
+    std::cout << message << std::endl;
+    throw KxExtractError();
+  }
+
+  std::unique_ptr<KeSurfaceMeshUnstructured<K>> m_result;
+  KxInputTimeStamps m_stamps;
+};

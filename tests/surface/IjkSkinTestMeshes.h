@@ -1,0 +1,187 @@
+// Block meshes for the skins of ijk meshes, and the landed unstructured skin as their oracle.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "../cells/StructuredStubs.h"
+#include "SkinTestMeshes.h"
+#include "gridlux/Gridlux.h"
+
+namespace ijkskin {
+
+using Ijk = std::array<std::size_t, 3>;
+using Point = std::array<double, 3>;
+using Face = std::vector<Point>;
+using Position = std::function<KbVec3d(std::size_t, std::size_t, std::size_t)>;
+using Accept = std::function<bool(std::size_t, std::size_t, std::size_t)>;
+
+// Corner c of a hexahedron at these lattice offsets.
+constexpr std::size_t kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                       {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+inline KbVec3d identity(std::size_t i, std::size_t j, std::size_t k) {
+  return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
+}
+
+// A result face as the sorted positions of its nodes: independent of numbering and winding.
+inline Face faceOf(const KiSurfaceMeshUnstructured& skin, std::size_t c) {
+  const KiSurfaceCell* cell = skin.getTopology().getCell(c);
+  Face f;
+  for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+    const KbVec3d p = skin.getGeometry().getCoord(cell->getNodeIndex(n));
+    f.push_back({p.x, p.y, p.z});
+  }
+  std::sort(f.begin(), f.end());
+  return f;
+}
+
+inline std::multiset<Face> faces(const KiSurfaceMeshUnstructured& skin) {
+  std::multiset<Face> out;
+  for (std::size_t c = 0; c < skin.getTopology().getNumCells(); ++c) out.insert(faceOf(skin, c));
+  return out;
+}
+
+// The node ids of every polygon, in order.
+inline std::vector<std::vector<std::size_t>> polygons(const KiSurfaceMeshUnstructured& skin) {
+  std::vector<std::vector<std::size_t>> out;
+  for (std::size_t c = 0; c < skin.getTopology().getNumCells(); ++c) {
+    out.push_back(sstubs::nodeIds(skin.getTopology().getCell(c)));
+  }
+  return out;
+}
+
+// Lattice node ids of a block: node (i, j, k) is i + (ni + 1)(j + (nj + 1) k) + offset.
+struct Lattice {
+  std::size_t ni, nj, nk, offset = 0;
+  std::size_t node(std::size_t i, std::size_t j, std::size_t k) const {
+    return offset + i + (ni + 1) * (j + (nj + 1) * k);
+  }
+  std::size_t numNodes() const { return offset + (ni + 1) * (nj + 1) * (nk + 1); }
+  std::vector<std::size_t> hexNodes(std::size_t i, std::size_t j, std::size_t k) const {
+    std::vector<std::size_t> ids;
+    for (const auto& c : kCorner) ids.push_back(node(i + c[0], j + c[1], k + c[2]));
+    return ids;
+  }
+};
+
+// Node positions of a lattice by id; counts its reads.
+struct LatticeGeometry : KiGeometryI {
+  Lattice lattice;
+  Position position;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::size_t calls = 0;
+  LatticeGeometry(Lattice l, Position p) : lattice(l), position(std::move(p)) {}
+  KbVec3d getCoord(std::size_t id) const override {
+    ++calls;
+    const std::size_t local = id - lattice.offset, si = lattice.ni + 1, sj = lattice.nj + 1;
+    return position(local % si, (local / si) % sj, local / (si * sj));
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+// A hexahedron over these node ids, with the iso-parametric corners the facet map reads.
+inline skintest::ListCell isoHex(std::vector<std::size_t> ids) {
+  skintest::ListCell cell = skintest::makeHex(std::move(ids));
+  std::vector<KbVec3d> iso;
+  for (const auto& c : kCorner) iso.push_back(identity(c[0], c[1], c[2]));
+  cell.setIsoCoords(iso);
+  return cell;
+}
+
+// Unstructured-ijk topology of explicit cells; `missing` cells are null, and with shareOne every
+// getCell refills one cell object.
+struct ListTopologyIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
+  std::vector<skintest::ListCell> cells;
+  std::set<Ijk> missing;
+  bool shareOne = false;
+  mutable skintest::ListCell shared{{}, {}};
+  std::size_t endNode = 0;
+  mutable std::size_t calls = 0;
+  ListTopologyIjk(std::size_t i, std::size_t j, std::size_t k)
+      : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk>(i, j, k) {}
+  // Hexahedra of the lattice.
+  explicit ListTopologyIjk(const Lattice& l) : ListTopologyIjk(l.ni, l.nj, l.nk) {
+    for (std::size_t k = 0; k < nk; ++k)
+      for (std::size_t j = 0; j < nj; ++j)
+        for (std::size_t i = 0; i < ni; ++i) cells.push_back(isoHex(l.hexNodes(i, j, k)));
+    endNode = l.numNodes();
+  }
+  skintest::ListCell& at(std::size_t i, std::size_t j, std::size_t k) {
+    return cells[i + ni * (j + nj * k)];
+  }
+  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    ++calls;
+    if (missing.count({i, j, k}) != 0) return nullptr;
+    const skintest::ListCell& cell = cells.at(i + ni * (j + nj * k));
+    if (!shareOne) return &cell;
+    shared = cell;
+    return &shared;
+  }
+  std::size_t getEndNodeId() const override { return endNode; }
+};
+
+// Corner coordinates per cell from a corner function; counts the cells read.
+struct VertexGeometry : KiGeometryHexahedronIjk {
+  std::function<KbVec3d(std::size_t, std::size_t, std::size_t, std::size_t)> corner;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::size_t calls = 0;
+  explicit VertexGeometry(const Position& p)
+      : corner([p](std::size_t i, std::size_t j, std::size_t k, std::size_t c) {
+          return p(i + kCorner[c][0], j + kCorner[c][1], k + kCorner[c][2]);
+        }) {}
+  void getCellCoords(std::size_t i, std::size_t j, std::size_t k, KbVec3d& c0, KbVec3d& c1,
+                     KbVec3d& c2, KbVec3d& c3, KbVec3d& c4, KbVec3d& c5, KbVec3d& c6,
+                     KbVec3d& c7) const override {
+    ++calls;
+    KbVec3d* out[8] = {&c0, &c1, &c2, &c3, &c4, &c5, &c6, &c7};
+    for (std::size_t c = 0; c < 8; ++c) *out[c] = corner(i, j, k, c);
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+using VertexMesh = sstubs::MeshIjk<KiVolumeMeshVertexHexahedronIjk, KiGeometryHexahedronIjk>;
+
+// Accepts the cells the function accepts.
+struct FunctionFilterIjk : KiCellFilterIjk {
+  Accept accept;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::size_t calls = 0;
+  explicit FunctionFilterIjk(Accept a) : accept(std::move(a)) {}
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    ++calls;
+    return accept(i, j, k);
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+struct FunctionFilterI : KiCellFilterI {
+  std::function<bool(std::size_t)> accept;
+  explicit FunctionFilterI(std::function<bool(std::size_t)> a) : accept(std::move(a)) {}
+  bool acceptCell(std::size_t id) const override { return accept(id); }
+  std::size_t getTimeStamp() const override { return 1; }
+};
+
+// The landed unstructured skin of the block of hexahedra at `position`, cells kept by `accept`.
+inline std::multiset<Face> unstructuredSkin(std::size_t ni, std::size_t nj, std::size_t nk,
+                                            const Position& position, const Accept& accept) {
+  const Lattice lattice{ni, nj, nk};
+  skintest::ListTopology topology;
+  for (std::size_t k = 0; k < nk; ++k)
+    for (std::size_t j = 0; j < nj; ++j)
+      for (std::size_t i = 0; i < ni; ++i)
+        topology.cells.push_back(skintest::makeHex(lattice.hexNodes(i, j, k)));
+  topology.endNodeId = lattice.numNodes();
+  const LatticeGeometry geometry(lattice, position);
+  const stubs::VolumeMesh mesh(geometry, topology);
+  const FunctionFilterI filter(
+      [&](std::size_t id) { return accept(id % ni, (id / ni) % nj, id / (ni * nj)); });
+  std::unique_ptr<KiSkinExtractUnstructured> skin(KiSkinExtractUnstructured::getNewInstance(mesh));
+  return faces(skin->extractSkin(&filter));
+}
+
+}  // namespace ijkskin
