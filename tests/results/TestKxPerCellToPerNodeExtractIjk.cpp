@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,18 @@ TEST(KxPerCellToPerNodeExtractIjk, RecomputesOnlyWhatChanged) {
   EXPECT_EQ(vec.get(0, 2, 1), KbVec3d(3, 2, 8));
   EXPECT_EQ(valuesOf(first, 2, 3, 2), repeat({2, 2, 3, 3, 4, 4}, 2));
   EXPECT_EQ(grid.mesh.geometryCalls, 0u);
+
+  // Node counts beyond size_t are refused before any cell is read; nothing changes.
+  const std::size_t resultStamp = first.getTimeStamp();
+  for (std::size_t ni : {SIZE_MAX, SIZE_MAX / 2}) {
+    grid.topology.ni = ni;
+    grid.topology.nj = SIZE_MAX / 2;
+    grid.topology.stamp = KxTimeStamp::getTimeStamp();
+    EXPECT_THROW(x->extractScalarSet(g), std::length_error);
+  }
+  EXPECT_EQ(first.getTimeStamp(), resultStamp);
+  EXPECT_EQ(valuesOf(first, 2, 3, 2), repeat({2, 2, 3, 3, 4, 4}, 2));
+  EXPECT_EQ(callback.calls.size(), 8u);
 }
 
 TEST(KxPerCellToPerNodeExtractIj, RefusesPerNodeInputThenRecomputesOnChange) {
@@ -226,6 +240,14 @@ TEST(KxPerCellToPerNodeExtractIj, RefusesPerNodeInputThenRecomputesOnChange) {
   g.touch();
   EXPECT_EQ(&x->extractVec3Set(g), &out);
   EXPECT_EQ(out.get(1, 0), KbVec3d(0, 0, 2));
+  EXPECT_EQ(out.get(2, 1), KbVec3d(0, 0, 4));
+  EXPECT_EQ(callback.calls.size(), 4u);
+
+  // Node counts beyond size_t are refused; nothing changes.
+  topology.ni = SIZE_MAX / 2;
+  topology.nj = SIZE_MAX / 2;
+  topology.stamp = KxTimeStamp::getTimeStamp();
+  EXPECT_THROW(x->extractVec3Set(g), std::length_error);
   EXPECT_EQ(out.get(2, 1), KbVec3d(0, 0, 4));
   EXPECT_EQ(callback.calls.size(), 4u);
 }
