@@ -1,0 +1,40 @@
+// Public per-cell-to-per-node data conversion of structured surface meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+/// Turns a per-cell data set of a regular, rectilinear or curvilinear surface mesh into a
+/// per-node one on the logical grid: node (i, j) takes the plain mean of the live cells among the
+/// up to four cells that touch it; a node whose every neighbouring cell is dead takes 0. A mesh
+/// of ni x nj cells gives (ni + 1) x (nj + 1) values.
+///
+/// Only the mesh's topology is read. Change detection, callbacks, ownership and threading are
+/// those of KiPerCellToPerNodeExtractIjk.
+class GRIDLUX_API KiPerCellToPerNodeExtractIj : public virtual KiBaseExtractor {
+ public:
+  KiPerCellToPerNodeExtractIj() = default;
+  KiPerCellToPerNodeExtractIj(const KiPerCellToPerNodeExtractIj&) {}
+  KiPerCellToPerNodeExtractIj& operator=(const KiPerCellToPerNodeExtractIj&) { return *this; }
+  ~KiPerCellToPerNodeExtractIj() override = default;
+
+  /// A new extractor on the mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel accepted and ignored: the conversion is serial.
+  static KiPerCellToPerNodeExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
+                                                     bool parallel = false);
+  /// As above, on a rectilinear mesh.
+  static KiPerCellToPerNodeExtractIj* getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                                     bool parallel = false);
+  /// As above, on a curvilinear mesh.
+  static KiPerCellToPerNodeExtractIj* getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                                     bool parallel = false);
+
+  /// The per-node mean of a per-cell scalar set, named like it; refusals and errors as for
+  /// KiPerCellToPerNodeExtractIjk::extractScalarSet.
+  virtual const KiScalardSetIj& extractScalarSet(const KiScalardSetIj& scalarSet) = 0;
+  /// The vector twin of extractScalarSet: each component averaged alike.
+  virtual const KiVec3dSetIj& extractVec3Set(const KiVec3dSetIj& vec3Set) = 0;
+};

@@ -1,0 +1,47 @@
+// Public per-cell-to-per-node data conversion of structured volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+/// Turns a per-cell data set of a regular, rectilinear or curvilinear volume mesh into a per-node
+/// one on the logical grid: node (i, j, k) takes the plain mean of the live cells among the up to
+/// eight cells that touch it; a node whose every neighbouring cell is dead takes 0. A mesh of
+/// ni x nj x nk cells gives (ni + 1) x (nj + 1) x (nk + 1) values.
+///
+/// Only the mesh's topology is read, never its geometry. Each result is kept per input name and
+/// recomputed only when the input set's or the topology's time stamp changed since it was made;
+/// a recomputation is reported to the extractor callback as (false, false, true). One
+/// application thread at a time; the conversion itself is serial.
+class GRIDLUX_API KiPerCellToPerNodeExtractIjk : public virtual KiBaseExtractor {
+ public:
+  KiPerCellToPerNodeExtractIjk() = default;
+  KiPerCellToPerNodeExtractIjk(const KiPerCellToPerNodeExtractIjk&) {}
+  KiPerCellToPerNodeExtractIjk& operator=(const KiPerCellToPerNodeExtractIjk&) { return *this; }
+  ~KiPerCellToPerNodeExtractIjk() override = default;
+
+  /// A new extractor on the mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel accepted and ignored: the conversion is serial.
+  static KiPerCellToPerNodeExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh,
+                                                      bool parallel = false);
+  /// As above, on a rectilinear mesh.
+  static KiPerCellToPerNodeExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                                      bool parallel = false);
+  /// As above, on a curvilinear mesh.
+  static KiPerCellToPerNodeExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                                      bool parallel = false);
+
+  /// The per-node mean of a per-cell scalar set, named like it; the input must give a value for
+  /// every live cell inside the topology's counts. Later calls with a set of that name refill
+  /// and return the same object, owned by the extractor until its deletion.
+  /// @throw KxExtractError for a set not bound PER_CELL, after the line "Convertion of dataset
+  ///        must have a PER_CELL binding" on standard output; nothing changes and no callback
+  ///        is called.
+  /// @throw std::length_error when the node count does not fit in size_t; nothing changes.
+  virtual const KiScalardSetIjk& extractScalarSet(const KiScalardSetIjk& scalarSet) = 0;
+  /// The vector twin of extractScalarSet: each component averaged alike.
+  virtual const KiVec3dSetIjk& extractVec3Set(const KiVec3dSetIjk& vec3Set) = 0;
+};
