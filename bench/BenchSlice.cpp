@@ -22,6 +22,7 @@
 
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
+#include "Peer.h"
 #include "UnitCubeGrid.h"
 #include "gridlux/KiIsosurfExtractIjk.h"
 #include "gridlux/KiPlaneSliceExtractUnstructured.h"
@@ -130,32 +131,8 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
   auto& grid = cache[&c];
   if (grid) return grid;
-  const app::Geometry& geo = c.geometry();
-  vtkNew<vtkPoints> points;
-  points->SetDataTypeToDouble();
-  points->SetNumberOfPoints(static_cast<vtkIdType>(geo.coords.size()));
-  for (std::size_t i = 0; i < geo.coords.size(); ++i)
-    points->SetPoint(static_cast<vtkIdType>(i), geo.coords[i].x, geo.coords[i].y, geo.coords[i].z);
-  const KiVolumeTopologyExplicitI& topo = c.mesh().getTopology();
-  const std::size_t ncells = topo.getNumCells();
-  const vtkIdType npc = c.kind == bench::Kind::Hex ? 8 : 4;
-  vtkNew<vtkIdTypeArray> offsets;
-  vtkNew<vtkIdTypeArray> conn;
-  offsets->SetNumberOfValues(static_cast<vtkIdType>(ncells + 1));
-  conn->SetNumberOfValues(static_cast<vtkIdType>(ncells) * npc);
-  for (std::size_t cell = 0; cell < ncells; ++cell) {
-    const KiVolumeCell* vc = topo.getCell(cell);
-    offsets->SetValue(static_cast<vtkIdType>(cell), static_cast<vtkIdType>(cell) * npc);
-    for (vtkIdType i = 0; i < npc; ++i)
-      conn->SetValue(static_cast<vtkIdType>(cell) * npc + i,
-                     static_cast<vtkIdType>(vc->getNodeIndex(static_cast<std::size_t>(i))));
-  }
-  offsets->SetValue(static_cast<vtkIdType>(ncells), static_cast<vtkIdType>(ncells) * npc);
-  vtkNew<vtkCellArray> cells;
-  cells->SetData(offsets, conn);
   grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  grid->SetPoints(points);
-  grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
+  peer::fillCaseGrid(c, grid);
   return grid;
 }
 

@@ -10,6 +10,8 @@
 #include "BenchMeshes.h"
 #include "Tri6SphereMesh.h"
 
+class vtkUnstructuredGrid;
+
 namespace peer {
 
 /// Result summary of a peer filter: point and polygon counts and the total polygon area.
@@ -26,6 +28,8 @@ struct Grid;
 std::string describe();
 /// The case's mesh and field as the peer's unstructured grid (built once per case).
 Grid& getGrid(const bench::Case& c);
+/// Fills grid with the case's nodes and cells only, without the field.
+void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid);
 // Each filter runs once; the summary (counts and area) is computed after the filter only when
 // asked, so that timed loops measure the filter alone. parallel: the filter's multi-threaded
 // path on every thread of the peer's SMP back end; otherwise the same filter on one thread.

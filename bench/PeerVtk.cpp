@@ -12,8 +12,8 @@
 #include <vtkDataArray.h>
 #include <vtkDataSetSurfaceFilter.h>
 #include <vtkDoubleArray.h>
-#include <vtkExtractEdges.h>
 #include <vtkExtractCells.h>
+#include <vtkExtractEdges.h>
 #include <vtkGeometryFilter.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
@@ -72,11 +72,7 @@ Summary summarize(vtkPolyData* pd) {
 
 }  // namespace
 
-Grid& getGrid(const bench::Case& c) {
-  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
-  auto& slot = cache[&c];
-  if (slot) return *slot;
-  slot = std::make_unique<Grid>();
+void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   const app::Geometry& geo = c.geometry();
   vtkNew<vtkPoints> points;
   points->SetDataTypeToDouble();
@@ -100,9 +96,17 @@ Grid& getGrid(const bench::Case& c) {
   offsets->SetValue(static_cast<vtkIdType>(ncells), static_cast<vtkIdType>(ncells) * npc);
   vtkNew<vtkCellArray> cells;
   cells->SetData(offsets, conn);
+  grid->SetPoints(points);
+  grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
+}
+
+Grid& getGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
+  auto& slot = cache[&c];
+  if (slot) return *slot;
+  slot = std::make_unique<Grid>();
   slot->grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  slot->grid->SetPoints(points);
-  slot->grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
+  fillCaseGrid(c, slot->grid);
   vtkNew<vtkDoubleArray> field;
   field->SetName("field");
   field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));

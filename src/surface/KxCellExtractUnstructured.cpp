@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxNodeIdRange.h"
 
 KxCellExtractUnstructured::KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh,
                                                      KiTessellator* tessellator)
@@ -82,17 +83,11 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
 
 void KxCellExtractUnstructured::startCollection() {
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  m_beginNodeId = topology.getBeginNodeId();
-  m_endNodeId = topology.getEndNodeId();
+  m_nodeIds = KxNodeIdRange(topology);
 }
 
 void KxCellExtractUnstructured::checkNodeId(std::size_t cellId, std::size_t nodeId) const {
-  if (nodeId < m_beginNodeId || nodeId >= m_endNodeId) {
-    throw std::out_of_range("cell " + std::to_string(cellId) + " names node id " +
-                            std::to_string(nodeId) + ", outside the topology's node ids [" +
-                            std::to_string(m_beginNodeId) + ", " + std::to_string(m_endNodeId) +
-                            ")");
-  }
+  if (!m_nodeIds.contains(nodeId)) m_nodeIds.throwOutside(cellId, nodeId);
 }
 
 void KxCellExtractUnstructured::checkNodeIds(std::size_t cellId, const KiCell& cell) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/KxInputTimeStamps.h"
+#include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
 #include "results/KxSurfaceExtractor.h"
@@ -86,6 +87,5 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   std::vector<std::size_t> m_storedList;
   double m_storedFactor;
   bool m_listMode = true;
-  std::size_t m_beginNodeId = 0;
-  std::size_t m_endNodeId = 0;
+  KxNodeIdRange m_nodeIds{0, 0};
 };
