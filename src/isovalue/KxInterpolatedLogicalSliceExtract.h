@@ -35,7 +35,7 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   ~KxInterpolatedLogicalSliceExtract() override;
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
-      KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) override;
+      KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter = nullptr) override;
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
   const KiSurfaceMeshUnstructured& getExtract() const override { return m_result; }

@@ -46,7 +46,7 @@ class KxInterpolatedLogicalSliceExtractUnstructuredIjk
   ~KxInterpolatedLogicalSliceExtractUnstructuredIjk() override;
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
-      KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) override;
+      KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter = nullptr) override;
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
   const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
