@@ -86,7 +86,10 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
     out << '\n';
   }
   const std::size_t numValues = perCell ? cells.getNumCells() : numNodes;
-  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << field.getName()
+  // The legacy format ends a name at the first blank.
+  std::string name = field.getName();
+  std::replace(name.begin(), name.end(), ' ', '_');
+  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << name
       << " double 1\nLOOKUP_TABLE default\n";
   for (std::size_t n = 0; n < numValues; ++n) out << field.get(n) << '\n';
   return static_cast<bool>(out);
