@@ -235,3 +235,19 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, BadLayerCellsChangeNothin
   EXPECT_EQ(nodes.size(), 15u);
   for (const V& p : nodes) EXPECT_NEAR(p.y, 2.5, 1e-12);
 }
+
+TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, EmptyMeshesAndSetsBeforeTheFirstSlice) {
+  Lattice g(4, 0, 2);
+  for (auto* make : {&forHexahedra, &forCells}) {
+    auto x = (*make)(g);
+    SetIjk<double> ids("ids", KiDataSet::PER_CELL);
+    app::ScalarSet values("values", KiDataSet::PER_NODE);
+    EXPECT_EQ(sizeOf(x->extractScalarSet(ids)), 0u);
+    EXPECT_EQ(sizeOf(x->extractScalarSet(values)), 0u);
+    EXPECT_EQ(count(x->getExtract()), 0u);
+    for (KiSliceAxis axis : {I, J, K}) {
+      EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(axis, 0.0)), 0u) << axis;
+      EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(axis, 0.5)), 0u) << axis;
+    }
+  }
+}
