@@ -421,6 +421,50 @@ TEST(KxTessellatedVolumeExtract, DataSetsBeforeAnyConversion) {
   EXPECT_EQ(fresh->getExtract().getNumScalarSets(), 2u);
 }
 
+TEST(KxTessellatedVolumeExtract, DataSetsFollowTheLastResultAfterTheMeshChanged) {
+  PolyMesh m;
+  addOctahedron(m);
+  addPentagonalPyramid(m);
+  const Extractor e = make(m);
+  const KeVolumeMeshUnstructured& r = e->extractMixVolume();
+  ASSERT_EQ(r.getTopology().getEndNodeId(), 12u + 3u);
+  Recorder calls;
+  e->setExtractorCallback(&calls);
+
+  // More nodes in the topology than at the conversion: values still line up with the result.
+  m.geometry.coords.resize(20);
+  m.topology.endNodeId = 20;
+  m.topology.touch();
+  app::ScalarSet perNode("n", KiDataSet::PER_NODE);
+  perNode.values.assign(20, 1.0);
+  EXPECT_EQ(e->extractScalarSet(perNode).getValues(), std::vector<double>(15, 1.0));
+
+  // The cells the result comes from are gone: an error, the sets and the callback untouched.
+  m.topology.cells.pop_back();
+  m.topology.touch();
+  perNode.touch();
+  app::ScalarSet perCell("c", KiDataSet::PER_CELL);
+  perCell.values = {1.0};
+  app::Vec3Set vectors("v", KiDataSet::PER_NODE);
+  vectors.values.assign(20, KbVec3d(1, 1, 1));
+  calls.calls.clear();
+  EXPECT_THROW(e->extractScalarSet(perNode), std::out_of_range);
+  EXPECT_THROW(e->extractScalarSet(perCell), std::out_of_range);
+  EXPECT_THROW(e->extractVec3Set(vectors), std::out_of_range);
+  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_EQ(r.getScalarSet(0)->getName(), "c");
+  EXPECT_EQ(dynamic_cast<const KeXtractedScalarSetI<double>&>(*r.getScalarSet(1)).getValues(),
+            std::vector<double>(15, 1.0));
+
+  // A recorded cell now naming an id outside the node range of the conversion.
+  m.topology.cells.emplace_back(Ids{6, 7, 8, 9, 10, 19}, std::vector<Ids>{{0, 1, 2, 3, 4}});
+  m.topology.touch();
+  EXPECT_THROW(e->extractScalarSet(perNode), std::out_of_range);
+  // Converted again, the sets follow.
+  e->extractMixVolume();
+  EXPECT_EQ(e->extractScalarSet(perNode).getSize(), r.getTopology().getEndNodeId());
+}
+
 TEST(KxTessellatedVolumeExtract, BadInputGivesAnErrorOrADefinedResult) {
   {
     SCOPED_TRACE("empty mesh");
