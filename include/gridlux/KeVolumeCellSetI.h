@@ -15,6 +15,8 @@
 ///
 /// Cells are held through shared ownership: a copy of the set (and so a clone of its mesh) holds
 /// the same cell objects, and each is released once, when the last set holding it lets it go.
+/// The set makes its cells in blocks of one shape, so that filling it allocates rarely; a block
+/// goes when none of its cells is held any more.
 /// The time stamp is taken at construction and at clear only; appending cells keeps it, so a
 /// consumer comparing stamps sees one change per refill. The node-id range is whatever the owner
 /// sets. No cell is dead. One thread at a time.
@@ -23,9 +25,9 @@ class GRIDLUX_API KeVolumeCellSetI : public KeXVolumeTopologyExplicitI {
   /// No cell, a new time stamp, node ids 0 to 0.
   KeVolumeCellSetI();
   /// Shares the other set's cells; copies its time stamp and node-id range.
-  KeVolumeCellSetI(const KeVolumeCellSetI& other) = default;
-  KeVolumeCellSetI& operator=(const KeVolumeCellSetI& other) = default;
-  ~KeVolumeCellSetI() override = default;
+  KeVolumeCellSetI(const KeVolumeCellSetI& other);
+  KeVolumeCellSetI& operator=(const KeVolumeCellSetI& other);
+  ~KeVolumeCellSetI() override;
 
   /// Cell cellId. Below getNumCells(): an assertion, and std::out_of_range without assertions.
   const KiVolumeCell* getCell(std::size_t cellId) const override;
@@ -49,9 +51,16 @@ class GRIDLUX_API KeVolumeCellSetI : public KeXVolumeTopologyExplicitI {
   void clear();
   /// Exchanges the cells and node-id ranges of the two sets; both time stamps stay.
   void swapCells(KeVolumeCellSetI& other) noexcept;
+  /// Room for n cells.
+  void reserve(std::size_t n) { m_cells.reserve(n); }
 
  private:
+  struct Blocks;
+  Blocks& blocks();
+
   std::vector<std::shared_ptr<const KiVolumeCell>> m_cells;
+  // The blocks being filled; never shared with a copy, which starts blocks of its own.
+  std::unique_ptr<Blocks> m_blocks;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
   std::size_t m_beginNodeId = 0;

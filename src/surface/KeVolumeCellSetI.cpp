@@ -49,9 +49,61 @@ bool hasLinearShape(const KiVolumeCell& cell) {
   return false;
 }
 
+// Cells of one shape made in a block; each cell handed out shares the block's ownership.
+template <typename Cell>
+class Block {
+ public:
+  template <typename... Args>
+  std::shared_ptr<const KiVolumeCell> make(Args&&... args) {
+    if (!m_cells || m_cells->size() == m_cells->capacity()) {
+      auto cells = std::make_shared<std::vector<Cell>>();
+      cells->reserve(kCellsPerBlock);
+      m_cells = std::move(cells);
+    }
+    // Within the reserved capacity: earlier cells never move.
+    m_cells->emplace_back(std::forward<Args>(args)...);
+    return std::shared_ptr<const KiVolumeCell>(m_cells, &m_cells->back());
+  }
+
+ private:
+  static constexpr std::size_t kCellsPerBlock = 1024;
+  std::shared_ptr<std::vector<Cell>> m_cells;
+};
+
 }  // namespace
 
+struct KeVolumeCellSetI::Blocks {
+  Block<KeTetrahedronCell> tetrahedra;
+  Block<KePyramidCell> pyramids;
+  Block<KeWedgeCell> wedges;
+  Block<KeHexahedronCell> hexahedra;
+};
+
 KeVolumeCellSetI::KeVolumeCellSetI() : m_timeStamp(KxTimeStamp::getTimeStamp()) {}
+
+KeVolumeCellSetI::KeVolumeCellSetI(const KeVolumeCellSetI& other)
+    : KeXVolumeTopologyExplicitI(other),
+      m_cells(other.m_cells),
+      m_timeStamp(other.m_timeStamp),
+      m_endNodeId(other.m_endNodeId),
+      m_beginNodeId(other.m_beginNodeId) {}
+
+KeVolumeCellSetI& KeVolumeCellSetI::operator=(const KeVolumeCellSetI& other) {
+  if (this == &other) return *this;
+  m_cells = other.m_cells;
+  m_blocks.reset();
+  m_timeStamp = other.m_timeStamp;
+  m_endNodeId = other.m_endNodeId;
+  m_beginNodeId = other.m_beginNodeId;
+  return *this;
+}
+
+KeVolumeCellSetI::~KeVolumeCellSetI() = default;
+
+KeVolumeCellSetI::Blocks& KeVolumeCellSetI::blocks() {
+  if (!m_blocks) m_blocks = std::make_unique<Blocks>();
+  return *m_blocks;
+}
 
 const KiVolumeCell* KeVolumeCellSetI::getCell(std::size_t cellId) const {
   assert(cellId < m_cells.size() && "KeVolumeCellSetI::getCell: cell id out of range");
@@ -64,50 +116,60 @@ const KiVolumeCell* KeVolumeCellSetI::getCell(std::size_t cellId) const {
 
 bool KeVolumeCellSetI::appendLinearCell(const KiVolumeCell* cell) {
   if (cell == nullptr || !hasLinearShape(*cell)) return false;
-  std::shared_ptr<const KiVolumeCell> copy;
-  switch (cell->getNumNodes()) {
-    case 4:
-      copy = std::make_shared<const KeTetrahedronCell>(cell);
-      break;
-    case 5:
-      copy = std::make_shared<const KePyramidCell>(cell);
-      break;
-    case 6:
-      copy = std::make_shared<const KeWedgeCell>(cell);
-      break;
-    default:
-      copy = std::make_shared<const KeHexahedronCell>(cell);
-      break;
+  m_cells.emplace_back();
+  try {
+    switch (cell->getNumNodes()) {
+      case 4:
+        m_cells.back() = blocks().tetrahedra.make(cell);
+        break;
+      case 5:
+        m_cells.back() = blocks().pyramids.make(cell);
+        break;
+      case 6:
+        m_cells.back() = blocks().wedges.make(cell);
+        break;
+      default:
+        m_cells.back() = blocks().hexahedra.make(cell);
+        break;
+    }
+  } catch (...) {
+    m_cells.pop_back();
+    throw;
   }
-  m_cells.push_back(std::move(copy));
   return true;
 }
 
 bool KeVolumeCellSetI::appendCell(const std::size_t* first, const std::size_t* last) {
   if (first == nullptr || last == nullptr || last < first) return false;
-  std::shared_ptr<const KiVolumeCell> cell;
-  switch (last - first) {
-    case 4:
-      cell = std::make_shared<const KeTetrahedronCell>(first, last);
-      break;
-    case 5:
-      cell = std::make_shared<const KePyramidCell>(first, last);
-      break;
-    case 6:
-      cell = std::make_shared<const KeWedgeCell>(first, last);
-      break;
-    case 8:
-      cell = std::make_shared<const KeHexahedronCell>(first, last);
-      break;
-    default:
-      return false;
+  const auto count = last - first;
+  if (count != 4 && count != 5 && count != 6 && count != 8) return false;
+  // The slot first, so that no cell is made for a list that cannot take it.
+  m_cells.emplace_back();
+  try {
+    switch (count) {
+      case 4:
+        m_cells.back() = blocks().tetrahedra.make(first, last);
+        break;
+      case 5:
+        m_cells.back() = blocks().pyramids.make(first, last);
+        break;
+      case 6:
+        m_cells.back() = blocks().wedges.make(first, last);
+        break;
+      default:
+        m_cells.back() = blocks().hexahedra.make(first, last);
+        break;
+    }
+  } catch (...) {
+    m_cells.pop_back();
+    throw;
   }
-  m_cells.push_back(std::move(cell));
   return true;
 }
 
 void KeVolumeCellSetI::clear() {
   m_cells.clear();
+  m_blocks.reset();
   m_timeStamp = KxTimeStamp::getTimeStamp();
   m_beginNodeId = 0;
   m_endNodeId = 0;
@@ -115,6 +177,7 @@ void KeVolumeCellSetI::clear() {
 
 void KeVolumeCellSetI::swapCells(KeVolumeCellSetI& other) noexcept {
   m_cells.swap(other.m_cells);
+  m_blocks.swap(other.m_blocks);
   std::swap(m_beginNodeId, other.m_beginNodeId);
   std::swap(m_endNodeId, other.m_endNodeId);
 }

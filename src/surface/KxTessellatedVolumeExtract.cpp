@@ -19,6 +19,8 @@ const KeVolumeMeshUnstructured& KxTessellatedVolumeExtract::extractMixVolume(
   const KiVolumeTopologyExplicitI& topology = m_tool.getTopology();
   KeVolumeCellSetI cells;
   KeXtractedGeometryI geometry;
+  // The last result's size is the best guess of this one's.
+  cells.reserve(m_result.getTopology().getNumCells());
   m_tool.beginExtract(cells, geometry);
   KxVolumeCellFilterIterator it(topology, cellFilter), last(topology, cellFilter);
   last.toEnd();
