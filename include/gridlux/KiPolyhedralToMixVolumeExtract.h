@@ -60,8 +60,9 @@ class GRIDLUX_API KiPolyhedralToMixVolumeExtract : public virtual KiBaseExtracto
   /// input stamp for this result. Before any conversion a PER_NODE set holds the input's node
   /// values and a PER_CELL set no value.
   /// @throw std::out_of_range when a cell the last result comes from is no longer in the
-  ///        topology, or names a node id outside the node range of that conversion; the set and
-  ///        the callback are then untouched.
+  ///        topology, or names a node id outside the node range of that conversion; an attached
+  ///        set then keeps its values and stamps (a new one stays attached, empty) and the
+  ///        callback is not called.
   virtual const KeXtractedScalarSetI<double>& extractScalarSet(const KiScalardSetI& dataSet) = 0;
   /// The vector twin of extractScalarSet, component by component.
   virtual const KeXtractedVec3SetI<KbVec3<double>>& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
