@@ -29,7 +29,8 @@ class GRIDLUX_API KeVolumeCellSetI : public KeXVolumeTopologyExplicitI {
   KeVolumeCellSetI& operator=(const KeVolumeCellSetI& other);
   ~KeVolumeCellSetI() override;
 
-  /// Cell cellId. Below getNumCells(): an assertion, and std::out_of_range without assertions.
+  /// Cell cellId, which must be below getNumCells(): an assertion otherwise, and
+  /// std::out_of_range without assertions.
   const KiVolumeCell* getCell(std::size_t cellId) const override;
   std::size_t getEndNodeId() const override { return m_endNodeId; }
   std::size_t getBeginNodeId() const override { return m_beginNodeId; }
