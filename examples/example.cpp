@@ -22,8 +22,10 @@
 // the cube as a regular grid with a ball of cells refused, carrying a per-cell field, and as
 // vertex hexahedra whose upper half is shifted by half a cell, whose skin shows the faces along
 // the fault. The regular grid is also swept by slices at fractional K indices, and the same
-// lattice as hexahedra addressed by (i, j, k) is sliced at the last of them. First it prints the
-// library's identity and the text dumps of a one-hexahedron mesh and its field.
+// lattice as hexahedra addressed by (i, j, k) is sliced at the last of them. A slab of hexagonal
+// prisms in two layers is converted into tetrahedra and pyramids, with its temperature and the
+// source cell of every new cell carried along, and written as an unstructured grid. First it
+// prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "HoneycombMesh.h"
 #include "Tri6SphereMesh.h"
 #include "UnitCubeBlocks.h"
 #include "UnitCubeGrid.h"
@@ -660,6 +663,74 @@ bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string
   return ok;
 }
 
+// Converts a honeycomb slab of hexagonal prisms into linear cells, carries the temperature and
+// the source cell, prints the count of each cell kind and writes the result to path as a legacy
+// unstructured grid. False when the counts are not those of the split or the file failed.
+bool showPolyhedra(const std::string& path) {
+  const app::HoneycombMesh slab(40, 40, 2, 1.0, true);
+  const auto temperatureField = slab.nodeTemperature();
+  app::ScalarSet sourceCell("source cell", KiDataSet::PER_CELL);
+  for (std::size_t c = 0; c < slab.getTopology().getNumCells(); ++c)
+    sourceCell.values.push_back(static_cast<double>(c));
+  sourceCell.touch();
+
+  std::unique_ptr<KiPolyhedralToMixVolumeExtract> converter(
+      KiPolyhedralToMixVolumeExtract::getNewInstance(slab));
+  const auto start = std::chrono::steady_clock::now();
+  const KeVolumeMeshUnstructured& mesh = converter->extractMixVolume();
+  const double ms = millisecondsSince(start);
+  const KeXtractedScalarSetI<double>& temperatureOut =
+      converter->extractScalarSet(*temperatureField);
+  const KeXtractedScalarSetI<double>& sourceOut = converter->extractScalarSet(sourceCell);
+
+  const KiVolumeTopologyExplicitI& cells = mesh.getTopology();
+  std::size_t counts[4] = {0, 0, 0, 0};  // tetrahedra, pyramids, wedges, hexahedra
+  std::size_t numIds = 0;
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const std::size_t n = cells.getCell(c)->getNumNodes();
+    numIds += 1 + n;
+    counts[n == 4 ? 0 : n == 5 ? 1 : n == 6 ? 2 : 3]++;
+  }
+  const std::size_t prisms = slab.getTopology().getNumCells();
+  std::printf(
+      "honeycomb slab of %zu hexagonal prisms (%zu nodes) to linear cells in %.1f ms: %zu "
+      "tetrahedra, %zu pyramids, %zu wedges, %zu hexahedra, %zu nodes\n",
+      prisms, slab.geometry.coords.size(), ms, counts[0], counts[1], counts[2], counts[3],
+      cells.getEndNodeId());
+
+  std::ofstream out(path);
+  if (!out) return false;
+  out << "# vtk DataFile Version 3.0\nGridlux polyhedra to linear cells\nASCII\n"
+      << "DATASET UNSTRUCTURED_GRID\nPOINTS " << cells.getEndNodeId() << " double\n";
+  out.precision(17);
+  for (std::size_t id = 0; id < cells.getEndNodeId(); ++id) {
+    const KbVec3d p = mesh.getGeometry().getCoord(id);
+    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+  }
+  out << "CELLS " << cells.getNumCells() << ' ' << numIds << '\n';
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiVolumeCell* cell = cells.getCell(c);
+    out << cell->getNumNodes();
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) out << ' ' << cell->getNodeIndex(i);
+    out << '\n';
+  }
+  // The legacy format's type codes of the tetrahedron, pyramid, wedge and hexahedron.
+  out << "CELL_TYPES " << cells.getNumCells() << '\n';
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const std::size_t n = cells.getCell(c)->getNumNodes();
+    out << (n == 4 ? 10 : n == 5 ? 14 : n == 6 ? 13 : 12) << '\n';
+  }
+  out << "CELL_DATA " << cells.getNumCells() << "\nSCALARS source_cell double 1\n"
+      << "LOOKUP_TABLE default\n";
+  for (double v : sourceOut.getValues()) out << v << '\n';
+  out << "POINT_DATA " << cells.getEndNodeId() << "\nSCALARS temperature double 1\n"
+      << "LOOKUP_TABLE default\n";
+  for (double v : temperatureOut.getValues()) out << v << '\n';
+  return static_cast<bool>(out) && counts[0] == 12 * prisms && counts[1] == 6 * prisms &&
+         temperatureOut.getSize() == cells.getEndNodeId() &&
+         sourceOut.getSize() == cells.getNumCells();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -706,6 +777,7 @@ int main(int argc, char** argv) {
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   if (size > 1) ok = showBlockSkins(size, dir) && ok;
+  ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");

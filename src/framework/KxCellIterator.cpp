@@ -19,6 +19,7 @@ KxVolumeCellIterator::KxVolumeCellIterator(const KiVolumeTopologyExplicitI& topo
 }
 
 const KiVolumeCell* KxVolumeCellIterator::getCell() const {
+  if (m_topology == nullptr) return nullptr;
   return m_topology->getCell(static_cast<std::size_t>(m_current));
 }
 

@@ -51,11 +51,13 @@ class KxCellIterator {
 // Every cell of a volume topology.
 class KxVolumeCellIterator : public virtual KxCellIterator {
  public:
+  // No topology: covers no cell, and getCell gives null.
+  KxVolumeCellIterator() = default;
   explicit KxVolumeCellIterator(const KiVolumeTopologyExplicitI& topology);
   const KiVolumeCell* getCell() const override;
 
  private:
-  const KiVolumeTopologyExplicitI* m_topology;
+  const KiVolumeTopologyExplicitI* m_topology = nullptr;
 };
 
 // Every cell of a surface topology.
@@ -72,6 +74,8 @@ class KxSurfaceCellIterator : public virtual KxCellIterator {
 // at (wrap the filter with a dead-cell filter for that).
 class KxCellFilterIterator : public virtual KxCellIterator {
  public:
+  // No filter and no cell.
+  KxCellFilterIterator() = default;
   explicit KxCellFilterIterator(const KiCellFilterI* filter) : m_filter(filter) {}
 
   // The filter may be replaced between walks.
@@ -82,12 +86,14 @@ class KxCellFilterIterator : public virtual KxCellIterator {
   void next() override;
 
  private:
-  const KiCellFilterI* m_filter;
+  const KiCellFilterI* m_filter = nullptr;
 };
 
 class KxVolumeCellFilterIterator : public KxCellFilterIterator,
                                    public virtual KxVolumeCellIterator {
  public:
+  // No topology and no filter: covers no cell.
+  KxVolumeCellFilterIterator() = default;
   KxVolumeCellFilterIterator(const KiVolumeTopologyExplicitI& topology, const KiCellFilterI* filter)
       : KxVolumeCellIterator(topology), KxCellFilterIterator(filter) {}
 };

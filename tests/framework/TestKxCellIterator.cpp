@@ -131,3 +131,23 @@ TEST(KxCellIterator, CellIdsBeyond32BitsAreReached) {
 #endif
 
 }  // namespace
+
+TEST(KxCellIterator, DefaultConstructedVolumeIteratorsCoverNoCell) {
+  // The filtering base leaves getCell to the cell kind.
+  struct FilterOnly : KxCellFilterIterator {
+    const KiCell* getCell() const override { return nullptr; }
+  };
+  KxVolumeCellIterator plain;
+  FilterOnly filtered;
+  KxVolumeCellFilterIterator volumeFiltered;
+  EXPECT_EQ(filtered.getFilter(), nullptr);
+  EXPECT_EQ(volumeFiltered.getFilter(), nullptr);
+  for (KxCellIterator* it : std::vector<KxCellIterator*>{&plain, &filtered, &volumeFiltered}) {
+    EXPECT_EQ(it->getEnd(), 0);
+    EXPECT_EQ(it->getCurrent(), 0);
+    it->begin();
+    EXPECT_EQ(it->getCurrent(), -1);
+  }
+  EXPECT_EQ(plain.getCell(), nullptr);
+  EXPECT_EQ(volumeFiltered.getCell(), nullptr);
+}
