@@ -85,12 +85,15 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   template <typename VecSet>
   const Lines& extractLines(const VecSet& vectors, const std::vector<KbVec3<double>>& seeds,
                             const CellFilter* cellFilter) {
-    resizeLines(seeds.size());
     const std::size_t filterStamp = KxInputTimeStamps::stampOf(cellFilter);
     const KxInputTimeStamps& in = *m_inputStamps;
-    const bool inputsSame = in.getTopology()->getTimeStamp() == in.topologyStamp &&
-                            in.getGeometry()->getTimeStamp() == in.geometryStamp &&
-                            filterStamp == in.cellFilterStamp && !m_recomputeAll &&
+    const bool meshSame = in.getTopology()->getTimeStamp() == in.topologyStamp &&
+                          in.getGeometry()->getTimeStamp() == in.geometryStamp;
+    // A changed mesh is first searched once, so that a fault it holds (a node id out of range)
+    // throws before any line or stamp changes.
+    if (!meshSame && !seeds.empty()) Traits::locate(*m_probe, seeds[0], cellFilter);
+    resizeLines(seeds.size());
+    const bool inputsSame = meshSame && filterStamp == in.cellFilterStamp && !m_recomputeAll &&
                             !in.isSecondDataSetChanged(vectors);
     bool begun = false;
     for (std::size_t i = 0; i < seeds.size(); ++i) {
