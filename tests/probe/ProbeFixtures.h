@@ -115,4 +115,22 @@ inline std::vector<KbVec3d> badPoints() {
           KbVec3d(kNaN, kNaN, kNaN)};
 }
 
+// Rectilinear volume geometry over three coordinate vectors (increasing or decreasing).
+struct AxesRectilinear : KiGeometryRectilinear {
+  std::vector<double> x, y, z;
+  double getX(std::size_t i) const override { return x.at(i); }
+  double getY(std::size_t j) const override { return y.at(j); }
+  double getZ(std::size_t k) const override { return z.at(k); }
+  std::size_t getTimeStamp() const override { return 1; }
+};
+
+// n + 1 coordinates from a to b.
+inline std::vector<double> uniformAxis(double a, double b, std::size_t n) {
+  std::vector<double> c;
+  for (std::size_t i = 0; i <= n; ++i) {
+    c.push_back(a + (b - a) * static_cast<double>(i) / static_cast<double>(n));
+  }
+  return c;
+}
+
 }  // namespace probefix
