@@ -1,0 +1,49 @@
+// Public point probe of structured volume meshes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiMesh.h"
+
+/// Locates a point in a volume mesh addressed by (i, j, k): the cell that contains it, among
+/// those a cell filter accepts (dead cells never), and the weights of its eight corners in the
+/// order (i,j,k), (i+1,j,k), (i+1,j+1,k), (i,j+1,k), then the same four at k+1.
+///
+/// Regular meshes are located by arithmetic, rectilinear ones by bisection per axis (increasing
+/// or decreasing coordinates), both ignoring hints; curvilinear meshes through one cell octree per
+/// mesh, shared by all its probes. A point on the maximum face along an axis is in the last cell
+/// (local coordinate 1). A probe is used by one thread at a time. Nothing is thrown of its own;
+/// exceptions of the application's objects pass through.
+class GRIDLUX_API KiPointProbeIjk {
+ public:
+  KiPointProbeIjk() = default;
+  KiPointProbeIjk(const KiPointProbeIjk&) {}
+  KiPointProbeIjk& operator=(const KiPointProbeIjk&) { return *this; }
+  virtual ~KiPointProbeIjk() = default;
+
+  /// A new probe, owned by the caller; the mesh is borrowed and must outlive it.
+  /// @param parallel ignored.
+  static KiPointProbeIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false);
+  static KiPointProbeIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                         bool parallel = false);
+  static KiPointProbeIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                         bool parallel = false);
+
+  /// Locates the point; true when a cell was found. The filter (null: every cell) is only read
+  /// during the call.
+  virtual bool probe(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// As probe, with (i, j, k) as a hint (any index all bits set: none); probes that locate by
+  /// arithmetic ignore it.
+  virtual bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j,
+                             std::size_t k, const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// The last query found a cell.
+  virtual bool isFound() const = 0;
+  /// Cell of the last query; three times all bits set when none.
+  virtual void getCellId(std::size_t& i, std::size_t& j, std::size_t& k) const = 0;
+  /// Replaces weights with the probe's whole weight vector (eight corner weights).
+  virtual void getWeights(std::vector<double>& weights) const = 0;
+};

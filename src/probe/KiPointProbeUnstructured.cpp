@@ -1,0 +1,15 @@
+// Factories of the unstructured point probes.
+#include "gridlux/KiPointProbeUnstructured.h"
+
+#include "probe/KxPointProbeSurfaceUnstructured.h"
+#include "probe/KxPointProbeVolumeUnstructured.h"
+
+KiPointProbeUnstructured* KiPointProbeUnstructured::getNewInstance(
+    const KiVolumeMeshUnstructured& mesh, bool) {
+  return new KxPointProbeVolumeUnstructured(mesh);
+}
+
+KiPointProbeUnstructured* KiPointProbeUnstructured::getNewInstance(
+    const KiSurfaceMeshUnstructured& mesh, bool) {
+  return new KxPointProbeSurfaceUnstructured(mesh);
+}

@@ -1,0 +1,15 @@
+// Factories of the unstructured-ijk and hexahedron-ijk point probes.
+#include "gridlux/KiPointProbeUnstructuredIjk.h"
+
+#include "probe/KxPointProbeVolumeHexahedronIjk.h"
+#include "probe/KxPointProbeVolumeUnstructuredIjk.h"
+
+KiPointProbeUnstructuredIjk* KiPointProbeUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshUnstructuredIjk& mesh, bool) {
+  return new KxPointProbeVolumeUnstructuredIjk(mesh);
+}
+
+KiPointProbeUnstructuredIjk* KiPointProbeUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshHexahedronIjk& mesh, bool) {
+  return new KxPointProbeVolumeHexahedronIjk(mesh);
+}

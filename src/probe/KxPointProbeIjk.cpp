@@ -1,0 +1,76 @@
+// What the point probes of volume meshes addressed by (i, j, k) share.
+#include "probe/KxPointProbeIjk.h"
+
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeIjk::KxPointProbeIjk()
+    : m_i(UNDEFINED_ID),
+      m_j(UNDEFINED_ID),
+      m_k(UNDEFINED_ID),
+      m_u(0.0),
+      m_v(0.0),
+      m_w(0.0),
+      m_weights(8, 0.0) {}
+
+KxPointProbeIjk::~KxPointProbeIjk() = default;
+
+bool KxPointProbeIjk::isFound() const {
+  return m_i != UNDEFINED_ID && m_j != UNDEFINED_ID && m_k != UNDEFINED_ID;
+}
+
+void KxPointProbeIjk::getCellId(std::size_t& i, std::size_t& j, std::size_t& k) const {
+  i = m_i;
+  j = m_j;
+  k = m_k;
+}
+
+void KxPointProbeIjk::getWeights(std::vector<double>& weights) const { weights = m_weights; }
+
+std::size_t KxPointProbeIjk::getCellIndex() const {
+  if (!isFound()) return UNDEFINED_ID;
+  const KiTopologyIjk& topology = getMesh()->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  return m_i + m_j * ni + m_k * ni * nj;
+}
+
+bool KxPointProbeIjk::probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
+                                         const KiCellFilterIjk* cellFilter) {
+  const KiTopologyIjk& topology = getMesh()->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nij = ni * topology.getNumCellsJ();
+  std::size_t i = UNDEFINED_ID, j = UNDEFINED_ID, k = UNDEFINED_ID;
+  if (index != UNDEFINED_ID && nij != 0 && index / nij < topology.getNumCellsK()) {
+    const std::size_t r = index % nij;
+    i = r % ni;
+    j = r / ni;
+    k = index / nij;
+  }
+  return probeFromCell(point, i, j, k, cellFilter);
+}
+
+void KxPointProbeIjk::update() {}
+
+void KxPointProbeIjk::setTrilinearWeights(double u, double v, double w,
+                                          std::vector<double>& weights) {
+  if (weights.size() < 8) weights.resize(8, 0.0);
+  const double u0 = 1.0 - u, v0 = 1.0 - v, w0 = 1.0 - w;
+  weights[0] = u0 * v0 * w0;
+  weights[1] = u * v0 * w0;
+  weights[2] = u * v * w0;
+  weights[3] = u0 * v * w0;
+  weights[4] = u0 * v0 * w;
+  weights[5] = u * v0 * w;
+  weights[6] = u * v * w;
+  weights[7] = u0 * v * w;
+}
+
+bool KxPointProbeIjk::setNotFound() {
+  m_i = m_j = m_k = UNDEFINED_ID;
+  return false;
+}
+
+bool KxPointProbeIjk::isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const {
+  const KiTopologyIjk& topology = getMesh()->getTopology();
+  return i < topology.getNumCellsI() && j < topology.getNumCellsJ() && k < topology.getNumCellsK();
+}

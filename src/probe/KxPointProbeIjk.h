@@ -1,0 +1,49 @@
+// What the point probes of volume meshes addressed by (i, j, k) share.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiPointProbeIjk.h"
+
+// Holds the last answer: (i, j, k), the local coordinates (u, v, w) of the probes that locate by
+// arithmetic, and the weights (8 zeros at first). The internal operations serve the extractors
+// that probe along grids and paths.
+class KxPointProbeIjk : public virtual KiPointProbeIjk {
+ public:
+  ~KxPointProbeIjk() override;
+
+  bool isFound() const override;
+  void getCellId(std::size_t& i, std::size_t& j, std::size_t& k) const override;
+  void getWeights(std::vector<double>& weights) const override;
+
+  // i + j ni + k ni nj of the last answer with the mesh's current counts; UNDEFINED_ID when
+  // nothing was found.
+  virtual std::size_t getCellIndex() const;
+  // probeFromCell with the index split by the current counts; UNDEFINED_ID, an index at or above
+  // the cell count, or a mesh without cells give no hint.
+  virtual bool probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
+                                  const KiCellFilterIjk* cellFilter);
+  // Brings shared views up to date with the mesh's counts; nothing here.
+  virtual void update();
+  // The probed mesh.
+  virtual const KiMeshIjk* getMesh() const = 0;
+
+  // Trilinear weights of (u, v, w) in the corner order.
+  static void setTrilinearWeights(double u, double v, double w, std::vector<double>& weights);
+
+ protected:
+  KxPointProbeIjk();
+
+  // Forgets the answer; returns false.
+  bool setNotFound();
+  // Whether (i, j, k) names a cell of the mesh's current counts.
+  bool isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const;
+
+  std::size_t m_i, m_j, m_k;
+  double m_u, m_v, m_w;
+  std::vector<double> m_weights;
+};

@@ -1,0 +1,36 @@
+// Point probe of rectilinear surface meshes.
+#include "probe/KxPointProbeSurfaceRectilinear.h"
+
+#include "framework/KxPlaneAxes.h"
+#include "framework/KxRectilinearArrayAxes.h"
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeSurfaceRectilinear::KxPointProbeSurfaceRectilinear(const KiSurfaceMeshRectilinear& mesh)
+    : m_mesh(&mesh) {}
+
+KxPointProbeSurfaceRectilinear::~KxPointProbeSurfaceRectilinear() = default;
+
+bool KxPointProbeSurfaceRectilinear::probe(const KbVec3<double>& point,
+                                           const KiCellFilterIj* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  const KiSurfaceGeometryRectilinear& geometry = m_mesh->getGeometry();
+  const KxPlaneAxes axes = KxPlaneAxes::fromNormal(geometry.getNormal());
+  if (point[axes.distanceAxis] != geometry.getDistance()) return setNotFound();
+  const KiTopologyIj& topology = m_mesh->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  if (ni == UNDEFINED_ID || nj == UNDEFINED_ID) return setNotFound();
+  double u = m_u, v = m_v;
+  const std::size_t i = KxSRectilinearArrayX(geometry, ni + 1).findInterval(point[axes.xAxis], u);
+  if (i == UNDEFINED_ID) return setNotFound();
+  const std::size_t j = KxSRectilinearArrayY(geometry, nj + 1).findInterval(point[axes.yAxis], v);
+  return setFound(i, j, u, v, cellFilter);
+}
+
+bool KxPointProbeSurfaceRectilinear::probeFromCell(const KbVec3<double>& point, std::size_t,
+                                                   std::size_t, const KiCellFilterIj* cellFilter) {
+  return probe(point, cellFilter);
+}
+
+const KiMeshIj* KxPointProbeSurfaceRectilinear::getMesh() const { return m_mesh; }

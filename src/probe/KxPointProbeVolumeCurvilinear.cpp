@@ -1,0 +1,45 @@
+// Point probe of curvilinear volume meshes.
+#include "probe/KxPointProbeVolumeCurvilinear.h"
+
+#include "cells/KxGeometryIFromIjk.h"
+#include "cells/KxVolumeTopologyExplicitIjk.h"
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh)
+    : m_mesh(&mesh), m_octree(KxPerMeshCaches::curvilinear(), mesh) {}
+
+KxPointProbeVolumeCurvilinear::~KxPointProbeVolumeCurvilinear() = default;
+
+bool KxPointProbeVolumeCurvilinear::probe(const KbVec3<double>& point,
+                                          const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  const KxTriplet cell = m_octree->findCell(point, m_weights, cellFilter);
+  m_i = cell.getI();
+  m_j = cell.getJ();
+  m_k = cell.getK();
+  if (!isFound()) return setNotFound();
+  return true;
+}
+
+bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,
+                                                  std::size_t j, std::size_t k,
+                                                  const KiCellFilterIjk* cellFilter) {
+  if (kxIsFinitePoint(point) && isInsideCounts(i, j, k) &&
+      (cellFilter == nullptr || cellFilter->acceptCell(i, j, k))) {
+    m_i = i;
+    m_j = j;
+    m_k = k;
+    const KiTopologyIjk& topology = m_mesh->getTopology();
+    const KxVolumeTopologyExplicitIjk view(topology);
+    const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),
+                                      topology.getNumCellsJ(), topology.getNumCellsK());
+    if ((!topology.hasDeadCells() || !topology.isDead(i, j, k)) &&
+        view.getCell(i, j, k)->isPointInsideCell(geometry, point, m_weights)) {
+      return true;
+    }
+  }
+  return probe(point, cellFilter);
+}
+
+const KiMeshIjk* KxPointProbeVolumeCurvilinear::getMesh() const { return m_mesh; }

@@ -1,0 +1,63 @@
+// Point probe of hexahedron-ijk meshes.
+#include "probe/KxPointProbeVolumeHexahedronIjk.h"
+
+#include "framework/KxNodeIdRange.h"
+#include "probe/KxCellNodeIdCheck.h"
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeVolumeHexahedronIjk::KxPointProbeVolumeHexahedronIjk(
+    const KiVolumeMeshHexahedronIjk& mesh)
+    : m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)),
+      m_hexahedronMesh(&mesh),
+      m_octree(KxPerMeshCaches::hexahedronIjk(), mesh) {
+  m_mesh = m_adaptor.get();
+}
+
+KxPointProbeVolumeHexahedronIjk::~KxPointProbeVolumeHexahedronIjk() = default;
+
+bool KxPointProbeVolumeHexahedronIjk::probe(const KbVec3<double>& point,
+                                            const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  const KxTriplet cell = m_octree->findCell(point, m_weights, cellFilter);
+  m_i = cell.getI();
+  m_j = cell.getJ();
+  m_k = cell.getK();
+  if (!isFound()) return setNotFound();
+  return true;
+}
+
+bool KxPointProbeVolumeHexahedronIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
+                                                    std::size_t j, std::size_t k,
+                                                    const KiCellFilterIjk* cellFilter) {
+  if (kxIsFinitePoint(point) && isInsideCounts(i, j, k) &&
+      (cellFilter == nullptr || cellFilter->acceptCell(i, j, k))) {
+    m_i = i;
+    m_j = j;
+    m_k = k;
+    const KiHexahedronTopologyExplicitIjk& topology = m_hexahedronMesh->getTopology();
+    if (!topology.hasDeadCells() || !topology.isDead(i, j, k)) {
+      const KiVolumeCell* cell = getCell();
+      const KxNodeIdRange range(0, topology.getEndNodeId());
+      KxTriplet id;
+      id.setValue(i, j, k);
+      for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+        kxCheckNodeId(range, id, cell->getNodeIndex(n));
+      }
+      if (m_weights.size() < cell->getNumNodes()) m_weights.resize(cell->getNumNodes(), 0.0);
+      const KiMeshUnstructured& mesh = *m_hexahedronMesh;
+      if (cell->isPointInsideCell(mesh.getGeometry(), point, m_weights)) return true;
+    }
+  }
+  return probe(point, cellFilter);
+}
+
+bool KxPointProbeVolumeHexahedronIjk::probeFromCellIndex(const KbVec3<double>& point,
+                                                         std::size_t index,
+                                                         const KiCellFilterIjk* cellFilter) {
+  return KxPointProbeIjk::probeFromCellIndex(point, index, cellFilter);
+}
+
+void KxPointProbeVolumeHexahedronIjk::update() {}
+
+const KiMeshIjk* KxPointProbeVolumeHexahedronIjk::getMesh() const { return m_hexahedronMesh; }

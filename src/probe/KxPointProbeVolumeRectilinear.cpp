@@ -1,0 +1,49 @@
+// Point probe of rectilinear volume meshes.
+#include "probe/KxPointProbeVolumeRectilinear.h"
+
+#include "framework/KxRectilinearArrayAxes.h"
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeVolumeRectilinear::KxPointProbeVolumeRectilinear(const KiVolumeMeshRectilinear& mesh)
+    : m_mesh(&mesh) {}
+
+KxPointProbeVolumeRectilinear::~KxPointProbeVolumeRectilinear() = default;
+
+bool KxPointProbeVolumeRectilinear::probe(const KbVec3<double>& point,
+                                          const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  const KiGeometryRectilinear& geometry = m_mesh->getGeometry();
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  const std::size_t nk = topology.getNumCellsK();
+  // A count of all bits set would wrap the coordinate count to 0.
+  if (ni == UNDEFINED_ID || nj == UNDEFINED_ID || nk == UNDEFINED_ID) return setNotFound();
+  double u = m_u, v = m_v, w = m_w;
+  const std::size_t i = KxRectilinearArrayX(geometry, ni + 1).findInterval(point.x, u);
+  if (i == UNDEFINED_ID) return setNotFound();
+  const std::size_t j = KxRectilinearArrayY(geometry, nj + 1).findInterval(point.y, v);
+  if (j == UNDEFINED_ID) return setNotFound();
+  const std::size_t k = KxRectilinearArrayZ(geometry, nk + 1).findInterval(point.z, w);
+  if (k == UNDEFINED_ID) return setNotFound();
+  if (topology.isDead(i, j, k) || (cellFilter != nullptr && !cellFilter->acceptCell(i, j, k))) {
+    return setNotFound();
+  }
+  m_i = i;
+  m_j = j;
+  m_k = k;
+  m_u = u;
+  m_v = v;
+  m_w = w;
+  setTrilinearWeights(u, v, w, m_weights);
+  return true;
+}
+
+bool KxPointProbeVolumeRectilinear::probeFromCell(const KbVec3<double>& point, std::size_t,
+                                                  std::size_t, std::size_t,
+                                                  const KiCellFilterIjk* cellFilter) {
+  return probe(point, cellFilter);
+}
+
+const KiMeshIjk* KxPointProbeVolumeRectilinear::getMesh() const { return m_mesh; }

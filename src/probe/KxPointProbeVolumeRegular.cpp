@@ -1,0 +1,63 @@
+// Point probe of regular volume meshes.
+#include "probe/KxPointProbeVolumeRegular.h"
+
+#include <cmath>
+
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+KxPointProbeVolumeRegular::KxPointProbeVolumeRegular(const KiVolumeMeshRegular& mesh)
+    : m_mesh(&mesh) {}
+
+KxPointProbeVolumeRegular::~KxPointProbeVolumeRegular() = default;
+
+std::size_t KxPointProbeVolumeRegular::locateOnAxis(double x, std::size_t n, double min, double max,
+                                                    double& local) {
+  if (n == 0 || std::isnan(x) || std::isnan(min) || std::isnan(max)) return UNDEFINED_ID;
+  if (x == max) {
+    local = 1.0;
+    return n - 1;
+  }
+  const double cells = static_cast<double>(n);
+  const double t = (x - min) * cells / (max - min);
+  // Written so that NaN (inf / inf) fails as well.
+  if (!(t >= 0.0 && t < cells)) return UNDEFINED_ID;
+  std::size_t index = static_cast<std::size_t>(std::floor(t));
+  if (index >= n) index = n - 1;
+  local = t - static_cast<double>(index);
+  return index;
+}
+
+bool KxPointProbeVolumeRegular::probe(const KbVec3<double>& point,
+                                      const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  const KiGeometryRegular& geometry = m_mesh->getGeometry();
+  const KbVec3<double> min = geometry.getMin();
+  const KbVec3<double> max = geometry.getMax();
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  double u = m_u, v = m_v, w = m_w;
+  const std::size_t i = locateOnAxis(point.x, topology.getNumCellsI(), min.x, max.x, u);
+  if (i == UNDEFINED_ID) return setNotFound();
+  const std::size_t j = locateOnAxis(point.y, topology.getNumCellsJ(), min.y, max.y, v);
+  if (j == UNDEFINED_ID) return setNotFound();
+  const std::size_t k = locateOnAxis(point.z, topology.getNumCellsK(), min.z, max.z, w);
+  if (k == UNDEFINED_ID) return setNotFound();
+  if (topology.isDead(i, j, k) || (cellFilter != nullptr && !cellFilter->acceptCell(i, j, k))) {
+    return setNotFound();
+  }
+  m_i = i;
+  m_j = j;
+  m_k = k;
+  m_u = u;
+  m_v = v;
+  m_w = w;
+  setTrilinearWeights(u, v, w, m_weights);
+  return true;
+}
+
+bool KxPointProbeVolumeRegular::probeFromCell(const KbVec3<double>& point, std::size_t, std::size_t,
+                                              std::size_t, const KiCellFilterIjk* cellFilter) {
+  return probe(point, cellFilter);
+}
+
+const KiMeshIjk* KxPointProbeVolumeRegular::getMesh() const { return m_mesh; }

@@ -1,0 +1,27 @@
+// Point probe of unstructured volume meshes, through the mesh's shared cell octree.
+#pragma once
+
+#include "probe/KxPerMeshCaches.h"
+#include "probe/KxPointProbeUnstructured.h"
+
+// Takes the mesh's octree from the per-mesh cache at construction (the first probe builds it)
+// and gives it back at destruction (the last deletes it). probe does not try the previous cell;
+// probeFromCell tries the hint first.
+class KxPointProbeVolumeUnstructured : public KxPointProbeUnstructured {
+ public:
+  explicit KxPointProbeVolumeUnstructured(const KiVolumeMeshUnstructured& mesh);
+  ~KxPointProbeVolumeUnstructured() override;
+
+  bool probe(const KbVec3<double>& point, const KiCellFilterI* cellFilter = nullptr) override;
+  const KiVolumeCell* getCell() const override;
+
+  // The shared octree (for tests and callers that share its lifetime).
+  const KxCellOctreeUnstructuredI* getOctree() const { return m_octree.get(); }
+
+ protected:
+  const KiCell* getCellOf(std::size_t id) const override;
+
+ private:
+  const KiVolumeMeshUnstructured* m_volumeMesh;
+  KxPerMeshCaches::Unstructured::Handle m_octree;
+};

@@ -1,0 +1,112 @@
+// Point probe of unstructured-ijk meshes.
+#include "probe/KxPointProbeVolumeUnstructuredIjk.h"
+
+#include <mutex>
+
+#include "cells/KxCellFilterIFromIjk.h"
+#include "cells/KxVolumeTopologyExplicitIFromIjk.h"
+#include "probe/KxFinitePoint.h"
+#include "probe/KxUndefinedId.h"
+
+namespace {
+// Serialises the updates of shared views after a change of counts.
+std::mutex s_viewUpdateMutex;
+
+bool stridesMatch(const KxVolumeMeshUnstructuredFromUnstIjk& view, std::size_t ni, std::size_t nj) {
+  // The view's topology is a KxVolumeTopologyExplicitIFromIjk, whose strides are ni and ni nj.
+  const KxIToIjk& strides =
+      static_cast<const KxVolumeTopologyExplicitIFromIjk&>(view.getTopology());
+  return strides.getStrideJ() == ni && strides.getStrideK() == ni * nj;
+}
+
+// Stands in for a missing filter, so that the wrapper always has one to refer to.
+struct KxAcceptAllIjk : KiCellFilterIjk {
+  bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return true; }
+  std::size_t getTimeStamp() const override { return 0; }
+};
+const KxAcceptAllIjk s_acceptAll;
+}  // namespace
+
+KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(
+    const KiVolumeMeshUnstructuredIjk& mesh)
+    : m_mesh(&mesh), m_view(KxPerMeshCaches::unstructuredIjk(), mesh) {
+  refreshView();
+  m_inner = std::make_unique<KxPointProbeVolumeUnstructured>(*m_view);
+}
+
+KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk() : m_mesh(nullptr) {}
+
+KxPointProbeVolumeUnstructuredIjk::~KxPointProbeVolumeUnstructuredIjk() = default;
+
+void KxPointProbeVolumeUnstructuredIjk::refreshView() {
+  if (!m_view) return;
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  if (stridesMatch(*m_view, ni, nj)) return;
+  const std::lock_guard<std::mutex> lock(s_viewUpdateMutex);
+  if (!stridesMatch(*m_view, ni, nj)) m_view->update();
+}
+
+void KxPointProbeVolumeUnstructuredIjk::update() { refreshView(); }
+
+void KxPointProbeVolumeUnstructuredIjk::setCellFromId(std::size_t id) {
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nij = ni * topology.getNumCellsJ();
+  if (id == UNDEFINED_ID || nij == 0) {
+    setNotFound();
+    return;
+  }
+  m_k = id / nij;
+  m_j = (id % nij) / ni;
+  m_i = id % ni;
+}
+
+bool KxPointProbeVolumeUnstructuredIjk::probeInner(const KbVec3<double>& point, std::size_t index,
+                                                   const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point)) return setNotFound();
+  refreshView();
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  if (ni == 0 || nj == 0) return setNotFound();  // no cell, and no stride to split ids by
+  const KxCellFilterIFromIjk wrapped(cellFilter != nullptr ? *cellFilter : s_acceptAll, ni, nj);
+  const KiCellFilterI* filter = cellFilter != nullptr ? &wrapped : nullptr;
+  const bool found = index == UNDEFINED_ID ? m_inner->probe(point, filter)
+                                           : m_inner->probeFromCell(point, index, filter);
+  if (!found) return setNotFound();
+  setCellFromId(m_inner->getCellId());
+  m_inner->getWeights(m_weights);
+  return true;
+}
+
+bool KxPointProbeVolumeUnstructuredIjk::probe(const KbVec3<double>& point,
+                                              const KiCellFilterIjk* cellFilter) {
+  return probeInner(point, UNDEFINED_ID, cellFilter);
+}
+
+bool KxPointProbeVolumeUnstructuredIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
+                                                      std::size_t j, std::size_t k,
+                                                      const KiCellFilterIjk* cellFilter) {
+  std::size_t index = UNDEFINED_ID;
+  if (isInsideCounts(i, j, k)) {
+    const KiTopologyIjk& topology = m_mesh->getTopology();
+    const std::size_t ni = topology.getNumCellsI();
+    index = i + j * ni + k * ni * topology.getNumCellsJ();
+  }
+  return probeFromCellIndex(point, index, cellFilter);
+}
+
+bool KxPointProbeVolumeUnstructuredIjk::probeFromCellIndex(const KbVec3<double>& point,
+                                                           std::size_t index,
+                                                           const KiCellFilterIjk* cellFilter) {
+  return probeInner(point, index, cellFilter);
+}
+
+const KiVolumeCell* KxPointProbeVolumeUnstructuredIjk::getCell() const {
+  if (!isFound()) return nullptr;
+  return m_mesh->getTopology().getCell(m_i, m_j, m_k);
+}
+
+const KiMeshIjk* KxPointProbeVolumeUnstructuredIjk::getMesh() const { return m_mesh; }
