@@ -21,7 +21,7 @@ class GRIDLUX_API KiStreamlineExtractBase : public virtual KiBaseExtractor {
   enum IntegrationDirection { FORWARD = 0, BACKWARD = 1 };
 
   KiStreamlineExtractBase() = default;
-  KiStreamlineExtractBase(const KiStreamlineExtractBase&) {}
+  KiStreamlineExtractBase(const KiStreamlineExtractBase&) : KiBaseExtractor() {}
   KiStreamlineExtractBase& operator=(const KiStreamlineExtractBase&) { return *this; }
   ~KiStreamlineExtractBase() override = default;
 

@@ -25,7 +25,8 @@ class GRIDLUX_API KiStreamlineExtractIjk : public virtual KiStreamlineExtractBas
   using Vec3Sets = std::vector<const KeXtractedVec3SetI<KbVec3<double>>*>;
 
   KiStreamlineExtractIjk() = default;
-  KiStreamlineExtractIjk(const KiStreamlineExtractIjk&) {}
+  KiStreamlineExtractIjk(const KiStreamlineExtractIjk&)
+      : KiBaseExtractor(), KiStreamlineExtractBase() {}
   KiStreamlineExtractIjk& operator=(const KiStreamlineExtractIjk&) { return *this; }
   ~KiStreamlineExtractIjk() override = default;
 

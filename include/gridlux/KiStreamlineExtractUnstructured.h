@@ -30,7 +30,8 @@ class GRIDLUX_API KiStreamlineExtractUnstructured : public virtual KiStreamlineE
   using Vec3Sets = std::vector<const KeXtractedVec3SetI<KbVec3<double>>*>;
 
   KiStreamlineExtractUnstructured() = default;
-  KiStreamlineExtractUnstructured(const KiStreamlineExtractUnstructured&) {}
+  KiStreamlineExtractUnstructured(const KiStreamlineExtractUnstructured&)
+      : KiBaseExtractor(), KiStreamlineExtractBase() {}
   KiStreamlineExtractUnstructured& operator=(const KiStreamlineExtractUnstructured&) {
     return *this;
   }

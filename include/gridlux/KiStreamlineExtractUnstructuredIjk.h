@@ -29,7 +29,8 @@ class GRIDLUX_API KiStreamlineExtractUnstructuredIjk : public virtual KiStreamli
   using Vec3Sets = std::vector<const KeXtractedVec3SetI<KbVec3<double>>*>;
 
   KiStreamlineExtractUnstructuredIjk() = default;
-  KiStreamlineExtractUnstructuredIjk(const KiStreamlineExtractUnstructuredIjk&) {}
+  KiStreamlineExtractUnstructuredIjk(const KiStreamlineExtractUnstructuredIjk&)
+      : KiBaseExtractor(), KiStreamlineExtractBase() {}
   KiStreamlineExtractUnstructuredIjk& operator=(const KiStreamlineExtractUnstructuredIjk&) {
     return *this;
   }

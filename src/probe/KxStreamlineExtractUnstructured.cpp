@@ -1,0 +1,41 @@
+// Streamline extractors of unstructured volume and surface meshes.
+#include "probe/KxStreamlineExtractUnstructured.h"
+
+#include <memory>
+
+#include "probe/KxPointProbeSurfaceUnstructured.h"
+#include "probe/KxPointProbeVolumeUnstructured.h"
+
+KiStreamlineExtractUnstructured* KiStreamlineExtractUnstructured::getNewInstance(
+    const KiVolumeMeshUnstructured& mesh, bool) {
+  return new KxStreamlineExtractUnstructuredVolume(mesh);
+}
+
+KiStreamlineExtractUnstructured* KiStreamlineExtractUnstructured::getNewInstance(
+    const KiSurfaceMeshUnstructured& mesh, bool) {
+  return new KxStreamlineExtractUnstructuredSurface(mesh);
+}
+
+KxStreamlineExtractUnstructured::KxStreamlineExtractUnstructured(const KiMeshUnstructuredI& mesh)
+    : m_mesh(mesh) {
+  m_inputStamps =
+      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+}
+
+double KxStreamlineExtractUnstructured::computeStepLength() {
+  const KiCell* cell = m_mesh.getTopology().getCell(m_probe->getCellId());
+  const double size = cell != nullptr ? cell->getRelativeSize(&m_mesh.getGeometry()) : 1.0;
+  return size * getStepLengthFactor();
+}
+
+KxStreamlineExtractUnstructuredVolume::KxStreamlineExtractUnstructuredVolume(
+    const KiVolumeMeshUnstructured& mesh)
+    : KxStreamlineExtractUnstructured(mesh) {
+  m_probe = std::make_unique<KxPointProbeVolumeUnstructured>(mesh);
+}
+
+KxStreamlineExtractUnstructuredSurface::KxStreamlineExtractUnstructuredSurface(
+    const KiSurfaceMeshUnstructured& mesh)
+    : KxStreamlineExtractUnstructured(mesh) {
+  m_probe = std::make_unique<KxPointProbeSurfaceUnstructured>(mesh);
+}
