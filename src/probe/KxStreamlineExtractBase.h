@@ -89,9 +89,12 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
     const KxInputTimeStamps& in = *m_inputStamps;
     const bool meshSame = in.getTopology()->getTimeStamp() == in.topologyStamp &&
                           in.getGeometry()->getTimeStamp() == in.geometryStamp;
-    // A changed mesh is first searched once, so that a fault it holds (a node id out of range)
-    // throws before any line or stamp changes.
-    if (!meshSame && !seeds.empty()) Traits::locate(*m_probe, seeds[0], cellFilter);
+    // A changed mesh is checked and searched once first, so that a fault it holds (a node id out
+    // of range) throws before any line or stamp changes.
+    if (!meshSame) {
+      checkChangedMesh();
+      if (!seeds.empty()) Traits::locate(*m_probe, seeds[0], cellFilter);
+    }
     resizeLines(seeds.size());
     const bool inputsSame = meshSame && filterStamp == in.cellFilterStamp && !m_recomputeAll &&
                             !in.isSecondDataSetChanged(vectors);
@@ -218,6 +221,9 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
  protected:
   // Size of the cell that holds the point the probe located last, times the factor.
   virtual double computeStepLength() = 0;
+  // Throws std::out_of_range for a cell naming a node id outside its topology's range, where the
+  // probe's own search would not meet every cell before lines change. Nothing by default.
+  virtual void checkChangedMesh() {}
 
   std::unique_ptr<KxInputTimeStamps> m_inputStamps;
   std::unique_ptr<Probe> m_probe;

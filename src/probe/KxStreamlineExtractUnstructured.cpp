@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "framework/KxNodeIdRange.h"
+
 #include "probe/KxPointProbeSurfaceUnstructured.h"
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
@@ -38,4 +40,18 @@ KxStreamlineExtractUnstructuredSurface::KxStreamlineExtractUnstructuredSurface(
     const KiSurfaceMeshUnstructured& mesh)
     : KxStreamlineExtractUnstructured(mesh) {
   m_probe = std::make_unique<KxPointProbeSurfaceUnstructured>(mesh);
+}
+
+void KxStreamlineExtractUnstructuredSurface::checkChangedMesh() {
+  const KiTopologyExplicitI& topology = m_mesh.getTopology();
+  const KxNodeIdRange range(topology);
+  const std::size_t numCells = topology.getNumCells();
+  for (std::size_t c = 0; c < numCells; ++c) {
+    const KiCell* cell = topology.getCell(c);
+    if (cell == nullptr) continue;
+    for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+      const std::size_t id = cell->getNodeIndex(n);
+      if (!range.contains(id)) range.throwOutside(c, id);
+    }
+  }
 }

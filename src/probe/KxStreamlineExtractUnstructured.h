@@ -60,7 +60,11 @@ class KxStreamlineExtractUnstructuredVolume : public KxStreamlineExtractUnstruct
   explicit KxStreamlineExtractUnstructuredVolume(const KiVolumeMeshUnstructured& mesh);
 };
 
+// Its probe searches cells one by one, meeting a faulty cell only when it gets there.
 class KxStreamlineExtractUnstructuredSurface : public KxStreamlineExtractUnstructured {
  public:
   explicit KxStreamlineExtractUnstructuredSurface(const KiSurfaceMeshUnstructured& mesh);
+
+ protected:
+  void checkChangedMesh() override;
 };

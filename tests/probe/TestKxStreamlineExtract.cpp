@@ -21,6 +21,7 @@
 #include "gridlux/KiStreamlineExtractUnstructured.h"
 #include "gridlux/KiStreamlineExtractUnstructuredIjk.h"
 #include "gridlux/KxExtractError.h"
+#include "gridlux/KxQuadrangleCellImplicit.h"
 #include "probe/KxStreamlineExtractIjk.h"
 
 namespace {
@@ -447,6 +448,57 @@ TEST(KxStreamlineExtract, NodeIdOutOfRangeThrowsBeforeAnythingChanges) {
   EXPECT_THROW(x->extractStreamline(*vectors, seeds), std::out_of_range);
   EXPECT_EQ(x->getExtract(), lines);
   EXPECT_EQ(pointsOf(lines[0]), points);
+}
+
+}  // namespace
+
+namespace {
+
+// A strip of unit quadrangles along x over nodes (i, 0, 0) and (i, 1, 0).
+struct Strip : KiSurfaceMeshUnstructured {
+  struct Topology : KiSurfaceTopologyExplicitI {
+    std::vector<KxQuadrangleCellImplicit> cells;
+    std::size_t stamp = KxTimeStamp::getTimeStamp();
+    std::size_t end;
+    explicit Topology(std::size_t n) : end(2 * (n + 1)) {
+      for (std::size_t i = 0; i < n; ++i)
+        cells.emplace_back(2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1);
+    }
+    std::size_t getNumCells() const override { return cells.size(); }
+    const KiSurfaceCell* getCell(std::size_t id) const override { return &cells.at(id); }
+    std::size_t getEndNodeId() const override { return end; }
+    std::size_t getTimeStamp() const override { return stamp; }
+  };
+  stubs::GeometryI geometry;
+  Topology topology;
+  explicit Strip(std::size_t n) : topology(n) {
+    for (std::size_t i = 0; i <= n; ++i) {
+      geometry.coords.emplace_back(static_cast<double>(i), 0, 0);
+      geometry.coords.emplace_back(static_cast<double>(i), 1, 0);
+    }
+  }
+  const KiGeometryI& getGeometry() const override { return geometry; }
+  const KiSurfaceTopologyExplicitI& getTopology() const override { return topology; }
+};
+
+TEST(KxStreamlineExtract, SurfaceNodeIdOutOfRangeThrowsBeforeAnythingChanges) {
+  Strip strip(6);
+  std::unique_ptr<KiStreamlineExtractUnstructured> x(
+      KiStreamlineExtractUnstructured::getNewInstance(strip));
+  const stubs::DataSetI<V> uniform("field", KiDataSet::PER_NODE, V(1, 0, 0), V(1, 0, 0));
+  const std::vector<V> seeds = {V(0.5, 0.5, 0)};
+  const Lines lines = x->extractStreamline(uniform, seeds);
+  const std::vector<V> points = pointsOf(lines[0]);
+  ASSERT_EQ(points.size(), 19u) << "0.3 per step over six cells of size 1";
+  // The last cell, far from the seed, names a node beyond the range.
+  strip.topology.cells.back().setNodeIds(10, 12, 99, 11);
+  strip.topology.stamp = KxTimeStamp::getTimeStamp();
+  EXPECT_THROW(x->extractStreamline(uniform, seeds), std::out_of_range);
+  EXPECT_EQ(pointsOf(lines[0]), points);
+  EXPECT_EQ(x->getExtract(), lines);
+  strip.topology.cells.back().setNodeIds(10, 12, 13, 11);
+  strip.topology.stamp = KxTimeStamp::getTimeStamp();
+  EXPECT_EQ(pointsOf(x->extractStreamline(uniform, seeds)[0]), points);
 }
 
 }  // namespace
