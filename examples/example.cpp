@@ -21,9 +21,10 @@
 // them, and then moves them to 0.85 without collecting them again. Last, it extracts the skin of
 // the cube as a regular grid with a ball of cells refused, carrying a per-cell field, and as
 // vertex hexahedra whose upper half is shifted by half a cell, whose skin shows the faces along
-// the fault. It also traces 20 streamlines through a swirl on the hexahedra, with the temperature
-// along them. First it prints the library's identity and the text dumps of a one-hexahedron mesh
-// and its field.
+// the fault. On both meshes it probes the temperature at 200 points along the cube's diagonal,
+// from outside to outside, and writes the probed polyline. It also traces 20 streamlines through
+// a swirl on the hexahedra, with the temperature along them. First it prints the library's
+// identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -322,6 +323,56 @@ bool showLineSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const 
   }
   std::printf("%-12s written to %s\n", "", path.c_str());
   return same;
+}
+
+// Probes the temperature at 200 points along the cube's diagonal, from outside to outside: prints
+// how many points lie in the mesh and the largest deviation of the interpolated value from the
+// exact field, and writes the polyline with the probed values (0 outside) to path. False when no
+// interior point was found or the file was not written.
+bool showProbe(const char* name, const KiVolumeMeshUnstructured& mesh,
+               const app::Geometry& geometry, const std::string& path) {
+  const auto field = app::sampleNodes("temperature", geometry, temperature);
+  std::unique_ptr<KiPointProbeUnstructured> probe(KiPointProbeUnstructured::getNewInstance(mesh));
+  constexpr std::size_t kPoints = 200;
+  const KbVec3d from(-0.1, -0.1, -0.1), to(1.1, 1.1, 1.1);
+  std::vector<KbVec3d> points;
+  std::vector<double> values;
+  std::size_t found = 0;
+  double deviation = 0.0;
+  std::size_t hint = static_cast<std::size_t>(-1);
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(kPoints - 1);
+    const KbVec3d p = from + (to - from) * t;
+    // Consecutive points mostly share a cell: the previous one is tried first.
+    probe->probeFromCell(p, hint);
+    hint = probe->getCellId();
+    const double value = interpolateScalar(*probe, *field);
+    if (probe->isFound()) {
+      ++found;
+      deviation = std::max(deviation, std::fabs(value - temperature(p)));
+    }
+    points.push_back(p);
+    values.push_back(value);
+  }
+  std::printf("%-12s probe along the diagonal: %zu of %zu points found, largest deviation %.3g\n",
+              name, found, kPoints, deviation);
+  std::ofstream out(path);
+  if (out) {
+    out << "# vtk DataFile Version 3.0\nGridlux probe\nASCII\nDATASET POLYDATA\n";
+    out << "POINTS " << kPoints << " double\n";
+    out.precision(17);
+    for (const KbVec3d& p : points) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    out << "LINES 1 " << kPoints + 1 << '\n' << kPoints;
+    for (std::size_t i = 0; i < kPoints; ++i) out << ' ' << i;
+    out << "\nPOINT_DATA " << kPoints << "\nSCALARS temperature double 1\nLOOKUP_TABLE default\n";
+    for (double v : values) out << v << '\n';
+  }
+  if (!out) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return found > 0;
 }
 
 // A sphere of 6-node triangles through the geometric tessellator at three maxErrors: triangles
@@ -707,6 +758,7 @@ int main(int argc, char** argv) {
     ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
     ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
     ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
+    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
     ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
   }
   {
@@ -714,6 +766,7 @@ int main(int argc, char** argv) {
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
     ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
     ok = showSlices(*tet, dir) && ok;
+    ok = showProbe("tetrahedra", *tet, tet->geometry, dir + "probe_tet.vtk") && ok;
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   if (size > 1) ok = showBlockSkins(size, dir) && ok;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,25 @@ TEST(KxPointProbeVolumeCurvilinear, ProbesShareOneOctree) {
     EXPECT_EQ(cache.getCount(key), 2u);
   }
   EXPECT_EQ(cache.getCount(key), 0u);
+
+  // A first build that throws leaves no entry; the next probe builds again.
+  struct FailingBox : sstubs::GeometryIjk {
+    using sstubs::GeometryIjk::GeometryIjk;
+    mutable bool fail = true;
+    KbVec3d getMin() const override {
+      if (fail) throw std::runtime_error("no box");
+      return min;
+    }
+  };
+  FailingBox failing(box.curvilinearGeometry.f);
+  sstubs::VolumeMeshCurvilinear mesh(failing, box.topology);
+  const std::size_t entries = cache.getNumEntries();
+  EXPECT_THROW(KxPointProbeVolumeCurvilinear probe(mesh), std::runtime_error);
+  EXPECT_EQ(cache.getNumEntries(), entries);
+  failing.fail = false;
+  KxPointProbeVolumeCurvilinear probe(mesh);
+  EXPECT_TRUE(probe.probe(KbVec3d(0.3, 0.3, 0.3)));
+  EXPECT_EQ(cache.getCount(&mesh), 1u);
 }
 
 }  // namespace

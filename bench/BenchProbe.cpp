@@ -1,0 +1,290 @@
+// Point probes of the unit-cube meshes against the peer's static cell locator.
+//
+// 10^5 points uniform in [-0.05, 1.05]^3 (SplitMix64, seed 20240611) are located in the hex and
+// tet meshes and the field is interpolated at each. Every timed iteration creates a new probe, so
+// the octree is built inside the loop as the peer's locator is. Serial: one probe for all points;
+// parallel: one probe before the loop (the build), then one probe per chunk of a TBB loop, as an
+// application would. The peer builds a vtkStaticCellLocator, then calls FindCell and interpolates
+// with its weights, on one thread or on all (vtkSMPTools). Before timing, both must find the same
+// number of points and sums of f within 1e-8 relative. "build" cases time creating and deleting
+// a probe (the octree build) alone; "/bbox" cases cache the cell boxes in the octree.
+#include <benchmark/benchmark.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchMeshes.h"
+#include "BenchRatios.h"
+#include "Peer.h"
+#include "gridlux/KiPointProbeUnstructured.h"
+#include "gridlux/KiPointProbeValues.h"
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkGenericCell.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkSMPThreadLocalObject.h>
+#include <vtkSMPTools.h>
+#include <vtkSmartPointer.h>
+#include <vtkStaticCellLocator.h>
+#include <vtkUnstructuredGrid.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kNumPoints = 100000;
+
+// One SplitMix64 step.
+std::uint64_t splitMix64(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+const std::vector<KbVec3d>& points() {
+  static const std::vector<KbVec3d> cache = [] {
+    std::vector<KbVec3d> p;
+    std::uint64_t state = 20240611;
+    auto next = [&state] {
+      const double u = static_cast<double>(splitMix64(state) >> 11) * 0x1.0p-53;
+      return -0.05 + 1.1 * u;
+    };
+    for (std::size_t i = 0; i < kNumPoints; ++i) {
+      const double x = next(), y = next(), z = next();
+      p.emplace_back(x, y, z);
+    }
+    return p;
+  }();
+  return cache;
+}
+
+struct Totals {
+  std::size_t found = 0;
+  double sum = 0.0;
+};
+
+// Sets the box cache for one case and clears it afterwards.
+struct BoxCache {
+  explicit BoxCache(bool on) : m_on(on) {
+    if (m_on) setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", "1", 1);
+  }
+  ~BoxCache() {
+    if (m_on) unsetenv("GRIDLUX_OCTREE_CACHE_CELLBBOX");
+  }
+  BoxCache(const BoxCache&) = delete;
+  BoxCache& operator=(const BoxCache&) = delete;
+
+ private:
+  bool m_on;
+};
+
+// Every point probed and f interpolated; values of points outside are 0.
+Totals probeAll(const bench::Case& c, bool parallel) {
+  const std::vector<KbVec3d>& p = points();
+  std::unique_ptr<KiPointProbeUnstructured> first(
+      KiPointProbeUnstructured::getNewInstance(c.mesh()));
+  std::vector<double> values(p.size());
+  if (!parallel) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      first->probe(p[i]);
+      values[i] = interpolateScalar(*first, *c.field);
+    }
+  } else {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, p.size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                        std::unique_ptr<KiPointProbeUnstructured> probe(
+                            KiPointProbeUnstructured::getNewInstance(c.mesh()));
+                        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                          probe->probe(p[i]);
+                          values[i] = interpolateScalar(*probe, *c.field);
+                        }
+                      });
+  }
+  Totals t;
+  for (double v : values) {
+    if (v != 0.0) ++t.found;
+    t.sum += v;
+  }
+  return t;
+}
+
+// The found points' count (f is positive inside) and the sum of f over them.
+Totals gridluxTotals(const bench::Case& c) {
+  static std::map<const bench::Case*, Totals> cache;
+  auto it = cache.find(&c);
+  if (it == cache.end()) it = cache.emplace(&c, probeAll(c, false)).first;
+  return it->second;
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void useThreads(bool parallel) {
+  static bool initialized = false;
+  if (!initialized) {
+    vtkSMPTools::SetBackend("TBB");
+    vtkSMPTools::Initialize(0);
+    initialized = true;
+  }
+  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
+}
+
+// The case's cells with its field as point scalars, built once per case.
+vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
+  auto& grid = cache[&c];
+  if (grid) return grid;
+  grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  peer::fillCaseGrid(c, grid);
+  vtkNew<vtkDoubleArray> field;
+  field->SetName("field");
+  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
+  for (std::size_t i = 0; i < c.field->values.size(); ++i)
+    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
+  grid->GetPointData()->SetScalars(field);
+  return grid;
+}
+
+Totals locate(const bench::Case& c, bool parallel) {
+  useThreads(parallel);
+  vtkUnstructuredGrid* grid = peerGrid(c);
+  vtkDataArray* field = grid->GetPointData()->GetScalars();
+  vtkNew<vtkStaticCellLocator> locator;
+  locator->SetDataSet(grid);
+  locator->BuildLocator();
+  const std::vector<KbVec3d>& p = points();
+  std::vector<double> values(p.size());
+  vtkSMPThreadLocalObject<vtkGenericCell> cells;
+  vtkSMPTools::For(0, static_cast<vtkIdType>(p.size()), [&](vtkIdType begin, vtkIdType end) {
+    vtkGenericCell* cell = cells.Local();
+    double pcoords[3], weights[8];
+    for (vtkIdType i = begin; i < end; ++i) {
+      double x[3] = {p[i].x, p[i].y, p[i].z};
+      double value = 0.0;
+      if (locator->FindCell(x, 0.0, cell, pcoords, weights) >= 0) {
+        for (vtkIdType n = 0; n < cell->GetNumberOfPoints(); ++n)
+          value += weights[n] * field->GetTuple1(cell->GetPointId(n));
+      }
+      values[static_cast<std::size_t>(i)] = value;
+    }
+  });
+  Totals t;
+  for (double v : values) {
+    if (v != 0.0) ++t.found;
+    t.sum += v;
+  }
+  return t;
+}
+#endif
+
+// Both sides must agree before any timing is trusted (hexahedra: the peer's cells are the same).
+bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, const Totals& ours) {
+#ifdef GRIDLUX_BENCH_HAS_VTK
+  static std::map<const bench::Case*, Totals> cache;
+  auto it = cache.find(&c);
+  if (it == cache.end()) it = cache.emplace(&c, locate(c, false)).first;
+  const Totals& theirs = it->second;
+  if (ours.found != theirs.found ||
+      !(std::fabs(ours.sum - theirs.sum) <= 1e-8 * std::fabs(theirs.sum))) {
+    char text[160];
+    std::snprintf(text, sizeof text, "found %zu, sum %.12g; the peer %zu, %.12g", ours.found,
+                  ours.sum, theirs.found, theirs.sum);
+    state.SkipWithError(text);
+    return false;
+  }
+#else
+  (void)state;
+  (void)c;
+  (void)ours;
+#endif
+  return true;
+}
+
+void probeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel,
+                  bool boxes) {
+  const bench::Case& c = bench::getCase(kind, n);
+  const BoxCache setting(boxes);
+  const Totals reference = gridluxTotals(c);
+  for (auto _ : state) {
+    const Totals t = probeAll(c, parallel);
+    if (t.found != reference.found) state.SkipWithError("serial and parallel runs differ");
+    benchmark::DoNotOptimize(t.sum);
+  }
+  state.counters["items"] = static_cast<double>(kNumPoints);
+  state.counters["found"] = static_cast<double>(reference.found);
+  if (kind == bench::Kind::Hex) checkAgainstPeer(state, c, reference);
+}
+
+void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes) {
+  const bench::Case& c = bench::getCase(kind, n);
+  const BoxCache setting(boxes);
+  for (auto _ : state) {
+    std::unique_ptr<KiPointProbeUnstructured> probe(
+        KiPointProbeUnstructured::getNewInstance(c.mesh()));
+    benchmark::DoNotOptimize(probe.get());
+  }
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peerGrid(c);
+  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel).sum);
+  state.counters["items"] = static_cast<double>(kNumPoints);
+}
+
+void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  vtkUnstructuredGrid* grid = peerGrid(c);
+  useThreads(false);
+  for (auto _ : state) {
+    vtkNew<vtkStaticCellLocator> locator;
+    locator->SetDataSet(grid);
+    locator->BuildLocator();
+  }
+}
+#endif
+
+const int registered = [] {
+  for (std::size_t n : {64, 128}) {
+    for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+      const std::string base =
+          std::string("probe/") + bench::kindName(kind) + "/" + std::to_string(n);
+      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
+      bench::registerCase(base + "/gridlux_serial", false, probeGridlux, kind, n, false, false);
+      bench::registerCase(base + "/gridlux_parallel", true, probeGridlux, kind, n, true, false);
+      bench::registerCase(base + "/gridlux_serial/bbox", false, probeGridlux, kind, n, false, true);
+      bench::registerCase(base + "/gridlux_parallel/bbox", true, probeGridlux, kind, n, true, true);
+      bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+      bench::registerCase(base + "/vtkStaticCellLocator_1thread", false, probePeer, kind, n, false);
+      bench::registerCase(base + "/vtkStaticCellLocator", true, probePeer, kind, n, true);
+      bench::registerCase(base + "/vtkStaticCellLocator_build", false, buildPeer, kind, n);
+#endif
+      bench::addRatioPerItem("probe " + label + " serial / locator 1 thread",
+                             base + "/gridlux_serial", base + "/vtkStaticCellLocator_1thread");
+      bench::addRatioPerItem("probe " + label + " parallel / locator", base + "/gridlux_parallel",
+                             base + "/vtkStaticCellLocator");
+      bench::addRatioPerItem("probe " + label + " serial bbox / locator 1 thread",
+                             base + "/gridlux_serial/bbox", base + "/vtkStaticCellLocator_1thread");
+      bench::addRatioPerItem("probe " + label + " parallel bbox / locator",
+                             base + "/gridlux_parallel/bbox", base + "/vtkStaticCellLocator");
+      bench::addRatio("probe build " + label + " / locator build", base + "/gridlux_build",
+                      base + "/vtkStaticCellLocator_build");
+    }
+  }
+  return 0;
+}();
+
+}  // namespace
