@@ -22,9 +22,11 @@
 // the cube as a regular grid with a ball of cells refused, carrying a per-cell field, and as
 // vertex hexahedra whose upper half is shifted by half a cell, whose skin shows the faces along
 // the fault. On both meshes it probes the temperature at 200 points along the cube's diagonal,
-// from outside to outside, and writes the probed polyline. It also traces 20 streamlines through
-// a swirl on the hexahedra, with the temperature along them. First it prints the library's
-// identity and the text dumps of a one-hexahedron mesh and its field.
+// from outside to outside, and writes the probed polyline. The regular grid is also swept by
+// slices at fractional K indices, and the same lattice as hexahedra addressed by (i, j, k) is
+// sliced at the last of them. It also traces 20 streamlines through a swirl on the hexahedra,
+// with the temperature along them. First it prints the library's identity and the text dumps of
+// a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -87,7 +89,10 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
     out << '\n';
   }
   const std::size_t numValues = perCell ? cells.getNumCells() : numNodes;
-  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << field.getName()
+  // The legacy format ends a name at the first blank.
+  std::string name = field.getName();
+  std::replace(name.begin(), name.end(), ' ', '_');
+  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << name
       << " double 1\nLOOKUP_TABLE default\n";
   for (std::size_t n = 0; n < numValues; ++n) out << field.get(n) << '\n';
   return static_cast<bool>(out);
@@ -722,6 +727,62 @@ bool showStreamlines(const KiVolumeMeshUnstructured& mesh, const app::Geometry& 
   return true;
 }
 
+// Sweeps a slice of the cube as a regular grid along K through five fractions of the middle cell
+// layer and on into the next layer, printing which requests kept the polygons, and writes the last
+// slice with the bumpy field; then slices the same lattice as hexahedra addressed by (i, j, k) at
+// the same index, where each cell is cut through its own parametrisation, and writes that too.
+bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string& dir) {
+  app::TopologyIjk topology(n);
+  app::RegularGeometry box;
+  app::RegularMesh grid(box, topology);
+  const auto field = app::sampleGridNodes("bumpy sphere", hex.geometry, n, app::bumpySphere);
+  std::unique_ptr<KiInterpolatedLogicalSliceExtract> regular(
+      KiInterpolatedLogicalSliceExtract::getNewInstance(grid, false));
+  FlagRecorder flags;
+  regular->setExtractorCallback(&flags);
+  const double layer = static_cast<double>(n / 2);
+  bool ok = true;
+  std::size_t polygons = 0;
+  double index = 0.0;
+  for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.9, 1.25}) {
+    index = layer + fraction;
+    flags = FlagRecorder();
+    const auto start = std::chrono::steady_clock::now();
+    const KiSurfaceMeshUnstructured& slice = regular->extractInterpolatedLogicalSlice(K, index);
+    const double ms = millisecondsSince(start);
+    polygons = slice.getTopology().getNumCells();
+    std::printf("%-12s K = %6.2f: %zu quadrangles, %s, in %.2f ms\n", "regular", index, polygons,
+                flags.topology ? "polygons rebuilt" : "polygons kept, nodes moved", ms);
+    ok = polygons == n * n && ok;
+  }
+  const KiScalardSetI& onSlice = regular->extractScalarSet(*field);
+  regular->setExtractorCallback(nullptr);
+  ok = writeVtk(dir + "logical_slice_regular.vtk", regular->getExtract(), onSlice,
+                "Gridlux slice at a fractional index") &&
+       ok;
+
+  app::HexahedronTopologyIjk hexahedra(n);
+  app::HexahedronIjkMesh cells(hex.geometry, hexahedra);
+  const auto hexField = app::sampleNodes("bumpy sphere", hex.geometry, app::bumpySphere);
+  std::unique_ptr<KiInterpolatedLogicalSliceExtractUnstructuredIjk> ijk(
+      KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(cells, false));
+  const auto start = std::chrono::steady_clock::now();
+  const KiSurfaceMeshUnstructured& slice = ijk->extractInterpolatedLogicalSlice(K, index);
+  const double ms = millisecondsSince(start);
+  const KiScalardSetI& onCells = ijk->extractScalarSet(*hexField);
+  std::printf("%-12s K = %6.2f: %zu polygons, %zu nodes, in %.2f ms\n", "hex ijk", index,
+              slice.getTopology().getNumCells(), slice.getTopology().getEndNodeId(), ms);
+  if (slice.getTopology().getNumCells() != polygons) {
+    std::printf("error: the regular and the hexahedral slice differ\n");
+    ok = false;
+  }
+  ok = writeVtk(dir + "logical_slice_hexijk.vtk", slice, onCells,
+                "Gridlux slice of hexahedra at a fractional index") &&
+       ok;
+  if (!ok) std::printf("error: the logical slices failed\n");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -760,6 +821,7 @@ int main(int argc, char** argv) {
     ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
     ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
     ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
+    if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);

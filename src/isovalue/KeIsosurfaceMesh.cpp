@@ -1,0 +1,31 @@
+// Result of the fractional-index slice: construction, copy and dump.
+#include "isovalue/KeIsosurfaceMesh.h"
+
+namespace {
+
+// Every interpolated result geometry is created for this many edges.
+constexpr std::size_t kExpectedEdges = 90001;
+
+}  // namespace
+
+KeIsosurfaceMesh::KeIsosurfaceMesh() : m_geometry(kExpectedEdges) {}
+
+KeIsosurfaceMesh::KeIsosurfaceMesh(const KeIsosurfaceMesh& other)
+    : KiMesh(other),
+      KiMeshUnstructured(other),
+      KiMeshUnstructuredI(other),
+      KeXMeshUnstructured(other),
+      KeXSurfaceMeshUnstructured(other),
+      KeXtractedMeshUnstructured<double, KbVec3<double>>(other),
+      m_geometry(other.m_geometry),
+      m_topology(other.m_topology) {}
+
+KeIsosurfaceMesh::~KeIsosurfaceMesh() = default;
+
+KeIsosurfaceMesh* KeIsosurfaceMesh::getNewClone() const { return new KeIsosurfaceMesh(*this); }
+
+std::ostream& KeIsosurfaceMesh::toStream(std::ostream& os) const {
+  os << static_cast<const KiGeometry&>(m_geometry) << std::endl;
+  os << static_cast<const KiTopology&>(m_topology) << std::endl;
+  return toStreamDataSets(os);
+}

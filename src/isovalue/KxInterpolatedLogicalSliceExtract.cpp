@@ -1,0 +1,296 @@
+// Fractional-index slices of structured volume meshes: index split, change tests, layer rebuild.
+#include "isovalue/KxInterpolatedLogicalSliceExtract.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "cells/KxDataSetIFromIjk.h"
+#include "cells/KxGeometryIFromVolumeRectilinear.h"
+#include "cells/KxGeometryIFromVolumeRegular.h"
+#include "framework/KxDeadCellFilter.h"
+
+namespace {
+
+// Every interpolated result geometry is reset for this many edges.
+constexpr std::size_t kExpectedEdges = 90001;
+constexpr std::size_t kSeparator = std::numeric_limits<std::size_t>::max();
+
+std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
+  switch (axis) {
+    case I:
+      return topology.getNumCellsI();
+    case J:
+      return topology.getNumCellsJ();
+    case K:
+      return topology.getNumCellsK();
+    default:
+      return 0;
+  }
+}
+
+// (i, j, k) of the point at index a along axis and (p, q) across it, p the outer loop's index.
+void toIjk(int axis, std::size_t a, std::size_t p, std::size_t q, std::size_t& i, std::size_t& j,
+           std::size_t& k) {
+  switch (axis) {
+    case I:
+      i = a, j = p, k = q;
+      break;
+    case J:
+      i = p, j = a, k = q;
+      break;
+    default:
+      i = p, j = q, k = a;
+      break;
+  }
+}
+
+// The node counts (n + 1) of the three axes must multiply within size_t.
+void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  if (ni == kMax || nj == kMax || nk == kMax) {
+    throw std::length_error("KxInterpolatedLogicalSliceExtract: node count overflows size_t");
+  }
+  KxIjkToI::getCount(ni + 1, nj + 1, nk + 1);
+}
+
+}  // namespace
+
+KxSliceLayer KxSliceLayer::split(int axis, double x, const KiTopologyIjk& topology) {
+  KxSliceLayer result;
+  if (axis != I && axis != J && axis != K) return result;
+  if (!(x >= 0.0) || !std::isfinite(x)) return result;
+  const std::size_t n = cellCount(axis, topology);
+  const double whole = std::floor(x);
+  const double fraction = x - whole;
+  // 2^64 (2^32 on 32-bit builds) and above exceed every count; below it the conversion is exact.
+  const double limit = std::ldexp(1.0, std::numeric_limits<std::size_t>::digits);
+  if (n == 0 || whole >= limit) {
+    result.fraction = fraction;
+    return result;
+  }
+  const std::size_t layer = static_cast<std::size_t>(whole);
+  if (layer < n) {
+    result.layer = layer;
+    result.fraction = fraction;
+  } else if (layer == n && fraction == 0.0) {
+    result.layer = n - 1;
+    result.fraction = 1.0;
+  } else {
+    result.fraction = fraction;
+  }
+  return result;
+}
+
+// Factories and leaves.
+
+KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
+    const KiVolumeMeshRegular& mesh, bool) {
+  return new KxInterpolatedLogicalSliceExtractRegular(mesh);
+}
+
+KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
+    const KiVolumeMeshCurvilinear& mesh, bool) {
+  return new KxInterpolatedLogicalSliceExtractCurvilinear(mesh);
+}
+
+KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
+    const KiVolumeMeshRectilinear& mesh, bool) {
+  return new KxInterpolatedLogicalSliceExtractRectilinear(mesh);
+}
+
+KxInterpolatedLogicalSliceExtractRegular::KxInterpolatedLogicalSliceExtractRegular(
+    const KiVolumeMeshRegular& mesh)
+    : KxInterpolatedLogicalSliceExtract(
+          mesh.getTopology(), mesh.getGeometry(),
+          std::make_unique<KxGeometryIFromVolumeRegular>(
+              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+
+KxInterpolatedLogicalSliceExtractRectilinear::KxInterpolatedLogicalSliceExtractRectilinear(
+    const KiVolumeMeshRectilinear& mesh)
+    : KxInterpolatedLogicalSliceExtract(
+          mesh.getTopology(), mesh.getGeometry(),
+          std::make_unique<KxGeometryIFromVolumeRectilinear>(
+              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+
+KxInterpolatedLogicalSliceExtractCurvilinear::KxInterpolatedLogicalSliceExtractCurvilinear(
+    const KiVolumeMeshCurvilinear& mesh)
+    : KxInterpolatedLogicalSliceExtract(
+          mesh.getTopology(), mesh.getGeometry(),
+          std::make_unique<KxGeometryIFromIjk>(
+              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+
+// Base.
+
+KxInterpolatedLogicalSliceExtract::KxInterpolatedLogicalSliceExtract(
+    const KiTopologyIjk& topology, const KiGeometry& geometry,
+    std::unique_ptr<KxGeometryIFromIjk> view)
+    : m_topology(&topology),
+      m_view(std::move(view)),
+      m_stamps(&topology, &geometry),
+      // A random recorded request with never-seen stamps: the first request always builds.
+      m_axis(0),
+      m_layer(static_cast<std::size_t>(std::rand())),
+      m_fraction(static_cast<double>(std::rand())) {
+  const std::size_t ni = topology.getNumCellsI();
+  const std::size_t nj = topology.getNumCellsJ();
+  checkNodeCount(ni, nj, topology.getNumCellsK());
+  m_nodeIndex = KxIjkToI(ni, nj, false);
+  m_cellIndex = KxIjkToI(ni, nj, true);
+}
+
+KxInterpolatedLogicalSliceExtract::~KxInterpolatedLogicalSliceExtract() = default;
+
+void KxInterpolatedLogicalSliceExtract::refreshCounts() {
+  const std::size_t ni = m_topology->getNumCellsI();
+  const std::size_t nj = m_topology->getNumCellsJ();
+  const std::size_t nk = m_topology->getNumCellsK();
+  checkNodeCount(ni, nj, nk);
+  m_nodeIndex = KxIjkToI(ni, nj, false);
+  m_cellIndex = KxIjkToI(ni, nj, true);
+  m_view->update(ni, nj, nk);
+}
+
+const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInterpolatedLogicalSlice(
+    KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
+  const int axisValue = static_cast<int>(axis);
+  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  const std::size_t topologyStamp = m_topology->getTimeStamp();
+  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
+  if (topologyStamp != m_stamps.topologyStamp || geometryChanged) refreshCounts();
+
+  const bool sameLayer = topologyStamp == m_stamps.topologyStamp &&
+                         KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp &&
+                         axisValue == m_axis && split.layer == m_layer;
+  if (sameLayer) {
+    if (!geometryChanged && split.fraction == m_fraction) return m_result;
+    beginCallback(true, false, false);
+    reweight(split.fraction);
+    record(axisValue, split, cellFilter);
+    endCallback(true, false, false);
+    return m_result;
+  }
+
+  beginCallback(true, true, false);
+  try {
+    rebuild(axisValue, split.layer, cellFilter);
+    reweight(split.fraction);
+  } catch (...) {
+    // An application object threw half-way: leave an empty slice and force the next request to
+    // rebuild, so that no half-built layer is ever re-weighted.
+    m_result.clearScalarSets();
+    m_result.clearVec3Sets();
+    m_result.getPolygons().clear();
+    m_result.getInterpolatedGeometry().reset(kExpectedEdges);
+    m_polygonList.clear();
+    m_sourceCells.clear();
+    m_stamps.topologyStamp = SIZE_MAX;
+    endCallback(true, true, false);
+    throw;
+  }
+  record(axisValue, split, cellFilter);
+  endCallback(true, true, false);
+  return m_result;
+}
+
+void KxInterpolatedLogicalSliceExtract::record(int axis, const KxSliceLayer& split,
+                                               const KiCellFilterIjk* cellFilter) {
+  m_stamps.update(cellFilter);
+  m_axis = axis;
+  m_layer = split.layer;
+  m_fraction = split.fraction;
+}
+
+void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
+                                                const KiCellFilterIjk* cellFilter) {
+  m_result.clearScalarSets();
+  m_result.clearVec3Sets();
+  KePolygonsSetI& polygons = m_result.getPolygons();
+  polygons.clear();
+  KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
+  geometry.reset(kExpectedEdges);
+  m_polygonList.clear();
+  m_sourceCells.clear();
+  if (layer == SIZE_MAX || (axis != I && axis != J && axis != K)) return;
+
+  const KxDeadCellFilterScopeIjk filter(*m_topology, cellFilter);
+  const std::size_t counts[3] = {m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                                 m_topology->getNumCellsK()};
+  // The two axes across the slice, outer loop first.
+  const std::size_t np = counts[axis == I ? 1 : 0];
+  const std::size_t nq = counts[axis == K ? 1 : 2];
+  static const std::size_t kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  std::size_t i, j, k;
+  for (std::size_t p = 0; p < np; ++p) {
+    for (std::size_t q = 0; q < nq; ++q) {
+      toIjk(axis, layer, p, q, i, j, k);
+      if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
+      const std::size_t cellId = m_cellIndex.getIndex(i, j, k);
+      for (const auto& corner : kCorners) {
+        toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
+        const std::size_t below = m_nodeIndex.getIndex(i, j, k);
+        toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
+        m_polygonList.push_back(geometry.addEdge(below, m_nodeIndex.getIndex(i, j, k)));
+      }
+      m_polygonList.push_back(kSeparator);
+      m_sourceCells.push_back(cellId);
+    }
+  }
+
+  std::size_t first = 0;
+  for (std::size_t n = 0; n < m_polygonList.size(); ++n) {
+    if (m_polygonList[n] != kSeparator) continue;
+    polygons.addPolygon(m_polygonList.data() + first, m_polygonList.data() + n);
+    first = n + 1;
+  }
+  polygons.setEndNodeId(geometry.getNumEdges());
+}
+
+void KxInterpolatedLogicalSliceExtract::reweight(double fraction) {
+  if (m_result.getTopology().getNumCells() == 0) return;
+  KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
+  geometry.setEdgeFactors(fraction);
+  geometry.computeCoords(*m_view);
+}
+
+// Data sets.
+
+const KiScalardSetI& KxInterpolatedLogicalSliceExtract::extractScalarSet(
+    const KiScalardSetIjk& scalarSet) {
+  return extractDataSet(scalarSet,
+                        m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
+}
+
+const KiVec3dSetI& KxInterpolatedLogicalSliceExtract::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
+  return extractDataSet(vec3Set, m_result.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
+}
+
+template <typename T, typename Set>
+const KiDataSetI<T>& KxInterpolatedLogicalSliceExtract::extractDataSet(const KiDataSetIjk<T>& input,
+                                                                       Set* result) {
+  // Per-node values depend on the fraction, which every re-weight renews with the geometry's
+  // stamp; per-cell values only on the polygons.
+  const bool perNode = input.getBinding() == KiDataSet::PER_NODE;
+  const std::size_t resultStamp =
+      perNode ? m_result.getGeometry().getTimeStamp() : m_result.getTopology().getTimeStamp();
+  if (result->matchesInputStamps(resultStamp, input.getTimeStamp())) return *result;
+  beginCallback(false, false, true);
+  if (m_result.getTopology().getNumCells() != 0) {
+    const KxDataSetIFromIjk<T> view(input, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                                    m_topology->getNumCellsK());
+    if (perNode) {
+      m_result.getGeometry().interpolateDataSet(view, *result);
+    } else {
+      result->resize(m_sourceCells.size());
+      for (std::size_t c = 0; c < m_sourceCells.size(); ++c) {
+        result->set(c, view.get(m_sourceCells[c]));
+      }
+    }
+  }
+  result->setInputStamps(resultStamp, input.getTimeStamp());
+  endCallback(false, false, true);
+  return *result;
+}

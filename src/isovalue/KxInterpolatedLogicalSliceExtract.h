@@ -1,0 +1,89 @@
+// Fractional-index slices of regular, rectilinear and curvilinear volume meshes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "cells/KxGeometryIFromIjk.h"
+#include "framework/KxExtractor.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiInterpolatedLogicalSliceExtract.h"
+#include "gridlux/KxIjkToI.h"
+#include "isovalue/KeIsosurfaceMesh.h"
+
+// The layer of cells and the fraction across it that a slice request names.
+struct KxSliceLayer {
+  // SIZE_MAX when the request names no layer.
+  std::size_t layer = SIZE_MAX;
+  double fraction = 0.0;
+
+  // x splits into layer floor(x) and fraction x - floor(x) when 0 <= x < n, n the topology's
+  // cell count along axis; x == n gives layer n - 1 at fraction 1. Anything else names no layer:
+  // x finite and above n keeps its fractional part, every other case (NaN, infinite or negative
+  // x, n == 0, an axis other than 0, 1, 2) gets fraction 0. Decided before x is converted, so
+  // no conversion is ever out of range.
+  static KxSliceLayer split(int axis, double x, const KiTopologyIjk& topology);
+};
+
+// The corners of the layer's cells are nodes of the result's interpolated geometry, numbered by
+// first use, so a fraction-only move re-weights them and keeps the polygons. The leaves differ
+// only in the geometry view they build; the mesh and the application's objects are borrowed.
+class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSliceExtract,
+                                          public KxExtractor {
+ public:
+  ~KxInterpolatedLogicalSliceExtract() override;
+
+  const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
+      KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter = nullptr) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
+  const KiSurfaceMeshUnstructured& getExtract() const override { return m_result; }
+
+ protected:
+  // view presents geometry (the mesh's own) by node id with the topology's current counts.
+  KxInterpolatedLogicalSliceExtract(const KiTopologyIjk& topology, const KiGeometry& geometry,
+                                    std::unique_ptr<KxGeometryIFromIjk> view);
+
+ private:
+  // Index maps and view from the topology's current cell counts.
+  void refreshCounts();
+  // Polygons, source cells and interpolated edges of layer of axis; coordinates are left to
+  // reweight.
+  void rebuild(int axis, std::size_t layer, const KiCellFilterIjk* cellFilter);
+  // Every node at fraction of its edge; an empty result is left as it is.
+  void reweight(double fraction);
+  void record(int axis, const KxSliceLayer& split, const KiCellFilterIjk* cellFilter);
+
+  template <typename T, typename Set>
+  const KiDataSetI<T>& extractDataSet(const KiDataSetIjk<T>& input, Set* result);
+
+  const KiTopologyIjk* m_topology;
+  std::unique_ptr<KxGeometryIFromIjk> m_view;
+  KeIsosurfaceMesh m_result;
+  // Four interpolated node indices per polygon, each polygon followed by SIZE_MAX.
+  std::vector<std::size_t> m_polygonList;
+  // Cell id of every polygon's layer cell.
+  std::vector<std::size_t> m_sourceCells;
+  KxIjkToI m_nodeIndex;
+  KxIjkToI m_cellIndex;
+  KxInputTimeStamps m_stamps;
+  int m_axis;
+  std::size_t m_layer;
+  double m_fraction;
+};
+
+class KxInterpolatedLogicalSliceExtractRegular : public KxInterpolatedLogicalSliceExtract {
+ public:
+  explicit KxInterpolatedLogicalSliceExtractRegular(const KiVolumeMeshRegular& mesh);
+};
+
+class KxInterpolatedLogicalSliceExtractRectilinear : public KxInterpolatedLogicalSliceExtract {
+ public:
+  explicit KxInterpolatedLogicalSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh);
+};
+
+class KxInterpolatedLogicalSliceExtractCurvilinear : public KxInterpolatedLogicalSliceExtract {
+ public:
+  explicit KxInterpolatedLogicalSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh);
+};

@@ -1,0 +1,171 @@
+// Fractional-index slices of ijk meshes of explicit cells: layer field, layer filter, forwarding.
+#include "isovalue/KxInterpolatedLogicalSliceExtractUnstructuredIjk.h"
+
+#include <cstdlib>
+
+#include "framework/KxDeadCellFilter.h"
+#include "framework/KxNodeIdRange.h"
+#include "isovalue/KxInterpolatedLogicalSliceExtract.h"
+
+// The layer filter.
+
+KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::KxCellFilterIjk(std::size_t ni,
+                                                                                   std::size_t nj,
+                                                                                   std::size_t nk) {
+  reset(ni, nj, nk);
+}
+
+bool KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::acceptCell(
+    std::size_t i, std::size_t j, std::size_t k) const {
+  const std::size_t id = getIndex(i, j, k);
+  return id < m_bits.size() && m_bits[id];
+}
+
+void KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::reset(std::size_t ni,
+                                                                              std::size_t nj,
+                                                                              std::size_t nk) {
+  const std::size_t count = KxIjkToI::getCount(ni, nj, nk);
+  static_cast<KxIjkToI&>(*this) = KxIjkToI(ni, nj, true);
+  m_bits.assign(count, false);
+  m_timeStamp = KxTimeStamp::getTimeStamp();
+}
+
+// Factories and construction.
+
+KiInterpolatedLogicalSliceExtractUnstructuredIjk*
+KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshUnstructuredIjk& mesh, bool) {
+  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh);
+}
+
+KiInterpolatedLogicalSliceExtractUnstructuredIjk*
+KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshHexahedronIjk& mesh, bool) {
+  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh);
+}
+
+// A random recorded request with never-seen stamps: the first request always builds.
+KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
+    const KiVolumeMeshUnstructuredIjk& mesh)
+    : m_topology(&mesh.getTopology()),
+      m_inner(mesh),
+      m_layerField(std::string(), KiDataSet::PER_NODE),
+      m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                    m_topology->getNumCellsK()),
+      m_stamps(m_topology, &mesh.getGeometry()),
+      m_axis(0),
+      m_layer(static_cast<std::size_t>(std::rand())),
+      m_fraction(static_cast<double>(std::rand())) {}
+
+KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
+    const KiVolumeMeshHexahedronIjk& mesh)
+    : m_topologyView(std::make_unique<KxHexahedronTopologyExplicitIjk>(mesh.getTopology())),
+      m_topology(m_topologyView.get()),
+      m_inner(mesh),
+      m_layerField(std::string(), KiDataSet::PER_NODE),
+      m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                    m_topology->getNumCellsK()),
+      m_stamps(m_topology, &static_cast<const KiMeshUnstructured&>(mesh).getGeometry()),
+      m_axis(0),
+      m_layer(static_cast<std::size_t>(std::rand())),
+      m_fraction(static_cast<double>(std::rand())) {}
+
+KxInterpolatedLogicalSliceExtractUnstructuredIjk::
+    ~KxInterpolatedLogicalSliceExtractUnstructuredIjk() = default;
+
+// Extraction.
+
+const KiSurfaceMeshUnstructured&
+KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlice(
+    KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
+  const int axisValue = static_cast<int>(axis);
+  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  if (m_topology->getTimeStamp() != m_stamps.topologyStamp ||
+      KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp || axisValue != m_axis ||
+      split.layer != m_layer) {
+    rebuildLayer(axisValue, split.layer, cellFilter);
+  }
+  m_stamps.update(cellFilter);
+  m_fraction = split.fraction;
+  m_axis = axisValue;
+  m_layer = split.layer;
+  return m_inner.extractIsosurf(split.fraction, m_layerField, &m_layerFilter);
+}
+
+void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
+    int axis, std::size_t layer, const KiCellFilterIjk* cellFilter) {
+  const std::size_t ni = m_topology->getNumCellsI();
+  const std::size_t nj = m_topology->getNumCellsJ();
+  const std::size_t nk = m_topology->getNumCellsK();
+  const KxIjkToI cellIndex(ni, nj, true);
+  KxIjkToI::getCount(ni, nj, nk);
+
+  // Read the layer first: nothing changes until every accepted cell has given its values.
+  m_layerCells.clear();
+  m_nodeIds.clear();
+  m_nodeValues.clear();
+  if (layer != SIZE_MAX && (axis == I || axis == J || axis == K)) {
+    // Dead cells are never cut, so they are not read either.
+    const KxDeadCellFilterScopeIjk filter(*m_topology, cellFilter);
+    const KxNodeIdRange nodes(m_topology->getBeginNodeId(), m_topology->getEndNodeId());
+    const std::size_t np = axis == I ? nj : ni;
+    const std::size_t nq = axis == K ? nj : nk;
+    for (std::size_t p = 0; p < np; ++p) {
+      for (std::size_t q = 0; q < nq; ++q) {
+        const std::size_t i = axis == I ? layer : p;
+        const std::size_t j = axis == I ? p : (axis == J ? layer : q);
+        const std::size_t k = axis == K ? layer : q;
+        if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
+        const KiVolumeCell* cell = m_topology->getCell(i, j, k);
+        const std::size_t cellId = cellIndex.getIndex(i, j, k);
+        for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+          const std::size_t nodeId = cell->getNodeIndex(n);
+          if (!nodes.contains(nodeId)) nodes.throwOutside(cellId, nodeId);
+          m_nodeIds.push_back(nodeId);
+          m_nodeValues.push_back(cell->getIsoParametricCoord(n)[axis]);
+        }
+        m_layerCells.push_back(cellId);
+      }
+    }
+  }
+
+  m_layerField.assign(m_topology->getEndNodeId(), 0.0);
+  for (std::size_t n = 0; n < m_nodeIds.size(); ++n)
+    m_layerField.set(m_nodeIds[n], m_nodeValues[n]);
+  m_layerField.updateTimeStamp();
+  m_layerFilter.reset(ni, nj, nk);
+  for (std::size_t cellId : m_layerCells) m_layerFilter.accept(cellId);
+}
+
+// Forwarding.
+
+const KiScalardSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetIjk& scalarSet) {
+  return m_inner.extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetIjk& vec3Set) {
+  return m_inner.extractVec3Set(vec3Set);
+}
+
+const KiScalardSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetI& scalarSet) {
+  return m_inner.extractScalarSet(scalarSet);
+}
+
+const KiVec3dSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetI& vec3Set) {
+  return m_inner.extractVec3Set(vec3Set);
+}
+
+const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtractUnstructuredIjk::getExtract()
+    const {
+  return m_inner.getExtract();
+}
+
+void KxInterpolatedLogicalSliceExtractUnstructuredIjk::setExtractorCallback(
+    KiExtractorCallback* callback) {
+  KxExtractor::setExtractorCallback(callback);
+  m_inner.setExtractorCallback(callback);
+}
