@@ -26,6 +26,7 @@
 // converted into tetrahedra and pyramids, with its temperature and the source cell of every new
 // cell carried along, and written as an unstructured grid. On both meshes it probes the temperature
 // at 200 points along the cube's diagonal, from outside to outside, and writes the probed polyline.
+// It also traces 20 streamlines through a swirl on the hexahedra, with the temperature along them.
 // First it prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
@@ -658,6 +659,76 @@ bool showBlockSkins(std::size_t n, const std::string& dir) {
   return ok;
 }
 
+// Legacy VTK polygon data holding polylines, with a per-point field.
+bool writePolylinesVtk(const std::string& path,
+                       const std::vector<const KiLineMeshCurvilinear*>& lines,
+                       const std::vector<const KeXtractedScalarSetI<double>*>& values) {
+  std::ofstream out(path);
+  if (!out) return false;
+  std::size_t points = 0;
+  for (const KiLineMeshCurvilinear* line : lines) points += line->getTopology().getNumCells() + 1;
+  out << "# vtk DataFile Version 3.0\nGridlux streamlines\nASCII\nDATASET POLYDATA\n";
+  out << "POINTS " << points << " double\n";
+  out.precision(17);
+  for (const KiLineMeshCurvilinear* line : lines) {
+    for (std::size_t i = 0; i <= line->getTopology().getNumCells(); ++i) {
+      const KbVec3d p = line->getGeometry().getCoord(i);
+      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+  }
+  out << "LINES " << lines.size() << ' ' << points + lines.size() << '\n';
+  std::size_t first = 0;
+  for (const KiLineMeshCurvilinear* line : lines) {
+    const std::size_t n = line->getTopology().getNumCells() + 1;
+    out << n;
+    for (std::size_t i = 0; i < n; ++i) out << ' ' << first + i;
+    out << '\n';
+    first += n;
+  }
+  out << "POINT_DATA " << points << "\nSCALARS temperature double 1\nLOOKUP_TABLE default\n";
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::size_t n = lines[l]->getTopology().getNumCells() + 1;
+    // A line of one point carries no value: its seed's is written as 0.
+    for (std::size_t i = 0; i < n; ++i)
+      out << (i < values[l]->getSize() ? values[l]->get(i) : 0.0) << '\n';
+  }
+  return static_cast<bool>(out);
+}
+
+// Traces 20 seeds through a swirl around the cube's vertical axis, carries the temperature along
+// the lines, prints a summary and writes them to path.
+bool showStreamlines(const KiVolumeMeshUnstructured& mesh, const app::Geometry& geometry,
+                     const std::string& path) {
+  app::Vec3Set swirl("velocity", KiDataSet::PER_NODE);
+  for (const KbVec3d& p : geometry.coords) swirl.values.emplace_back(-(p.y - 0.5), p.x - 0.5, 0.2);
+  swirl.touch();
+  const auto heat = app::sampleNodes("temperature", geometry, temperature);
+  std::vector<KbVec3d> seeds;
+  for (int i = 0; i < 20; ++i) seeds.emplace_back(0.55 + 0.4 * i / 19.0, 0.5, 0.05);
+  std::unique_ptr<KiStreamlineExtractUnstructured> extractor(
+      KiStreamlineExtractUnstructured::getNewInstance(mesh, false));
+  extractor->setMaxLength(10.0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto& lines = extractor->extractStreamline(swirl, seeds);
+  const double ms = millisecondsSince(start);
+  const auto& values = extractor->extractScalarSet(*heat);
+  std::size_t points = 0;
+  double length = 0.0;
+  for (const KiLineMeshCurvilinear* line : lines) {
+    const std::size_t n = line->getTopology().getNumCells() + 1;
+    points += n;
+    for (std::size_t i = 1; i < n; ++i)
+      length += (line->getGeometry().getCoord(i) - line->getGeometry().getCoord(i - 1)).length();
+  }
+  std::printf("%-12s %zu streamlines of %zu points, total length %.4f (%.1f ms)\n", "hexahedra",
+              lines.size(), points, length, ms);
+  if (!writePolylinesVtk(path, lines, values)) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Sweeps a slice of the cube as a regular grid along K through five fractions of the middle cell
 // layer and on into the next layer, printing which requests kept the polygons, and writes the last
 // slice with the bumpy field; then slices the same lattice as hexahedra addressed by (i, j, k) at
@@ -818,6 +889,8 @@ int main(int argc, char** argv) {
     ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
     ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
     ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
+    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
+    ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
     if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
     ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
   }

@@ -1,0 +1,193 @@
+// Streamlines through a swirl on the hexahedral unit cube, against the peer's stream tracer.
+//
+// Field v = (-(y - 0.5), x - 0.5, 0.2) per node; 100 seeds evenly on (0.55, 0.5, 0.05) to
+// (0.95, 0.5, 0.05); length limit 10; step factor 0.5, so that each step is half a cell edge like
+// the peer's fixed fourth-order Runge-Kutta step of 0.5 cell length. Every timed Gridlux iteration
+// recomputes all lines (the vector set takes a new stamp) while the cell octree stays, as the
+// peer keeps its cached cell locator between updates. Both run on one thread. The lines leave the
+// cube through its top; the exact total length is 156.49 (each line is a helix of known pitch),
+// which both sides must reach to 1%.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchMeshes.h"
+#include "BenchRatios.h"
+#include "Peer.h"
+#include "gridlux/KeStreamlineMesh.h"
+#include "gridlux/KiStreamlineExtractUnstructured.h"
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSMPTools.h>
+#include <vtkSmartPointer.h>
+#include <vtkStreamTracer.h>
+#include <vtkUnstructuredGrid.h>
+#endif
+
+namespace {
+
+constexpr double kExactLength = 156.49;
+constexpr double kMaxLength = 10.0;
+constexpr double kStepFactor = 0.5;
+
+KbVec3d swirl(const KbVec3d& p) { return KbVec3d(-(p.y - 0.5), p.x - 0.5, 0.2); }
+
+std::vector<KbVec3d> seeds() {
+  std::vector<KbVec3d> out;
+  for (int i = 0; i < 100; ++i) out.emplace_back(0.55 + 0.4 * i / 99.0, 0.5, 0.05);
+  return out;
+}
+
+// The swirl sampled at every node of the case, built once per case.
+app::Vec3Set& vectorsOf(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<app::Vec3Set>> cache;
+  auto& slot = cache[&c];
+  if (!slot) {
+    slot = std::make_unique<app::Vec3Set>("velocity", KiDataSet::PER_NODE);
+    for (const KbVec3d& p : c.geometry().coords) slot->values.push_back(swirl(p));
+    slot->touch();
+  }
+  return *slot;
+}
+
+struct Totals {
+  std::size_t points = 0;
+  double length = 0.0;
+};
+
+Totals totalsOf(const std::vector<const KiLineMeshCurvilinear*>& lines) {
+  Totals t;
+  for (const KiLineMeshCurvilinear* line : lines) {
+    const KiGeometryI& g = line->getGeometry();
+    const std::size_t n = line->getTopology().getNumCells() + 1;
+    t.points += n;
+    for (std::size_t i = 1; i < n; ++i) t.length += (g.getCoord(i) - g.getCoord(i - 1)).length();
+  }
+  return t;
+}
+
+void report(benchmark::State& state, const Totals& t) {
+  state.counters["points"] = static_cast<double>(t.points);
+  state.counters["length"] = t.length;
+  if (!(std::fabs(t.length - kExactLength) <= 0.01 * kExactLength)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "total length %.4f, not %.2f", t.length, kExactLength);
+    state.SkipWithError(text);
+  }
+}
+
+void streamGridlux(benchmark::State& state, std::size_t n, bool boxCache) {
+  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
+  app::Vec3Set& vectors = vectorsOf(c);
+  // The octree reads the setting when it is built: with the first probe of the mesh.
+  setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", boxCache ? "1" : "0", 1);
+  std::unique_ptr<KiStreamlineExtractUnstructured> extractor(
+      KiStreamlineExtractUnstructured::getNewInstance(c.mesh(), false));
+  extractor->setMaxLength(kMaxLength);
+  extractor->setIntegrationStepLengthFactor(kStepFactor);
+  const std::vector<KbVec3d> starts = seeds();
+  extractor->extractStreamline(vectors, starts);  // builds the octree outside the timing
+  for (auto _ : state) {
+    vectors.touch();
+    benchmark::DoNotOptimize(&extractor->extractStreamline(vectors, starts));
+  }
+  unsetenv("GRIDLUX_OCTREE_CACHE_CELLBBOX");
+  report(state, totalsOf(extractor->getExtract()));
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+
+// The case's grid with the swirl as its active point vectors, built once per case.
+vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
+  auto& grid = cache[&c];
+  if (grid) return grid;
+  grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  peer::fillCaseGrid(c, grid);
+  const app::Vec3Set& vectors = vectorsOf(c);
+  vtkNew<vtkDoubleArray> v;
+  v->SetName("velocity");
+  v->SetNumberOfComponents(3);
+  v->SetNumberOfTuples(static_cast<vtkIdType>(vectors.values.size()));
+  for (std::size_t i = 0; i < vectors.values.size(); ++i) {
+    const KbVec3d& x = vectors.values[i];
+    v->SetTuple3(static_cast<vtkIdType>(i), x.x, x.y, x.z);
+  }
+  grid->GetPointData()->SetVectors(v);
+  return grid;
+}
+
+void streamPeer(benchmark::State& state, std::size_t n) {
+  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
+  vtkUnstructuredGrid* grid = peerGrid(c);
+  vtkSMPTools::SetBackend("Sequential");
+  vtkNew<vtkPolyData> source;
+  vtkNew<vtkPoints> points;
+  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
+  source->SetPoints(points);
+  vtkNew<vtkStreamTracer> tracer;
+  tracer->SetInputData(grid);
+  tracer->SetSourceData(source);
+  tracer->SetIntegratorTypeToRungeKutta4();
+  tracer->SetIntegrationStepUnit(vtkStreamTracer::CELL_LENGTH_UNIT);
+  tracer->SetInitialIntegrationStep(kStepFactor);
+  tracer->SetMaximumPropagation(kMaxLength);
+  tracer->SetMaximumNumberOfSteps(1000000);
+  tracer->SetIntegrationDirectionToForward();
+  tracer->SetComputeVorticity(false);
+  tracer->Update();  // builds the locator outside the timing
+  vtkDataArray* v = grid->GetPointData()->GetVectors();
+  for (auto _ : state) {
+    v->Modified();
+    tracer->Update();
+    benchmark::DoNotOptimize(tracer->GetOutput());
+  }
+  Totals t;
+  vtkPolyData* out = tracer->GetOutput();
+  vtkCellArray* lines = out->GetLines();
+  vtkIdType npts = 0;
+  const vtkIdType* ids = nullptr;
+  double a[3], b[3];
+  for (lines->InitTraversal(); lines->GetNextCell(npts, ids);) {
+    t.points += static_cast<std::size_t>(npts);
+    for (vtkIdType i = 1; i < npts; ++i) {
+      out->GetPoint(ids[i - 1], a);
+      out->GetPoint(ids[i], b);
+      t.length += (KbVec3d(b[0], b[1], b[2]) - KbVec3d(a[0], a[1], a[2])).length();
+    }
+  }
+  report(state, t);
+}
+
+#endif
+
+const int registered = [] {
+  for (std::size_t n : {64, 128}) {
+    const std::string base = "streamlines/hex/" + std::to_string(n);
+    bench::registerCase(base + "/gridlux_serial", false, streamGridlux, n, false);
+    bench::registerCase(base + "/gridlux_serial_boxcache", false, streamGridlux, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+    bench::registerCase(base + "/vtkStreamTracer_1thread", false, streamPeer, n);
+#endif
+    const std::string label = "streamlines hex " + std::to_string(n);
+    bench::addRatio(label + " / vtkStreamTracer", base + "/gridlux_serial",
+                    base + "/vtkStreamTracer_1thread");
+    bench::addRatio(label + " box cache / vtkStreamTracer", base + "/gridlux_serial_boxcache",
+                    base + "/vtkStreamTracer_1thread");
+  }
+  return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Public streamline extractor of unstructured volume and surface meshes.
+#pragma once
+
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeXtractedDataSetI.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiStreamlineExtractBase.h"
+
+/// One polyline per seed through a vector set of an unstructured mesh (see
+/// KiStreamlineExtractBase for the integration). Sets of either binding are accepted: PER_NODE
+/// sets are interpolated with the node weights of the cell that holds the point, other sets give
+/// that cell's value.
+///
+/// Lines and sets belong to the extractor; the returned vectors are its members and change at
+/// the next call. A line keeps its object while the number of seeds stays the same; a call
+/// reuses, without recomputing, every line whose seed is its first point when the mesh, the
+/// filter, the vector set and the parameters are unchanged. beginCallback and endCallback hear
+/// (true, true, false) around a call that recomputes lines, (false, false, true) around a set
+/// request that refills sets, and nothing when nothing changed. One thread at a time.
+class GRIDLUX_API KiStreamlineExtractUnstructured : public virtual KiStreamlineExtractBase,
+                                                    public virtual KiBaseExtractor {
+ public:
+  using Lines = std::vector<const KiLineMeshCurvilinear*>;
+  using ScalarSets = std::vector<const KeXtractedScalarSetI<double>*>;
+  using Vec3Sets = std::vector<const KeXtractedVec3SetI<KbVec3<double>>*>;
+
+  KiStreamlineExtractUnstructured() = default;
+  KiStreamlineExtractUnstructured(const KiStreamlineExtractUnstructured&)
+      : KiBaseExtractor(), KiStreamlineExtractBase() {}
+  KiStreamlineExtractUnstructured& operator=(const KiStreamlineExtractUnstructured&) {
+    return *this;
+  }
+  ~KiStreamlineExtractUnstructured() override = default;
+
+  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. The bool is
+  /// accepted and ignored.
+  static KiStreamlineExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
+                                                         bool parallel = false);
+  /// The surface twin.
+  static KiStreamlineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
+                                                         bool parallel = false);
+
+  /// One line per seed, in seed order. A seed outside the accepted cells gives a line of one
+  /// point whose cell is UNDEFINED_ID. cellFilter may be null.
+  virtual const Lines& extractStreamline(const KiVec3dSetI& vectors,
+                                         const std::vector<KbVec3<double>>& seeds,
+                                         const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// For each line, a PER_NODE set named like set with its value at every point (a line of one
+  /// point gets a set with no value). Sets are cached by name and refilled only when the line or
+  /// the input set changed.
+  virtual const ScalarSets& extractScalarSet(const KiScalardSetI& set) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const Vec3Sets& extractVec3Set(const KiVec3dSetI& set) = 0;
+  /// The lines of the last extractStreamline (empty before the first), without recomputation.
+  virtual const Lines& getExtract() const = 0;
+};

@@ -1,0 +1,292 @@
+// Common implementation of the streamline extractors: parameters, integration of one line,
+// per-seed reuse of lines and the data sets carried along them.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/KxExtractor.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeStreamlineMesh.h"
+#include "gridlux/KiStreamlineExtractBase.h"
+#include "probe/KxUndefinedId.h"
+
+// What the integration needs of a probe family, specialised next to each family:
+//   using CellFilter;                                  the filter type of its queries
+//   static bool locate(Probe&, const KbVec3<double>&, const CellFilter*);
+//   static std::size_t cellId(const Probe&);           UNDEFINED_ID when nothing was found
+//   static bool relocate(Probe&, const KbVec3<double>&, std::size_t cellId);  no filter
+//   static KbVec3<double> vec3(const Probe&, const VecSet&);   value at the last located point
+//   static double scalar(const Probe&, const ScalarSet&);
+template <typename Probe>
+struct KxStreamlineProbeTraits;
+
+// Owns one probe, one line per seed and the line data sets. Mesh kinds give the probe, the input
+// record and the step rule. One thread at a time.
+template <typename Probe>
+class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineExtractBase {
+ public:
+  using Traits = KxStreamlineProbeTraits<Probe>;
+  using CellFilter = typename Traits::CellFilter;
+  using Lines = std::vector<const KiLineMeshCurvilinear*>;
+  using ScalarSet = KeXtractedScalarSetI<double>;
+  using Vec3Set = KeXtractedVec3SetI<KbVec3<double>>;
+  using ScalarSets = std::vector<const ScalarSet*>;
+  using Vec3Sets = std::vector<const Vec3Set*>;
+
+  // New lines reserve at most this many points, whatever the step limit.
+  static constexpr std::size_t kMaxReservedPoints = 4096;
+
+  KxStreamlineExtractBase() = default;
+  ~KxStreamlineExtractBase() override { clearLines(); }
+
+  void setMaxLifeTime(double value) override {
+    setDouble(m_maxLifeTime, value > 0 ? value : DBL_MAX);
+  }
+  void setMaxLength(double value) override { setDouble(m_maxLength, value > 0 ? value : DBL_MAX); }
+  void setMinSpeed(double value) override { setDouble(m_minSpeed, value); }
+  void setIntegrationStepLengthFactor(double value) override {
+    setDouble(m_stepLengthFactor, value);
+  }
+  void setIntegrationMaxStepNumber(int value) override {
+    const int v = value > 0 ? value : INT_MAX;
+    if (v == m_maxStepNumber) return;
+    m_recomputeAll = true;
+    m_maxStepNumber = v;
+  }
+  void setIntegrationDirection(IntegrationDirection value) override {
+    const int v = static_cast<int>(value);
+    if (v == m_direction) return;
+    m_recomputeAll = true;
+    m_direction = v;
+  }
+
+  double getMaxLifeTime() const { return m_maxLifeTime; }
+  double getMaxLength() const { return m_maxLength; }
+  double getMinSpeed() const { return m_minSpeed; }
+  double getStepLengthFactor() const { return m_stepLengthFactor; }
+  int getMaxStepNumber() const { return m_maxStepNumber; }
+  int getDirection() const { return m_direction; }
+  bool isRecomputeAll() const { return m_recomputeAll; }
+  const KxInputTimeStamps& getInputStamps() const { return *m_inputStamps; }
+  const KeStreamlineMesh& getLine(std::size_t i) const { return *m_lines.at(i); }
+
+  const Lines& getExtractLines() const { return m_lineInterfaces; }
+
+  // Reuses the lines whose inputs and seed are unchanged and integrates the others.
+  template <typename VecSet>
+  const Lines& extractLines(const VecSet& vectors, const std::vector<KbVec3<double>>& seeds,
+                            const CellFilter* cellFilter) {
+    const std::size_t filterStamp = KxInputTimeStamps::stampOf(cellFilter);
+    const KxInputTimeStamps& in = *m_inputStamps;
+    const bool meshSame = in.getTopology()->getTimeStamp() == in.topologyStamp &&
+                          in.getGeometry()->getTimeStamp() == in.geometryStamp;
+    // A changed mesh is checked and searched once first, so that a fault it holds (a node id out
+    // of range) throws before any line or stamp changes.
+    if (!meshSame) {
+      checkChangedMesh();
+      if (!seeds.empty()) Traits::locate(*m_probe, seeds[0], cellFilter);
+    }
+    resizeLines(seeds.size());
+    const bool inputsSame = meshSame && filterStamp == in.cellFilterStamp && !m_recomputeAll &&
+                            !in.isSecondDataSetChanged(vectors);
+    bool begun = false;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+      KeStreamlineMesh& line = *m_lines[i];
+      // An empty line or one whose integration threw is never reused.
+      if (inputsSame && !m_pending[i] && line.getNumPoints() > 0 && line.getPoint(0) == seeds[i])
+        continue;
+      if (!begun) {
+        beginCallback(true, true, false);
+        begun = true;
+      }
+      m_pending[i] = true;
+      integrate(line, vectors, seeds[i], cellFilter);
+      m_pending[i] = false;
+    }
+    if (begun) {
+      m_inputStamps->update(cellFilter);
+      m_inputStamps->updateSecondDataSet(&vectors);
+      m_recomputeAll = false;
+      endCallback(true, true, false);
+    }
+    return m_lineInterfaces;
+  }
+
+  template <typename InSet>
+  const ScalarSets& computeScalarSets(const InSet& set) {
+    return computeSets<ScalarSet>(
+        set, m_scalarSetsByName[set.getName()],
+        [](KeStreamlineMesh& line, const std::string& name) {
+          return line.addScalarSet(name, KiDataSet::PER_NODE);
+        },
+        [](const Probe& probe, const InSet& s) { return Traits::scalar(probe, s); });
+  }
+
+  template <typename InSet>
+  const Vec3Sets& computeVec3Sets(const InSet& set) {
+    return computeSets<Vec3Set>(
+        set, m_vec3SetsByName[set.getName()],
+        [](KeStreamlineMesh& line, const std::string& name) {
+          return line.addVec3Set(name, KiDataSet::PER_NODE);
+        },
+        [](const Probe& probe, const InSet& s) { return Traits::vec3(probe, s); });
+  }
+
+  // Holds n lines; a new count deletes every line with its sets and creates n empty ones.
+  void resizeLines(std::size_t n) {
+    if (m_lines.size() == n) return;
+    clearLines();
+    m_recomputeAll = true;
+    const std::size_t capacity =
+        m_maxStepNumber == INT_MAX
+            ? 0
+            : std::min(static_cast<std::size_t>(m_maxStepNumber) + 1, kMaxReservedPoints);
+    m_lines.reserve(n);
+    m_lineInterfaces.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      m_lines.push_back(std::make_unique<KeStreamlineMesh>(capacity));
+      m_lineInterfaces.push_back(m_lines.back().get());
+    }
+    m_pending.assign(n, false);
+  }
+
+  // Deletes every line with its sets; the name entries of the set caches stay, emptied.
+  void clearLines() {
+    m_lines.clear();
+    m_lineInterfaces.clear();
+    m_pending.clear();
+    for (auto& entry : m_scalarSetsByName) entry.second.clear();
+    for (auto& entry : m_vec3SetsByName) entry.second.clear();
+  }
+
+  // Clears line and integrates it from seed.
+  template <typename VecSet>
+  void integrate(KeStreamlineMesh& line, const VecSet& vectors, const KbVec3<double>& seed,
+                 const CellFilter* cellFilter) {
+    using V = KbVec3<double>;
+    Probe& probe = *m_probe;
+    const double d = m_direction == 0 ? 1.0 : -1.0;
+    line.clear();
+    const bool found = Traits::locate(probe, seed, cellFilter);
+    line.addPoint(seed, Traits::cellId(probe));
+    if (!found) return;
+    V u0 = Traits::vec3(probe, vectors);
+    double f = norm(u0);
+    if (!goesOn(f)) return;
+    int steps = 0;
+    double length = 0, time = 0, h = 0;
+    std::size_t previousCell = SIZE_MAX;
+    std::size_t currentCell = Traits::cellId(probe);
+    V p0 = seed;
+    while (steps < m_maxStepNumber && length < m_maxLength && time < m_maxLifeTime) {
+      if (currentCell != previousCell) {
+        h = computeStepLength();
+        // A step that is not positive and finite would stall or scatter the line.
+        if (!(h > 0) || !std::isfinite(h)) return;
+      }
+      previousCell = currentCell;
+      const double dh = d * h;
+      const V p1(p0.x + (u0.x * d * h) / f, p0.y + (u0.y * d * h) / f, p0.z + (u0.z * d * h) / f);
+      if (!Traits::locate(probe, p1, cellFilter)) return;
+      const V u1 = Traits::vec3(probe, vectors);
+      const double half = dh * 0.5;
+      const V p(p0.x + ((u1.x + u0.x) * half) / f, p0.y + ((u1.y + u0.y) * half) / f,
+                p0.z + ((u1.z + u0.z) * half) / f);
+      if (!Traits::locate(probe, p, cellFilter)) return;
+      const double e = norm(p - p0);
+      // A step that does not move the point would repeat forever.
+      if (!(e > 0)) return;
+      length += e;
+      time += e / f;
+      const V u = Traits::vec3(probe, vectors);
+      p0 = p;
+      u0 = u;
+      currentCell = Traits::cellId(probe);
+      line.addPoint(p, currentCell);
+      ++steps;
+      f = norm(u);
+      if (!goesOn(f)) return;
+    }
+  }
+
+ protected:
+  // Size of the cell that holds the point the probe located last, times the factor.
+  virtual double computeStepLength() = 0;
+  // Throws std::out_of_range for a cell naming a node id outside its topology's range, where the
+  // probe's own search would not meet every cell before lines change. Nothing by default.
+  virtual void checkChangedMesh() {}
+
+  std::unique_ptr<KxInputTimeStamps> m_inputStamps;
+  std::unique_ptr<Probe> m_probe;
+
+ private:
+  static double norm(const KbVec3<double>& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  }
+
+  // The line goes on while its speed is above the minimum; a zero or non-finite speed gives no
+  // direction to follow whatever the minimum.
+  bool goesOn(double f) const { return f > m_minSpeed && f != 0 && std::isfinite(f); }
+
+  void setDouble(double& stored, double value) {
+    if (value == stored) return;
+    m_recomputeAll = true;
+    stored = value;
+  }
+
+  template <typename Out, typename InSet, typename Add, typename Value>
+  const std::vector<const Out*>& computeSets(const InSet& set, std::vector<const Out*>& out,
+                                             Add add, Value value) {
+    const std::string name = set.getName();
+    out.assign(m_lines.size(), nullptr);
+    bool begun = false;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+      KeStreamlineMesh& line = *m_lines[i];
+      Out* r = add(line, name);
+      const std::size_t topologyStamp = line.getTopology().getTimeStamp();
+      const std::size_t inputStamp = set.getTimeStamp();
+      if (!r->matchesInputStamps(topologyStamp, inputStamp)) {
+        if (!begun) {
+          beginCallback(false, false, true);
+          begun = true;
+        }
+        if (line.getTopology().getNumCells() > 0) {
+          const std::size_t n = line.getNumPoints();
+          r->resize(n);
+          for (std::size_t j = 0; j < n; ++j) {
+            Traits::relocate(*m_probe, line.getPoint(j), line.getCellIds()[j]);
+            r->set(j, value(*m_probe, set));
+          }
+        }
+        r->setInputStamps(topologyStamp, inputStamp);
+      }
+      out[i] = r;
+    }
+    if (begun) endCallback(false, false, true);
+    return out;
+  }
+
+  double m_maxLifeTime = DBL_MAX;
+  double m_maxLength = DBL_MAX;
+  double m_minSpeed = 0;
+  double m_stepLengthFactor = 0.3;
+  int m_maxStepNumber = INT_MAX;
+  int m_direction = 0;
+  bool m_recomputeAll = true;
+
+  std::vector<std::unique_ptr<KeStreamlineMesh>> m_lines;
+  Lines m_lineInterfaces;
+  // Lines whose integration started and did not finish.
+  std::vector<bool> m_pending;
+  std::map<std::string, ScalarSets> m_scalarSetsByName;
+  std::map<std::string, Vec3Sets> m_vec3SetsByName;
+};
