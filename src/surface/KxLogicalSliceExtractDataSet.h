@@ -82,8 +82,9 @@ class KxLogicalSliceExtractDataSet {
     const std::size_t sizeQ = perCell ? layer.nQ : layer.nQ + 1;
     const std::size_t at = perCell ? layer.cell : layer.node;
     result.resize(sizeP, sizeQ);
-    for (std::size_t p = 0; p < sizeP; ++p) {
-      for (std::size_t q = 0; q < sizeQ; ++q) {
+    // P runs fastest, as in the result and, for the lower in-plane axis, in the input's order.
+    for (std::size_t q = 0; q < sizeQ; ++q) {
+      for (std::size_t p = 0; p < sizeP; ++p) {
         const std::array<std::size_t, 3> v = layer.ijk(p, q, at);
         result.set(p, q, set.get(v[0], v[1], v[2]));
       }

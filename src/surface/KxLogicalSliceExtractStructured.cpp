@@ -69,8 +69,9 @@ void KxLogicalSliceExtractRectilinear::fillGeometry(const KxSliceLayer& layer) {
 void KxLogicalSliceExtractCurvilinear::fillGeometry(const KxSliceLayer& layer) {
   const KiGeometryIjk& geometry = m_mesh.getGeometry();
   KeXtractedGeometryIj& points = m_result.getPoints();
-  for (std::size_t p = 0; p <= layer.nP; ++p) {
-    for (std::size_t q = 0; q <= layer.nQ; ++q) {
+  // P runs fastest, as in the point grid and, for the lower in-plane axis, in the lattice.
+  for (std::size_t q = 0; q <= layer.nQ; ++q) {
+    for (std::size_t p = 0; p <= layer.nP; ++p) {
       const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.node);
       points.setCoord(p, q, geometry.getCoord(v[0], v[1], v[2]));
     }
