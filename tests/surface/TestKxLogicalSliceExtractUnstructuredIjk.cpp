@@ -316,6 +316,27 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, ChangeDetectionAndCallbacks) {
   }
 }
 
+// Non-finite node coordinates are copied as they are.
+TEST(KxLogicalSliceExtractUnstructuredIjk, NonFiniteCoordinatesAreCopied) {
+  const Position odd = [](std::size_t i, std::size_t j, std::size_t k) {
+    return j == 1 ? V(kNaN, INFINITY, static_cast<double>(k)) : identity(i, j, k);
+  };
+  for (bool hexa : {false, true}) {
+    SCOPED_TRACE(form(hexa));
+    Block block(2, 2, 2, odd);
+    Extractor slice = block.make(hexa);
+    const KiSurfaceMeshUnstructured& s = slice->extractLogicalSlice(KiSliceAxis::K, 2, true);
+    ASSERT_EQ(s.getTopology().getNumCells(), 4u);
+    std::size_t nonFinite = 0;
+    for (std::size_t n = 0; n < s.getTopology().getEndNodeId(); ++n) {
+      const V p = s.getGeometry().getCoord(n);
+      if (std::isnan(p.x) && std::isinf(p.y)) ++nonFinite;
+      EXPECT_EQ(p.z, 2.0);
+    }
+    EXPECT_EQ(nonFinite, 3u);
+  }
+}
+
 // A layer fetches at most nP x nQ cells and asks the filter as often.
 TEST(KxLogicalSliceExtractUnstructuredIjk, ARebuildFetchesOnlyTheLayer) {
   Block block(4, 3, 5);
