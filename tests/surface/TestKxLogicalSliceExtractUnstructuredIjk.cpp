@@ -204,36 +204,42 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, TetrahedraGiveTheirNearFacetOnly) {
   EXPECT_EQ(k.getTopology().getNumCells(), 2u);
 }
 
+// A tetrahedron whose first facet names node id 77, which is not one of its nodes.
+struct ForeignFacetCell : skintest::ListCell {
+  ForeignFacetCell() : skintest::ListCell({10, 11, 12, 13}, skintest::tetFacets()) {}
+  std::size_t appendNodesIndexOfFacet(std::size_t f, Ids& out) const override {
+    if (f != 0) return skintest::ListCell::appendNodesIndexOfFacet(f, out);
+    out.insert(out.end(), {10, 12, 77});
+    return 3;
+  }
+};
+
 // The facet search reads only the cell's own nodes; anything else is a mismatch.
 TEST(KxLogicalSliceExtractUnstructuredIjk, FacetSearchRefusesForeignNodesAndNaN) {
-  const auto iso = [](skintest::ListCell cell, std::vector<V> coords) {
-    cell.setIsoCoords(std::move(coords));
-    return cell;
-  };
   const std::vector<V> tetIso = {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
+  skintest::ListCell tet({5, 6, 7, 8}, skintest::tetFacets());
+  tet.setIsoCoords(tetIso);
+  ForeignFacetCell foreign;
+  foreign.setIsoCoords(tetIso);
+  skintest::ListCell nanCell({0, 1, 2, 3}, skintest::tetFacets());
+  nanCell.setIsoCoords({V(kNaN, 0, 0), V(1, 0, 0), V(kNaN, 1, 0), V(kNaN, 0, 1)});
+  const skintest::ListCell noFacet({0, 1, 2, 3}, {});
   struct Case {
     const char* name;
-    skintest::ListCell cell;
+    const KiVolumeCell* cell;
     bool found;
     Ids ids;
   };
-  // A facet naming local node 9 of a 4-node cell names no node of the cell.
-  skintest::ListCell foreign({10, 11, 12, 13}, {{0, 1, 9}, {0, 2, 3}});
-  skintest::ListCell nanCell = iso(skintest::ListCell({0, 1, 2, 3}, skintest::tetFacets()),
-                                   {V(kNaN, 0, 0), V(1, 0, 0), V(kNaN, 1, 0), V(kNaN, 0, 1)});
   const Case cases[] = {
-      {"tetrahedron",
-       iso(skintest::ListCell({5, 6, 7, 8}, skintest::tetFacets()), tetIso),
-       true,
-       {5, 7, 8}},
-      {"foreign node", iso(foreign, tetIso), true, {10, 12, 13}},
-      {"NaN", nanCell, false, {}},
-      {"no facet", skintest::ListCell({0, 1, 2, 3}, {}), false, {}},
+      {"tetrahedron", &tet, true, {5, 7, 8}},
+      {"foreign node", &foreign, true, {10, 12, 13}},  // facet 0 skipped, facet 2 found
+      {"NaN", &nanCell, false, {}},
+      {"no facet", &noFacet, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ids ids{99};
-    EXPECT_EQ(KxLogicalSliceExtractUnstructuredIjk::findLayerFacet(ids, c.cell, 0, 0.0), c.found);
+    EXPECT_EQ(KxLogicalSliceExtractUnstructuredIjk::findLayerFacet(ids, *c.cell, 0, 0.0), c.found);
     if (c.found) {
       EXPECT_EQ(ids, c.ids);
     }
