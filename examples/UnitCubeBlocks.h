@@ -42,24 +42,27 @@ class RegularCube : public KiVolumeMeshRegular {
   Box m_geometry;
 };
 
-/// The unit cube as a curvilinear grid: node (i, j, k) at (i, j, k) / N.
+/// The unit cube as a curvilinear grid: node (i, j, k) at (i, j, k) / N, gently bent (see bend)
+/// when asked.
 class CurvilinearCube : public KiVolumeMeshCurvilinear {
  public:
-  explicit CurvilinearCube(std::size_t n) : m_topology(n), m_geometry(n) {}
+  explicit CurvilinearCube(std::size_t n, bool bent = false) : m_topology(n), m_geometry(n, bent) {}
   const KiTopologyIjk& getTopology() const override { return m_topology; }
   const KiGeometryIjk& getGeometry() const override { return m_geometry; }
 
  private:
   struct Lattice : KiGeometryIjk {
-    explicit Lattice(std::size_t n) : h(1.0 / static_cast<double>(n)) {}
+    Lattice(std::size_t n, bool b) : h(1.0 / static_cast<double>(n)), bent(b) {}
     KbVec3d getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
-      return KbVec3d(static_cast<double>(i) * h, static_cast<double>(j) * h,
-                     static_cast<double>(k) * h);
+      const KbVec3d p(static_cast<double>(i) * h, static_cast<double>(j) * h,
+                      static_cast<double>(k) * h);
+      return bent ? bend(p) : p;
     }
     KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
-    KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
+    KbVec3d getMax() const override { return KbVec3d(1, 1, bent ? 1.08 : 1); }
     std::size_t getTimeStamp() const override { return m_stamp; }
     double h;
+    bool bent;
     std::size_t m_stamp = KxTimeStamp::getTimeStamp();
   };
   BlockTopology m_topology;

@@ -27,7 +27,10 @@
 // cell carried along, and written as an unstructured grid. On both meshes it probes the temperature
 // at 200 points along the cube's diagonal, from outside to outside, and writes the probed polyline.
 // It also traces 20 streamlines through a swirl on the hexahedra, with the temperature along them.
-// First it prints the library's identity and the text dumps of a one-hexahedron mesh and its field.
+// It writes the I, J and K cell layers at the middle index of the cube as a gently bent curvilinear
+// grid with the temperature per node, and the K layer of the cube as hexahedra by node ids with a
+// per-cell height. First it prints the library's identity and the text dumps of a one-hexahedron
+// mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -853,6 +856,91 @@ bool showPolyhedra(const std::string& path) {
          sourceOut.getSize() == cells.getNumCells();
 }
 
+// The temperature at the nodes of a curvilinear mesh, by (i, j, k).
+class NodeTemperature : public KiDataSetIjk<double> {
+ public:
+  explicit NodeTemperature(const KiGeometryIjk& lattice) : m_lattice(lattice) {}
+  double get(std::size_t i, std::size_t j, std::size_t k) const override {
+    return temperature(m_lattice.getCoord(i, j, k));
+  }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  std::string getName() const override { return "temperature"; }
+  DataBinding getBinding() const override { return PER_NODE; }
+  double getMin() const override { return 0.0; }
+  double getMax() const override { return 100.0; }
+
+ private:
+  const KiGeometryIjk& m_lattice;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+// Legacy VTK structured grid: the (ni + 1) x (nj + 1) points of a curvilinear surface, I fastest,
+// and a per-node field.
+bool writeVtk(const std::string& path, const KiSurfaceMeshCurvilinear& surface,
+              const KiDataSetIj<double>& field, const char* title) {
+  std::ofstream out(path);
+  if (!out) return false;
+  const std::size_t ni = surface.getTopology().getNumCellsI() + 1;
+  const std::size_t nj = surface.getTopology().getNumCellsJ() + 1;
+  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET STRUCTURED_GRID\n";
+  out << "DIMENSIONS " << ni << ' ' << nj << " 1\nPOINTS " << ni * nj << " double\n";
+  out.precision(17);
+  for (std::size_t j = 0; j < nj; ++j) {
+    for (std::size_t i = 0; i < ni; ++i) {
+      const KbVec3d p = surface.getGeometry().getCoord(i, j);
+      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+  }
+  out << "POINT_DATA " << ni * nj << "\nSCALARS " << field.getName()
+      << " double 1\nLOOKUP_TABLE default\n";
+  for (std::size_t j = 0; j < nj; ++j)
+    for (std::size_t i = 0; i < ni; ++i) out << field.get(i, j) << '\n';
+  return static_cast<bool>(out);
+}
+
+// The I, J and K cell layers at the middle index of the gently bent curvilinear cube, with the
+// temperature per node, and the K layer of the cube as hexahedra by node ids with the height of
+// each cell's centre.
+bool showCellLayers(std::size_t n, const std::string& dir) {
+  bool ok = true;
+  const app::CurvilinearCube cube(n, true);
+  const NodeTemperature temperatures(cube.getGeometry());
+  std::unique_ptr<KiLogicalSliceExtractCurvilinear> slice(
+      KiLogicalSliceExtractCurvilinear::getNewInstance(cube));
+  const char* const names[] = {"I", "J", "K"};
+  for (KiSliceAxis axis : {KiSliceAxis::I, KiSliceAxis::J, KiSliceAxis::K}) {
+    const char* name = names[static_cast<int>(axis)];
+    const auto start = std::chrono::steady_clock::now();
+    const KeXSurfaceMeshCurvilinear& layer = slice->extractLogicalSlice(axis, n / 2, false);
+    const KeXDataSetIj<double>& onLayer = slice->extractScalarSet(temperatures);
+    const double ms = millisecondsSince(start);
+    std::printf(
+        "%-12s logical slice %s = %zu -> %zu x %zu cells, temperature %.3f to %.3f, "
+        "in %.2f ms\n",
+        "curvilinear", name, n / 2, layer.getTopology().getNumCellsI(),
+        layer.getTopology().getNumCellsJ(), onLayer.getMin(), onLayer.getMax(), ms);
+    ok = layer.getTopology().getNumCellsI() == n && layer.getTopology().getNumCellsJ() == n && ok;
+    ok = writeVtk(dir + "logical_slice_curvilinear_" + name + ".vtk", layer, onLayer,
+                  "Gridlux curvilinear logical slice") &&
+         ok;
+  }
+  const app::HexahedronIjkCube hexahedra(n);
+  const CellCentreField heights("height", n, height);
+  std::unique_ptr<KiLogicalSliceExtractUnstructuredIjk> hexSlice(
+      KiLogicalSliceExtractUnstructuredIjk::getNewInstance(hexahedra));
+  const KiSurfaceMeshUnstructured& layer =
+      hexSlice->extractLogicalSlice(KiSliceAxis::K, n / 2, false);
+  const KiScalardSetI& onLayer = hexSlice->extractScalarSet(heights);
+  std::printf("%-12s logical slice K = %zu -> %zu quadrangles over %zu nodes, area %.6f\n",
+              "hexahedra", n / 2, layer.getTopology().getNumCells(),
+              layer.getTopology().getEndNodeId(), area(layer));
+  ok = layer.getTopology().getNumCells() == n * n && ok;
+  ok = writeVtk(dir + "logical_slice_hex_K.vtk", layer, onLayer, "Gridlux hexahedron logical slice",
+                true) &&
+       ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -904,6 +992,7 @@ int main(int argc, char** argv) {
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   if (size > 1) ok = showBlockSkins(size, dir) && ok;
   ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
+  ok = showCellLayers(size, dir) && ok;
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");

@@ -32,3 +32,14 @@ class GRIDLUX_API KeXSurfaceMeshRectilinear : public KiSurfaceMeshRectilinear,
 
 /// The geometry of a rectilinear result surface; adds no operation.
 class GRIDLUX_API KeXSurfaceGeometryRectilinear : public KiSurfaceGeometryRectilinear {};
+
+/// A curvilinear result surface.
+class GRIDLUX_API KeXSurfaceMeshCurvilinear : public KiSurfaceMeshCurvilinear,
+                                              public virtual KeXMeshIj {
+ public:
+  /// A new copy owned by the caller. @throw KiAbstractMethodError unless overridden.
+  KeXSurfaceMeshCurvilinear* getNewClone() const override;
+};
+
+/// The point grid of a curvilinear result surface; adds no operation.
+class GRIDLUX_API KeXGeometryIj : public KiGeometryIj {};

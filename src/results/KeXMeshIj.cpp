@@ -10,3 +10,7 @@ KeXSurfaceMeshRegular* KeXSurfaceMeshRegular::getNewClone() const {
 KeXSurfaceMeshRectilinear* KeXSurfaceMeshRectilinear::getNewClone() const {
   throw KiAbstractMethodError("KeXSurfaceMeshRectilinear::getNewClone()");
 }
+
+KeXSurfaceMeshCurvilinear* KeXSurfaceMeshCurvilinear::getNewClone() const {
+  throw KiAbstractMethodError("KeXSurfaceMeshCurvilinear::getNewClone()");
+}

@@ -1,0 +1,49 @@
+// Logical slice of regular volume meshes.
+#pragma once
+
+#include <cstddef>
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KeXMeshIj.h"
+#include "gridlux/KeXtractedDataSetIj.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KiSliceAxis.h"
+
+/// Extracts one cell layer of a regular mesh, chosen by its index along an axis, as a
+/// regular surface: the near face of the layer, or its far face with upperFace. The two other
+/// axes, in increasing order, become the surface's I and J; the surface has one cell per cell of
+/// the layer, and a cell that the filter refuses or the mesh marks dead is a dead surface cell.
+/// An index from the cell count on gives the far face of the last layer; an axis other than I,
+/// J and K, or a mesh without cells along the axis, gives an empty surface.
+///
+/// Unchanged inputs and parameters return the last surface untouched; any change rebuilds it.
+/// Data sets of either binding are carried over by reading the cell layer or the node layer
+/// (empty before the first extraction). Results belong to the extractor and stay valid until
+/// its deletion; the mesh, filters and data sets are borrowed. One thread at a time.
+class GRIDLUX_API KiLogicalSliceExtractRegular : public virtual KiBaseExtractor {
+ public:
+  KiLogicalSliceExtractRegular() = default;
+  KiLogicalSliceExtractRegular(const KiLogicalSliceExtractRegular&) {}
+  KiLogicalSliceExtractRegular& operator=(const KiLogicalSliceExtractRegular&) { return *this; }
+  ~KiLogicalSliceExtractRegular() override = default;
+
+  /// A new extractor of the mesh, owned by the caller; the flag is accepted and ignored.
+  static KiLogicalSliceExtractRegular* getNewInstance(const KiVolumeMeshRegular& mesh,
+                                                      bool parallel = false);
+
+  /// The face of cell layer sliceIndex along axis, cells refused by the filter (null: none)
+  /// dead.
+  virtual const KeXSurfaceMeshRegular& extractLogicalSlice(
+      KiSliceAxis axis, std::size_t sliceIndex, bool upperFace,
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// The set on the last slice: PER_CELL read at the cell layer, PER_NODE at the node layer.
+  virtual const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetIjk& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetIjk& dataSet) = 0;
+  /// The last surface (empty before the first), without recomputation.
+  virtual const KeXSurfaceMeshRegular& getExtract() const = 0;
+};

@@ -1,0 +1,262 @@
+// Logical slices of unstructured-ijk and hexahedron-ijk meshes.
+#include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "cells/KxDataSetIFromIjk.h"
+#include "framework/KxDeadCellFilter.h"
+#include "framework/KxNodeIdRange.h"
+#include "gridlux/KxExtractError.h"
+#include "surface/KxLogicalSliceExtractDataSet.h"
+
+namespace {
+
+// Prints the message and throws KxExtractError unless the set has the binding.
+void requireBinding(const KiDataSet& set, KiDataSet::DataBinding binding, const char* message) {
+  if (set.getBinding() == binding) return;
+  std::cout << message << std::endl;
+  throw KxExtractError();
+}
+
+}  // namespace
+
+KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshUnstructuredIjk& mesh, bool /*parallel*/) {
+  return new KxLogicalSliceExtractUnstructuredIjk(mesh);
+}
+
+KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
+    const KiVolumeMeshHexahedronIjk& mesh, bool /*parallel*/) {
+  return new KxLogicalSliceExtractHexahedronIjk(mesh);
+}
+
+KxLogicalSliceExtractUnstructuredIjk::KxLogicalSliceExtractUnstructuredIjk() = default;
+
+KxLogicalSliceExtractUnstructuredIjk::KxLogicalSliceExtractUnstructuredIjk(
+    const KiVolumeMeshUnstructuredIjk& mesh) {
+  attach(mesh);
+}
+
+KxLogicalSliceExtractUnstructuredIjk::~KxLogicalSliceExtractUnstructuredIjk() = default;
+
+void KxLogicalSliceExtractUnstructuredIjk::attach(const KiVolumeMeshUnstructuredIjk& mesh) {
+  m_mesh = &mesh;
+  m_parameters =
+      std::make_unique<KxLogicalSliceParameters>(&mesh.getTopology(), &mesh.getGeometry());
+}
+
+const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractLogicalSlice(
+    KiSliceAxis axis, std::size_t sliceIndex, bool upperFace, const KiCellFilterIjk* cellFilter) {
+  const KiVolumeTopologyExplicitIjk& topology = m_mesh->getTopology();
+  const KxDeadCellFilterScopeIjk scope(topology, cellFilter);
+  const KiCellFilterIjk* filter = scope.get();
+  KxLogicalSliceParameters& record = *m_parameters;
+  const bool sameCells = topology.getTimeStamp() == record.topologyStamp &&
+                         KxInputTimeStamps::stampOf(filter) == record.cellFilterStamp &&
+                         !record.isParameterChanged(axis, sliceIndex, upperFace);
+  if (sameCells) {
+    if (m_mesh->getGeometry().getTimeStamp() == record.geometryStamp) return m_result;
+    beginCallback(true, false, false);
+    record.invalidate();
+    m_result.updateCoords(m_mesh->getGeometry());
+    record.update(axis, sliceIndex, upperFace, filter);
+    endCallback(true, false, false);
+    return m_result;
+  }
+
+  m_faceIds.clear();
+  m_faceEnds.clear();
+  m_faceSources.clear();
+  const double faceCoord = upperFace ? 1.0 : 0.0;
+  switch (axis) {
+    case KiSliceAxis::I:
+      buildSliceAlongI(sliceIndex, faceCoord, filter);
+      break;
+    case KiSliceAxis::J:
+      buildSliceAlongJ(sliceIndex, faceCoord, filter);
+      break;
+    case KiSliceAxis::K:
+      buildSliceAlongK(sliceIndex, faceCoord, filter);
+      break;
+    default:
+      break;
+  }
+
+  beginCallback(true, true, false);
+  record.invalidate();
+  m_result.clear();
+  m_result.reserveCells(m_faceEnds.size());
+  m_result.reserveCoords(m_faceIds.size());
+  const KiGeometryI& geometry = m_mesh->getGeometry();
+  std::size_t begin = 0;
+  for (std::size_t f = 0; f < m_faceEnds.size(); ++f) {
+    m_result.addCell(m_faceIds.begin() + begin, m_faceIds.begin() + m_faceEnds[f], m_faceSources[f],
+                     geometry);
+    begin = m_faceEnds[f];
+  }
+  record.update(axis, sliceIndex, upperFace, filter);
+  endCallback(true, true, false);
+  return m_result;
+}
+
+void KxLogicalSliceExtractUnstructuredIjk::checkNodeIds(const KiVolumeCell& cell, std::size_t i,
+                                                        std::size_t j, std::size_t k) const {
+  const KiVolumeTopologyExplicitIjk& t = m_mesh->getTopology();
+  const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
+  for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
+    const std::size_t id = cell.getNodeIndex(n);
+    if (range.contains(id)) continue;
+    throw std::out_of_range("cell (" + std::to_string(i) + "," + std::to_string(j) + "," +
+                            std::to_string(k) + ") names node id " + std::to_string(id) +
+                            ", outside the topology's node ids [" +
+                            std::to_string(range.getBegin()) + ", " +
+                            std::to_string(range.getBegin() + range.getSize()) + ")");
+  }
+}
+
+template <typename Topology, typename FacetOf>
+void KxLogicalSliceExtractUnstructuredIjk::walkLayer(const Topology& topology, KiSliceAxis axis,
+                                                     std::size_t sliceIndex, double faceCoord,
+                                                     const KiCellFilterIjk* filter,
+                                                     FacetOf facetOf) {
+  KxSliceLayer layer;
+  if (!KxSliceLayer::make(axis, sliceIndex, sliceIndex, topology, layer)) return;
+  if (sliceIndex >= layer.nA) faceCoord = 1.0;
+  const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
+  for (std::size_t p = 0; p < layer.nP; ++p) {
+    for (std::size_t q = 0; q < layer.nQ; ++q) {
+      const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
+      if (filter != nullptr && !filter->acceptCell(v[0], v[1], v[2])) continue;
+      const auto* cell = topology.getCell(v[0], v[1], v[2]);
+      if (cell == nullptr) continue;
+      checkNodeIds(*cell, v[0], v[1], v[2]);
+      if (!facetOf(*cell, faceCoord, m_nodeIds)) continue;
+      m_faceIds.insert(m_faceIds.end(), m_nodeIds.begin(), m_nodeIds.end());
+      m_faceEnds.push_back(m_faceIds.size());
+      m_faceSources.push_back(v[0] + v[1] * ni + v[2] * ni * nj);
+    }
+  }
+}
+
+bool KxLogicalSliceExtractUnstructuredIjk::findLayerFacet(std::vector<std::size_t>& nodeIds,
+                                                          const KiVolumeCell& cell,
+                                                          std::size_t axis, double faceCoord) {
+  const std::size_t numNodes = cell.getNumNodes();
+  nodeIds.reserve(numNodes);
+  const std::size_t numFacets = cell.getNumFacets();
+  for (std::size_t f = 0; f < numFacets; ++f) {
+    nodeIds.clear();
+    cell.appendNodesIndexOfFacet(f, nodeIds);
+    bool match = !nodeIds.empty();
+    for (std::size_t n = 0; match && n < nodeIds.size(); ++n) {
+      std::size_t local = 0;
+      while (local < numNodes && cell.getNodeIndex(local) != nodeIds[n]) ++local;
+      match = local < numNodes && cell.getIsoParametricCoord(local)[axis] == faceCoord;
+    }
+    if (match) return true;
+  }
+  nodeIds.clear();
+  return false;
+}
+
+namespace {
+
+// The facet search of an unstructured-ijk cell along one axis.
+struct IsoFacet {
+  std::size_t axis;
+  bool operator()(const KiVolumeCell& cell, double faceCoord, std::vector<std::size_t>& ids) const {
+    return KxLogicalSliceExtractUnstructuredIjk::findLayerFacet(ids, cell, axis, faceCoord);
+  }
+};
+
+}  // namespace
+
+void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongI(std::size_t sliceIndex,
+                                                            double faceCoord,
+                                                            const KiCellFilterIjk* filter) {
+  walkLayer(m_mesh->getTopology(), KiSliceAxis::I, sliceIndex, faceCoord, filter, IsoFacet{0});
+}
+
+void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongJ(std::size_t sliceIndex,
+                                                            double faceCoord,
+                                                            const KiCellFilterIjk* filter) {
+  walkLayer(m_mesh->getTopology(), KiSliceAxis::J, sliceIndex, faceCoord, filter, IsoFacet{1});
+}
+
+void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongK(std::size_t sliceIndex,
+                                                            double faceCoord,
+                                                            const KiCellFilterIjk* filter) {
+  walkLayer(m_mesh->getTopology(), KiSliceAxis::K, sliceIndex, faceCoord, filter, IsoFacet{2});
+}
+
+const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetIjk& dataSet) {
+  requireBinding(dataSet, KiDataSet::PER_CELL,
+                 "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+  const KiTopologyIjk& t = m_mesh->getTopology();
+  const KxDataSetIFromIjk<double> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
+                                       t.getNumCellsK());
+  return m_result.mapScalarSet(view);
+}
+
+const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
+    const KiScalardSetI& dataSet) {
+  requireBinding(dataSet, KiDataSet::PER_NODE,
+                 "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+  return m_result.mapScalarSet(dataSet);
+}
+
+const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetIjk& dataSet) {
+  requireBinding(dataSet, KiDataSet::PER_CELL,
+                 "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+  const KiTopologyIjk& t = m_mesh->getTopology();
+  const KxDataSetIFromIjk<KbVec3<double>> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
+                                               t.getNumCellsK());
+  return m_result.mapVec3Set(view);
+}
+
+const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
+    const KiVec3dSetI& dataSet) {
+  requireBinding(dataSet, KiDataSet::PER_NODE,
+                 "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+  return m_result.mapVec3Set(dataSet);
+}
+
+KxLogicalSliceExtractHexahedronIjk::KxLogicalSliceExtractHexahedronIjk(
+    const KiVolumeMeshHexahedronIjk& mesh)
+    : m_view(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)) {
+  attach(*m_view);
+}
+
+KxLogicalSliceExtractHexahedronIjk::~KxLogicalSliceExtractHexahedronIjk() = default;
+
+void KxLogicalSliceExtractHexahedronIjk::buildHexaSlice(KiSliceAxis axis, std::size_t sliceIndex,
+                                                        double faceCoord,
+                                                        const KiCellFilterIjk* filter) {
+  const auto sliceAxis = static_cast<KxHexahedronCell::SliceAxis>(axis);
+  const auto facetOf = [sliceAxis](const KxHexahedronCell& cell, double coord,
+                                   std::vector<std::size_t>& ids) {
+    ids.clear();
+    ids.reserve(4);
+    return cell.appendNodesIndexOfFacet(sliceAxis, static_cast<int>(coord), ids) != 0;
+  };
+  walkLayer(m_view->getTopology(), axis, sliceIndex, faceCoord, filter, facetOf);
+}
+
+void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongI(std::size_t sliceIndex, double faceCoord,
+                                                          const KiCellFilterIjk* filter) {
+  buildHexaSlice(KiSliceAxis::I, sliceIndex, faceCoord, filter);
+}
+
+void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongJ(std::size_t sliceIndex, double faceCoord,
+                                                          const KiCellFilterIjk* filter) {
+  buildHexaSlice(KiSliceAxis::J, sliceIndex, faceCoord, filter);
+}
+
+void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongK(std::size_t sliceIndex, double faceCoord,
+                                                          const KiCellFilterIjk* filter) {
+  buildHexaSlice(KiSliceAxis::K, sliceIndex, faceCoord, filter);
+}
