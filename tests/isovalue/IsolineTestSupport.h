@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -178,5 +179,36 @@ inline std::size_t numPolylines(const std::vector<Segment>& s) {
   }
   return runs;
 }
+
+}  // namespace isoline_test
+
+namespace isoline_test {
+
+/// Values by (i, j) from a function, with a binding, a name and a stamp.
+template <typename T>
+struct FieldIj : KiDataSetIj<T> {
+  std::function<T(std::size_t, std::size_t)> f;
+  KiDataSet::DataBinding binding;
+  std::string name;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  FieldIj(std::function<T(std::size_t, std::size_t)> fn, KiDataSet::DataBinding b,
+          std::string n = "f")
+      : f(std::move(fn)), binding(b), name(std::move(n)) {}
+  T get(std::size_t i, std::size_t j) const override { return f(i, j); }
+  T getMin() const override { return T{}; }
+  T getMax() const override { return T{}; }
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return name; }
+  KiDataSet::DataBinding getBinding() const override { return binding; }
+};
+
+/// An (i, j) filter from a function.
+struct FilterIj : KiCellFilterIj {
+  std::function<bool(std::size_t, std::size_t)> accept;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  explicit FilterIj(std::function<bool(std::size_t, std::size_t)> a) : accept(std::move(a)) {}
+  bool acceptCell(std::size_t i, std::size_t j) const override { return accept(i, j); }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
 
 }  // namespace isoline_test
