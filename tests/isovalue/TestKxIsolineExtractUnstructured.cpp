@@ -452,3 +452,28 @@ TEST(KxIsolineExtractUnstructured, RandomFieldsOnClosedSurfacesGiveSegmentsOnCel
     }
   }
 }
+
+TEST(KeIsolineMesh, CloneCopiesLevelCellsNodesAndSets) {
+  Mesh m(gridNodes(3, 3), gridCells(3, 3, true));
+  auto f = nodeValues(m, [](const Vec& p) { return p.x * p.y + p.x; });
+  auto x = extractorOn(m);
+  std::vector<double> levels{0.4};
+  const KiLineMeshUnstructured& line = *x->extractIsoline(levels, f)[0];
+  x->extractScalarSet(f);
+  std::unique_ptr<KiLineMeshUnstructured> clone(line.getNewClone());
+  const auto& copy = dynamic_cast<const KeIsolineMesh&>(*clone);
+  EXPECT_EQ(copy.getIsovalue(), isoline(&line).getIsovalue());
+  EXPECT_EQ(copy.getVertices(), isoline(&line).getVertices());
+  EXPECT_EQ(copy.getCells(), isoline(&line).getCells());
+  const auto a = segments(line), b = segments(copy);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    EXPECT_EQ(a[k].n0, b[k].n0);
+    EXPECT_EQ(a[k].p1, b[k].p1);
+    EXPECT_EQ(a[k].cell, b[k].cell);
+  }
+  ASSERT_EQ(copy.getNumScalarSets(), 1u);
+  EXPECT_EQ(copy.getScalarSet(0)->get(0), isoline(&line).getScalarSet(0)->get(0));
+  EXPECT_EQ(stubs::dump(static_cast<const KiMesh&>(copy)),
+            stubs::dump(static_cast<const KiMesh&>(line)));
+}
