@@ -84,14 +84,24 @@ void KeSortedLineCellsSet::indexEnds(std::size_t line) {
 void KeSortedLineCellsSet::unindexEnds(std::size_t line) {
   const Polyline& l = m_polylines[line];
   for (std::size_t node : {l.front()->getNodeIndex(0), l.back()->getNodeIndex(1)}) {
-    const auto range = m_ends.equal_range(node);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second == line) {
-        m_ends.erase(it);
-        break;
-      }
-    }
+    m_ends.erase(findEntry(node, line));
   }
+}
+
+std::unordered_multimap<std::size_t, std::size_t>::iterator KeSortedLineCellsSet::findEntry(
+    std::size_t node, std::size_t line) {
+  const auto range = m_ends.equal_range(node);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == line) return it;
+  }
+  return m_ends.end();
+}
+
+void KeSortedLineCellsSet::moveEnd(std::size_t line, std::size_t from, std::size_t to) {
+  // The entry's node is reused, so extending a polyline allocates nothing in the index.
+  auto entry = m_ends.extract(findEntry(from, line));
+  entry.key() = to;
+  m_ends.insert(std::move(entry));
 }
 
 bool KeSortedLineCellsSet::addCell(std::size_t a, std::size_t b, std::size_t index) {
@@ -101,17 +111,17 @@ bool KeSortedLineCellsSet::addCell(std::size_t a, std::size_t b, std::size_t ind
   const std::size_t found = findEnd(a, b, 0);
   if (found != SIZE_MAX) {
     Polyline& line = m_polylines[found];
-    unindexEnds(found);
     const std::size_t back = line.back()->getNodeIndex(1);
     if (back == a || back == b) {
-      line.push_back(
-          std::make_unique<KeIndexedLineCell>(back == a ? a : b, back == a ? b : a, index));
+      const std::size_t end = back == a ? b : a;
+      line.push_back(std::make_unique<KeIndexedLineCell>(back, end, index));
+      moveEnd(found, back, end);
     } else {
       const std::size_t front = line.front()->getNodeIndex(0);
-      line.push_front(
-          std::make_unique<KeIndexedLineCell>(front == b ? a : b, front == b ? b : a, index));
+      const std::size_t end = front == b ? a : b;
+      line.push_front(std::make_unique<KeIndexedLineCell>(end, front, index));
+      moveEnd(found, front, end);
     }
-    indexEnds(found);
     return true;
   }
   m_polylines.emplace_back();
