@@ -29,8 +29,10 @@
 // It also traces 20 streamlines through a swirl on the hexahedra, with the temperature along them.
 // It writes the I, J and K cell layers at the middle index of the cube as a gently bent curvilinear
 // grid with the temperature per node, and the K layer of the cube as hexahedra by node ids with a
-// per-cell height. First it prints the library's identity and the text dumps of a one-hexahedron
-// mesh and its field.
+// per-cell height. On the hexahedra's skin it draws the isolines of the carried temperature at 10
+// levels and the clip line of the plane x + y + z = 1.5, and on the plane z = 0.5 as a regular
+// surface mesh the isolines of the bumpy sphere. First it prints the library's identity and the
+// text dumps of a one-hexahedron mesh and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -938,6 +940,171 @@ bool showCellLayers(std::size_t n, const std::string& dir) {
   ok = writeVtk(dir + "logical_slice_hex_K.vtk", layer, onLayer, "Gridlux hexahedron logical slice",
                 true) &&
        ok;
+}
+
+// Legacy VTK polygon data of several line meshes, each line carrying its mesh's level.
+bool writeIsolinesVtk(const std::string& path,
+                      const std::vector<const KiLineMeshUnstructured*>& meshes,
+                      const std::vector<double>& levels, const char* title) {
+  std::ofstream out(path);
+  if (!out) return false;
+  std::size_t numNodes = 0, numCells = 0;
+  for (const KiLineMeshUnstructured* m : meshes) {
+    numNodes += m->getTopology().getEndNodeId();
+    numCells += m->getTopology().getNumCells();
+  }
+  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
+  out << "POINTS " << numNodes << " double\n";
+  out.precision(17);
+  for (const KiLineMeshUnstructured* m : meshes) {
+    for (std::size_t n = 0; n < m->getTopology().getEndNodeId(); ++n) {
+      const KbVec3d p = m->getGeometry().getCoord(n);
+      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+  }
+  out << "LINES " << numCells << ' ' << 3 * numCells << '\n';
+  std::size_t offset = 0;
+  for (const KiLineMeshUnstructured* m : meshes) {
+    const KiLineTopologyExplicitI& cells = m->getTopology();
+    for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+      const KiLineCell* cell = cells.getCell(c);
+      out << "2 " << offset + cell->getNodeIndex(0) << ' ' << offset + cell->getNodeIndex(1)
+          << '\n';
+    }
+    offset += cells.getEndNodeId();
+  }
+  out << "CELL_DATA " << numCells << "\nSCALARS isovalue double 1\nLOOKUP_TABLE default\n";
+  for (std::size_t w = 0; w < meshes.size(); ++w) {
+    for (std::size_t c = 0; c < meshes[w]->getTopology().getNumCells(); ++c) {
+      out << levels[w] << '\n';
+    }
+  }
+  return static_cast<bool>(out);
+}
+
+double lineLength(const KiLineMeshUnstructured& lines) {
+  double length = 0.0;
+  const KiLineTopologyExplicitI& cells = lines.getTopology();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiLineCell* cell = cells.getCell(c);
+    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
+               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
+                  .length();
+  }
+  return length;
+}
+
+// An application's regular surface mesh: the plane z = height of the unit cube, n x n cells, and
+// the bumpy-sphere field at its nodes.
+class PlaneTopology : public KiTopologyIj {
+ public:
+  explicit PlaneTopology(std::size_t n) : m_n(n) {}
+  std::size_t getNumCellsI() const override { return m_n; }
+  std::size_t getNumCellsJ() const override { return m_n; }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+
+ private:
+  std::size_t m_n;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+class PlaneMesh : public KiSurfaceMeshRegular {
+ public:
+  PlaneMesh(std::size_t n, double height) : m_topology(n) {
+    m_geometry.min = KbVec3d(0, 0, height);
+    m_geometry.max = KbVec3d(1, 1, height);
+  }
+  const KiGeometryRegular& getGeometry() const override { return m_geometry; }
+  const KiTopologyIj& getTopology() const override { return m_topology; }
+
+ private:
+  app::RegularGeometry m_geometry;
+  PlaneTopology m_topology;
+};
+
+class PlaneField : public KiScalardSetIj {
+ public:
+  PlaneField(std::size_t n, double height) : m_n(static_cast<double>(n)), m_height(height) {}
+  double get(std::size_t i, std::size_t j) const override {
+    return app::bumpySphere(
+        KbVec3d(static_cast<double>(i) / m_n, static_cast<double>(j) / m_n, m_height));
+  }
+  double getMin() const override { return 0.0; }
+  double getMax() const override { return 1.0; }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  std::string getName() const override { return "bumpy sphere"; }
+  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_NODE; }
+
+ private:
+  double m_n, m_height;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+// Isolines of the temperature at 10 levels on the hexahedra's skin, isolines of the bumpy sphere
+// on the regular plane z = 0.5, and the clip line of the skin by x + y + z = 1.5, each written as
+// legacy VTK lines. False when a file was not written or a result is empty.
+bool showIsolines(const KiVolumeMeshUnstructured& mesh, const app::Geometry& geometry,
+                  std::size_t size, const std::string& dir) {
+  const auto temperatures = app::sampleNodes("temperature", geometry, temperature);
+  std::unique_ptr<KiSkinExtractUnstructured> skinner(
+      KiSkinExtractUnstructured::getNewInstance(mesh));
+  const KiSurfaceMeshUnstructured& skin = skinner->extractSkin();
+  const KiScalardSetI& onSkin = skinner->extractScalarSet(*temperatures);
+
+  bool ok = true;
+  std::vector<double> levels;
+  for (int k = 0; k < 10; ++k) levels.push_back(15.0 + 10.0 * k);
+  std::unique_ptr<KiIsolineExtractUnstructured> isolines(
+      KiIsolineExtractUnstructured::getNewInstance(skin));
+  auto start = std::chrono::steady_clock::now();
+  const auto& lines = isolines->extractIsoline(levels, onSkin);
+  const double ms = millisecondsSince(start);
+  double length = 0.0;
+  std::size_t segments = 0;
+  for (const KiLineMeshUnstructured* l : lines) {
+    length += lineLength(*l);
+    segments += l->getTopology().getNumCells();
+  }
+  std::printf(
+      "%-12s isolines of the temperature on the skin at %zu levels: %zu segments, "
+      "length %.4f (%.1f ms)\n",
+      "hexahedra", lines.size(), segments, length, ms);
+  ok = segments > 0 && ok;
+  if (writeIsolinesVtk(dir + "isolines_skin.vtk", lines, levels, "Gridlux isolines")) {
+    std::printf("%-12s written to %s\n", "", (dir + "isolines_skin.vtk").c_str());
+  } else {
+    ok = false;
+  }
+
+  const PlaneMesh plane(size, 0.5);
+  const PlaneField bumpy(size, 0.5);
+  std::unique_ptr<KiIsolineExtractIj> planeIsolines(KiIsolineExtractIj::getNewInstance(plane));
+  std::vector<double> planeLevels{0.1, 0.2, 0.3, 0.4};
+  const auto& planeLines = planeIsolines->extractIsoline(planeLevels, bumpy);
+  segments = 0;
+  for (const KiLineMeshUnstructured* l : planeLines) segments += l->getTopology().getNumCells();
+  std::printf(
+      "%-12s isolines of the bumpy sphere on the plane z = 0.5 at %zu levels: %zu "
+      "segments\n",
+      "regular", planeLines.size(), segments);
+  ok = segments > 0 && ok;
+  if (writeIsolinesVtk(dir + "isolines_plane.vtk", planeLines, planeLevels, "Gridlux isolines")) {
+    std::printf("%-12s written to %s\n", "", (dir + "isolines_plane.vtk").c_str());
+  } else {
+    ok = false;
+  }
+
+  std::unique_ptr<KiClipLineExtractUnstructured> clip(
+      KiClipLineExtractUnstructured::getNewInstance(skin));
+  const KiLineMeshUnstructured& clipLine = clip->extractClipLine(KbVec3d(1, 1, 1), 1.5);
+  std::printf("%-12s clip line of the skin by x + y + z = 1.5: %zu segments, length %.4f\n",
+              "hexahedra", clipLine.getTopology().getNumCells(), lineLength(clipLine));
+  ok = clipLine.getTopology().getNumCells() > 0 && ok;
+  if (writeIsolinesVtk(dir + "clipline_skin.vtk", {&clipLine}, {0.0}, "Gridlux clip line")) {
+    std::printf("%-12s written to %s\n", "", (dir + "clipline_skin.vtk").c_str());
+  } else {
+    ok = false;
+  }
   return ok;
 }
 
@@ -980,7 +1147,7 @@ int main(int argc, char** argv) {
     ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
     ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
     if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
-    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
+    ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);

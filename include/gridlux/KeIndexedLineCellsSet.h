@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <vector>
 
 #include "gridlux/Export.h"
@@ -94,6 +95,18 @@ class GRIDLUX_API KeSortedLineCellsSet : public KeIndexedLineCellsSet {
   using Polyline = std::list<std::unique_ptr<KeIndexedLineCell>>;
   // Moves q into r when an end of q meets an end of r (q reversed first when needed).
   static bool join(Polyline& q, Polyline& r);
+  // The first polyline from `lowest` on with an end at node a or node b, or SIZE_MAX.
+  std::size_t findEnd(std::size_t a, std::size_t b, std::size_t lowest) const;
+  void indexEnds(std::size_t line);
+  void unindexEnds(std::size_t line);
+  // The index entry of polyline line at end node `node`.
+  std::unordered_multimap<std::size_t, std::size_t>::iterator findEntry(std::size_t node,
+                                                                        std::size_t line);
+  // Re-keys the index entry of polyline line from end node `from` to `to`.
+  void moveEnd(std::size_t line, std::size_t from, std::size_t to);
 
   std::vector<Polyline> m_polylines;
+  // Both end nodes of every live pending polyline, so that a segment finds the polyline it
+  // extends without visiting the others.
+  std::unordered_multimap<std::size_t, std::size_t> m_ends;
 };

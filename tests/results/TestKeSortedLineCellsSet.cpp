@@ -1,6 +1,9 @@
 // Line cell sets: flat lists, polyline sorting, stamps, copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -107,3 +110,85 @@ TEST(KeIndexedLineCellsSet, StampsCopiesAndRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The joining rules written plainly: every polyline visited in creation order.
+struct ReferenceSortedSet {
+  using Cell = std::pair<Segment, std::size_t>;
+  std::vector<std::deque<Cell>> lines;
+
+  void add(std::size_t a, std::size_t b, std::size_t index) {
+    for (auto& line : lines) {
+      const std::size_t back = line.back().first.second;
+      if (back == a || back == b) {
+        line.push_back({{back, back == a ? b : a}, index});
+        return;
+      }
+      const std::size_t front = line.front().first.first;
+      if (front == a || front == b) {
+        line.push_front({{front == b ? a : b, front}, index});
+        return;
+      }
+    }
+    lines.push_back({{{a, b}, index}});
+  }
+  static bool join(std::deque<Cell>& q, std::deque<Cell>& r) {
+    if (q.front().first.first == r.front().first.first ||
+        q.back().first.second == r.back().first.second) {
+      std::reverse(q.begin(), q.end());
+      for (Cell& c : q) std::swap(c.first.first, c.first.second);
+    }
+    if (q.back().first.second == r.front().first.first) {
+      r.insert(r.begin(), q.begin(), q.end());
+      return true;
+    }
+    if (r.back().first.second == q.front().first.first) {
+      r.insert(r.end(), q.begin(), q.end());
+      return true;
+    }
+    return false;
+  }
+  std::vector<Cell> sort() {
+    std::size_t i = 0;
+    while (i < lines.size()) {
+      bool joined = false;
+      for (std::size_t j = i + 1; j < lines.size() && !joined; ++j)
+        joined = join(lines[i], lines[j]);
+      if (joined) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    std::vector<Cell> out;
+    for (const auto& line : lines) out.insert(out.end(), line.begin(), line.end());
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(KeSortedLineCellsSet, RandomSoupsSortLikeThePlainRules) {
+  std::mt19937 random(2024);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t numNodes = 3 + random() % 20;
+    const std::size_t numSegments = random() % 40;
+    ReferenceSortedSet reference;
+    KeSortedLineCellsSet set;
+    for (std::size_t s = 0; s < numSegments; ++s) {
+      const std::size_t a = random() % numNodes, b = random() % numNodes;
+      reference.add(a, b, s);
+      set.addCell(a, b, s);
+    }
+    set.sortCells();
+    const auto expected = reference.sort();
+    ASSERT_EQ(set.getNumCells(), expected.size()) << "trial " << trial;
+    for (std::size_t c = 0; c < expected.size(); ++c) {
+      const KeIndexedLineCell& cell = set.getIndexedCell(c);
+      EXPECT_EQ(Segment(cell.getNodeIndex(0), cell.getNodeIndex(1)), expected[c].first)
+          << "trial " << trial << " cell " << c;
+      EXPECT_EQ(cell.getIndex(), expected[c].second) << "trial " << trial << " cell " << c;
+    }
+  }
+}

@@ -1,0 +1,44 @@
+// Public clip line extractor of unstructured surface meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// The line where a plane cuts a surface mesh, with data sets carried onto it.
+///
+/// The line is the isoline at 0 of the plane's signed function (n.P - distance, n as given)
+/// evaluated at every node, so it has the isolines' nodes on cut edges, polylines, data-set
+/// carrying and bad-input rules (KiIsolineExtractUnstructured). The same plane, mesh and filter
+/// return the previous line without callback; a new plane or a moved or changed mesh rebuilds it
+/// (true, true, false). A NaN parameter gives an empty line. Before the first extraction the
+/// results are empty. Everything runs on the calling thread.
+class GRIDLUX_API KiClipLineExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiClipLineExtractUnstructured() = default;
+  KiClipLineExtractUnstructured(const KiClipLineExtractUnstructured&) {}
+  KiClipLineExtractUnstructured& operator=(const KiClipLineExtractUnstructured&) { return *this; }
+  ~KiClipLineExtractUnstructured() override = default;
+
+  /// A new extractor on mesh, owned by the caller; the mesh is borrowed and must outlive it. The
+  /// flag and the tessellator are ignored.
+  static KiClipLineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
+                                                       bool parallel = false,
+                                                       KiTessellator* tessellator = nullptr);
+
+  /// The clip line of the plane n.P = distance over the live cells that cellFilter accepts (all
+  /// when null). @return the line mesh, owned by the extractor.
+  virtual const KiLineMeshUnstructured& extractClipLine(
+      const KbVec3<double>& normal, double distance, const KiCellFilterI* cellFilter = nullptr) = 0;
+  /// Carries a scalar set onto the last line (see KiIsolineExtractUnstructured).
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
+  /// The last line without recomputation.
+  virtual const KiLineMeshUnstructured& getExtract() const = 0;
+};

@@ -1,0 +1,45 @@
+// Public isoline extractor of structured surface meshes (regular, rectilinear, curvilinear).
+#pragma once
+
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+/// The isolines of KiIsolineExtractUnstructured on a surface mesh addressed by (i, j): cell
+/// (i, j) is the quadrangle i + ni j, node (i, j) the node i + (ni + 1) j. Results, caching,
+/// callbacks and bad-input rules are those of KiIsolineExtractUnstructured on these quadrangles.
+/// Everything runs on the calling thread.
+class GRIDLUX_API KiIsolineExtractIj : public virtual KiBaseExtractor {
+ public:
+  KiIsolineExtractIj() = default;
+  KiIsolineExtractIj(const KiIsolineExtractIj&) {}
+  KiIsolineExtractIj& operator=(const KiIsolineExtractIj&) { return *this; }
+  ~KiIsolineExtractIj() override = default;
+
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. The flag is
+  /// ignored.
+  static KiIsolineExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
+                                            bool parallel = false);
+  /// The rectilinear twin.
+  static KiIsolineExtractIj* getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                            bool parallel = false);
+  /// The curvilinear twin.
+  static KiIsolineExtractIj* getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                            bool parallel = false);
+
+  /// See KiIsolineExtractUnstructured::extractIsoline; isovalues is rewritten in place.
+  virtual const std::vector<const KiLineMeshUnstructured*>& extractIsoline(
+      std::vector<double>& isovalues, const KiScalardSetIj& scalars,
+      const KiCellFilterIj* cellFilter = nullptr) = 0;
+  /// See KiIsolineExtractUnstructured::extractScalarSet.
+  virtual const std::vector<const KiScalardSetI*>& extractScalarSet(
+      const KiScalardSetIj& dataSet) = 0;
+  /// See KiIsolineExtractUnstructured::extractVec3Set.
+  virtual const std::vector<const KiVec3dSetI*>& extractVec3Set(const KiVec3dSetIj& dataSet) = 0;
+  /// The meshes of the last extraction without recomputation (empty before the first).
+  virtual const std::vector<const KiLineMeshUnstructured*>& getExtract() const = 0;
+};

@@ -1,0 +1,61 @@
+// Public isoline extractor of unstructured surface meshes.
+#pragma once
+
+#include <vector>
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+/// Contour lines of a per-node scalar field on a surface mesh, for a list of levels at once.
+///
+/// Every distinct level gets its own line mesh: segments cut out of the polygons, whose nodes lie
+/// on the polygon edges (each cut edge gives one node, shared by the segments that meet there),
+/// joined into polylines. A level equal to some but not all node values is first moved off them
+/// by a small step; the result mesh reports the moved level. Data sets are carried onto every
+/// line mesh: per-node sets interpolated along the cut edges, any other binding taken from the
+/// polygon each segment was cut from.
+///
+/// Caching: a request with the same levels, the same scalar set (stamp), topology and filter
+/// returns the previous meshes without callback; a moved geometry only recomputes coordinates
+/// (callback flags true, false, false); anything else rebuilds (true, true, false). The meshes
+/// are reused while the number of distinct levels stays the same; a request with another count
+/// deletes them, together with their carried sets and the lists returned before.
+///
+/// Bad input: a scalar set not bound PER_NODE gives one empty mesh per level and is never read;
+/// a NaN level gets an empty mesh and makes every request with it rebuild; null cells take no
+/// part; a cell naming a node id outside the topology's range makes extractIsoline throw
+/// std::out_of_range before anything changes. Everything runs on the calling thread.
+class GRIDLUX_API KiIsolineExtractUnstructured : public virtual KiBaseExtractor {
+ public:
+  KiIsolineExtractUnstructured() = default;
+  KiIsolineExtractUnstructured(const KiIsolineExtractUnstructured&) {}
+  KiIsolineExtractUnstructured& operator=(const KiIsolineExtractUnstructured&) { return *this; }
+  ~KiIsolineExtractUnstructured() override = default;
+
+  /// A new extractor on mesh, owned by the caller.
+  /// @param mesh borrowed; must outlive the extractor.
+  /// @param parallel ignored: the extraction has no parallel path.
+  static KiIsolineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
+                                                      bool parallel = false);
+
+  /// The isolines of scalars at every level of isovalues over the live cells that cellFilter
+  /// accepts (all when null).
+  /// @param isovalues rewritten in place: sorted ascending (NaNs last) without repeated values.
+  /// @return one mesh per entry of the rewritten list, in the same order, owned by the extractor.
+  virtual const std::vector<const KiLineMeshUnstructured*>& extractIsoline(
+      std::vector<double>& isovalues, const KiScalardSetI& scalars,
+      const KiCellFilterI* cellFilter = nullptr) = 0;
+
+  /// Carries a scalar set onto every mesh of the last extraction.
+  /// @return entry i is the set attached to mesh i under dataSet's name and binding.
+  virtual const std::vector<const KiScalardSetI*>& extractScalarSet(
+      const KiScalardSetI& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const std::vector<const KiVec3dSetI*>& extractVec3Set(const KiVec3dSetI& dataSet) = 0;
+
+  /// The meshes of the last extraction without recomputation (empty before the first).
+  virtual const std::vector<const KiLineMeshUnstructured*>& getExtract() const = 0;
+};

@@ -1,0 +1,214 @@
+// Shared by the isoline and clip line tests: a surface mesh of explicit polygons, grid and closed
+// surface builders, and read-outs of line results.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../framework/InterfaceStubs.h"
+#include "../results/TessellationFixtures.h"
+#include "IsosurfTestSupport.h"
+#include "gridlux/Gridlux.h"
+#include "isovalue/KeIsolineMesh.h"
+
+namespace isoline_test {
+
+using Vec = KbVec3<double>;
+using Values = tess_test::DataSet<double>;
+using Recorder = isotest::CallbackRecorder;
+using Flags = Recorder::Flags;
+
+/// Polygons over node ids; ids listed in `nulls` give a null cell.
+struct Topology : stubs::SurfaceTopology {
+  std::set<std::size_t> nulls;
+  Topology(std::vector<stubs::SurfaceCell> c, std::size_t begin, std::size_t end)
+      : stubs::SurfaceTopology(std::move(c), begin, end) {}
+  const stubs::SurfaceCell* getCell(std::size_t id) const override {
+    if (nulls.count(id) != 0) return nullptr;
+    return stubs::SurfaceTopology::getCell(id);
+  }
+};
+
+/// An application surface mesh owning its geometry and topology.
+struct Mesh {
+  stubs::GeometryI geometry;
+  Topology topology;
+  stubs::SurfaceMesh mesh{geometry, topology};
+
+  Mesh(std::vector<Vec> coords, std::vector<std::vector<std::size_t>> polygons)
+      : geometry(coords), topology(cellsOf(polygons), 0, coords.size()) {}
+  Mesh(const Mesh&) = delete;
+
+  static std::vector<stubs::SurfaceCell> cellsOf(const std::vector<std::vector<std::size_t>>& p) {
+    std::vector<stubs::SurfaceCell> cells;
+    for (const auto& ids : p) cells.emplace_back(ids);
+    return cells;
+  }
+  /// Moves node id to p, with a new geometry stamp.
+  void move(std::size_t id, const Vec& p) {
+    geometry.coords.at(id) = p;
+    geometry.stamp = KxTimeStamp::getTimeStamp();
+  }
+};
+
+/// The (nx + 1)(ny + 1) nodes of [0, 1]^2 at z = 0, node (i, j) = i + (nx + 1) j.
+inline std::vector<Vec> gridNodes(std::size_t nx, std::size_t ny) {
+  std::vector<Vec> nodes;
+  for (std::size_t j = 0; j <= ny; ++j) {
+    for (std::size_t i = 0; i <= nx; ++i) {
+      nodes.emplace_back(static_cast<double>(i) / static_cast<double>(nx),
+                         static_cast<double>(j) / static_cast<double>(ny), 0.0);
+    }
+  }
+  return nodes;
+}
+
+/// Quadrangles of the grid (cell i + nx j), or each split into two triangles along (i, j) to
+/// (i + 1, j + 1).
+inline std::vector<std::vector<std::size_t>> gridCells(std::size_t nx, std::size_t ny,
+                                                       bool triangles) {
+  std::vector<std::vector<std::size_t>> cells;
+  for (std::size_t j = 0; j < ny; ++j) {
+    for (std::size_t i = 0; i < nx; ++i) {
+      const std::size_t a = i + (nx + 1) * j, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+      if (triangles) {
+        cells.push_back({a, b, c});
+        cells.push_back({a, c, d});
+      } else {
+        cells.push_back({a, b, c, d});
+      }
+    }
+  }
+  return cells;
+}
+
+/// The skin of the cube [-1, 1]^3 with n x n quadrangles per face (or two triangles each), nodes
+/// shared between faces: a closed surface.
+inline std::unique_ptr<Mesh> closedCube(std::size_t n, bool triangles) {
+  std::vector<Vec> nodes;
+  std::vector<std::vector<std::size_t>> cells;
+  auto nodeAt = [&](const Vec& p) {
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const Vec d = nodes[k] - p;
+      if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) < 1e-9) return k;
+    }
+    nodes.push_back(p);
+    return nodes.size() - 1;
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (double side : {-1.0, 1.0}) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      auto point = [&](std::size_t i, std::size_t j) {
+        double c[3];
+        c[axis] = side;
+        c[u] = -1.0 + 2.0 * static_cast<double>(i) / static_cast<double>(n);
+        c[v] = -1.0 + 2.0 * static_cast<double>(j) / static_cast<double>(n);
+        return nodeAt(Vec(c[0], c[1], c[2]));
+      };
+      for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1),
+                            d = point(i, j + 1);
+          if (triangles) {
+            cells.push_back({a, b, c});
+            cells.push_back({a, c, d});
+          } else {
+            cells.push_back({a, b, c, d});
+          }
+        }
+      }
+    }
+  }
+  return std::make_unique<Mesh>(nodes, cells);
+}
+
+/// One result segment: its node ids, its coordinates and the input cell it was cut from.
+struct Segment {
+  std::size_t n0, n1;
+  Vec p0, p1;
+  std::size_t cell;
+};
+
+inline const KeIsolineMesh& isoline(const KiLineMeshUnstructured* mesh) {
+  return dynamic_cast<const KeIsolineMesh&>(*mesh);
+}
+
+inline std::vector<Segment> segments(const KiLineMeshUnstructured& mesh) {
+  const auto& line = dynamic_cast<const KeIsolineMesh&>(mesh);
+  const KeSortedLineCellsSet& cells = line.getSortedTopology();
+  std::vector<Segment> out;
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KeIndexedLineCell& cell = cells.getIndexedCell(c);
+    const std::size_t a = cell.getNodeIndex(0), b = cell.getNodeIndex(1);
+    out.push_back(
+        {a, b, line.getGeometry().getCoord(a), line.getGeometry().getCoord(b), cell.getIndex()});
+  }
+  return out;
+}
+
+/// The input edge (smaller id first) on which node k of an isoline lies.
+inline std::pair<std::size_t, std::size_t> edgeOf(const KiLineMeshUnstructured& mesh,
+                                                  std::size_t k) {
+  const KxInterpolatedEdge& e = isoline(&mesh).getInterpolatedGeometry().getEdge(k);
+  return {e.id0, e.id1};
+}
+
+inline std::pair<std::size_t, std::size_t> edge(std::size_t a, std::size_t b) {
+  return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+/// The cut edges of each segment, each segment's pair sorted, in order.
+inline std::vector<std::set<std::pair<std::size_t, std::size_t>>> segmentEdges(
+    const KiLineMeshUnstructured& mesh) {
+  std::vector<std::set<std::pair<std::size_t, std::size_t>>> out;
+  for (const Segment& s : segments(mesh)) out.push_back({edgeOf(mesh, s.n0), edgeOf(mesh, s.n1)});
+  return out;
+}
+
+/// The number of polylines: runs of cells each starting where the previous one ended.
+inline std::size_t numPolylines(const std::vector<Segment>& s) {
+  std::size_t runs = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (k == 0 || s[k - 1].n1 != s[k].n0) ++runs;
+  }
+  return runs;
+}
+
+}  // namespace isoline_test
+
+namespace isoline_test {
+
+/// Values by (i, j) from a function, with a binding, a name and a stamp.
+template <typename T>
+struct FieldIj : KiDataSetIj<T> {
+  std::function<T(std::size_t, std::size_t)> f;
+  KiDataSet::DataBinding binding;
+  std::string name;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  FieldIj(std::function<T(std::size_t, std::size_t)> fn, KiDataSet::DataBinding b,
+          std::string n = "f")
+      : f(std::move(fn)), binding(b), name(std::move(n)) {}
+  T get(std::size_t i, std::size_t j) const override { return f(i, j); }
+  T getMin() const override { return T{}; }
+  T getMax() const override { return T{}; }
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return name; }
+  KiDataSet::DataBinding getBinding() const override { return binding; }
+};
+
+/// An (i, j) filter from a function.
+struct FilterIj : KiCellFilterIj {
+  std::function<bool(std::size_t, std::size_t)> accept;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  explicit FilterIj(std::function<bool(std::size_t, std::size_t)> a) : accept(std::move(a)) {}
+  bool acceptCell(std::size_t i, std::size_t j) const override { return accept(i, j); }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+}  // namespace isoline_test
