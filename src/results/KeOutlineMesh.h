@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <vector>
 
 #include "framework/KxEdge.h"
@@ -15,12 +16,15 @@ class KeOutlineMesh : public KeXtractedLineMeshI {
   using EdgeHash = KxHashTable<KxEdge, KxEdge::computeHashCode>;
 
   KeOutlineMesh();
-  KeOutlineMesh(const KeOutlineMesh&) = delete;
+  // Copies cells, coordinates, data sets and both lists; the copy's edge hash is empty.
+  KeOutlineMesh(const KeOutlineMesh& other);
   KeOutlineMesh& operator=(const KeOutlineMesh&) = delete;
   ~KeOutlineMesh() override;
 
   const KiGeometryI& getGeometry() const override { return m_geometry; }
   const KiLineTopologyExplicitI& getTopology() const override { return m_topology; }
+  // A copy owned by the caller, with an empty edge hash.
+  KeOutlineMesh* getNewClone() const override;
   virtual std::size_t getGeometrySize() const { return m_geometry.getSize(); }
 
   // Empties set values, the edge hash (sized for expectedEdges), cells, coordinates and lists.
@@ -36,6 +40,10 @@ class KeOutlineMesh : public KeXtractedLineMeshI {
   const EdgeHash& getEdgeHash() const { return m_edges; }
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
   const std::vector<std::size_t>& getCellIds() const { return m_cellIds; }
+
+ protected:
+  // "# KeOutlineMesh", a line end, then the line mesh dump.
+  std::ostream& toStream(std::ostream& os) const override;
 
  private:
   EdgeHash m_edges;

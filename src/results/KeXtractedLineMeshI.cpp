@@ -61,8 +61,17 @@ void copyNodes(const std::vector<std::size_t>& nodeIds, const KiGeometryI& input
 
 }  // namespace
 
-void KeLineMeshUnstructured::clearDataSets() {
-  KeXtractedLineMeshI::clearDataSets();
+KeLineMeshUnstructured* KeLineMeshUnstructured::getNewClone() const {
+  return new KeLineMeshUnstructured(*this);
+}
+
+std::ostream& KeLineMeshUnstructured::toStream(std::ostream& os) const {
+  os << "# KeLineMeshUnstructured" << std::endl;
+  return KeXtractedLineMeshI::toStream(os);
+}
+
+void KeLineMeshUnstructured::clear() {
+  clearDataSets();
   m_topology.clear();
   m_geometry.clear();
   m_nodeIds.clear();
@@ -75,7 +84,22 @@ void KeLineMeshUnstructured::updateCoords(const KiGeometryI& input) {
 
 KeOutlineMesh::KeOutlineMesh() : m_edges(1.0f, 0.33f) {}
 
+KeOutlineMesh::KeOutlineMesh(const KeOutlineMesh& other)
+    : KeXtractedLineMeshI(other),
+      m_edges(1.0f, 0.33f),
+      m_topology(other.m_topology),
+      m_geometry(other.m_geometry),
+      m_nodeIds(other.m_nodeIds),
+      m_cellIds(other.m_cellIds) {}
+
 KeOutlineMesh::~KeOutlineMesh() = default;
+
+KeOutlineMesh* KeOutlineMesh::getNewClone() const { return new KeOutlineMesh(*this); }
+
+std::ostream& KeOutlineMesh::toStream(std::ostream& os) const {
+  os << "# KeOutlineMesh" << std::endl;
+  return KeXtractedLineMeshI::toStream(os);
+}
 
 void KeOutlineMesh::reset(std::size_t expectedEdges) {
   clearDataSets();
