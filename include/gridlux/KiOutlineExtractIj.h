@@ -25,8 +25,7 @@ class GRIDLUX_API KiOutlineExtractIj : public virtual KiBaseExtractor {
   KiOutlineExtractIj& operator=(const KiOutlineExtractIj&) { return *this; }
 
   /// New extractors owned by the caller; the flag and the tessellator are ignored.
-  static KiOutlineExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
-                                            bool parallel = false,
+  static KiOutlineExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh, bool parallel = false,
                                             KiTessellator* tessellator = nullptr);
   static KiOutlineExtractIj* getNewInstance(const KiSurfaceMeshRectilinear& mesh,
                                             bool parallel = false,

@@ -26,8 +26,7 @@ class GRIDLUX_API KiOutlineExtractIjk : public virtual KiBaseExtractor {
   KiOutlineExtractIjk& operator=(const KiOutlineExtractIjk&) { return *this; }
 
   /// New extractors owned by the caller; the flag and the tessellator are ignored.
-  static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh,
-                                             bool parallel = false,
+  static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
                                              KiTessellator* tessellator = nullptr);
   static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
                                              bool parallel = false,

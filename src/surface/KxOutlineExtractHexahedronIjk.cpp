@@ -19,7 +19,8 @@ constexpr std::size_t kMaxId = INT_MAX;
 
 // Refuses cell counts or node ids that the 32-bit id sets cannot hold; counted without overflow.
 void checkIdRange(std::size_t ni, std::size_t nj, std::size_t nk, std::size_t endNodeId) {
-  const bool cellsFit = (ni == 0 || nj <= kMaxId / ni) && (ni * nj == 0 || nk <= kMaxId / (ni * nj));
+  const bool cellsFit =
+      (ni == 0 || nj <= kMaxId / ni) && (ni * nj == 0 || nk <= kMaxId / (ni * nj));
   if (!cellsFit) {
     throw std::length_error("hexahedron-ijk outline: " + std::to_string(ni) + " x " +
                             std::to_string(nj) + " x " + std::to_string(nk) +

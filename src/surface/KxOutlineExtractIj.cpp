@@ -30,8 +30,7 @@ KxOutlineExtractIj::~KxOutlineExtractIj() = default;
 const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFilterIj* filter) {
   const bool topologyChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp ||
                                KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
-  const bool geometryChanged =
-      m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
+  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (!topologyChanged && !geometryChanged) return m_result;
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
@@ -180,7 +179,7 @@ KxOutlineExtractSurfaceRectilinear::KxOutlineExtractSurfaceRectilinear(
 
 KxOutlineExtractSurfaceCurvilinear::KxOutlineExtractSurfaceCurvilinear(
     const KiSurfaceMeshCurvilinear& mesh)
-    : KxOutlineExtractIj(mesh.getTopology(), mesh.getGeometry(),
-                         std::make_unique<KxGeometryIFromIj>(mesh.getGeometry(),
-                                                             mesh.getTopology().getNumCellsI(),
-                                                             mesh.getTopology().getNumCellsJ())) {}
+    : KxOutlineExtractIj(
+          mesh.getTopology(), mesh.getGeometry(),
+          std::make_unique<KxGeometryIFromIj>(mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+                                              mesh.getTopology().getNumCellsJ())) {}

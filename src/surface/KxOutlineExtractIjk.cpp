@@ -39,8 +39,7 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
   const KiCellFilterIjk* filter = scope.get();
   const bool topologyChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp ||
                                KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
-  const bool geometryChanged =
-      m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
+  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (!topologyChanged && !geometryChanged) return m_result;
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
@@ -192,11 +191,11 @@ const KiVec3dSetI& KxOutlineExtractIjk::extractVec3Set(const KiVec3dSetIjk& data
 }
 
 KxOutlineExtractVolumeRegular::KxOutlineExtractVolumeRegular(const KiVolumeMeshRegular& mesh)
-    : KxOutlineExtractIjk(mesh.getTopology(), mesh.getGeometry(), nullptr,
-                          std::make_unique<KxGeometryIjkFromVolumeRegular>(
-                              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-                              mesh.getTopology().getNumCellsJ(),
-                              mesh.getTopology().getNumCellsK())) {}
+    : KxOutlineExtractIjk(
+          mesh.getTopology(), mesh.getGeometry(), nullptr,
+          std::make_unique<KxGeometryIjkFromVolumeRegular>(
+              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
+              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
 
 KxOutlineExtractVolumeRectilinear::KxOutlineExtractVolumeRectilinear(
     const KiVolumeMeshRectilinear& mesh)

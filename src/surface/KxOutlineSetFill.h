@@ -13,8 +13,7 @@
 template <typename Result, typename Set>
 void kxFillFromSourceIds(Result& result, const Set& set, const std::vector<std::size_t>& nodeIds,
                          const std::vector<std::size_t>& cellIds) {
-  const std::vector<std::size_t>& ids =
-      set.getBinding() == KiDataSet::PER_NODE ? nodeIds : cellIds;
+  const std::vector<std::size_t>& ids = set.getBinding() == KiDataSet::PER_NODE ? nodeIds : cellIds;
   result.resize(ids.size());
   for (std::size_t n = 0; n < ids.size(); ++n) result.set(n, set.get(ids[n]));
 }
