@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -29,8 +30,11 @@ class KeOutlineMesh : public KeXtractedLineMeshI {
 
   // Empties set values, the edge hash (sized for expectedEdges), cells, coordinates and lists.
   void reset(std::size_t expectedEdges);
-  // Records the edge, or removes it when another owner recorded it; the same owner again
-  // changes nothing.
+  // Owner value of an edge met from two owners.
+  static constexpr std::size_t kRemoved = SIZE_MAX;
+
+  // Records the edge with its owner; the same owner again changes nothing, another owner removes
+  // it until the next reset (a marker stays in the hash), whatever the order of the owners.
   void toggleEdge(std::size_t node0, std::size_t node1, std::size_t owner);
   // One cell per edge left, over input nodes copied in order of first use.
   void buildLines(const KiGeometryI& input);

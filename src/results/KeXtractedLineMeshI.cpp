@@ -114,11 +114,13 @@ void KeOutlineMesh::toggleEdge(std::size_t node0, std::size_t node1, std::size_t
   KxEdge edge(node0, node1);
   edge.value = owner;
   const auto found = m_edges.insert(edge);
-  if (!found.second && found.first->value != owner) m_edges.erase(found.first);
+  // Met from a second owner: kept as a marker until the next reset, whatever comes later.
+  if (!found.second && found.first->value != owner) found.first->value = kRemoved;
 }
 
 void KeOutlineMesh::buildLines(const KiGeometryI& input) {
-  const std::size_t n = m_edges.size();
+  std::size_t n = 0;
+  for (const KxEdge& edge : m_edges) n += edge.value == kRemoved ? 0 : 1;
   std::unordered_map<std::size_t, std::size_t> outputOf;
   m_geometry.reserve(2 * n);
   m_topology.reserve(n);
@@ -133,6 +135,7 @@ void KeOutlineMesh::buildLines(const KiGeometryI& input) {
     return inserted.first->second;
   };
   for (const KxEdge& edge : m_edges) {
+    if (edge.value == kRemoved) continue;
     const std::size_t a = map(edge.id0);
     const std::size_t b = map(edge.id1);
     m_topology.addCell(a, b);

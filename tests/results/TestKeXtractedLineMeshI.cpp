@@ -59,10 +59,12 @@ TEST(KeOutlineMesh, ToggleAndBuildCases) {
     std::size_t numNodes;
   };
   const Case cases[] = {
-      {{{4, 2, 7}, {2, 4, 9}}, {}, 0},                   // two owners: gone
-      {{{4, 2, 7}, {4, 2, 7}}, {{2, 4}}, 2},             // same owner twice: once
-      {{{4, 2, 7}, {2, 4, 9}, {2, 4, 1}}, {{2, 4}}, 2},  // third owner brings it back
-      {{{2, 5, 0}, {9, 5, 1}}, {{2, 5}, {5, 9}}, 3},     // a shared node is copied once
+      {{{4, 2, 7}, {2, 4, 9}}, {}, 0},             // two owners: gone
+      {{{4, 2, 7}, {4, 2, 7}}, {{2, 4}}, 2},       // same owner twice: once
+      {{{4, 2, 7}, {2, 4, 9}, {2, 4, 1}}, {}, 0},  // a third owner does not bring it back
+      {{{4, 2, 7}, {4, 2, 7}, {2, 4, 9}, {2, 4, 9}}, {}, 0},  // diagonal cells, in either order
+      {{{4, 2, 7}, {2, 4, 9}, {4, 2, 7}, {2, 4, 9}}, {}, 0},
+      {{{2, 5, 0}, {9, 5, 1}}, {{2, 5}, {5, 9}}, 3},  // a shared node is copied once
       {{}, {}, 0},
   };
   const Geometry input = tenNodes();

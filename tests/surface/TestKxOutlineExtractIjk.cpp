@@ -200,7 +200,9 @@ TEST(KxOutlineExtractIjk, FilteredWalkMatchesOracle) {
       EXPECT_EQ(oracle.count({{1, 1, 0}, {2, 1, 0}}), 1u);
       EXPECT_EQ(oracle.count({{1, 1, 1}, {1, 2, 1}}), 1u);
     }
-    if (n == 1) EXPECT_EQ(oracle.count({{1, 1, 0}, {1, 1, 1}}), 0u) << "diagonal pair";
+    if (n == 1) {
+      EXPECT_EQ(oracle.count({{1, 1, 0}, {1, 1, 1}}), 0u) << "diagonal pair";
+    }
   }
 }
 
