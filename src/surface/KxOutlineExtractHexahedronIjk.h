@@ -13,8 +13,8 @@
 // each face's cell and each skin node's input id, and toggles the edges of every face into the
 // result's edge hash with the face's cell: an edge met again from the same cell stays, one
 // met from another cell is out of this build, whatever the order of the faces. The skin is
-// complete, and its node ids checked, before the callback or the result change. Meshes beyond 2^31
-// - 1 cells or node ids are refused (std::length_error).
+// complete, and its node ids checked, before the callback or the result change. Meshes with more
+// than 2^31 - 1 cells or node ids are refused (std::length_error).
 class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructuredIjk,
                                       public KxExtractor {
  public:
