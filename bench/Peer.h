@@ -47,6 +47,11 @@ Summary contourLinearGrid(Grid& g, double level, bool parallel, bool summarize =
 /// the summary counts the lines.
 Summary lineSkin(Grid& g, bool summarize = false);
 
+/// Outline: the peer's multi-threaded geometry filter (all threads) or its data-set surface
+/// filter, then its feature edges (feature angle 30 degrees, the other edge kinds off); the
+/// summary counts the lines and sums their lengths in area.
+Summary outline(Grid& g, bool geometryFilter, bool summarize = false);
+
 /// The 6-node triangles of a surface mesh as the peer's grid of quadratic triangles (built once
 /// per mesh).
 Grid& getTri6Grid(const app::Tri6SurfaceMesh& mesh);

@@ -1,4 +1,5 @@
 // The peer filters on VTK unstructured grids built from the benchmark meshes.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vtkDoubleArray.h>
 #include <vtkExtractCells.h>
 #include <vtkExtractEdges.h>
+#include <vtkFeatureEdges.h>
 #include <vtkGeometryFilter.h>
 #include <vtkIdList.h>
 #include <vtkIdTypeArray.h>
@@ -144,6 +146,47 @@ Summary lineSkin(Grid& g, bool withSummary) {
   if (withSummary) {
     s.points = static_cast<std::size_t>(edges->GetOutput()->GetNumberOfPoints());
     s.lines = static_cast<std::size_t>(edges->GetOutput()->GetNumberOfLines());
+  }
+  return s;
+}
+
+Summary outline(Grid& g, bool geometryFilter, bool withSummary) {
+  useThreads(true);
+  vtkSmartPointer<vtkPolyDataAlgorithm> faces;
+  if (geometryFilter) {
+    vtkNew<vtkGeometryFilter> f;
+    f->MergingOff();
+    faces = f.GetPointer();
+  } else {
+    faces = vtkSmartPointer<vtkDataSetSurfaceFilter>::New();
+  }
+  faces->SetInputData(g.grid);
+  vtkNew<vtkFeatureEdges> edges;
+  edges->SetInputConnection(faces->GetOutputPort());
+  edges->FeatureEdgesOn();
+  edges->SetFeatureAngle(30.0);
+  edges->BoundaryEdgesOff();
+  edges->NonManifoldEdgesOff();
+  edges->ManifoldEdgesOff();
+  edges->ColoringOff();
+  edges->Update();
+  Summary s;
+  if (withSummary) {
+    vtkPolyData* out = edges->GetOutput();
+    s.points = static_cast<std::size_t>(out->GetNumberOfPoints());
+    s.lines = static_cast<std::size_t>(out->GetNumberOfLines());
+    vtkCellArray* lines = out->GetLines();
+    vtkIdType n = 0;
+    const vtkIdType* ids = nullptr;
+    double a[3], b[3];
+    for (lines->InitTraversal(); lines->GetNextCell(n, ids);) {
+      for (vtkIdType i = 0; i + 1 < n; ++i) {
+        out->GetPoint(ids[i], a);
+        out->GetPoint(ids[i + 1], b);
+        s.area += std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                            (a[2] - b[2]) * (a[2] - b[2]));
+      }
+    }
   }
   return s;
 }

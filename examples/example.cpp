@@ -31,8 +31,10 @@
 // grid with the temperature per node, and the K layer of the cube as hexahedra by node ids with a
 // per-cell height. On the hexahedra's skin it draws the isolines of the carried temperature at 10
 // levels and the clip line of the plane x + y + z = 1.5, and on the plane z = 0.5 as a regular
-// surface mesh the isolines of the bumpy sphere. First it prints the library's identity and the
-// text dumps of a one-hexahedron mesh and its field.
+// surface mesh the isolines of the bumpy sphere. It writes the outline of the hexahedra (parallel)
+// with the temperature on its nodes and the outline of the regular grid's cells within a ball
+// (stair steps). First it prints the library's identity and the text dumps of a one-hexahedron mesh
+// and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
 #include <algorithm>
@@ -284,13 +286,15 @@ bool showGeometrySet(const app::HexMesh& hex) {
   return same;
 }
 
-// Legacy VTK polygon data holding only line cells.
-bool writeLinesVtk(const std::string& path, const KiLineMeshUnstructured& lines) {
+// Legacy VTK polygon data holding only line cells, with an optional per-node field.
+bool writeLinesVtk(const std::string& path, const KiLineMeshUnstructured& lines,
+                   const char* title = "Gridlux line skin",
+                   const KiScalardSetI* nodeField = nullptr) {
   std::ofstream out(path);
   if (!out) return false;
   const KiLineTopologyExplicitI& cells = lines.getTopology();
   const std::size_t numNodes = cells.getEndNodeId();
-  out << "# vtk DataFile Version 3.0\nGridlux line skin\nASCII\nDATASET POLYDATA\n";
+  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
   out << "POINTS " << numNodes << " double\n";
   out.precision(17);
   for (std::size_t n = 0; n < numNodes; ++n) {
@@ -302,7 +306,24 @@ bool writeLinesVtk(const std::string& path, const KiLineMeshUnstructured& lines)
     const KiLineCell* cell = cells.getCell(c);
     out << "2 " << cell->getNodeIndex(0) << ' ' << cell->getNodeIndex(1) << '\n';
   }
+  if (nodeField != nullptr) {
+    out << "POINT_DATA " << numNodes << "\nSCALARS " << nodeField->getName()
+        << " double 1\nLOOKUP_TABLE default\n";
+    for (std::size_t n = 0; n < numNodes; ++n) out << nodeField->get(n) << '\n';
+  }
   return static_cast<bool>(out);
+}
+
+double lineLength(const KiLineMeshUnstructured& lines) {
+  double length = 0.0;
+  const KiLineTopologyExplicitI& cells = lines.getTopology();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+    const KiLineCell* cell = cells.getCell(c);
+    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
+               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
+                  .length();
+  }
+  return length;
 }
 
 // Extracts the line skin serially and in parallel, prints a summary and writes it to path.
@@ -625,6 +646,58 @@ class BallRefused : public KiCellFilterIjk {
  private:
   double m_h;
 };
+
+// Keeps the cells whose centre lies within 0.3 of the cube's centre.
+class BallKept : public KiCellFilterIjk {
+ public:
+  explicit BallKept(std::size_t n) : m_refused(n) {}
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return !m_refused.acceptCell(i, j, k);
+  }
+  std::size_t getTimeStamp() const override { return 1; }
+
+ private:
+  BallRefused m_refused;
+};
+
+// The outline of the hexahedra (parallel) with the temperature on its nodes, and the filtered
+// outline of the regular grid keeping a ball of cells: the stair steps of the cells' edges.
+bool showOutlines(const KiVolumeMeshUnstructured& hex, const app::Geometry& nodes, std::size_t n,
+                  const std::string& dir) {
+  bool ok = true;
+  {
+    const auto field = app::sampleNodes("temperature", nodes, temperature);
+    std::unique_ptr<KiOutlineExtractUnstructured> extractor(
+        KiOutlineExtractUnstructured::getNewInstance(hex, true));
+    const auto start = std::chrono::steady_clock::now();
+    const KiLineMeshUnstructured& lines = extractor->extractOutline();
+    const double ms = millisecondsSince(start);
+    const KiScalardSetI& onLines = extractor->extractScalarSet(*field);
+    std::printf("%-12s outline of %zu segments, length %.6f (parallel %.1f ms)\n", "hexahedra",
+                lines.getTopology().getNumCells(), lineLength(lines), ms);
+    const std::string path = dir + "outline_hex.vtk";
+    if (!writeLinesVtk(path, lines, "Gridlux outline", &onLines)) {
+      std::printf("error: could not write %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  {
+    const app::RegularCube cube(n);
+    const BallKept ball(n);
+    std::unique_ptr<KiOutlineExtractIjk> extractor(KiOutlineExtractIjk::getNewInstance(cube));
+    const auto start = std::chrono::steady_clock::now();
+    const KiLineMeshUnstructured& lines = extractor->extractOutline(&ball);
+    const double ms = millisecondsSince(start);
+    std::printf("%-12s ball kept -> outline of %zu segments, length %.6f, in %.1f ms\n", "regular",
+                lines.getTopology().getNumCells(), lineLength(lines), ms);
+    const std::string path = dir + "outline_regular_ball.vtk";
+    if (!writeLinesVtk(path, lines, "Gridlux filtered outline")) {
+      std::printf("error: could not write %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 // The cube as a regular grid with a ball of cells refused (the skin gains the ball's inside,
 // coloured by the distance of each face's cell), and as vertex hexahedra whose upper half is
@@ -1160,6 +1233,10 @@ int main(int argc, char** argv) {
   if (size > 1) ok = showBlockSkins(size, dir) && ok;
   ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
   ok = showCellLayers(size, dir) && ok;
+  {
+    const auto hex = app::makeHexMesh(size);
+    ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
+  }
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");

@@ -65,16 +65,19 @@ class GRIDLUX_API KeLineCellsSet : public KeXLineTopologyExplicitI {
 class GRIDLUX_API KeLineMeshUnstructured : public KeXtractedLineMeshI {
  public:
   KeLineMeshUnstructured() = default;
+  /// Deep copy: cells, coordinates, data sets and both id lists, stamps included.
   KeLineMeshUnstructured(const KeLineMeshUnstructured&) = default;
   ~KeLineMeshUnstructured() override = default;
 
   const KiGeometryI& getGeometry() const override { return m_geometry; }
   const KiLineTopologyExplicitI& getTopology() const override { return m_topology; }
+  /// A deep copy owned by the caller.
+  KeLineMeshUnstructured* getNewClone() const override;
   virtual std::size_t getGeometrySize() const { return m_geometry.getSize(); }
 
-  /// Empties the whole mesh: set values, cells (new topology stamp), coordinates (new geometry
-  /// stamp) and both id lists.
-  void clearDataSets() override;
+  /// Empties the whole mesh: set values (the sets stay attached), cells (end node id 0, new
+  /// topology stamp), coordinates (new geometry stamp) and both id lists.
+  virtual void clear();
   /// Resizes the coordinates to the node-id list (new stamp) and copies the input coordinates.
   void updateCoords(const KiGeometryI& input);
 
@@ -84,6 +87,10 @@ class GRIDLUX_API KeLineMeshUnstructured : public KeXtractedLineMeshI {
   std::vector<std::size_t>& getCellIds() { return m_cellIds; }
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
   const std::vector<std::size_t>& getCellIds() const { return m_cellIds; }
+
+ protected:
+  /// "# KeLineMeshUnstructured", a line end, then the line mesh dump.
+  std::ostream& toStream(std::ostream& os) const override;
 
  private:
   KeLineCellsSet m_topology;

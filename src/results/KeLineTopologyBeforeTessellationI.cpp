@@ -77,6 +77,7 @@ void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(const KiSurfaceCe
 void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
   reserveCells(m_edges.size());
   for (const KxVCellEdge& e : m_edges) {
+    if (!isLine(e)) continue;
     const KiVolumeCell* parent = m_topology->getCell(e.value);
     raiseEndNodeId(e.id1 + 1);
     if (parent != nullptr) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -82,10 +83,16 @@ class KeHLineTopologyBeforeTessellationI : public KeLineTopologyBeforeTessellati
  protected:
   // Whether a stored entry is erased when an equal one arrives.
   virtual bool isErasedBy(const Entry& stored, const Entry& incoming) const = 0;
+  // The stored entry once an equal one arrived; true erases it. By default isErasedBy.
+  virtual bool onRepeat(Entry& stored, const Entry& incoming) {
+    return isErasedBy(stored, incoming);
+  }
+  // False for an entry left in the table only as a marker: buildCells makes no cell of it.
+  virtual bool isLine(const Entry&) const { return true; }
 
   void insertEdge(const Entry& entry) {
     const auto found = m_edges.insert(entry);
-    if (!found.second && isErasedBy(*found.first, entry)) m_edges.erase(found.first);
+    if (!found.second && onRepeat(*found.first, entry)) m_edges.erase(found.first);
   }
 
   EdgeTable m_edges;
@@ -145,16 +152,26 @@ class KeLineSkinTopologyBeforeTessellationI : public KeLineTopologyBeforeTessell
   }
 };
 
-// Volume outline: only edges where two faces of one cell meet stay.
+// Volume outline: only edges where two faces of one cell meet stay. An edge met from a second
+// cell, or twice through one facet, stays in the table as a marker until the next reset, so that
+// the outcome does not depend on the order of the faces (two diagonal cells bring their common
+// edge twice each).
 class KeVolumeOutlineTopologyBeforeTessellationI
     : public KeLineTopologyBeforeTessellationIFromVolume {
  public:
   using KeLineTopologyBeforeTessellationIFromVolume::KeLineTopologyBeforeTessellationIFromVolume;
 
+  static constexpr std::size_t kRemoved = SIZE_MAX;
+
  protected:
   bool isErasedBy(const KxVCellEdge& stored, const KxVCellEdge& incoming) const override {
     return !(stored.value == incoming.value && stored.facet != incoming.facet);
   }
+  bool onRepeat(KxVCellEdge& stored, const KxVCellEdge& incoming) override {
+    if (stored.facet != kRemoved && isErasedBy(stored, incoming)) stored.facet = kRemoved;
+    return false;
+  }
+  bool isLine(const KxVCellEdge& entry) const override { return entry.facet != kRemoved; }
 };
 
 // Surface outline: edges met exactly once stay.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "framework/KxEdge.h"
@@ -15,18 +17,24 @@ class KeOutlineMesh : public KeXtractedLineMeshI {
   using EdgeHash = KxHashTable<KxEdge, KxEdge::computeHashCode>;
 
   KeOutlineMesh();
-  KeOutlineMesh(const KeOutlineMesh&) = delete;
+  // Copies cells, coordinates, data sets and both lists; the copy's edge hash is empty.
+  KeOutlineMesh(const KeOutlineMesh& other);
   KeOutlineMesh& operator=(const KeOutlineMesh&) = delete;
   ~KeOutlineMesh() override;
 
   const KiGeometryI& getGeometry() const override { return m_geometry; }
   const KiLineTopologyExplicitI& getTopology() const override { return m_topology; }
+  // A copy owned by the caller, with an empty edge hash.
+  KeOutlineMesh* getNewClone() const override;
   virtual std::size_t getGeometrySize() const { return m_geometry.getSize(); }
 
   // Empties set values, the edge hash (sized for expectedEdges), cells, coordinates and lists.
   void reset(std::size_t expectedEdges);
-  // Records the edge, or removes it when another owner recorded it; the same owner again
-  // changes nothing.
+  // Owner value of an edge met from two owners.
+  static constexpr std::size_t kRemoved = SIZE_MAX;
+
+  // Records the edge with its owner; the same owner again changes nothing, another owner removes
+  // it until the next reset (a marker stays in the hash), whatever the order of the owners.
   void toggleEdge(std::size_t node0, std::size_t node1, std::size_t owner);
   // One cell per edge left, over input nodes copied in order of first use.
   void buildLines(const KiGeometryI& input);
@@ -36,6 +44,10 @@ class KeOutlineMesh : public KeXtractedLineMeshI {
   const EdgeHash& getEdgeHash() const { return m_edges; }
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
   const std::vector<std::size_t>& getCellIds() const { return m_cellIds; }
+
+ protected:
+  // "# KeOutlineMesh", a line end, then the line mesh dump.
+  std::ostream& toStream(std::ostream& os) const override;
 
  private:
   EdgeHash m_edges;

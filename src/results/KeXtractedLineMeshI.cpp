@@ -61,8 +61,17 @@ void copyNodes(const std::vector<std::size_t>& nodeIds, const KiGeometryI& input
 
 }  // namespace
 
-void KeLineMeshUnstructured::clearDataSets() {
-  KeXtractedLineMeshI::clearDataSets();
+KeLineMeshUnstructured* KeLineMeshUnstructured::getNewClone() const {
+  return new KeLineMeshUnstructured(*this);
+}
+
+std::ostream& KeLineMeshUnstructured::toStream(std::ostream& os) const {
+  os << "# KeLineMeshUnstructured" << std::endl;
+  return KeXtractedLineMeshI::toStream(os);
+}
+
+void KeLineMeshUnstructured::clear() {
+  clearDataSets();
   m_topology.clear();
   m_geometry.clear();
   m_nodeIds.clear();
@@ -75,7 +84,22 @@ void KeLineMeshUnstructured::updateCoords(const KiGeometryI& input) {
 
 KeOutlineMesh::KeOutlineMesh() : m_edges(1.0f, 0.33f) {}
 
+KeOutlineMesh::KeOutlineMesh(const KeOutlineMesh& other)
+    : KeXtractedLineMeshI(other),
+      m_edges(1.0f, 0.33f),
+      m_topology(other.m_topology),
+      m_geometry(other.m_geometry),
+      m_nodeIds(other.m_nodeIds),
+      m_cellIds(other.m_cellIds) {}
+
 KeOutlineMesh::~KeOutlineMesh() = default;
+
+KeOutlineMesh* KeOutlineMesh::getNewClone() const { return new KeOutlineMesh(*this); }
+
+std::ostream& KeOutlineMesh::toStream(std::ostream& os) const {
+  os << "# KeOutlineMesh" << std::endl;
+  return KeXtractedLineMeshI::toStream(os);
+}
 
 void KeOutlineMesh::reset(std::size_t expectedEdges) {
   clearDataSets();
@@ -90,11 +114,13 @@ void KeOutlineMesh::toggleEdge(std::size_t node0, std::size_t node1, std::size_t
   KxEdge edge(node0, node1);
   edge.value = owner;
   const auto found = m_edges.insert(edge);
-  if (!found.second && found.first->value != owner) m_edges.erase(found.first);
+  // Met from a second owner: kept as a marker until the next reset, whatever comes later.
+  if (!found.second && found.first->value != owner) found.first->value = kRemoved;
 }
 
 void KeOutlineMesh::buildLines(const KiGeometryI& input) {
-  const std::size_t n = m_edges.size();
+  std::size_t n = 0;
+  for (const KxEdge& edge : m_edges) n += edge.value == kRemoved ? 0 : 1;
   std::unordered_map<std::size_t, std::size_t> outputOf;
   m_geometry.reserve(2 * n);
   m_topology.reserve(n);
@@ -109,6 +135,7 @@ void KeOutlineMesh::buildLines(const KiGeometryI& input) {
     return inserted.first->second;
   };
   for (const KxEdge& edge : m_edges) {
+    if (edge.value == kRemoved) continue;
     const std::size_t a = map(edge.id0);
     const std::size_t b = map(edge.id1);
     m_topology.addCell(a, b);

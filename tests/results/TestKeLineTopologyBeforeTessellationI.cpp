@@ -119,6 +119,26 @@ TEST(KeLineTopologyBeforeTessellationI, SurfaceOutlineAndThirdMeet) {
   EXPECT_EQ(outline.getEdgeTable().size(), 1u);
 }
 
+TEST(KeLineTopologyBeforeTessellationI, VolumeOutlineOutcomeIgnoresFaceOrder) {
+  // Edge (1, 2) brought by cell 0 through facets 0 and 1 and by cell 1 through facets 2 and 3
+  // (two cells meeting along an edge only), in every order; and one brought twice by one facet.
+  const HexTopology volume = column(2, false);
+  const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> orders = {
+      {{0, 0}, {0, 1}, {1, 2}, {1, 3}},
+      {{0, 0}, {1, 2}, {0, 1}, {1, 3}},
+      {{1, 2}, {0, 0}, {0, 1}, {1, 3}},
+      {{0, 0}, {0, 0}, {0, 1}}};
+  for (const auto& order : orders) {
+    KeVolumeOutlineTopologyBeforeTessellationI lines(volume);
+    lines.reset(4);
+    for (const auto& owner : order) lines.addEdge(1, 2, owner.first, owner.second);
+    lines.addEdge(3, 7, 0, 0);
+    lines.addEdge(7, 3, 0, 4);
+    lines.buildCells();
+    EXPECT_EQ(edgesOf(lines), (std::set<std::pair<std::size_t, std::size_t>>{{3, 7}}));
+  }
+}
+
 TEST(KeLineTopologyBeforeTessellationI, MergeKeepsThePresentEntry) {
   const HexTopology volume = column(1, false);
   KeLineSkinTopologyBeforeTessellationI mine(volume), other(volume);

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../framework/InterfaceStubs.h"
 #include "TessellationFixtures.h"
 #include "gridlux/KeXtractedLineMeshI.h"
-#include "gridlux/KiAbstractMethodError.h"
 #include "results/KeOutlineMesh.h"
 
 namespace {
@@ -58,10 +59,12 @@ TEST(KeOutlineMesh, ToggleAndBuildCases) {
     std::size_t numNodes;
   };
   const Case cases[] = {
-      {{{4, 2, 7}, {2, 4, 9}}, {}, 0},                   // two owners: gone
-      {{{4, 2, 7}, {4, 2, 7}}, {{2, 4}}, 2},             // same owner twice: once
-      {{{4, 2, 7}, {2, 4, 9}, {2, 4, 1}}, {{2, 4}}, 2},  // third owner brings it back
-      {{{2, 5, 0}, {9, 5, 1}}, {{2, 5}, {5, 9}}, 3},     // a shared node is copied once
+      {{{4, 2, 7}, {2, 4, 9}}, {}, 0},             // two owners: gone
+      {{{4, 2, 7}, {4, 2, 7}}, {{2, 4}}, 2},       // same owner twice: once
+      {{{4, 2, 7}, {2, 4, 9}, {2, 4, 1}}, {}, 0},  // a third owner does not bring it back
+      {{{4, 2, 7}, {4, 2, 7}, {2, 4, 9}, {2, 4, 9}}, {}, 0},  // diagonal cells, in either order
+      {{{4, 2, 7}, {2, 4, 9}, {4, 2, 7}, {2, 4, 9}}, {}, 0},
+      {{{2, 5, 0}, {9, 5, 1}}, {{2, 5}, {5, 9}}, 3},  // a shared node is copied once
       {{}, {}, 0},
   };
   const Geometry input = tenNodes();
@@ -101,35 +104,80 @@ TEST(KeOutlineMesh, UpdateCoordsFollowsInputNodes) {
   EXPECT_EQ(mesh.getGeometry().getCoord(1), Vec(-1, -1, -1));
 }
 
-TEST(KeLineMeshUnstructured, ClearDataSetsEmptiesEverythingAndCloneIsAbstract) {
-  KeLineMeshUnstructured mesh;
+// A mesh of one cell over input nodes 4 and 6 with a per-node set.
+void fillOneCell(KeLineMeshUnstructured& mesh, const Geometry& input) {
   mesh.getWritableTopology().addCell(0, 1);
-  mesh.getWritableGeometry().resize(2);
   mesh.getNodeIds() = {4, 6};
   mesh.getCellIds() = {3};
-  KeXtractedScalarSetI<double>* set = mesh.addScalarSet("s", KiDataSet::PER_NODE);
-  set->assign(2, 1.0);
-  const Geometry input = tenNodes();
   mesh.updateCoords(input);
-  EXPECT_EQ(mesh.getGeometry().getCoord(1), input.getCoord(6));
-  EXPECT_EQ(dump(static_cast<const KiMesh&>(mesh)).find("#Geometry"), 0u)
-      << "geometry first in the dump";
+  mesh.addScalarSet("s", KiDataSet::PER_NODE)->assign(2, 1.0);
+}
 
+TEST(KeLineMeshUnstructured, ClearAndClearDataSets) {
+  const Geometry input = tenNodes();
+  KeLineMeshUnstructured mesh;
+  fillOneCell(mesh, input);
+  EXPECT_EQ(mesh.getGeometry().getCoord(1), input.getCoord(6));
+  const std::string text = dump(static_cast<const KiMesh&>(mesh));
+  EXPECT_EQ(text.find("# KeLineMeshUnstructured\n#Geometry"), 0u) << "header, then geometry";
+
+  // Set values only: cells, nodes and lists stay.
+  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
   mesh.clearDataSets();
+  EXPECT_EQ(mesh.addScalarSet("s", KiDataSet::PER_NODE)->getSize(), 0u);
+  EXPECT_EQ(mesh.getTopology().getNumCells(), 1u);
+  EXPECT_EQ(mesh.getGeometrySize(), 2u);
+  EXPECT_EQ(mesh.getTopology().getTimeStamp(), topologyStamp);
+
+  fillOneCell(mesh, input);
+  const std::size_t geometryStamp = mesh.getGeometry().getTimeStamp();
+  mesh.clear();
   EXPECT_EQ(mesh.getTopology().getNumCells(), 0u);
   EXPECT_EQ(mesh.getTopology().getEndNodeId(), 0u);
+  EXPECT_GT(mesh.getTopology().getTimeStamp(), topologyStamp);
+  EXPECT_GT(mesh.getGeometry().getTimeStamp(), geometryStamp);
   EXPECT_EQ(mesh.getGeometrySize(), 0u);
   EXPECT_TRUE(mesh.getNodeIds().empty());
   EXPECT_TRUE(mesh.getCellIds().empty());
-  ASSERT_EQ(mesh.getNumScalarSets(), 1u);
-  EXPECT_EQ(set->getSize(), 0u);
+  ASSERT_EQ(mesh.getNumScalarSets(), 1u) << "sets stay attached";
+  EXPECT_EQ(mesh.addScalarSet("s", KiDataSet::PER_NODE)->getSize(), 0u);
+}
 
-  try {
-    (void)static_cast<const KeXLineMeshUnstructured&>(mesh).getNewClone();
-    FAIL() << "expected KiAbstractMethodError";
-  } catch (const KiAbstractMethodError& e) {
-    EXPECT_EQ(e.getMessage(), "method KeXLineMeshUnstructured::getNewClone() is not implemented !");
-  }
+TEST(KeLineMeshUnstructured, CloneIsIndependent) {
+  const Geometry input = tenNodes();
+  KeLineMeshUnstructured mesh;
+  fillOneCell(mesh, input);
+  // Through the interface, as an application clones a result.
+  std::unique_ptr<KeXLineMeshUnstructured> copy(
+      static_cast<const KeXLineMeshUnstructured&>(mesh).getNewClone());
+  auto* clone = dynamic_cast<KeLineMeshUnstructured*>(copy.get());
+  ASSERT_NE(clone, nullptr);
+  const std::string before = dump(static_cast<const KiMesh&>(mesh));
+  mesh.clear();
+  EXPECT_EQ(dump(static_cast<const KiMesh&>(*clone)), before);
+  EXPECT_EQ(clone->getNodeIds(), (std::vector<std::size_t>{4, 6}));
+  EXPECT_EQ(clone->getCellIds(), std::vector<std::size_t>{3});
+  EXPECT_EQ(clone->getScalarSet(0)->get(1), 1.0);
+}
+
+TEST(KeOutlineMesh, CloneHasNoEdgesAndDumpHeader) {
+  const Geometry input = tenNodes();
+  KeOutlineMesh mesh;
+  mesh.reset(4);
+  mesh.toggleEdge(2, 5, 3);
+  mesh.buildLines(input);
+  mesh.addVec3Set("v", KiDataSet::PER_CELL)->assign(1, Vec(1, 2, 3));
+  std::unique_ptr<KeOutlineMesh> clone(mesh.getNewClone());
+  EXPECT_EQ(clone->getEdgeHash().size(), 0u);
+  EXPECT_EQ(mesh.getEdgeHash().size(), 1u);
+  const std::string text = dump(static_cast<const KiMesh&>(*clone));
+  EXPECT_EQ(text, dump(static_cast<const KiMesh&>(mesh)));
+  EXPECT_EQ(text.find("# KeOutlineMesh\n#Geometry"), 0u);
+  mesh.reset(1);
+  EXPECT_EQ(clone->getTopology().getNumCells(), 1u);
+  EXPECT_EQ(clone->getNodeIds(), (std::vector<std::size_t>{2, 5}));
+  EXPECT_EQ(clone->getCellIds(), std::vector<std::size_t>{3});
+  EXPECT_EQ(clone->getVec3Set(0)->get(0), Vec(1, 2, 3));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Outline of structured volume meshes.
+#pragma once
+
+#include "gridlux/Export.h"
+#include "gridlux/KiBaseExtractor.h"
+#include "gridlux/KiCellFilter.h"
+#include "gridlux/KiDataSet.h"
+#include "gridlux/KiMesh.h"
+
+class KiTessellator;
+
+/// Extracts the outline of a regular, rectilinear or curvilinear volume mesh as line cells over
+/// copies of the grid nodes. Without a filter and dead cells it is the twelve edges of the block,
+/// each a polyline through the grid nodes (the polylines share no node); otherwise it is every
+/// grid edge at which the accepted cells end (two facets of one accepted cell whose neighbours
+/// across them are not accepted), each line cell with two nodes of its own. An edge shared only
+/// by two diagonal accepted cells is not drawn. A block with no cell along an axis has an empty
+/// outline. A geometry change alone re-reads the coordinates of the same nodes.
+///
+/// The result is owned by the extractor and stays valid until the next extraction or the
+/// extractor's deletion. Meshes, filters and data sets are borrowed. One thread at a time.
+class GRIDLUX_API KiOutlineExtractIjk : public virtual KiBaseExtractor {
+ public:
+  KiOutlineExtractIjk() = default;
+  KiOutlineExtractIjk(const KiOutlineExtractIjk&) = default;
+  KiOutlineExtractIjk& operator=(const KiOutlineExtractIjk&) { return *this; }
+
+  /// New extractors owned by the caller; the flag and the tessellator are ignored.
+  static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
+                                             KiTessellator* tessellator = nullptr);
+  static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                             bool parallel = false,
+                                             KiTessellator* tessellator = nullptr);
+  static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                             bool parallel = false,
+                                             KiTessellator* tessellator = nullptr);
+
+  /// The outline of the cells the filter accepts (null: every cell); dead cells never take part.
+  /// Recomputed only as far as the inputs changed.
+  virtual const KiLineMeshUnstructured& extractOutline(
+      const KiCellFilterIjk* cellFilter = nullptr) = 0;
+  /// Carries a set onto the last outline: PER_NODE values at the nodes they copy, any other
+  /// binding one value per line cell from the cell it was taken from. Refilled only when the
+  /// outline or the set changed; no callback.
+  virtual const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) = 0;
+  /// The vector twin of extractScalarSet.
+  virtual const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) = 0;
+  /// The last outline (empty before the first), without recomputation.
+  virtual const KiLineMeshUnstructured& getExtract() const = 0;
+};

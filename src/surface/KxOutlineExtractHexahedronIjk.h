@@ -1,0 +1,43 @@
+// Outline of hexahedron-ijk volume meshes.
+#pragma once
+
+#include <cstddef>
+
+#include "framework/KxExtractor.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KiOutlineExtractUnstructuredIjk.h"
+#include "results/KeOutlineMesh.h"
+
+// A rebuild runs a skin extractor of the mesh owned by the call, carries the integer sets
+// "cellIds" (the linear index of every cell) and "nodeIds" (every node id) onto the skin to learn
+// each face's cell and each skin node's input id, and toggles the edges of every face into the
+// result's edge hash with the face's cell: an edge met again from the same cell stays, one
+// met from another cell is out of this build, whatever the order of the faces. The skin is
+// complete, and its node ids checked, before the callback or the result change. Meshes with more
+// than 2^31 - 1 cells or node ids are refused (std::length_error).
+class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructuredIjk,
+                                      public KxExtractor {
+ public:
+  explicit KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  ~KxOutlineExtractHexahedronIjk() override;
+
+  const KiLineMeshUnstructured& extractOutline(const KiCellFilterIjk* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) override;
+  const KiLineMeshUnstructured& getExtract() const override { return m_result; }
+
+  const KeOutlineMesh& getResult() const { return m_result; }
+  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+
+ private:
+  void build(const KiCellFilterIjk* filter);
+  // Fills the result set by the recorded ids unless its stamps match, between data-set callbacks.
+  template <typename R, typename Set>
+  const R& mapSet(const Set& dataSet, R* result);
+
+  KeOutlineMesh m_result;
+  const KiVolumeMeshHexahedronIjk& m_mesh;
+  KxInputTimeStamps m_stamps;
+};

@@ -1,0 +1,67 @@
+// Outlines of regular, rectilinear and curvilinear surface meshes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "cells/KxGeometryIFromIj.h"
+#include "framework/KxExtractor.h"
+#include "framework/KxInputTimeStamps.h"
+#include "gridlux/KeXtractedLineMeshI.h"
+#include "gridlux/KiOutlineExtractIj.h"
+
+// Lines over copies of the grid nodes i + j (ni + 1); each line cell records the cell i + j ni
+// it was taken from. Without filter and dead cells the four sides are polylines (j = 0, j = nj,
+// i = 0, i = ni); otherwise every edge between an on cell (accepted and live) and an off one or
+// the outside is a line of two new nodes, attributed to the on cell. The owned view is refreshed
+// with the current counts whenever the topology or the geometry changed, before any coordinate
+// is read; a grid with an extent of 0 has an empty outline and reads nothing.
+class KxOutlineExtractIj : public virtual KiOutlineExtractIj, public KxExtractor {
+ public:
+  ~KxOutlineExtractIj() override;
+
+  const KiLineMeshUnstructured& extractOutline(const KiCellFilterIj* cellFilter) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIj& dataSet) override;
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIj& dataSet) override;
+  const KiLineMeshUnstructured& getExtract() const override { return m_result; }
+
+  const KeLineMeshUnstructured& getResult() const { return m_result; }
+  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+
+ protected:
+  // view: the owned geometry view; watched: the geometry whose stamp is followed.
+  KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
+                     std::unique_ptr<KxGeometryIFromIj> view);
+
+ private:
+  void buildRim();
+  void buildFiltered(const KiCellFilterIj* filter);
+  bool isOn(const KiCellFilterIj* filter, std::size_t i, std::size_t j) const;
+  void polyline(std::size_t i0, std::size_t j0, int axis, std::size_t ci, std::size_t cj);
+  void emit(std::size_t ia, std::size_t ja, std::size_t ib, std::size_t jb, std::size_t ci,
+            std::size_t cj);
+  std::size_t addNode(std::size_t i, std::size_t j);
+  template <typename R, typename T>
+  const R& mapSet(const KiDataSetIj<T>& dataSet, R* result);
+
+  KeLineMeshUnstructured m_result;
+  const KiTopologyIj& m_topology;
+  std::unique_ptr<KxGeometryIFromIj> m_view;
+  KxInputTimeStamps m_stamps;
+  std::size_t m_ni = 0, m_nj = 0;
+};
+
+class KxOutlineExtractSurfaceRegular : public KxOutlineExtractIj {
+ public:
+  explicit KxOutlineExtractSurfaceRegular(const KiSurfaceMeshRegular& mesh);
+};
+
+class KxOutlineExtractSurfaceRectilinear : public KxOutlineExtractIj {
+ public:
+  explicit KxOutlineExtractSurfaceRectilinear(const KiSurfaceMeshRectilinear& mesh);
+};
+
+class KxOutlineExtractSurfaceCurvilinear : public KxOutlineExtractIj {
+ public:
+  explicit KxOutlineExtractSurfaceCurvilinear(const KiSurfaceMeshCurvilinear& mesh);
+};
