@@ -1013,6 +1013,7 @@ bool showCellLayers(std::size_t n, const std::string& dir) {
   ok = writeVtk(dir + "logical_slice_hex_K.vtk", layer, onLayer, "Gridlux hexahedron logical slice",
                 true) &&
        ok;
+  return ok;
 }
 
 // Legacy VTK polygon data of several line meshes, each line carrying its mesh's level.
@@ -1053,18 +1054,6 @@ bool writeIsolinesVtk(const std::string& path,
     }
   }
   return static_cast<bool>(out);
-}
-
-double lineLength(const KiLineMeshUnstructured& lines) {
-  double length = 0.0;
-  const KiLineTopologyExplicitI& cells = lines.getTopology();
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiLineCell* cell = cells.getCell(c);
-    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
-               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
-                  .length();
-  }
-  return length;
 }
 
 // An application's regular surface mesh: the plane z = height of the unit cube, n x n cells, and
