@@ -9,7 +9,7 @@
 #include <string>
 
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
-#include "isovalue/KxSubTetrahedronCell.h"
+#include "isovalue/KxIsosurfPolygonChunk.h"
 
 namespace {
 
@@ -145,30 +145,34 @@ void KxIsosurfExtractTool::buildPolygons(KeIsosurfMeshBeforeTessellationI& resul
     ~EndRun() { tool->endRun(); }
   } end{this};
   if (m_signs == nullptr) return;
-  const std::size_t beginNodeId = m_nodeIds.getBegin();
-  KxSubTetrahedronCell idTetrahedron;
-  KxSubTetrahedronCell localTetrahedron;
-  for (std::size_t id : m_crossingCells) {
-    cutCell(result, id, beginNodeId, idTetrahedron, localTetrahedron);
-  }
+  cutCrossingCells(result);
 }
 
-void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id,
-                                   std::size_t beginNodeId, KxSubTetrahedronCell& idTetrahedron,
-                                   KxSubTetrahedronCell& localTetrahedron) {
+void KxIsosurfExtractTool::cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) {
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  for (std::size_t id : m_crossingCells) cutCell(result, id, beginNodeId, m_scratch);
+}
+
+template <typename Sink>
+void KxIsosurfExtractTool::cutCell(Sink& result, std::size_t id, std::size_t beginNodeId,
+                                   CutScratch& scratch) const {
   const KiVolumeCell* cell = m_topology->getCell(id);
+  std::vector<std::size_t>& subTetrahedra = scratch.subTetrahedra;
+  EdgePairs& edges = scratch.edges;
   // A count beyond what the cell wrote is not trusted.
-  std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(m_subTetrahedra);
-  numTetrahedra = std::min(numTetrahedra, m_subTetrahedra.size() / 4);
+  std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(subTetrahedra);
+  numTetrahedra = std::min(numTetrahedra, subTetrahedra.size() / 4);
   if (numTetrahedra == 0) {
-    m_edges.clear();
-    cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
-    if (!m_edges.empty()) addPolygons(result, cell, id, *cell, nullptr, m_edges);
+    edges.clear();
+    cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), edges);
+    if (!edges.empty()) addPolygons(result, cell, id, *cell, nullptr, edges);
     return;
   }
+  KxSubTetrahedronCell& idTetrahedron = scratch.idTetrahedron;
+  KxSubTetrahedronCell& localTetrahedron = scratch.localTetrahedron;
   const std::size_t numNodes = cell->getNumNodes();
   for (std::size_t t = 0; t < numTetrahedra; ++t) {
-    const std::size_t* local = &m_subTetrahedra[4 * t];
+    const std::size_t* local = &subTetrahedra[4 * t];
     // Pass 1 checked the ids of the cell's own nodes only.
     for (std::size_t k = 0; k < 4; ++k) {
       if (local[k] >= numNodes) {
@@ -180,19 +184,16 @@ void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI& result, std
     idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
                              cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
     localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
-    m_edges.clear();
-    idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
-                                     m_edges);
-    if (!m_edges.empty()) {
-      addPolygons(result, cell, id, idTetrahedron, &localTetrahedron, m_edges);
-    }
+    edges.clear();
+    idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId), edges);
+    if (!edges.empty()) addPolygons(result, cell, id, idTetrahedron, &localTetrahedron, edges);
   }
 }
 
-void KxIsosurfExtractTool::addPolygons(KeIsosurfMeshBeforeTessellationI& result,
-                                       const KiVolumeCell* parent, std::size_t parentCellIndex,
-                                       const KiCell& idCell, const KiCell* localCell,
-                                       const EdgePairs& edges) {
+template <typename Sink>
+void KxIsosurfExtractTool::addPolygons(Sink& result, const KiVolumeCell* parent,
+                                       std::size_t parentCellIndex, const KiCell& idCell,
+                                       const KiCell* localCell, const EdgePairs& edges) {
   auto close = [&] {
     if (result.getNumPendingVertices() >= 3) {
       result.addPolygonCell(parent, parentCellIndex);
@@ -212,3 +213,8 @@ void KxIsosurfExtractTool::addPolygons(KeIsosurfMeshBeforeTessellationI& result,
   }
   close();
 }
+
+template void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI&, std::size_t,
+                                            std::size_t, CutScratch&) const;
+template void KxIsosurfExtractTool::cutCell(KxIsosurfPolygonChunk&, std::size_t, std::size_t,
+                                            CutScratch&) const;

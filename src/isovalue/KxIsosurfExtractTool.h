@@ -9,9 +9,9 @@
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
+#include "isovalue/KxSubTetrahedronCell.h"
 
 class KeIsosurfMeshBeforeTessellationI;
-class KxSubTetrahedronCell;
 
 // Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
 // the accepted cells whose nodes are not all on the same side of the level; pass 2
@@ -63,9 +63,22 @@ class KxIsosurfExtractTool {
   void packSignWords(std::size_t firstWord, std::size_t endWord);
   // Forgets the run inputs and empties the list.
   void endRun();
-  // Pass 2 for one crossing cell; the two views are scratch for cells cut by sub-tetrahedra.
-  void cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id, std::size_t beginNodeId,
-               KxSubTetrahedronCell& idTetrahedron, KxSubTetrahedronCell& localTetrahedron);
+  // Pass 2 over the whole list into result; the serial form cuts the cells one after another.
+  virtual void cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result);
+
+  using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  // What cutting one cell needs besides the run inputs; one per thread.
+  struct CutScratch {
+    EdgePairs edges;
+    std::vector<std::size_t> subTetrahedra;
+    KxSubTetrahedronCell idTetrahedron;
+    KxSubTetrahedronCell localTetrahedron;
+  };
+  // Pass 2 for one crossing cell into sink, which offers the polygon building calls of
+  // KeIsosurfMeshBeforeTessellationI (instantiated for it and for the parallel chunks). Reads
+  // only the run inputs, so several threads may cut at once, each with its own scratch.
+  template <typename Sink>
+  void cutCell(Sink& result, std::size_t id, std::size_t beginNodeId, CutScratch& scratch) const;
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
   // parallel form).
   struct RunInputs {};
@@ -86,7 +99,6 @@ class KxIsosurfExtractTool {
   const std::uint64_t* m_words = nullptr;
 
  private:
-  using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
   // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
   // order.
   template <typename OnCrossing>
@@ -94,10 +106,9 @@ class KxIsosurfExtractTool {
   // Turns marching output into polygons of parent (into result): vertex pairs name nodes of idCell
   // (input node ids through getNodeIndex) and of localCell (the parent's local numbers; null when
   // the pairs are those numbers already). Polygons of fewer than three vertices are dropped.
-  void addPolygons(KeIsosurfMeshBeforeTessellationI& result, const KiVolumeCell* parent,
-                   std::size_t parentCellIndex, const KiCell& idCell, const KiCell* localCell,
-                   const EdgePairs& edges);
+  template <typename Sink>
+  static void addPolygons(Sink& result, const KiVolumeCell* parent, std::size_t parentCellIndex,
+                          const KiCell& idCell, const KiCell* localCell, const EdgePairs& edges);
 
-  EdgePairs m_edges;
-  std::vector<std::size_t> m_subTetrahedra;
+  CutScratch m_scratch;
 };

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
 #include "framework/KxTaskArena.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
@@ -153,8 +154,9 @@ TEST(KxIsosurfExtractUnstructured, ChangeTable) {
 }
 
 // On 20^3 hexahedra and tetrahedra with the sphere-like field: serial and parallel extractors
-// return identical results, closed surfaces; a level outside the data gives an empty surface; a
-// per-cell set gives an empty surface without a message.
+// return bit-identical results (polygons, node numbering, edge factors, coordinates and carried
+// data sets, also after a rebuild reusing the storage), closed surfaces; a level outside the data
+// gives an empty surface; a per-cell set gives an empty surface without a message.
 // At 0.3 three lattice nodes hold the level exactly; the nudged level then meets hexahedron
 // faces whose two diagonals lie on opposite sides, which neighbouring cells must join alike.
 TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
@@ -170,6 +172,20 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
       ASSERT_FALSE(s.cells.empty());
       EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(level, *field)));
       EXPECT_TRUE(isotest::isClosed(serial->getExtract().getTopology()));
+      isotest::expectBitIdentical(*serial, *parallel);
+      const std::size_t numNodes = serial->getExtract().getTopology().getEndNodeId();
+      const std::size_t numCells = serial->getExtract().getTopology().getNumCells();
+      app::Vec3Set v("v", KiDataSet::PER_NODE);
+      for (const KbVec3d& p : geo.coords) v.values.push_back(p * 3.0 - KbVec3d(1, 0.5, 0.25));
+      app::ScalarSet perCell("c", KiDataSet::PER_CELL);
+      for (std::size_t c = 0; c < mesh->getTopology().getNumCells(); ++c) {
+        perCell.values.push_back(0.5 * static_cast<double>(c));
+      }
+      isotest::expectBitIdentical(serial->extractScalarSet(*field),
+                                  parallel->extractScalarSet(*field), numNodes);
+      isotest::expectBitIdentical(serial->extractVec3Set(v), parallel->extractVec3Set(v), numNodes);
+      isotest::expectBitIdentical(serial->extractScalarSet(perCell),
+                                  parallel->extractScalarSet(perCell), numCells);
     }
     for (double level : {-1.0, 5.0, field->getMin() - 1e-9}) {
       EXPECT_EQ(serial->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
@@ -547,24 +563,28 @@ TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
   }
 }
 
-// A copy of the polygons keeps their numbering, coordinates, parents and data sets.
+// A copy of the polygons, built serially or in parallel, keeps their numbering, coordinates,
+// parents and data sets.
 TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
-  auto mesh = app::makeHexMesh(6);
-  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
-  auto x = make(*mesh, false);
-  x->extractIsosurf(0.3, *field);
-  x->extractScalarSet(*field);
-  const auto& before = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(x->getExtract());
-  std::unique_ptr<KeIsosurfMeshBeforeTessellationI> copy(before.getNewClone());
-  EXPECT_TRUE(isotest::snapshot(*copy) == isotest::snapshot(before));
-  ASSERT_EQ(copy->getNumScalarSets(), 1u);
-  EXPECT_EQ(sizeOf(*copy->getScalarSet(0)), before.getTopology().getEndNodeId());
-  for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
-    EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
-              before.getTopology().getCell(c)->getParentCellIndex());
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    auto mesh = app::makeHexMesh(6);
+    auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+    auto x = make(*mesh, parallel);
+    x->extractIsosurf(0.3, *field);
+    x->extractScalarSet(*field);
+    const auto& before = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(x->getExtract());
+    std::unique_ptr<KeIsosurfMeshBeforeTessellationI> copy(before.getNewClone());
+    EXPECT_TRUE(isotest::snapshot(*copy) == isotest::snapshot(before));
+    ASSERT_EQ(copy->getNumScalarSets(), 1u);
+    EXPECT_EQ(sizeOf(*copy->getScalarSet(0)), before.getTopology().getEndNodeId());
+    for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
+      EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
+                before.getTopology().getCell(c)->getParentCellIndex());
+    }
+    x.reset();
+    EXPECT_GT(copy->getTopology().getNumCells(), 0u);
   }
-  x.reset();
-  EXPECT_GT(copy->getTopology().getNumCells(), 0u);
 }
 
 }  // namespace
