@@ -72,7 +72,96 @@ void KxIsosurfExtractTool::endRun() {
 }
 
 void KxIsosurfExtractTool::findCrossingCells() {
-  findCrossingCellsInRange(0, m_topology->getNumCells());
+  const std::size_t stamp = m_topology->getTimeStamp();
+  if (stamp != m_cache.topologyStamp) m_cache.clear();
+  if (!m_cache.begins.empty()) {
+    scanCached();
+  } else if (m_filter == nullptr && mayCache()) {
+    scanAndCache();
+  } else {
+    findCrossingCellsInRange(0, m_topology->getNumCells());
+  }
+}
+
+void KxIsosurfExtractTool::NodeCache::clear() {
+  topologyStamp = SIZE_MAX;
+  std::vector<std::uint32_t>().swap(begins);
+  std::vector<std::uint32_t>().swap(nodes);
+}
+
+bool KxIsosurfExtractTool::mayCache() const {
+  const std::size_t numCells = m_topology->getNumCells();
+  return numCells > 0 && m_nodeIds.getSize() <= std::numeric_limits<std::uint32_t>::max() &&
+         numCells < std::numeric_limits<std::uint32_t>::max() / kMaxCacheBytesPerCell;
+}
+
+void KxIsosurfExtractTool::scanAndCache() {
+  const std::size_t numCells = m_topology->getNumCells();
+  const std::size_t maxNodes =
+      (kMaxCacheBytesPerCell * numCells) / sizeof(std::uint32_t) - (numCells + 1);
+  std::vector<std::uint32_t> begins;
+  std::vector<std::uint32_t> nodes;
+  begins.reserve(numCells + 1);
+  bool caching = true;
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  const std::uint64_t* words = m_words;
+  const auto expected =
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0));
+  m_crossingCells.reserve(expected);
+  for (std::size_t id = 0; id < numCells; ++id) {
+    if (caching) begins.push_back(static_cast<std::uint32_t>(nodes.size()));
+    const KiVolumeCell* cell = m_topology->getCell(id);
+    if (cell == nullptr) continue;
+    const std::size_t numNodes = cell->getNumNodes();
+    if (caching && nodes.size() + numNodes > maxNodes) {
+      caching = false;
+      std::vector<std::uint32_t>().swap(begins);
+      std::vector<std::uint32_t>().swap(nodes);
+    }
+    std::uint64_t anyBelow = 0;
+    std::uint64_t allBelow = 1;
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      const std::size_t nodeId = cell->getNodeIndex(i);
+      if (!m_nodeIds.contains(nodeId)) m_nodeIds.throwOutside(id, nodeId);
+      const std::size_t k = nodeId - beginNodeId;
+      if (caching) nodes.push_back(static_cast<std::uint32_t>(k));
+      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+      anyBelow |= below;
+      allBelow &= below;
+    }
+    if (numNodes >= 2 && anyBelow != allBelow) m_crossingCells.push_back(id);
+  }
+  if (!caching) return;
+  begins.push_back(static_cast<std::uint32_t>(nodes.size()));
+  m_cache.begins.swap(begins);
+  m_cache.nodes.swap(nodes);
+  m_cache.topologyStamp = m_topology->getTimeStamp();
+}
+
+void KxIsosurfExtractTool::scanCached() {
+  const std::size_t numCells = m_cache.begins.size() - 1;
+  const std::uint32_t* begins = m_cache.begins.data();
+  const std::uint32_t* nodes = m_cache.nodes.data();
+  const std::uint64_t* words = m_words;
+  const KiCellFilterI* filter = m_filter;
+  const auto expected =
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0));
+  m_crossingCells.reserve(expected);
+  for (std::size_t id = 0; id < numCells; ++id) {
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    const std::uint32_t first = begins[id];
+    const std::uint32_t end = begins[id + 1];
+    if (end - first < 2) continue;
+    std::uint64_t anyBelow = 0;
+    std::uint64_t allBelow = 1;
+    for (std::uint32_t i = first; i < end; ++i) {
+      const std::uint32_t k = nodes[i];
+      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+      anyBelow |= below;
+      allBelow &= below;
+    }
+    if (anyBelow != allBelow) m_crossingCells.push_back(id);
+  }
 }
 
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,8 @@ class KxIsosurfExtractTool {
   void buildPolygons(KeIsosurfMeshBeforeTessellationI& result);
 
  protected:
-  // Fills the crossing-cell list from the run's inputs; the serial form scans every cell.
+  // Fills the crossing-cell list from the run's inputs; the serial form scans every cell, from
+  // the node cache when it holds the topology as it is now.
   virtual void findCrossingCells();
   // Appends the crossing cells of [first, end) to this tool's list, in id order. At the first
   // cell naming a node id outside the range: throws without m_fault, else records it and stops.
@@ -99,6 +101,24 @@ class KxIsosurfExtractTool {
   const std::uint64_t* m_words = nullptr;
 
  private:
+  // The node ids (minus the begin id) of every cell as read by an unfiltered serial search, kept
+  // while the topology's stamp stays that of the search: a new field or level on the same mesh
+  // then reads no cell. Kept only while ids fit 32 bits and the store stays within
+  // kMaxCacheBytesPerCell per cell on average.
+  struct NodeCache {
+    std::size_t topologyStamp = SIZE_MAX;
+    std::vector<std::uint32_t> begins;  // cell c: nodes[begins[c] .. begins[c + 1])
+    std::vector<std::uint32_t> nodes;
+    void clear();
+  };
+  static constexpr std::size_t kMaxCacheBytesPerCell = 40;
+  // Whether an unfiltered search may fill the cache; it then scans through scanAndCache.
+  bool mayCache() const;
+  // The serial scan of every cell that also fills the cache; gives up filling it past the budget.
+  void scanAndCache();
+  // The scan from the cache, same list as scanRange.
+  void scanCached();
+
   // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
   // order.
   template <typename OnCrossing>
@@ -111,4 +131,5 @@ class KxIsosurfExtractTool {
                           const KiCell& idCell, const KiCell* localCell, const EdgePairs& edges);
 
   CutScratch m_scratch;
+  NodeCache m_cache;
 };

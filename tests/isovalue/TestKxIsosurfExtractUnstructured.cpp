@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -324,6 +325,51 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
   const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(0.3, *field));
   EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(0.3, *field, &filter)));
   EXPECT_GE(filter.threads.size(), wanted) << arenaThreads << " threads in the arena";
+}
+
+// A serial extractor keeps what it read of the cells while the topology's stamp holds: new
+// levels, filters, changed cells with a new stamp and a bad node id after a good run all give
+// what a fresh extractor gives (or the same error).
+TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
+  auto mesh = app::makeHexMesh(8);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+  std::vector<std::size_t> ids;
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
+    const KiVolumeCell* cell = mesh->topology.getCell(c);
+    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+  }
+  const std::size_t endNodeId = mesh->topology.getEndNodeId();
+  const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
+  auto kept = make(*mesh, false);
+  auto check = [&](double level, const KiCellFilterI* f) {
+    SCOPED_TRACE(level);
+    field->touch();
+    auto fresh = make(*mesh, false);
+    kept->extractIsosurf(level, *field, f);
+    fresh->extractIsosurf(level, *field, f);
+    ASSERT_GT(fresh->getExtract().getTopology().getNumCells(), 0u);
+    isotest::expectBitIdentical(*kept, *fresh);
+  };
+  check(0.3, nullptr);
+  check(0.2, nullptr);
+  check(0.35, &filter);
+  // The cells of the upper half in reverse order: other cells under the same ids.
+  std::vector<std::size_t> upper(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2),
+                                 ids.end());
+  for (std::size_t c = 0; c < upper.size() / 16; ++c) {
+    std::swap_ranges(upper.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                     upper.begin() + static_cast<std::ptrdiff_t>(8 * c + 8),
+                     upper.end() - static_cast<std::ptrdiff_t>(8 * c + 8));
+  }
+  mesh->topology.setCells(upper, 8, endNodeId);
+  check(0.3, nullptr);
+  check(0.25, nullptr);
+  std::vector<std::size_t> bad = ids;
+  bad[8 * 100 + 3] = endNodeId;
+  mesh->topology.setCells(bad, 8, endNodeId);
+  EXPECT_THROW(kept->extractIsosurf(0.3, *field), std::out_of_range);
+  mesh->topology.setCells(ids, 8, endNodeId);
+  check(0.3, nullptr);
 }
 
 // An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives
