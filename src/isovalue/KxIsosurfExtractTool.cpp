@@ -74,9 +74,9 @@ void KxIsosurfExtractTool::endRun() {
 void KxIsosurfExtractTool::findCrossingCells() {
   const std::size_t stamp = m_topology->getTimeStamp();
   if (stamp != m_cache.topologyStamp) m_cache.clear();
-  if (!m_cache.begins.empty()) {
+  if (!m_cache.empty()) {
     scanCached();
-  } else if (m_filter == nullptr && mayCache()) {
+  } else if (m_filter == nullptr && m_topology->getNumCells() > 0) {
     scanAndCache();
   } else {
     findCrossingCellsInRange(0, m_topology->getNumCells());
@@ -85,77 +85,118 @@ void KxIsosurfExtractTool::findCrossingCells() {
 
 void KxIsosurfExtractTool::NodeCache::clear() {
   topologyStamp = SIZE_MAX;
-  std::vector<std::uint32_t>().swap(begins);
-  std::vector<std::uint32_t>().swap(nodes);
-}
-
-bool KxIsosurfExtractTool::mayCache() const {
-  const std::size_t numCells = m_topology->getNumCells();
-  return numCells > 0 && m_nodeIds.getSize() <= std::numeric_limits<std::uint32_t>::max() &&
-         numCells < std::numeric_limits<std::uint32_t>::max() / kMaxCacheBytesPerCell;
+  std::vector<std::uint8_t>().swap(steps);
+  stepTable.clear();
+  patternBegins.assign(1, 0);
+  offsets.clear();
 }
 
 void KxIsosurfExtractTool::scanAndCache() {
   const std::size_t numCells = m_topology->getNumCells();
-  const std::size_t maxNodes =
-      (kMaxCacheBytesPerCell * numCells) / sizeof(std::uint32_t) - (numCells + 1);
-  std::vector<std::uint32_t> begins;
-  std::vector<std::uint32_t> nodes;
-  begins.reserve(numCells + 1);
+  NodeCache& cache = m_cache;
+  cache.clear();
+  cache.steps.reserve(numCells);
   bool caching = true;
+  std::vector<std::int64_t> offsets;
+  std::int64_t previousFirst = 0;
+  std::size_t lastStep = 0;
   const std::size_t beginNodeId = m_nodeIds.getBegin();
   const std::uint64_t* words = m_words;
-  const auto expected =
-      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0));
-  m_crossingCells.reserve(expected);
+  m_crossingCells.reserve(
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
   for (std::size_t id = 0; id < numCells; ++id) {
-    if (caching) begins.push_back(static_cast<std::uint32_t>(nodes.size()));
     const KiVolumeCell* cell = m_topology->getCell(id);
-    if (cell == nullptr) continue;
-    const std::size_t numNodes = cell->getNumNodes();
-    if (caching && nodes.size() + numNodes > maxNodes) {
-      caching = false;
-      std::vector<std::uint32_t>().swap(begins);
-      std::vector<std::uint32_t>().swap(nodes);
-    }
+    const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
+    offsets.clear();
     std::uint64_t anyBelow = 0;
     std::uint64_t allBelow = 1;
     for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t nodeId = cell->getNodeIndex(i);
-      if (!m_nodeIds.contains(nodeId)) m_nodeIds.throwOutside(id, nodeId);
+      if (!m_nodeIds.contains(nodeId)) {
+        cache.clear();
+        m_nodeIds.throwOutside(id, nodeId);
+      }
       const std::size_t k = nodeId - beginNodeId;
-      if (caching) nodes.push_back(static_cast<std::uint32_t>(k));
+      if (caching) offsets.push_back(static_cast<std::int64_t>(k));
       const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
       anyBelow |= below;
       allBelow &= below;
     }
     if (numNodes >= 2 && anyBelow != allBelow) m_crossingCells.push_back(id);
+    if (!caching) continue;
+    // The cell as a step from the previous one: the last step used is tried first.
+    const std::int64_t first = offsets.empty() ? previousFirst : offsets[0];
+    for (std::int64_t& o : offsets) o -= first;
+    const std::int64_t delta = first - previousFirst;
+    previousFirst = first;
+    auto matches = [&](std::size_t s) {
+      const NodeCache::Step& step = cache.stepTable[s];
+      if (step.delta != delta) return false;
+      const std::size_t b = cache.patternBegins[step.pattern];
+      const std::size_t e = cache.patternBegins[step.pattern + 1];
+      return e - b == offsets.size() &&
+             std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b);
+    };
+    std::size_t step = cache.stepTable.size();
+    if (lastStep < cache.stepTable.size() && matches(lastStep)) {
+      step = lastStep;
+    } else {
+      for (std::size_t s = 0; s < cache.stepTable.size(); ++s) {
+        if (matches(s)) {
+          step = s;
+          break;
+        }
+      }
+    }
+    if (step == cache.stepTable.size()) {
+      if (step == kMaxSteps) {
+        caching = false;
+        cache.clear();
+        continue;
+      }
+      // A new step, on an existing pattern when one has these offsets.
+      std::size_t pattern = cache.patternBegins.size() - 1;
+      for (std::size_t p = 0; p + 1 < cache.patternBegins.size(); ++p) {
+        const std::size_t b = cache.patternBegins[p];
+        const std::size_t e = cache.patternBegins[p + 1];
+        if (e - b == offsets.size() &&
+            std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b)) {
+          pattern = p;
+          break;
+        }
+      }
+      if (pattern == cache.patternBegins.size() - 1) {
+        cache.offsets.insert(cache.offsets.end(), offsets.begin(), offsets.end());
+        cache.patternBegins.push_back(cache.offsets.size());
+      }
+      cache.stepTable.push_back(NodeCache::Step{delta, pattern});
+    }
+    lastStep = step;
+    cache.steps.push_back(static_cast<std::uint8_t>(step));
   }
-  if (!caching) return;
-  begins.push_back(static_cast<std::uint32_t>(nodes.size()));
-  m_cache.begins.swap(begins);
-  m_cache.nodes.swap(nodes);
-  m_cache.topologyStamp = m_topology->getTimeStamp();
+  if (caching) cache.topologyStamp = m_topology->getTimeStamp();
 }
 
 void KxIsosurfExtractTool::scanCached() {
-  const std::size_t numCells = m_cache.begins.size() - 1;
-  const std::uint32_t* begins = m_cache.begins.data();
-  const std::uint32_t* nodes = m_cache.nodes.data();
+  const NodeCache& cache = m_cache;
+  const std::size_t numCells = cache.steps.size();
   const std::uint64_t* words = m_words;
   const KiCellFilterI* filter = m_filter;
-  const auto expected =
-      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0));
-  m_crossingCells.reserve(expected);
+  const std::int64_t* offsets = cache.offsets.data();
+  m_crossingCells.reserve(
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
+  std::int64_t first = 0;
   for (std::size_t id = 0; id < numCells; ++id) {
+    const NodeCache::Step& step = cache.stepTable[cache.steps[id]];
+    first += step.delta;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    const std::uint32_t first = begins[id];
-    const std::uint32_t end = begins[id + 1];
-    if (end - first < 2) continue;
+    const std::size_t b = cache.patternBegins[step.pattern];
+    const std::size_t e = cache.patternBegins[step.pattern + 1];
+    if (e - b < 2) continue;
     std::uint64_t anyBelow = 0;
     std::uint64_t allBelow = 1;
-    for (std::uint32_t i = first; i < end; ++i) {
-      const std::uint32_t k = nodes[i];
+    for (std::size_t i = b; i < e; ++i) {
+      const auto k = static_cast<std::uint64_t>(first + offsets[i]);
       const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
       anyBelow |= below;
       allBelow &= below;

@@ -101,20 +101,28 @@ class KxIsosurfExtractTool {
   const std::uint64_t* m_words = nullptr;
 
  private:
-  // The node ids (minus the begin id) of every cell as read by an unfiltered serial search, kept
-  // while the topology's stamp stays that of the search: a new field or level on the same mesh
-  // then reads no cell. Kept only while ids fit 32 bits and the store stays within
-  // kMaxCacheBytesPerCell per cell on average.
+  // What an unfiltered serial search read of the cells, kept while the topology's stamp stays
+  // that of the search, so that a new field, level or filter on the same mesh reads no cell. One
+  // byte per cell names a step: the cell's first node id is the previous cell's plus the step's
+  // delta, and its other ids follow the step's pattern of offsets from that first id. Meshes
+  // made of repeated cells (blocks of hexahedra or tetrahedra) need a handful of steps; a mesh
+  // needing more than kMaxSteps keeps nothing, so the store never exceeds a byte per cell.
   struct NodeCache {
+    struct Step {
+      std::int64_t delta;
+      std::size_t pattern;
+    };
     std::size_t topologyStamp = SIZE_MAX;
-    std::vector<std::uint32_t> begins;  // cell c: nodes[begins[c] .. begins[c + 1])
-    std::vector<std::uint32_t> nodes;
+    std::vector<std::uint8_t> steps;
+    std::vector<Step> stepTable;
+    // Pattern p: offsets[patternBegins[p] .. patternBegins[p + 1]).
+    std::vector<std::size_t> patternBegins{0};
+    std::vector<std::int64_t> offsets;
+    bool empty() const { return steps.empty(); }
     void clear();
   };
-  static constexpr std::size_t kMaxCacheBytesPerCell = 40;
-  // Whether an unfiltered search may fill the cache; it then scans through scanAndCache.
-  bool mayCache() const;
-  // The serial scan of every cell that also fills the cache; gives up filling it past the budget.
+  static constexpr std::size_t kMaxSteps = 256;
+  // The serial scan of every cell that also fills the cache; gives up filling it past kMaxSteps.
   void scanAndCache();
   // The scan from the cache, same list as scanRange.
   void scanCached();

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -364,6 +365,18 @@ TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
   mesh->topology.setCells(upper, 8, endNodeId);
   check(0.3, nullptr);
   check(0.25, nullptr);
+  // Cells in random order: too many different steps between cells to keep them.
+  std::vector<std::size_t> order(ids.size() / 8);
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  std::vector<std::size_t> shuffled;
+  for (std::size_t c : order) {
+    shuffled.insert(shuffled.end(), ids.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                    ids.begin() + static_cast<std::ptrdiff_t>(8 * c + 8));
+  }
+  mesh->topology.setCells(shuffled, 8, endNodeId);
+  check(0.3, nullptr);
+  check(0.22, &filter);
   std::vector<std::size_t> bad = ids;
   bad[8 * 100 + 3] = endNodeId;
   mesh->topology.setCells(bad, 8, endNodeId);
