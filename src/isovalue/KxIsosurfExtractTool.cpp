@@ -2,6 +2,7 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -99,7 +100,8 @@ void KxIsosurfExtractTool::scanAndCache() {
   bool caching = true;
   std::vector<std::int64_t> offsets;
   std::int64_t previousFirst = 0;
-  std::size_t lastStep = 0;
+  std::array<std::uint16_t, 1024> stepSlots{};
+  static_assert(kMaxSteps < 1024, "a free slot always remains");
   const std::size_t beginNodeId = m_nodeIds.getBegin();
   const std::uint64_t* words = m_words;
   m_crossingCells.reserve(
@@ -124,7 +126,7 @@ void KxIsosurfExtractTool::scanAndCache() {
     }
     if (numNodes >= 2 && anyBelow != allBelow) m_crossingCells.push_back(id);
     if (!caching) continue;
-    // The cell as a step from the previous one: the last step used is tried first.
+    // The cell as a step from the previous one.
     const std::int64_t first = offsets.empty() ? previousFirst : offsets[0];
     for (std::int64_t& o : offsets) o -= first;
     const std::int64_t delta = first - previousFirst;
@@ -137,16 +139,19 @@ void KxIsosurfExtractTool::scanAndCache() {
       return e - b == offsets.size() &&
              std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b);
     };
+    // Open addressing over a small table of step numbers plus one (0: free slot).
+    std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
+    for (std::int64_t o : offsets) {
+      hash = (hash ^ static_cast<std::uint64_t>(o)) * 0x100000001B3ull;
+    }
+    std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
     std::size_t step = cache.stepTable.size();
-    if (lastStep < cache.stepTable.size() && matches(lastStep)) {
-      step = lastStep;
-    } else {
-      for (std::size_t s = 0; s < cache.stepTable.size(); ++s) {
-        if (matches(s)) {
-          step = s;
-          break;
-        }
+    while (stepSlots[slot] != 0) {
+      if (matches(stepSlots[slot] - 1u)) {
+        step = stepSlots[slot] - 1u;
+        break;
       }
+      slot = (slot + 1) % stepSlots.size();
     }
     if (step == cache.stepTable.size()) {
       if (step == kMaxSteps) {
@@ -170,8 +175,8 @@ void KxIsosurfExtractTool::scanAndCache() {
         cache.patternBegins.push_back(cache.offsets.size());
       }
       cache.stepTable.push_back(NodeCache::Step{delta, pattern});
+      stepSlots[slot] = static_cast<std::uint16_t>(step + 1);
     }
-    lastStep = step;
     cache.steps.push_back(static_cast<std::uint8_t>(step));
   }
   if (caching) cache.topologyStamp = m_topology->getTimeStamp();
