@@ -27,9 +27,10 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
   std::unique_ptr<KxSkinFaces> runFacePass() override;
 
  private:
-  // A few blocks per thread balance the load on a busy machine; each table is sized for its own
-  // block, so more blocks cost little memory. Ranges of buckets of the merge.
-  static constexpr std::size_t kBlocksPerThread = 4;
+  // One block per thread: the faces left on the boundaries between blocks are held until the
+  // merge, so more blocks balance the load better but raise the peak heap. Ranges of buckets of
+  // the merge.
+  static constexpr std::size_t kBlocksPerThread = 1;
   static constexpr std::size_t kNumRanges = 256;
   // Number of blocks, from the arena's thread count; at most one per cell.
   static std::size_t getNumBlocks(std::size_t numCells);
