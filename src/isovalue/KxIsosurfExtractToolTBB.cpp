@@ -13,7 +13,7 @@ namespace {
 // Crossing cells per chunk of pass 2: at least kMinChunk, else about kChunksPerThread chunks
 // per thread of the arena. The result does not depend on the split.
 constexpr std::size_t kMinChunk = 16;
-constexpr std::size_t kChunksPerThread = 8;
+constexpr std::size_t kChunksPerThread = 2;
 
 std::size_t getArenaThreads() {
   const tbb::task_arena* arena = KxTaskArena::get();

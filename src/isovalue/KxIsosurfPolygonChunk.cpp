@@ -17,9 +17,9 @@ constexpr std::size_t kOwned = static_cast<std::size_t>(-1);
 // (the hash modulo a prime) does not follow.
 std::size_t partitionOf(std::size_t id0, std::size_t id1) {
   const std::uint32_t hash = KxInterpolatedEdge::computeHashCode()(KxInterpolatedEdge(id0, id1));
-  return static_cast<std::size_t>((hash * 2654435761u) >> 26);
+  return static_cast<std::size_t>((hash * 2654435761u) >> 28);
 }
-static_assert(KxIsosurfPolygonChunks::kNumPartitions == 64, "partitionOf keeps 6 bits");
+static_assert(KxIsosurfPolygonChunks::kNumPartitions == 16, "partitionOf keeps 4 bits");
 
 // body(i) for every i of [0, n), in parallel on the module's arena.
 template <typename Body>

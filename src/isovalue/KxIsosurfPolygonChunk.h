@@ -102,7 +102,7 @@ class KxIsosurfPolygonChunks {
   // The edge factors and coordinates are left to the caller.
   void mergeInto(KeIsosurfMeshBeforeTessellationI& result, std::size_t numChunks);
 
-  static constexpr std::size_t kNumPartitions = 64;
+  static constexpr std::size_t kNumPartitions = 16;
 
  private:
   // Edge of a partition table: its ends and its first use.
