@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMemory.h"
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
@@ -70,6 +71,14 @@ void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool p
     benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));
   }
   const Result ours = summarize(extractor->getExtract());
+  // A new extractor over two fields: its result and everything it keeps of the mesh.
+  state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
+    std::unique_ptr<KiIsosurfExtractUnstructured> other(
+        KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+    other->extractIsosurf(kLevel, field);
+    field.touch();
+    benchmark::DoNotOptimize(&other->extractIsosurf(kLevel, field));
+  });
   state.counters["polygons"] = static_cast<double>(ours.polygons);
   state.counters["nodes"] = static_cast<double>(ours.nodes);
   state.counters["cells/s"] = benchmark::Counter(
@@ -99,6 +108,8 @@ void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, int filte
     benchmark::DoNotOptimize(s);
   }
   const peer::Summary s = runPeer(g, filter, true);
+  state.counters["peak MB"] =
+      bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(runPeer(g, filter)); });
   state.counters["polygons"] = static_cast<double>(s.polygons);
   state.counters["nodes"] = static_cast<double>(s.points);
   state.counters["cells/s"] = benchmark::Counter(

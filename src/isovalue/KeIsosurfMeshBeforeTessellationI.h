@@ -30,6 +30,8 @@ class KeIsosurfMeshBeforeTessellationI : public KeXSurfaceMeshUnstructured,
   const KeInterpolatedGeometryI& getGeometry() const override { return m_geometry; }
   const KeIsosurfTopologyBeforeTessellationI& getTopology() const override { return m_topology; }
   KeInterpolatedGeometryI& getInterpolatedGeometry() { return m_geometry; }
+  // For builders that place the polygons themselves.
+  KeIsosurfTopologyBeforeTessellationI& getPolygonTopology() { return m_topology; }
 
   // Empties topology and geometry before a run over numInputCells cells; the edge hash is sized
   // for numInputCells^(2/3) edges.

@@ -40,3 +40,12 @@ void KeIsosurfTopologyBeforeTessellationI::addCellLike(
   ++m_numCells;
   for (std::size_t node : nodeIds) m_endNodeId = std::max(m_endNodeId, node + 1);
 }
+
+void KeIsosurfTopologyBeforeTessellationI::resizeCells(std::size_t numCells,
+                                                       std::size_t endNodeId) {
+  m_pendingNodes.clear();
+  const std::vector<std::size_t> none;
+  while (m_cells.size() < numCells) m_cells.emplace_back(nullptr, 0, none, none, none, m_geometry);
+  m_numCells = numCells;
+  m_endNodeId = endNodeId;
+}

@@ -43,6 +43,17 @@ class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTesse
   void addPendingCell(const KiVolumeCell* parent, std::size_t parentCellIndex,
                       const std::vector<std::size_t>& firstLocal,
                       const std::vector<std::size_t>& secondLocal);
+  // Holds numCells cells from now on, to be filled by assignCell, and reports endNodeId; the
+  // pending polygon is dropped. Cells beyond the stored ones are created here.
+  void resizeCells(std::size_t numCells, std::size_t endNodeId);
+  // Refills cell k (below the count of resizeCells) as addPendingCell would with numNodes nodes.
+  // Distinct cells may be filled from several threads at once.
+  void assignCell(std::size_t k, const KiVolumeCell* parent, std::size_t parentCellIndex,
+                  const std::size_t* nodeIds, const std::size_t* firstLocal,
+                  const std::size_t* secondLocal, std::size_t numNodes) {
+    m_cells[k].assign(parent, parentCellIndex, nodeIds, firstLocal, secondLocal, numNodes,
+                      m_geometry);
+  }
   // Appends a copy of model with other node ids (used when the mesh is copied).
   void addCellLike(const KeXIsosurfaceCellBeforeTessellation& model,
                    const std::vector<std::size_t>& nodeIds);

@@ -2,6 +2,7 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
-#include "isovalue/KxSubTetrahedronCell.h"
+#include "isovalue/KxIsosurfPolygonChunk.h"
 
 namespace {
 
@@ -72,7 +73,141 @@ void KxIsosurfExtractTool::endRun() {
 }
 
 void KxIsosurfExtractTool::findCrossingCells() {
-  findCrossingCellsInRange(0, m_topology->getNumCells());
+  const std::size_t stamp = m_topology->getTimeStamp();
+  if (stamp != m_cache.topologyStamp) m_cache.clear();
+  if (!m_cache.empty()) {
+    scanCached();
+  } else if (m_filter == nullptr && m_topology->getNumCells() > 0) {
+    scanAndCache();
+  } else {
+    findCrossingCellsInRange(0, m_topology->getNumCells());
+  }
+}
+
+void KxIsosurfExtractTool::NodeCache::clear() {
+  topologyStamp = SIZE_MAX;
+  std::vector<std::uint8_t>().swap(steps);
+  stepTable.clear();
+  patternBegins.assign(1, 0);
+  offsets.clear();
+}
+
+void KxIsosurfExtractTool::scanAndCache() {
+  const std::size_t numCells = m_topology->getNumCells();
+  NodeCache& cache = m_cache;
+  cache.clear();
+  cache.steps.reserve(numCells);
+  bool caching = true;
+  std::vector<std::int64_t> offsets;
+  std::int64_t previousFirst = 0;
+  std::array<std::uint16_t, 1024> stepSlots{};
+  static_assert(kMaxSteps < 1024, "a free slot always remains");
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  const std::uint64_t* words = m_words;
+  m_crossingCells.reserve(
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
+  for (std::size_t id = 0; id < numCells; ++id) {
+    const KiVolumeCell* cell = m_topology->getCell(id);
+    const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
+    offsets.clear();
+    std::uint64_t anyBelow = 0;
+    std::uint64_t allBelow = 1;
+    for (std::size_t i = 0; i < numNodes; ++i) {
+      const std::size_t nodeId = cell->getNodeIndex(i);
+      if (!m_nodeIds.contains(nodeId)) {
+        cache.clear();
+        m_nodeIds.throwOutside(id, nodeId);
+      }
+      const std::size_t k = nodeId - beginNodeId;
+      if (caching) offsets.push_back(static_cast<std::int64_t>(k));
+      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+      anyBelow |= below;
+      allBelow &= below;
+    }
+    if (numNodes >= 2 && anyBelow != allBelow) m_crossingCells.push_back(id);
+    if (!caching) continue;
+    // The cell as a step from the previous one.
+    const std::int64_t first = offsets.empty() ? previousFirst : offsets[0];
+    for (std::int64_t& o : offsets) o -= first;
+    const std::int64_t delta = first - previousFirst;
+    previousFirst = first;
+    auto matches = [&](std::size_t s) {
+      const NodeCache::Step& step = cache.stepTable[s];
+      if (step.delta != delta) return false;
+      const std::size_t b = cache.patternBegins[step.pattern];
+      const std::size_t e = cache.patternBegins[step.pattern + 1];
+      return e - b == offsets.size() &&
+             std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b);
+    };
+    // Open addressing over a small table of step numbers plus one (0: free slot).
+    std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
+    for (std::int64_t o : offsets) {
+      hash = (hash ^ static_cast<std::uint64_t>(o)) * 0x100000001B3ull;
+    }
+    std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
+    std::size_t step = cache.stepTable.size();
+    while (stepSlots[slot] != 0) {
+      if (matches(stepSlots[slot] - 1u)) {
+        step = stepSlots[slot] - 1u;
+        break;
+      }
+      slot = (slot + 1) % stepSlots.size();
+    }
+    if (step == cache.stepTable.size()) {
+      if (step == kMaxSteps) {
+        caching = false;
+        cache.clear();
+        continue;
+      }
+      // A new step, on an existing pattern when one has these offsets.
+      std::size_t pattern = cache.patternBegins.size() - 1;
+      for (std::size_t p = 0; p + 1 < cache.patternBegins.size(); ++p) {
+        const std::size_t b = cache.patternBegins[p];
+        const std::size_t e = cache.patternBegins[p + 1];
+        if (e - b == offsets.size() &&
+            std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b)) {
+          pattern = p;
+          break;
+        }
+      }
+      if (pattern == cache.patternBegins.size() - 1) {
+        cache.offsets.insert(cache.offsets.end(), offsets.begin(), offsets.end());
+        cache.patternBegins.push_back(cache.offsets.size());
+      }
+      cache.stepTable.push_back(NodeCache::Step{delta, pattern});
+      stepSlots[slot] = static_cast<std::uint16_t>(step + 1);
+    }
+    cache.steps.push_back(static_cast<std::uint8_t>(step));
+  }
+  if (caching) cache.topologyStamp = m_topology->getTimeStamp();
+}
+
+void KxIsosurfExtractTool::scanCached() {
+  const NodeCache& cache = m_cache;
+  const std::size_t numCells = cache.steps.size();
+  const std::uint64_t* words = m_words;
+  const KiCellFilterI* filter = m_filter;
+  const std::int64_t* offsets = cache.offsets.data();
+  m_crossingCells.reserve(
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
+  std::int64_t first = 0;
+  for (std::size_t id = 0; id < numCells; ++id) {
+    const NodeCache::Step& step = cache.stepTable[cache.steps[id]];
+    first += step.delta;
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    const std::size_t b = cache.patternBegins[step.pattern];
+    const std::size_t e = cache.patternBegins[step.pattern + 1];
+    if (e - b < 2) continue;
+    std::uint64_t anyBelow = 0;
+    std::uint64_t allBelow = 1;
+    for (std::size_t i = b; i < e; ++i) {
+      const auto k = static_cast<std::uint64_t>(first + offsets[i]);
+      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+      anyBelow |= below;
+      allBelow &= below;
+    }
+    if (anyBelow != allBelow) m_crossingCells.push_back(id);
+  }
 }
 
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {
@@ -145,30 +280,34 @@ void KxIsosurfExtractTool::buildPolygons(KeIsosurfMeshBeforeTessellationI& resul
     ~EndRun() { tool->endRun(); }
   } end{this};
   if (m_signs == nullptr) return;
-  const std::size_t beginNodeId = m_nodeIds.getBegin();
-  KxSubTetrahedronCell idTetrahedron;
-  KxSubTetrahedronCell localTetrahedron;
-  for (std::size_t id : m_crossingCells) {
-    cutCell(result, id, beginNodeId, idTetrahedron, localTetrahedron);
-  }
+  cutCrossingCells(result);
 }
 
-void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id,
-                                   std::size_t beginNodeId, KxSubTetrahedronCell& idTetrahedron,
-                                   KxSubTetrahedronCell& localTetrahedron) {
+void KxIsosurfExtractTool::cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) {
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  for (std::size_t id : m_crossingCells) cutCell(result, id, beginNodeId, m_scratch);
+}
+
+template <typename Sink>
+void KxIsosurfExtractTool::cutCell(Sink& result, std::size_t id, std::size_t beginNodeId,
+                                   CutScratch& scratch) const {
   const KiVolumeCell* cell = m_topology->getCell(id);
+  std::vector<std::size_t>& subTetrahedra = scratch.subTetrahedra;
+  EdgePairs& edges = scratch.edges;
   // A count beyond what the cell wrote is not trusted.
-  std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(m_subTetrahedra);
-  numTetrahedra = std::min(numTetrahedra, m_subTetrahedra.size() / 4);
+  std::size_t numTetrahedra = cell->getSubTetrahedronNodesIndex(subTetrahedra);
+  numTetrahedra = std::min(numTetrahedra, subTetrahedra.size() / 4);
   if (numTetrahedra == 0) {
-    m_edges.clear();
-    cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), m_edges);
-    if (!m_edges.empty()) addPolygons(result, cell, id, *cell, nullptr, m_edges);
+    edges.clear();
+    cell->getIsosurfTopology(cell->getMarchingCaseId(*m_signs, beginNodeId), edges);
+    if (!edges.empty()) addPolygons(result, cell, id, *cell, nullptr, edges);
     return;
   }
+  KxSubTetrahedronCell& idTetrahedron = scratch.idTetrahedron;
+  KxSubTetrahedronCell& localTetrahedron = scratch.localTetrahedron;
   const std::size_t numNodes = cell->getNumNodes();
   for (std::size_t t = 0; t < numTetrahedra; ++t) {
-    const std::size_t* local = &m_subTetrahedra[4 * t];
+    const std::size_t* local = &subTetrahedra[4 * t];
     // Pass 1 checked the ids of the cell's own nodes only.
     for (std::size_t k = 0; k < 4; ++k) {
       if (local[k] >= numNodes) {
@@ -180,19 +319,16 @@ void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI& result, std
     idTetrahedron.setNodeIds(cell->getNodeIndex(local[0]), cell->getNodeIndex(local[1]),
                              cell->getNodeIndex(local[2]), cell->getNodeIndex(local[3]));
     localTetrahedron.setNodeIds(local[0], local[1], local[2], local[3]);
-    m_edges.clear();
-    idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId),
-                                     m_edges);
-    if (!m_edges.empty()) {
-      addPolygons(result, cell, id, idTetrahedron, &localTetrahedron, m_edges);
-    }
+    edges.clear();
+    idTetrahedron.getIsosurfTopology(idTetrahedron.getMarchingCaseId(*m_signs, beginNodeId), edges);
+    if (!edges.empty()) addPolygons(result, cell, id, idTetrahedron, &localTetrahedron, edges);
   }
 }
 
-void KxIsosurfExtractTool::addPolygons(KeIsosurfMeshBeforeTessellationI& result,
-                                       const KiVolumeCell* parent, std::size_t parentCellIndex,
-                                       const KiCell& idCell, const KiCell* localCell,
-                                       const EdgePairs& edges) {
+template <typename Sink>
+void KxIsosurfExtractTool::addPolygons(Sink& result, const KiVolumeCell* parent,
+                                       std::size_t parentCellIndex, const KiCell& idCell,
+                                       const KiCell* localCell, const EdgePairs& edges) {
   auto close = [&] {
     if (result.getNumPendingVertices() >= 3) {
       result.addPolygonCell(parent, parentCellIndex);
@@ -212,3 +348,8 @@ void KxIsosurfExtractTool::addPolygons(KeIsosurfMeshBeforeTessellationI& result,
   }
   close();
 }
+
+template void KxIsosurfExtractTool::cutCell(KeIsosurfMeshBeforeTessellationI&, std::size_t,
+                                            std::size_t, CutScratch&) const;
+template void KxIsosurfExtractTool::cutCell(KxIsosurfPolygonChunk&, std::size_t, std::size_t,
+                                            CutScratch&) const;

@@ -3,15 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
+#include "isovalue/KxSubTetrahedronCell.h"
 
 class KeIsosurfMeshBeforeTessellationI;
-class KxSubTetrahedronCell;
 
 // Two passes over one input topology. Pass 1 (findCrossingCells) lists, in ascending id order,
 // the accepted cells whose nodes are not all on the same side of the level; pass 2
@@ -52,7 +53,8 @@ class KxIsosurfExtractTool {
   void buildPolygons(KeIsosurfMeshBeforeTessellationI& result);
 
  protected:
-  // Fills the crossing-cell list from the run's inputs; the serial form scans every cell.
+  // Fills the crossing-cell list from the run's inputs; the serial form scans every cell, from
+  // the node cache when it holds the topology as it is now.
   virtual void findCrossingCells();
   // Appends the crossing cells of [first, end) to this tool's list, in id order. At the first
   // cell naming a node id outside the range: throws without m_fault, else records it and stops.
@@ -63,9 +65,22 @@ class KxIsosurfExtractTool {
   void packSignWords(std::size_t firstWord, std::size_t endWord);
   // Forgets the run inputs and empties the list.
   void endRun();
-  // Pass 2 for one crossing cell; the two views are scratch for cells cut by sub-tetrahedra.
-  void cutCell(KeIsosurfMeshBeforeTessellationI& result, std::size_t id, std::size_t beginNodeId,
-               KxSubTetrahedronCell& idTetrahedron, KxSubTetrahedronCell& localTetrahedron);
+  // Pass 2 over the whole list into result; the serial form cuts the cells one after another.
+  virtual void cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result);
+
+  using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  // What cutting one cell needs besides the run inputs; one per thread.
+  struct CutScratch {
+    EdgePairs edges;
+    std::vector<std::size_t> subTetrahedra;
+    KxSubTetrahedronCell idTetrahedron;
+    KxSubTetrahedronCell localTetrahedron;
+  };
+  // Pass 2 for one crossing cell into sink, which offers the polygon building calls of
+  // KeIsosurfMeshBeforeTessellationI (instantiated for it and for the parallel chunks). Reads
+  // only the run inputs, so several threads may cut at once, each with its own scratch.
+  template <typename Sink>
+  void cutCell(Sink& result, std::size_t id, std::size_t beginNodeId, CutScratch& scratch) const;
   // Copy of another tool's run inputs with an empty list (the splitting constructor of the
   // parallel form).
   struct RunInputs {};
@@ -86,7 +101,32 @@ class KxIsosurfExtractTool {
   const std::uint64_t* m_words = nullptr;
 
  private:
-  using EdgePairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  // What an unfiltered serial search read of the cells, kept while the topology's stamp stays
+  // that of the search, so that a new field, level or filter on the same mesh reads no cell. One
+  // byte per cell names a step: the cell's first node id is the previous cell's plus the step's
+  // delta, and its other ids follow the step's pattern of offsets from that first id. Meshes
+  // made of repeated cells (blocks of hexahedra or tetrahedra) need a handful of steps; a mesh
+  // needing more than kMaxSteps keeps nothing, so the store never exceeds a byte per cell.
+  struct NodeCache {
+    struct Step {
+      std::int64_t delta;
+      std::size_t pattern;
+    };
+    std::size_t topologyStamp = SIZE_MAX;
+    std::vector<std::uint8_t> steps;
+    std::vector<Step> stepTable;
+    // Pattern p: offsets[patternBegins[p] .. patternBegins[p + 1]).
+    std::vector<std::size_t> patternBegins{0};
+    std::vector<std::int64_t> offsets;
+    bool empty() const { return steps.empty(); }
+    void clear();
+  };
+  static constexpr std::size_t kMaxSteps = 256;
+  // The serial scan of every cell that also fills the cache; gives up filling it past kMaxSteps.
+  void scanAndCache();
+  // The scan from the cache, same list as scanRange.
+  void scanCached();
+
   // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
   // order.
   template <typename OnCrossing>
@@ -94,10 +134,10 @@ class KxIsosurfExtractTool {
   // Turns marching output into polygons of parent (into result): vertex pairs name nodes of idCell
   // (input node ids through getNodeIndex) and of localCell (the parent's local numbers; null when
   // the pairs are those numbers already). Polygons of fewer than three vertices are dropped.
-  void addPolygons(KeIsosurfMeshBeforeTessellationI& result, const KiVolumeCell* parent,
-                   std::size_t parentCellIndex, const KiCell& idCell, const KiCell* localCell,
-                   const EdgePairs& edges);
+  template <typename Sink>
+  static void addPolygons(Sink& result, const KiVolumeCell* parent, std::size_t parentCellIndex,
+                          const KiCell& idCell, const KiCell* localCell, const EdgePairs& edges);
 
-  EdgePairs m_edges;
-  std::vector<std::size_t> m_subTetrahedra;
+  CutScratch m_scratch;
+  NodeCache m_cache;
 };

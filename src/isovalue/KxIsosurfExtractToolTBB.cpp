@@ -1,11 +1,32 @@
-// Parallel crossing-cell search on the module's task arena.
+// Parallel passes of the isosurface on the module's task arena.
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
+#include <algorithm>
+#include <exception>
+#include <vector>
+
 #include "framework/KxParallel.h"
+#include "framework/KxTaskArena.h"
+
+namespace {
+
+// Crossing cells per chunk of pass 2: at least kMinChunk, else about kChunksPerThread chunks
+// per thread of the arena. The result does not depend on the split.
+constexpr std::size_t kMinChunk = 16;
+constexpr std::size_t kChunksPerThread = 2;
+
+std::size_t getArenaThreads() {
+  const tbb::task_arena* arena = KxTaskArena::get();
+  return static_cast<std::size_t>(arena != nullptr ? arena->max_concurrency()
+                                                   : tbb::this_task_arena::max_concurrency());
+}
+
+}  // namespace
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
     : KxIsosurfExtractTool(topology),
-      m_partitioner(std::make_unique<tbb::affinity_partitioner>()) {}
+      m_partitioner(std::make_unique<tbb::affinity_partitioner>()),
+      m_chunks(std::make_unique<KxIsosurfPolygonChunks>()) {}
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
     : KxIsosurfExtractTool(other, RunInputs()) {}
@@ -51,4 +72,44 @@ void KxIsosurfExtractToolTBB::packSigns() {
       },
       partitioner);
   m_words = m_packedSigns.data();
+}
+
+void KxIsosurfExtractToolTBB::cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) {
+  const std::size_t numCells = m_crossingCells.size();
+  if (KxParallel::isSerial() || numCells < 2 * kMinChunk) {
+    KxIsosurfExtractTool::cutCrossingCells(result);
+    return;
+  }
+  const std::size_t chunkSize = std::max(
+      kMinChunk, numCells / (kChunksPerThread * std::max<std::size_t>(1, getArenaThreads())));
+  const std::size_t numChunks = (numCells + chunkSize - 1) / chunkSize;
+  m_chunks->prepare(numChunks);
+  // A chunk stops at its first failing cell; the lowest chunk's failure is the serial one.
+  std::vector<std::exception_ptr> failures(numChunks);
+  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  tbb::simple_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numChunks, 1),
+      [&](const tbb::blocked_range<std::size_t>& chunks) {
+        CutScratch scratch;
+        for (std::size_t c = chunks.begin(); c < chunks.end(); ++c) {
+          KxIsosurfPolygonChunk& chunk = m_chunks->getChunk(c);
+          const std::size_t first = c * chunkSize;
+          const std::size_t end = std::min(numCells, first + chunkSize);
+          chunk.reset(end - first);
+          try {
+            for (std::size_t i = first; i < end; ++i) {
+              cutCell(chunk, m_crossingCells[i], beginNodeId, scratch);
+            }
+          } catch (...) {
+            failures[c] = std::current_exception();
+          }
+          KxIsosurfPolygonChunks::finishChunk(chunk);
+        }
+      },
+      partitioner);
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  m_chunks->mergeInto(result, numChunks);
 }

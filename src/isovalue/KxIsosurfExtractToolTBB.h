@@ -1,4 +1,4 @@
-// Isosurface engine whose crossing-cell search runs as a parallel reduction.
+// Isosurface engine whose two passes run in parallel.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,13 @@
 #include <tbb/partitioner.h>
 
 #include "isovalue/KxIsosurfExtractTool.h"
+#include "isovalue/KxIsosurfPolygonChunk.h"
 
 // The tool is its own reduction body: each body scans sub-ranges into its own list, and a join
 // appends the right neighbour's list to the left one's. TBB joins neighbouring ranges left to
-// right, so the final list is the serial scan's list, in the same order. Only pass 1 runs on
-// several threads; the topology, its cells and the filter are then read concurrently.
+// right, so the final list is the serial scan's list, in the same order. Pass 2 cuts runs of
+// consecutive crossing cells into chunks on several threads and merges them into the serial
+// numbering. The topology, its cells and the filter are read concurrently.
 class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
  public:
   explicit KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology);
@@ -28,10 +30,14 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
   void findCrossingCells() override;
   // Packs the words of the signs in parallel (the signs are the extractor's own bits).
   void packSigns() override;
+  // Cuts chunks of the list in parallel and merges them; short lists are cut serially.
+  void cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) override;
 
  private:
   // Owned by this extractor's tool so that repeated runs reuse the thread placement of earlier
   // ones; a process-wide partitioner would be shared by extractors running on different
   // application threads.
   std::unique_ptr<tbb::affinity_partitioner> m_partitioner;
+  // Kept between runs so that steady rebuilds reuse their storage; null in split bodies.
+  std::unique_ptr<KxIsosurfPolygonChunks> m_chunks;
 };

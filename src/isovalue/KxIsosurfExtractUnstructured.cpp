@@ -22,6 +22,7 @@ KxIsosurfExtractUnstructured::KxIsosurfExtractUnstructured(const KiVolumeMeshUns
     : KxSurfaceExtractor(mesh, tessellator),
       m_mesh(&mesh),
       m_applicationTessellator(tessellator),
+      m_parallel(parallel),
       m_stamps(&mesh.getTopology(), &mesh.getGeometry(), tessellator),
       // No request can match a random recorded level together with the never-seen stamps, so
       // the first request always builds.
@@ -47,7 +48,7 @@ const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::getExtract() cons
 }
 
 void KxIsosurfExtractUnstructured::updateGeometry() {
-  m_before.getInterpolatedGeometry().computeCoords(m_mesh->getGeometry());
+  m_before.getInterpolatedGeometry().computeCoords(m_mesh->getGeometry(), runsInParallel());
 }
 
 double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
@@ -62,12 +63,14 @@ double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
   // Signs at the level as given; the nudge, which scans the values again, is only needed when
   // some but not all of them equal the level.
   double level = isovalue;
-  const std::size_t numEqual = m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
+  const bool parallel = runsInParallel();
+  const std::size_t numEqual =
+      m_signWords.compute(scalarSet, beginNodeId, numNodes, level, parallel);
   if (numEqual != 0 && numEqual != numNodes) {
     level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    m_signWords.compute(scalarSet, beginNodeId, numNodes, level);
+    m_signWords.compute(scalarSet, beginNodeId, numNodes, level, parallel);
   }
-  m_signWords.unpack(m_signs, numNodes);
+  m_signWords.unpack(m_signs, numNodes, parallel);
   m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);
   return level;
 }
@@ -76,7 +79,7 @@ void KxIsosurfExtractUnstructured::buildIsosurface(double level, const KiScalard
   m_before.reset(m_mesh->getTopology().getNumCells());
   if (scalarSet.getBinding() != KiDataSet::PER_NODE) return;
   m_tool->buildPolygons(m_before);
-  m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet);
+  m_before.getInterpolatedGeometry().computeEdgeFactors(level, scalarSet, runsInParallel());
 }
 
 void KxIsosurfExtractUnstructured::retessellate() {
@@ -244,7 +247,7 @@ const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSe
   } else if (m_before.getTopology().getNumCells() == 0) {
     result->resize(0);
   } else if (input.getBinding() == KiDataSet::PER_NODE) {
-    m_before.getGeometry().interpolateDataSet(input, *result);
+    m_before.getGeometry().interpolateDataSet(input, *result, runsInParallel());
   } else {
     const KeIsosurfTopologyBeforeTessellationI& cells = m_before.getTopology();
     result->resize(cells.getNumCells());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/KxInputTimeStamps.h"
+#include "framework/KxParallel.h"
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
@@ -52,6 +53,8 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   void retessellate();
 
  private:
+  // Parallel extractor, unless loops are forced serial.
+  bool runsInParallel() const { return m_parallel && !KxParallel::isSerial(); }
   bool hasApplicationTessellator() const { return m_applicationTessellator != nullptr; }
   // Tessellates the polygons into mesh with the application tessellator, which reads the
   // interpolated nodes for the call and the input mesh again afterwards.
@@ -71,6 +74,7 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
 
   const KiVolumeMeshUnstructured* m_mesh;
   KiTessellator* m_applicationTessellator;
+  bool m_parallel;
   std::vector<bool> m_signs;
   // The same signs as words, which the crossing-cell scan reads much faster than the bits.
   KxNodeSignWords m_signWords;

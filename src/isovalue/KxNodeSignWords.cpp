@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+
 namespace {
 
 // Index of the lowest set bit; word must not be 0.
@@ -18,13 +23,50 @@ unsigned countTrailingZeros(std::uint64_t word) {
 #endif
 }
 
+// Words per task of the parallel loops. Tasks own whole words, so none shares a bit-vector word
+// with another either (64 is a multiple of its word size).
+constexpr std::size_t kWordsPerTask = 256;
+
+// body(block, firstWord, endWord) over the blocks of kWordsPerTask words of [0, numWords).
+template <typename Body>
+void forWordBlocks(std::size_t numWords, bool parallel, const Body& body) {
+  const std::size_t numBlocks = (numWords + kWordsPerTask - 1) / kWordsPerTask;
+  auto run = [&](std::size_t first, std::size_t end) {
+    for (std::size_t b = first; b < end; ++b) {
+      body(b, b * kWordsPerTask, std::min(numWords, (b + 1) * kWordsPerTask));
+    }
+  };
+  if (!parallel || numBlocks < 2) {
+    run(0, numBlocks);
+    return;
+  }
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numBlocks, 1),
+      [&run](const tbb::blocked_range<std::size_t>& r) { run(r.begin(), r.end()); }, partitioner);
+}
+
 }  // namespace
 
 std::size_t KxNodeSignWords::compute(const KiScalardSetI& values, std::size_t beginNodeId,
-                                     std::size_t numNodes, double level) {
+                                     std::size_t numNodes, double level, bool parallel) {
   m_words.resize((numNodes + 63) / 64);
+  if (!parallel) return computeWords(values, beginNodeId, numNodes, level, 0, m_words.size());
+  // One count per block, summed afterwards.
+  std::vector<std::size_t> numEqual((m_words.size() + kWordsPerTask - 1) / kWordsPerTask, 0);
+  forWordBlocks(m_words.size(), true, [&](std::size_t block, std::size_t first, std::size_t end) {
+    numEqual[block] = computeWords(values, beginNodeId, numNodes, level, first, end);
+  });
+  std::size_t total = 0;
+  for (std::size_t n : numEqual) total += n;
+  return total;
+}
+
+std::size_t KxNodeSignWords::computeWords(const KiScalardSetI& values, std::size_t beginNodeId,
+                                          std::size_t numNodes, double level, std::size_t firstWord,
+                                          std::size_t endWord) {
   std::size_t numEqual = 0;
-  for (std::size_t w = 0; w < m_words.size(); ++w) {
+  for (std::size_t w = firstWord; w < endWord; ++w) {
     const std::size_t first = beginNodeId + 64 * w;
     const std::size_t count = std::min<std::size_t>(64, beginNodeId + numNodes - first);
     std::uint64_t word = 0;
@@ -38,12 +80,19 @@ std::size_t KxNodeSignWords::compute(const KiScalardSetI& values, std::size_t be
   return numEqual;
 }
 
-void KxNodeSignWords::unpack(std::vector<bool>& bits, std::size_t numNodes) const {
+void KxNodeSignWords::unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel) const {
   // Nodes below the level come in runs: clear everything at once, then fill each run of set bits
   // of the words.
   bits.assign(numNodes, false);
+  forWordBlocks(m_words.size(), parallel, [&](std::size_t, std::size_t first, std::size_t end) {
+    unpackWords(bits, first, end);
+  });
+}
+
+void KxNodeSignWords::unpackWords(std::vector<bool>& bits, std::size_t firstWord,
+                                  std::size_t endWord) const {
   const auto begin = bits.begin();
-  for (std::size_t w = 0; w < m_words.size(); ++w) {
+  for (std::size_t w = firstWord; w < endWord; ++w) {
     std::uint64_t word = m_words[w];
     std::size_t bit = 64 * w;
     while (word != 0) {

@@ -13,15 +13,22 @@
 class KxNodeSignWords {
  public:
   // Signs of the nodes [beginNodeId, beginNodeId + numNodes) at level; returns how many values
-  // equal the level.
+  // equal the level. parallel: on the module's task arena (values read from several threads).
   std::size_t compute(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
-                      double level);
+                      double level, bool parallel = false);
   // The signs of the last compute as a bit vector of numNodes bits.
-  void unpack(std::vector<bool>& bits, std::size_t numNodes) const;
+  void unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel = false) const;
 
   // Null while empty.
   const std::uint64_t* data() const { return m_words.empty() ? nullptr : m_words.data(); }
 
  private:
+  // Words [firstWord, endWord) of compute; returns their count of values equal to the level.
+  std::size_t computeWords(const KiScalardSetI& values, std::size_t beginNodeId,
+                           std::size_t numNodes, double level, std::size_t firstWord,
+                           std::size_t endWord);
+  // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
+  void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
+
   std::vector<std::uint64_t> m_words;
 };

@@ -3,10 +3,30 @@
 
 #include <cassert>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+
 namespace {
 
 constexpr float kLoadFactor = 1.0f;
 constexpr float kGrowthFactor = 0.33f;
+// Nodes per task of the parallel loops.
+constexpr std::size_t kGrain = 4096;
+
+// body(first, end) over [0, n): serially in one call, else in parallel on the module's arena.
+template <typename Body>
+void forRanges(std::size_t n, bool parallel, const Body& body) {
+  if (!parallel || n <= kGrain) {
+    body(std::size_t{0}, n);
+    return;
+  }
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, n, kGrain),
+      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
+}
 
 }  // namespace
 
@@ -31,6 +51,7 @@ std::size_t KeInterpolatedGeometryI::addEdge(std::size_t a, std::size_t b) {
 }
 
 std::size_t KeInterpolatedGeometryI::insertEdge(const KxInterpolatedEdge& key) {
+  if (!m_hashHoldsEdges) rehashRecords();
   const auto result = m_edgeHash.findOrInsert(key);
   KxInterpolatedEdge& record = *result.first;
   if (result.second) {
@@ -45,20 +66,52 @@ const KxInterpolatedEdge& KeInterpolatedGeometryI::getEdge(std::size_t k) const 
   return *m_edges.at(k);
 }
 
-void KeInterpolatedGeometryI::computeEdgeFactors(double isovalue, const KiScalardSetI& values) {
-  for (KxInterpolatedEdge* edge : m_edges) {
-    const double va = values.get(edge->id0);
-    const double vb = values.get(edge->id1);
-    edge->factor = va != vb ? (va - isovalue) / (va - vb) : 0.0;
-  }
+void KeInterpolatedGeometryI::assignEdges(std::size_t numEdges) {
+  eraseCoords();
+  m_edgeHash.reset(0);
+  m_records.resize(numEdges);
+  m_edges.assign(numEdges, nullptr);
+  m_hashHoldsEdges = false;
+}
+
+void KeInterpolatedGeometryI::rehashRecords() {
+  m_edgeHash.reset(m_edges.size());
+  for (KxInterpolatedEdge*& edge : m_edges) edge = m_edgeHash.findOrInsert(*edge).first;
+  m_records.clear();
+  m_hashHoldsEdges = true;
+}
+
+void KeInterpolatedGeometryI::computeEdgeFactors(double isovalue, const KiScalardSetI& values,
+                                                 bool parallel) {
+  forRanges(m_edges.size(), parallel, [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = first; k < end; ++k) {
+      KxInterpolatedEdge* edge = m_edges[k];
+      const double va = values.get(edge->id0);
+      const double vb = values.get(edge->id1);
+      edge->factor = va != vb ? (va - isovalue) / (va - vb) : 0.0;
+    }
+  });
 }
 
 void KeInterpolatedGeometryI::setEdgeFactors(double factor) {
   for (KxInterpolatedEdge* edge : m_edges) edge->factor = factor;
 }
 
-void KeInterpolatedGeometryI::computeCoords(const KiGeometryI& inputGeometry) {
+void KeInterpolatedGeometryI::computeCoords(const KiGeometryI& inputGeometry, bool parallel) {
   if (m_edges.empty()) return;
+  if (parallel && m_edges.size() > kGrain) {
+    // Each task writes its own slots; the resize takes the new stamp and drops the box.
+    resizeCoords(m_edges.size());
+    KbVec3<double>* coords = m_coords.data();
+    forRanges(m_edges.size(), true, [&](std::size_t first, std::size_t end) {
+      for (std::size_t k = first; k < end; ++k) {
+        const KbVec3<double> a = inputGeometry.getCoord(m_edges[k]->id0);
+        const KbVec3<double> b = inputGeometry.getCoord(m_edges[k]->id1);
+        coords[k] = a - (a - b) * m_edges[k]->factor;
+      }
+    });
+    return;
+  }
   // Appended into room reserved once, rather than written over a zero-filled array.
   eraseCoords();
   reserveCoords(m_edges.size());
@@ -70,27 +123,37 @@ void KeInterpolatedGeometryI::computeCoords(const KiGeometryI& inputGeometry) {
 }
 
 void KeInterpolatedGeometryI::interpolateDataSet(const KiScalardSetI& input,
-                                                 KeXtractedScalarSetI<double>& output) const {
+                                                 KeXtractedScalarSetI<double>& output,
+                                                 bool parallel) const {
   output.resize(m_edges.size());
-  for (const KxInterpolatedEdge* edge : m_edges) {
-    const double va = input.get(edge->id0);
-    const double vb = input.get(edge->id1);
-    output.set(edge->nodeIndex, va - (va - vb) * edge->factor);
-  }
+  forRanges(m_edges.size(), parallel, [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = first; k < end; ++k) {
+      const KxInterpolatedEdge* edge = m_edges[k];
+      const double va = input.get(edge->id0);
+      const double vb = input.get(edge->id1);
+      output.set(edge->nodeIndex, va - (va - vb) * edge->factor);
+    }
+  });
 }
 
 void KeInterpolatedGeometryI::interpolateDataSet(const KiVec3dSetI& input,
-                                                 KeXtractedVec3SetI<KbVec3<double>>& output) const {
+                                                 KeXtractedVec3SetI<KbVec3<double>>& output,
+                                                 bool parallel) const {
   output.resize(m_edges.size());
-  for (const KxInterpolatedEdge* edge : m_edges) {
-    const KbVec3<double> va = input.get(edge->id0);
-    const KbVec3<double> vb = input.get(edge->id1);
-    output.set(edge->nodeIndex, va - (va - vb) * edge->factor);
-  }
+  forRanges(m_edges.size(), parallel, [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = first; k < end; ++k) {
+      const KxInterpolatedEdge* edge = m_edges[k];
+      const KbVec3<double> va = input.get(edge->id0);
+      const KbVec3<double> vb = input.get(edge->id1);
+      output.set(edge->nodeIndex, va - (va - vb) * edge->factor);
+    }
+  });
 }
 
 void KeInterpolatedGeometryI::reset(std::size_t expectedEdges) {
   eraseCoords();
   m_edges.clear();
+  m_records.clear();
+  m_hashHoldsEdges = true;
   m_edgeHash.reset(expectedEdges);
 }

@@ -28,18 +28,34 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
   std::size_t insertEdge(const KxInterpolatedEdge& key);
   // t = (v(a) - level) / (v(a) - v(b)) per edge, a the smaller id: a linear field interpolated
   // at the node equals the level. An edge with v(a) == v(b) gets t = 0.
-  void computeEdgeFactors(double isovalue, const KiScalardSetI& values);
+  // parallel: on the module's task arena, same values.
+  void computeEdgeFactors(double isovalue, const KiScalardSetI& values, bool parallel = false);
   // The same factor on every edge.
   void setEdgeFactors(double factor);
   // Coordinates of all nodes from the input geometry; nothing happens without edges.
-  void computeCoords(const KiGeometryI& inputGeometry);
+  void computeCoords(const KiGeometryI& inputGeometry, bool parallel = false);
   // Per-node input values carried onto the nodes by the edge factors; the caller checks the
   // binding.
-  void interpolateDataSet(const KiScalardSetI& input, KeXtractedScalarSetI<double>& output) const;
-  void interpolateDataSet(const KiVec3dSetI& input,
-                          KeXtractedVec3SetI<KbVec3<double>>& output) const;
+  void interpolateDataSet(const KiScalardSetI& input, KeXtractedScalarSetI<double>& output,
+                          bool parallel = false) const;
+  void interpolateDataSet(const KiVec3dSetI& input, KeXtractedVec3SetI<KbVec3<double>>& output,
+                          bool parallel = false) const;
   // Empties coordinates (new stamp) and edges; sizes the edge hash for the expected count.
   void reset(std::size_t expectedEdges);
+
+  // Replaces the edges by numEdges records that setEdge fills, for builders that number the
+  // edges themselves (several threads at once, each on its own nodes). The hash is rebuilt only
+  // when an edge is inserted afterwards.
+  void assignEdges(std::size_t numEdges);
+  // Node k lies on edge (a, b), a < b; k must be below the count given to assignEdges.
+  void setEdge(std::size_t k, std::size_t a, std::size_t b) {
+    KxInterpolatedEdge& record = m_records[k];
+    record.nodeIndex = k;
+    record.id0 = a;
+    record.id1 = b;
+    record.factor = 0.0;
+    m_edges[k] = &record;
+  }
 
   std::size_t getNumEdges() const { return m_edges.size(); }
   // Edge record of node k; k must be below getNumEdges().
@@ -49,6 +65,13 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
 
  private:
   KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
-  // Records live in the hash's node pool, whose nodes never move until the next reset.
+  // Puts the records of assignEdges into the hash.
+  void rehashRecords();
+
+  // Records live in the hash's node pool, whose nodes never move until the next reset, or in
+  // m_records after assignEdges.
   std::vector<KxInterpolatedEdge*> m_edges;
+  std::vector<KxInterpolatedEdge> m_records;
+  // False after assignEdges until an insertion puts the records into the hash.
+  bool m_hashHoldsEdges = true;
 };

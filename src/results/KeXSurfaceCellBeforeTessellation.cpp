@@ -73,6 +73,18 @@ void KeXIsosurfaceCellBeforeTessellation::assign(const KiVolumeCell* parent,
   m_secondLocalNodes.assign(secondLocalNodes.begin(), secondLocalNodes.end());
 }
 
+void KeXIsosurfaceCellBeforeTessellation::assign(
+    const KiVolumeCell* parent, std::size_t parentCellIndex, const std::size_t* nodeIds,
+    const std::size_t* firstLocalNodes, const std::size_t* secondLocalNodes, std::size_t numNodes,
+    const KeInterpolatedGeometryI* geometry) {
+  m_parent = parent;
+  m_parentCellIndex = parentCellIndex;
+  m_nodeIds.assign(nodeIds, nodeIds + numNodes);
+  m_geometry = geometry;
+  m_firstLocalNodes.assign(firstLocalNodes, firstLocalNodes + numNodes);
+  m_secondLocalNodes.assign(secondLocalNodes, secondLocalNodes + numNodes);
+}
+
 KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
     std::size_t nodeIndex) const {
   assert(nodeIndex < m_firstLocalNodes.size() && nodeIndex < m_secondLocalNodes.size());

@@ -105,6 +105,10 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
               const std::vector<std::size_t>& firstLocalNodes,
               const std::vector<std::size_t>& secondLocalNodes,
               const KeInterpolatedGeometryI* geometry);
+  // The same from arrays of numNodes entries.
+  void assign(const KiVolumeCell* parent, std::size_t parentCellIndex, const std::size_t* nodeIds,
+              const std::size_t* firstLocalNodes, const std::size_t* secondLocalNodes,
+              std::size_t numNodes, const KeInterpolatedGeometryI* geometry);
 
   // Interpolated between the parent coordinates of the edge ends by the node's edge factor.
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;

@@ -9,8 +9,9 @@
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
 
 // Owns its cells, kept by value in blocks that never move as they grow: the facets of chosen
-// volume cells or the chosen surface cells (an extractor collects one kind). The end node id stays 0: the cells name nodes of the input
-// mesh, not of this topology, and the tessellator reads them through the cells.
+// volume cells or the chosen surface cells (an extractor collects one kind). The end node id stays
+// 0: the cells name nodes of the input mesh, not of this topology, and the tessellator reads them
+// through the cells.
 class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI {
  public:
   // The cells of one collection.

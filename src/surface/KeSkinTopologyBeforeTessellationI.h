@@ -7,7 +7,7 @@
 #include "gridlux/KiMesh.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
-#include "surface/KxHashTableForSkin.h"
+#include "surface/KxSkinFaces.h"
 
 // Cells are stored by value and borrow their parent cells from the input topology, which must
 // outlive them. The end node id stays 0: the skin reports no node range of its own, the
@@ -27,9 +27,8 @@ class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
   // New stamp, no cell.
   void clear() override;
 
-  // Replaces the cells by one per face of table, in the table's order: facet facetIndex of the
-  // owner cell.
-  void addFaces(const KxHashTableForSkin& table);
+  // Replaces the cells by one per face, in the faces' order: facet facetIndex of the owner cell.
+  void addFaces(const KxSkinFaces& faces);
 
  private:
   const KiVolumeMeshUnstructured* m_mesh;

@@ -10,7 +10,7 @@ KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
 bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
                                 const KiCellFilterI* cellFilter) {
   if (!needsFacePass(cellFilter)) return false;
-  const std::unique_ptr<KxHashTableForSkin> faces = buildFaceTable(cellFilter);
+  const std::unique_ptr<KxSkinFaces> faces = buildFaceTable(cellFilter);
   store(skin, faces.get(), cellFilter);
   return true;
 }
@@ -20,8 +20,8 @@ bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) const {
          KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
 }
 
-void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin,
-                              const KxHashTableForSkin* faces, const KiCellFilterI* cellFilter) {
+void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
+                              const KiCellFilterI* cellFilter) {
   if (faces != nullptr) {
     skin.addFaces(*faces);
   } else {
@@ -30,23 +30,22 @@ void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin,
   m_stamps.update(cellFilter);
 }
 
-std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::buildFaceTable(
-    const KiCellFilterI* cellFilter) {
+std::unique_ptr<KxSkinFaces> KxSkinExtractTool::buildFaceTable(const KiCellFilterI* cellFilter) {
   const FilterScope scope(m_cellFilter, cellFilter);
-  std::unique_ptr<KxHashTableForSkin> table = runFacePass();
-  if (table != nullptr) checkOwnerCells(*table);
-  return table;
+  std::unique_ptr<KxSkinFaces> faces = runFacePass();
+  if (faces != nullptr) checkOwnerCells(*faces);
+  return faces;
 }
 
-void KxSkinExtractTool::checkOwnerCells(const KxHashTableForSkin& table) const {
+void KxSkinExtractTool::checkOwnerCells(const KxSkinFaces& faces) const {
   const KxNodeIdRange nodeIds(*m_topology);
   std::size_t badCell = static_cast<std::size_t>(-1);
   std::size_t badNode = 0;
-  for (const KxSkinFace& face : table) {
+  faces.forEach([&](const KxSkinFace& face) {
     const std::size_t owner = face.getOwnerCell();
-    if (owner >= badCell) continue;
+    if (owner >= badCell) return;
     const KiVolumeCell* cell = m_topology->getCell(owner);
-    if (cell == nullptr) continue;
+    if (cell == nullptr) return;
     const std::size_t numNodes = cell->getNumNodes();
     for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t id = cell->getNodeIndex(i);
@@ -56,18 +55,18 @@ void KxSkinExtractTool::checkOwnerCells(const KxHashTableForSkin& table) const {
         break;
       }
     }
-  }
+  });
   if (badCell != static_cast<std::size_t>(-1)) nodeIds.throwOutside(badCell, badNode);
 }
 
-std::unique_ptr<KxHashTableForSkin> KxSkinExtractTool::runFacePass() {
+std::unique_ptr<KxSkinFaces> KxSkinExtractTool::runFacePass() {
   const std::size_t numCells = m_topology->getNumCells();
   auto table = std::make_unique<KxHashTableForSkin>();
   table->resetForCells(numCells);
   std::vector<std::size_t> scratch;
   scratch.reserve(10);
   insertFaces(*table, 0, numCells, scratch, KxNodeIdRange(*m_topology), nullptr);
-  return table;
+  return std::make_unique<KxSkinFaces>(std::move(table));
 }
 
 void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,

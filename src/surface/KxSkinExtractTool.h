@@ -11,6 +11,7 @@
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "surface/KxHashTableForSkin.h"
+#include "surface/KxSkinFaces.h"
 
 class KeSkinTopologyBeforeTessellationI;
 
@@ -29,14 +30,15 @@ class KxSkinExtractTool {
   // False when the topology's and the filter's stamps are those of the last stored pass.
   bool needsFacePass(const KiCellFilterI* cellFilter) const;
   // Fills skin from the faces of a pass (null: no face) and records the pass's stamps.
-  void store(KeSkinTopologyBeforeTessellationI& skin, const KxHashTableForSkin* faces,
+  void store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
              const KiCellFilterI* cellFilter);
 
-  // The faces left after the pass over the accepted cells (null filter: every cell), in a table
-  // owned by the caller; null when the pass built no table (the parallel pass on no cell). A
-  // cell naming a node id outside the topology's range throws std::out_of_range (the lowest
-  // such cell, also in parallel); nothing of the tool changes then.
-  std::unique_ptr<KxHashTableForSkin> buildFaceTable(const KiCellFilterI* cellFilter);
+  // The faces left after the pass over the accepted cells (null filter: every cell), owned by
+  // the caller; null when the pass built nothing (the parallel pass on no cell). The parallel
+  // pass gives the serial pass's faces in the same order. A cell naming a node id outside the
+  // topology's range throws std::out_of_range (the lowest such cell, also in parallel); nothing
+  // of the tool changes then.
+  std::unique_ptr<KxSkinFaces> buildFaceTable(const KiCellFilterI* cellFilter);
 
  protected:
   // Sets the pass's filter for the scope's life. The filter may be a wrapper that dies with the
@@ -57,10 +59,10 @@ class KxSkinExtractTool {
   // The skin cells of a face whose facet has sub-triangles read every node of their owner cell,
   // not only the facet's: throws for the lowest owner cell of the table naming an id outside the
   // range among all its nodes. Costs one look at each skin face.
-  void checkOwnerCells(const KxHashTableForSkin& table) const;
+  void checkOwnerCells(const KxSkinFaces& faces) const;
 
   // The pass proper, with m_cellFilter set for its duration.
-  virtual std::unique_ptr<KxHashTableForSkin> runFacePass();
+  virtual std::unique_ptr<KxSkinFaces> runFacePass();
 
   // Adds or erases every facet of the accepted cells of [begin, end) in increasing id order.
   // scratch receives the node ids of one facet at a time. At the first cell naming an id outside

@@ -1,4 +1,5 @@
-// Parallel face pass of the skin: one face table per chunk of cells, merged in order.
+// Parallel face pass of the skin: one face table per block of cells, merged into the serial
+// pass's faces and order.
 #pragma once
 
 #include <memory>
@@ -7,9 +8,13 @@
 
 #include "surface/KxSkinExtractTool.h"
 
-// The chunks run on the module's task arena. Each chunk owns its table, sized for the whole
-// mesh; the merge walks them in the order they were appended, on the calling thread. The
-// partitioner is the tool's own (it replays the chunk-to-thread mapping between runs), so two
+// Everything runs on the module's task arena. Each block of consecutive cells fills a table sized
+// for its own cells and hands over the faces left in it, spread by the bucket they take in the
+// serial pass's table (same bucket count) over ranges of buckets. Each range then sorts its faces
+// by bucket and, within a bucket, latest first, and keeps a face met an odd number of times:
+// that is the serial table's iteration order (a chain lists its faces latest first). A face met
+// three or more times keeps its last occurrence among those left in the blocks. The
+// partitioner is the tool's own (it replays the block-to-thread mapping between runs), so two
 // extractors running at once never share one.
 class KxSkinExtractToolTBB : public KxSkinExtractTool {
  public:
@@ -19,13 +24,14 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
   ~KxSkinExtractToolTBB() override;
 
  protected:
-  std::unique_ptr<KxHashTableForSkin> runFacePass() override;
+  std::unique_ptr<KxSkinFaces> runFacePass() override;
 
  private:
-  // Every chunk's table is sized for the whole mesh, so memory and merge work grow with the
-  // number of chunks: the loop runs over a few blocks of consecutive cells per thread of the
-  // arena rather than over single cells.
+  // One block per thread: the faces left on the boundaries between blocks are held until the
+  // merge, so more blocks balance the load better but raise the peak heap. Ranges of buckets of
+  // the merge.
   static constexpr std::size_t kBlocksPerThread = 1;
+  static constexpr std::size_t kNumRanges = 256;
   // Number of blocks, from the arena's thread count; at most one per cell.
   static std::size_t getNumBlocks(std::size_t numCells);
   // First cell of block b of numBlocks.

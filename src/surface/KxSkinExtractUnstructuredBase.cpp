@@ -47,7 +47,7 @@ void KxSkinExtractUnstructuredBase::extract(const KiCellFilterI* cellFilter) {
     // tessellator or another result re-tessellates the same faces. It reads every node id of the
     // accepted cells and throws at one outside the topology's range, before anything changes.
     const bool facePass = m_tool->needsFacePass(filter);
-    std::unique_ptr<KxHashTableForSkin> faces;
+    std::unique_ptr<KxSkinFaces> faces;
     if (facePass) faces = m_tool->buildFaceTable(filter);
     beginCallback(true, true, false);
     if (facePass) m_tool->store(m_skinTopology, faces.get(), filter);

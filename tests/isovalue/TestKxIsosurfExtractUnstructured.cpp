@@ -10,11 +10,14 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
 #include "framework/KxTaskArena.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
@@ -153,8 +156,9 @@ TEST(KxIsosurfExtractUnstructured, ChangeTable) {
 }
 
 // On 20^3 hexahedra and tetrahedra with the sphere-like field: serial and parallel extractors
-// return identical results, closed surfaces; a level outside the data gives an empty surface; a
-// per-cell set gives an empty surface without a message.
+// return bit-identical results (polygons, node numbering, edge factors, coordinates and carried
+// data sets, also after a rebuild reusing the storage), closed surfaces; a level outside the data
+// gives an empty surface; a per-cell set gives an empty surface without a message.
 // At 0.3 three lattice nodes hold the level exactly; the nudged level then meets hexahedron
 // faces whose two diagonals lie on opposite sides, which neighbouring cells must join alike.
 TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
@@ -170,6 +174,20 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
       ASSERT_FALSE(s.cells.empty());
       EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(level, *field)));
       EXPECT_TRUE(isotest::isClosed(serial->getExtract().getTopology()));
+      isotest::expectBitIdentical(*serial, *parallel);
+      const std::size_t numNodes = serial->getExtract().getTopology().getEndNodeId();
+      const std::size_t numCells = serial->getExtract().getTopology().getNumCells();
+      app::Vec3Set v("v", KiDataSet::PER_NODE);
+      for (const KbVec3d& p : geo.coords) v.values.push_back(p * 3.0 - KbVec3d(1, 0.5, 0.25));
+      app::ScalarSet perCell("c", KiDataSet::PER_CELL);
+      for (std::size_t c = 0; c < mesh->getTopology().getNumCells(); ++c) {
+        perCell.values.push_back(0.5 * static_cast<double>(c));
+      }
+      isotest::expectBitIdentical(serial->extractScalarSet(*field),
+                                  parallel->extractScalarSet(*field), numNodes);
+      isotest::expectBitIdentical(serial->extractVec3Set(v), parallel->extractVec3Set(v), numNodes);
+      isotest::expectBitIdentical(serial->extractScalarSet(perCell),
+                                  parallel->extractScalarSet(perCell), numCells);
     }
     for (double level : {-1.0, 5.0, field->getMin() - 1e-9}) {
       EXPECT_EQ(serial->extractIsosurf(level, *field).getTopology().getNumCells(), 0u);
@@ -308,6 +326,63 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
   const isotest::Snapshot s = isotest::snapshot(serial->extractIsosurf(0.3, *field));
   EXPECT_TRUE(s == isotest::snapshot(parallel->extractIsosurf(0.3, *field, &filter)));
   EXPECT_GE(filter.threads.size(), wanted) << arenaThreads << " threads in the arena";
+}
+
+// A serial extractor keeps what it read of the cells while the topology's stamp holds: new
+// levels, filters, changed cells with a new stamp and a bad node id after a good run all give
+// what a fresh extractor gives (or the same error).
+TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
+  auto mesh = app::makeHexMesh(8);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+  std::vector<std::size_t> ids;
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
+    const KiVolumeCell* cell = mesh->topology.getCell(c);
+    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+  }
+  const std::size_t endNodeId = mesh->topology.getEndNodeId();
+  const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
+  auto kept = make(*mesh, false);
+  auto check = [&](double level, const KiCellFilterI* f) {
+    SCOPED_TRACE(level);
+    field->touch();
+    auto fresh = make(*mesh, false);
+    kept->extractIsosurf(level, *field, f);
+    fresh->extractIsosurf(level, *field, f);
+    ASSERT_GT(fresh->getExtract().getTopology().getNumCells(), 0u);
+    isotest::expectBitIdentical(*kept, *fresh);
+  };
+  check(0.3, nullptr);
+  check(0.2, nullptr);
+  check(0.35, &filter);
+  // The cells of the upper half in reverse order: other cells under the same ids.
+  std::vector<std::size_t> upper(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2),
+                                 ids.end());
+  for (std::size_t c = 0; c < upper.size() / 16; ++c) {
+    std::swap_ranges(upper.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                     upper.begin() + static_cast<std::ptrdiff_t>(8 * c + 8),
+                     upper.end() - static_cast<std::ptrdiff_t>(8 * c + 8));
+  }
+  mesh->topology.setCells(upper, 8, endNodeId);
+  check(0.3, nullptr);
+  check(0.25, nullptr);
+  // Cells in random order: too many different steps between cells to keep them.
+  std::vector<std::size_t> order(ids.size() / 8);
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  std::vector<std::size_t> shuffled;
+  for (std::size_t c : order) {
+    shuffled.insert(shuffled.end(), ids.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                    ids.begin() + static_cast<std::ptrdiff_t>(8 * c + 8));
+  }
+  mesh->topology.setCells(shuffled, 8, endNodeId);
+  check(0.3, nullptr);
+  check(0.22, &filter);
+  std::vector<std::size_t> bad = ids;
+  bad[8 * 100 + 3] = endNodeId;
+  mesh->topology.setCells(bad, 8, endNodeId);
+  EXPECT_THROW(kept->extractIsosurf(0.3, *field), std::out_of_range);
+  mesh->topology.setCells(ids, 8, endNodeId);
+  check(0.3, nullptr);
 }
 
 // An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives
@@ -547,24 +622,28 @@ TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
   }
 }
 
-// A copy of the polygons keeps their numbering, coordinates, parents and data sets.
+// A copy of the polygons, built serially or in parallel, keeps their numbering, coordinates,
+// parents and data sets.
 TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
-  auto mesh = app::makeHexMesh(6);
-  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
-  auto x = make(*mesh, false);
-  x->extractIsosurf(0.3, *field);
-  x->extractScalarSet(*field);
-  const auto& before = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(x->getExtract());
-  std::unique_ptr<KeIsosurfMeshBeforeTessellationI> copy(before.getNewClone());
-  EXPECT_TRUE(isotest::snapshot(*copy) == isotest::snapshot(before));
-  ASSERT_EQ(copy->getNumScalarSets(), 1u);
-  EXPECT_EQ(sizeOf(*copy->getScalarSet(0)), before.getTopology().getEndNodeId());
-  for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
-    EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
-              before.getTopology().getCell(c)->getParentCellIndex());
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    auto mesh = app::makeHexMesh(6);
+    auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+    auto x = make(*mesh, parallel);
+    x->extractIsosurf(0.3, *field);
+    x->extractScalarSet(*field);
+    const auto& before = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(x->getExtract());
+    std::unique_ptr<KeIsosurfMeshBeforeTessellationI> copy(before.getNewClone());
+    EXPECT_TRUE(isotest::snapshot(*copy) == isotest::snapshot(before));
+    ASSERT_EQ(copy->getNumScalarSets(), 1u);
+    EXPECT_EQ(sizeOf(*copy->getScalarSet(0)), before.getTopology().getEndNodeId());
+    for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
+      EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
+                before.getTopology().getCell(c)->getParentCellIndex());
+    }
+    x.reset();
+    EXPECT_GT(copy->getTopology().getNumCells(), 0u);
   }
-  x.reset();
-  EXPECT_GT(copy->getTopology().getNumCells(), 0u);
 }
 
 }  // namespace

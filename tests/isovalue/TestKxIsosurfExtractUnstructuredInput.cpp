@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
 #include "framework/KxShiftIsovalue.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
@@ -29,7 +30,7 @@ struct Pair {
         parallel(KiIsosurfExtractUnstructured::getNewInstance(mesh, true)) {}
 
   // Extracts with both; they must agree on cells, numbering, parents and every coordinate bit
-  // (NaN coordinates compare by their bits).
+  // (NaN coordinates compare by their bits), on every edge factor and on the carried field.
   const KiSurfaceMeshUnstructured& extract(double level, const KiScalardSetI& field,
                                            const KiCellFilterI* filter = nullptr) {
     const KiSurfaceMeshUnstructured& s = serial->extractIsosurf(level, field, filter);
@@ -49,6 +50,12 @@ struct Pair {
     const auto& tp = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(p.getTopology());
     for (std::size_t c = 0; c < std::min(ts.getNumCells(), tp.getNumCells()); ++c) {
       EXPECT_EQ(ts.getCell(c)->getParentCellIndex(), tp.getCell(c)->getParentCellIndex());
+    }
+    isotest::expectBitIdentical(*serial, *parallel);
+    if (field.getBinding() == KiDataSet::PER_NODE) {
+      isotest::expectBitIdentical(serial->extractScalarSet(field),
+                                  parallel->extractScalarSet(field),
+                                  s.getTopology().getEndNodeId());
     }
     return s;
   }

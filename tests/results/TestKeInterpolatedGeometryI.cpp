@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -134,4 +135,55 @@ TEST(KeInterpolatedGeometryI, CopyOwnsItsEdgesAndResetEmpties) {
   EXPECT_EQ(copy.getNumEdges(), 0u);
   EXPECT_EQ(copy.getSize(), 0u);
   EXPECT_EQ(copy.addEdge(2, 6), 0u);
+}
+
+// Edges numbered by the caller (as the parallel isosurface does) behave like inserted ones:
+// later insertions find them and number new edges after them, and a copy keeps them. Factors,
+// coordinates and carried values over many nodes are bit for bit those of the serial loops.
+TEST(KeInterpolatedGeometryI, AssignedEdgesAndParallelLoops) {
+  const std::size_t n = 30000;
+  std::vector<Vec> points;
+  for (std::size_t i = 0; i <= n; ++i) {
+    const auto t = static_cast<double>(i);
+    points.emplace_back(0.001 * t, std::sin(0.01 * t), 1.0);
+  }
+  const Geometry line(points);
+  KeXtractedScalarSetI<double> values("f", KiDataSet::PER_NODE);
+  values.resize(n + 1);
+  for (std::size_t i = 0; i <= n; ++i) values.set(i, std::cos(0.37 * static_cast<double>(i)));
+
+  KeInterpolatedGeometryI inserted(90001);
+  KeInterpolatedGeometryI assigned(90001);
+  inserted.addEdge(5, 9);  // dropped by assignEdges
+  assigned.addEdge(5, 9);
+  inserted.reset(10);
+  assigned.assignEdges(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    inserted.addEdge(k + 1, k);
+    assigned.setEdge(k, k, k + 1);
+  }
+  inserted.computeEdgeFactors(0.1, values, false);
+  assigned.computeEdgeFactors(0.1, values, true);
+  inserted.computeCoords(line, false);
+  assigned.computeCoords(line, true);
+  ASSERT_EQ(assigned.getNumEdges(), n);
+  ASSERT_EQ(assigned.getSize(), n);
+  for (std::size_t k = 0; k < n; ++k) {
+    ASSERT_EQ(assigned.getEdge(k).nodeIndex, k);
+    ASSERT_EQ(assigned.getEdgeFactor(k), inserted.getEdgeFactor(k)) << k;
+    ASSERT_EQ(assigned.getCoord(k), inserted.getCoord(k)) << k;
+  }
+  KeXtractedScalarSetI<double> serialValues("v", KiDataSet::PER_NODE);
+  KeXtractedScalarSetI<double> parallelValues("v", KiDataSet::PER_NODE);
+  inserted.interpolateDataSet(values, serialValues, false);
+  assigned.interpolateDataSet(values, parallelValues, true);
+  for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(parallelValues.get(k), serialValues.get(k)) << k;
+
+  const KeInterpolatedGeometryI copy(assigned);
+  EXPECT_EQ(copy.getEdge(n - 1).id1, n);
+  EXPECT_EQ(assigned.addEdge(n, n - 1), n - 1);
+  EXPECT_EQ(assigned.addEdge(0, n), n);
+  EXPECT_EQ(assigned.getEdgeFactor(7), inserted.getEdgeFactor(7));
+  assigned.reset(10);
+  EXPECT_EQ(assigned.addEdge(2, 6), 0u);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -28,25 +29,26 @@ const app::Geometry& noGeometry() {
   return geometry;
 }
 
-// Keys of the faces left in a table, read back from their owner cells, in table order.
-std::vector<Ids> faceKeys(const KxHashTableForSkin* table, const KiVolumeTopologyExplicitI& topo) {
+// Keys of the faces left by a pass, read back from their owner cells, in order.
+std::vector<Ids> faceKeys(const KxSkinFaces* faces, const KiVolumeTopologyExplicitI& topo) {
   std::vector<Ids> keys;
-  if (table == nullptr) return keys;
+  if (faces == nullptr) return keys;
   Ids scratch;
-  for (const KxSkinFace& f : *table) {
+  faces->forEach([&](const KxSkinFace& f) {
     scratch.clear();
     topo.getCell(f.getOwnerCell())->appendNodesIndexOfFacet(f.facetIndex, scratch);
     keys.push_back(skintest::faceKey(scratch));
-  }
+  });
   return keys;
 }
 
 std::multiset<Ids> asSet(const std::vector<Ids>& keys) { return {keys.begin(), keys.end()}; }
 
-std::vector<std::pair<std::size_t, std::size_t>> entries(const KxHashTableForSkin* table) {
+// Owner cell and facet of the faces left by a pass, in order.
+std::vector<std::pair<std::size_t, std::size_t>> entries(const KxSkinFaces* faces) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
-  if (table == nullptr) return out;
-  for (const KxSkinFace& f : *table) out.emplace_back(f.getOwnerCell(), f.facetIndex);
+  if (faces == nullptr) return out;
+  faces->forEach([&](const KxSkinFace& f) { out.emplace_back(f.getOwnerCell(), f.facetIndex); });
   return out;
 }
 
@@ -94,6 +96,37 @@ ListTopology twoQuadraticTetrahedra() {
   t.cells.emplace_back(Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, tet10Facets());
   t.finish();
   return t;
+}
+
+// The cells of an application mesh as list cells, node ids shifted by offset.
+void appendCells(ListTopology& t, const KiVolumeTopologyExplicitI& from, std::size_t offset) {
+  for (std::size_t c = 0; c < from.getNumCells(); ++c) {
+    const KiVolumeCell* cell = from.getCell(c);
+    Ids nodes;
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i)
+      nodes.push_back(cell->getNodeIndex(i) + offset);
+    std::vector<Ids> facets(cell->getNumFacets());
+    for (std::size_t f = 0; f < facets.size(); ++f)
+      cell->appendLocalNodesIndexOfFacet(f, facets[f]);
+    t.cells.emplace_back(std::move(nodes), std::move(facets));
+  }
+}
+
+// Largest number of accepted cells sharing one face.
+std::size_t maxFaceUse(const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* filter) {
+  std::map<Ids, std::size_t> count;
+  std::size_t most = 0;
+  Ids scratch;
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    if (filter && !filter->acceptCell(c)) continue;
+    const KiVolumeCell* cell = topo.getCell(c);
+    for (std::size_t f = 0; f < cell->getNumFacets(); ++f) {
+      scratch.clear();
+      cell->appendNodesIndexOfFacet(f, scratch);
+      most = std::max(most, ++count[skintest::faceKey(scratch)]);
+    }
+  }
+  return most;
 }
 
 TEST(KxSkinExtractTool, SharedFacesLeaveTheSkin) {
@@ -169,13 +202,11 @@ TEST(KxSkinExtractTool, BlocksOfHexahedraAndTetrahedra) {
     auto s = entries(serialHex.buildFaceTable(nullptr).get());
     auto p = entries(parallelHex.buildFaceTable(nullptr).get());
     EXPECT_EQ(s.size(), 6 * n * n);
-    std::sort(s.begin(), s.end());
-    std::sort(p.begin(), p.end());
     EXPECT_EQ(s, p);
 
     const BothPasses t = runBoth(tet->getTopology());
     EXPECT_EQ(t.serial.size(), 12 * n * n);
-    EXPECT_EQ(asSet(t.serial), asSet(t.parallel));
+    EXPECT_EQ(t.serial, t.parallel);
   }
 }
 
@@ -187,8 +218,9 @@ TEST(KxSkinExtractTool, SerialOrderFollowsTheTableOnEveryRun) {
   EXPECT_EQ(entries(first.get()), entries(second.get()));
   // Bucket by bucket.
   std::size_t previous = 0;
-  for (const KxSkinFace& f : *first) {
-    const std::size_t bucket = KxFacet::computeHashCode()(f) % first->getNumBuckets();
+  ASSERT_NE(first->getTable(), nullptr);
+  for (const KxSkinFace& f : *first->getTable()) {
+    const std::size_t bucket = KxFacet::computeHashCode()(f) % first->getTable()->getNumBuckets();
     EXPECT_LE(previous, bucket);
     previous = bucket;
   }
@@ -263,6 +295,67 @@ TEST(KxSkinExtractTool, RandomMeshesSerialParallelAndOracleAgree) {
     const std::multiset<Ids> expected = skintest::oddFaces(topo, f);
     ASSERT_EQ(asSet(r.serial), expected);
     ASSERT_EQ(asSet(r.parallel), expected);
+    if (maxFaceUse(topo, f) <= 2) {
+      ASSERT_EQ(r.parallel, r.serial);
+    }
+  }
+}
+
+// Blocks of hexahedra and of tetrahedra, and a mixed mesh (both blocks, pyramids, wedges and
+// pentagonal prisms sharing facets, cells shuffled), with and without a filter: the parallel pass
+// gives the serial pass's faces, owners and facets in the serial order, whatever the number of
+// blocks.
+TEST(KxSkinExtractTool, ParallelGivesTheSerialFacesInTheSerialOrder) {
+  std::mt19937 rng(99);
+  std::vector<ListTopology> meshes(3);
+  appendCells(meshes[0], app::makeHexMesh(9)->getTopology(), 0);
+  appendCells(meshes[1], app::makeTetMesh(9)->getTopology(), 0);
+  ListTopology& mixed = meshes[2];
+  appendCells(mixed, app::makeHexMesh(5)->getTopology(), 0);
+  appendCells(mixed, app::makeTetMesh(5)->getTopology(), 1000);
+  const std::vector<Ids> kinds[] = {skintest::pyramidFacets(), skintest::wedgeFacets(),
+                                    skintest::pentaPrismFacets()};
+  std::size_t next = 2000;
+  for (int c = 0; c < 600; ++c) {
+    std::vector<Ids> facets = kinds[rng() % 3];
+    std::size_t numLocal = 0;
+    for (const Ids& f : facets)
+      for (std::size_t l : f) numLocal = std::max(numLocal, l + 1);
+    Ids nodes(numLocal);
+    for (std::size_t& id : nodes) id = next++;
+    // Mostly glued to a facet of an earlier cell of any kind, listed the other way round.
+    if (rng() % 4 != 0) {
+      const ListCell& other = mixed.cells[rng() % mixed.cells.size()];
+      Ids theirs;
+      other.appendNodesIndexOfFacet(rng() % other.getNumFacets(), theirs);
+      const Ids& mine = facets[rng() % facets.size()];
+      if (mine.size() == theirs.size())
+        for (std::size_t i = 0; i < mine.size(); ++i)
+          nodes[mine[i]] = theirs[theirs.size() - 1 - i];
+    }
+    mixed.cells.emplace_back(std::move(nodes), std::move(facets));
+  }
+  std::shuffle(mixed.cells.begin(), mixed.cells.end(), rng);
+  for (ListTopology& t : meshes) t.finish();
+
+  const app::CellFilter filter([](std::size_t id) { return id % 7 != 3; });
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    for (const KiCellFilterI* f :
+         {static_cast<const KiCellFilterI*>(nullptr), static_cast<const KiCellFilterI*>(&filter)}) {
+      SCOPED_TRACE(testing::Message() << "mesh " << m << (f ? " filtered" : ""));
+      const ListTopology& topo = meshes[m];
+      KxSkinExtractTool serial(topo, noGeometry());
+      KxSkinExtractToolTBB parallel(topo, noGeometry());
+      const auto s = entries(serial.buildFaceTable(f).get());
+      ASSERT_EQ(asSet(faceKeys(serial.buildFaceTable(f).get(), topo)), skintest::oddFaces(topo, f));
+      if (maxFaceUse(topo, f) <= 2) {
+        EXPECT_EQ(entries(parallel.buildFaceTable(f).get()), s);
+      } else {
+        // Faces of three or more cells may keep another of their cells in parallel.
+        EXPECT_EQ(asSet(faceKeys(parallel.buildFaceTable(f).get(), topo)),
+                  skintest::oddFaces(topo, f));
+      }
+    }
   }
 }
 
@@ -307,12 +400,12 @@ TEST(KxSkinExtractTool, SkinCellsFollowTheTable) {
   } mesh;
   mesh.t = &topo;
   KxSkinExtractTool tool(topo, noGeometry());
-  const auto table = tool.buildFaceTable(nullptr);
+  const auto faces = tool.buildFaceTable(nullptr);
   KeSkinTopologyBeforeTessellationI skin(mesh);
-  skin.addFaces(*table);
-  ASSERT_EQ(skin.getNumCells(), table->size());
+  skin.addFaces(*faces);
+  ASSERT_EQ(skin.getNumCells(), faces->size());
   std::size_t c = 0;
-  for (const KxSkinFace& f : *table) {
+  for (const KxSkinFace& f : *faces->getTable()) {
     const KeXSkinCellBeforeTessellation* cell = skin.getCell(c++);
     EXPECT_EQ(cell->getParentCellIndex(), f.getOwnerCell());
     EXPECT_EQ(cell->getFacet(), f.facetIndex);

@@ -45,6 +45,24 @@ std::multiset<Face> faces(const KiSurfaceMeshUnstructured& skin) {
   return out;
 }
 
+// The result as it is stored: the node lists of the cells in order, then every coordinate.
+std::pair<std::vector<std::vector<std::size_t>>, std::vector<KbVec3d>> stored(
+    const KiSurfaceMeshUnstructured& skin) {
+  std::pair<std::vector<std::vector<std::size_t>>, std::vector<KbVec3d>> out;
+  const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    const KiSurfaceCell* cell = topo.getCell(c);
+    out.first.emplace_back();
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) {
+      out.first.back().push_back(cell->getNodeIndex(i));
+    }
+  }
+  for (std::size_t i = 0; i < topo.getEndNodeId(); ++i) {
+    out.second.push_back(skin.getGeometry().getCoord(i));
+  }
+  return out;
+}
+
 double area(const KiSurfaceMeshUnstructured& skin) {
   double a = 0;
   const KiSurfaceTopologyExplicitI& topo = skin.getTopology();
@@ -138,6 +156,7 @@ TEST(KxSkinExtractUnstructured, SkinOfUnitCubeBlocks) {
       EXPECT_NEAR(area(s), 6.0, 1e-12);
       EXPECT_TRUE(isClosed(s));
       EXPECT_EQ(faces(s), faces(p));
+      EXPECT_TRUE(stored(s) == stored(p));
     }
   }
 }

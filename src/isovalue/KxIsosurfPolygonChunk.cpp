@@ -1,0 +1,183 @@
+// Chunked isosurface polygons and their merge into the serial numbering.
+#include "isovalue/KxIsosurfPolygonChunk.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+#include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
+
+namespace {
+
+constexpr float kLoadFactor = 1.0f;
+constexpr float kGrowthFactor = 0.5f;
+constexpr std::size_t kOwned = static_cast<std::size_t>(-1);
+
+// Partition of an edge: the top bits of its scrambled hash, which the tables' own bucket choice
+// (the hash modulo a prime) does not follow.
+std::size_t partitionOf(std::size_t id0, std::size_t id1) {
+  const std::uint32_t hash = KxInterpolatedEdge::computeHashCode()(KxInterpolatedEdge(id0, id1));
+  return static_cast<std::size_t>((hash * 2654435761u) >> 28);
+}
+static_assert(KxIsosurfPolygonChunks::kNumPartitions == 16, "partitionOf keeps 4 bits");
+
+// body(i) for every i of [0, n), in parallel on the module's arena.
+template <typename Body>
+void forEachIndex(std::size_t n, const Body& body) {
+  tbb::simple_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, n, 1),
+      [&body](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) body(i);
+      },
+      partitioner);
+}
+
+}  // namespace
+
+KxIsosurfPolygonChunk::KxIsosurfPolygonChunk() : m_edgeHash(kLoadFactor, kGrowthFactor) {}
+
+KxIsosurfPolygonChunk::~KxIsosurfPolygonChunk() = default;
+
+void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
+  // A cut cell adds about one new edge and two polygon vertices.
+  m_edgeHash.reset(2 * numCells);
+  m_edgeEnds.clear();
+  m_vertexEdges.clear();
+  m_firstLocal.clear();
+  m_secondLocal.clear();
+  m_pendingBegin = 0;
+  m_polygons.clear();
+  m_numOwned = 0;
+}
+
+void KxIsosurfPolygonChunk::addPolygonCell(const KiVolumeCell* parent,
+                                           std::size_t parentCellIndex) {
+  m_polygons.push_back(
+      Polygon{parent, parentCellIndex, m_pendingBegin, m_vertexEdges.size() - m_pendingBegin});
+  m_pendingBegin = m_vertexEdges.size();
+}
+
+void KxIsosurfPolygonChunk::clearPendingPolygon() {
+  m_vertexEdges.resize(m_pendingBegin);
+  m_firstLocal.resize(m_pendingBegin);
+  m_secondLocal.resize(m_pendingBegin);
+}
+
+KxIsosurfPolygonChunks::KxIsosurfPolygonChunks() = default;
+
+KxIsosurfPolygonChunks::~KxIsosurfPolygonChunks() = default;
+
+void KxIsosurfPolygonChunks::prepare(std::size_t numChunks) {
+  while (m_chunks.size() < numChunks) m_chunks.push_back(std::make_unique<KxIsosurfPolygonChunk>());
+  while (m_tables.size() < kNumPartitions) {
+    m_tables.push_back(std::make_unique<PartitionTable>(kLoadFactor, kGrowthFactor));
+  }
+}
+
+void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) {
+  // Counting sort of the local edges by partition, keeping the local order in each.
+  const std::size_t numEdges = chunk.m_edgeEnds.size();
+  chunk.m_partBegin.assign(kNumPartitions + 1, 0);
+  std::vector<std::size_t>& parts = chunk.m_ownerEdge;  // scratch until the merge
+  parts.resize(numEdges);
+  for (std::size_t k = 0; k < numEdges; ++k) {
+    parts[k] = partitionOf(chunk.m_edgeEnds[k].first, chunk.m_edgeEnds[k].second);
+    ++chunk.m_partBegin[parts[k] + 1];
+  }
+  for (std::size_t p = 0; p < kNumPartitions; ++p) {
+    chunk.m_partBegin[p + 1] += chunk.m_partBegin[p];
+  }
+  chunk.m_partEdges.resize(numEdges);
+  std::vector<std::size_t>& next = chunk.m_nodes;  // scratch until the merge
+  next.assign(chunk.m_partBegin.begin(), chunk.m_partBegin.end() - 1);
+  for (std::size_t k = 0; k < numEdges; ++k) chunk.m_partEdges[next[parts[k]]++] = k;
+  chunk.m_ownerChunk.resize(numEdges);
+  chunk.m_ownerEdge.resize(numEdges);
+  chunk.m_nodes.resize(numEdges);
+}
+
+void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
+                                       std::size_t numChunks) {
+  const std::unique_ptr<KxIsosurfPolygonChunk>* chunks = m_chunks.data();
+  // First use of every edge: each partition walks its edges chunk by chunk, in local order.
+  // Partition p writes the owner slots of its own edges only.
+  forEachIndex(kNumPartitions, [&](std::size_t p) {
+    std::size_t expected = 0;
+    for (std::size_t c = 0; c < numChunks; ++c) {
+      expected += chunks[c]->m_partBegin[p + 1] - chunks[c]->m_partBegin[p];
+    }
+    PartitionTable& table = *m_tables[p];
+    table.reset(expected);
+    for (std::size_t c = 0; c < numChunks; ++c) {
+      KxIsosurfPolygonChunk& chunk = *chunks[c];
+      for (std::size_t i = chunk.m_partBegin[p]; i < chunk.m_partBegin[p + 1]; ++i) {
+        const std::size_t k = chunk.m_partEdges[i];
+        FirstUse use;
+        use.id0 = chunk.m_edgeEnds[k].first;
+        use.id1 = chunk.m_edgeEnds[k].second;
+        use.chunk = c;
+        use.edge = k;
+        const auto found = table.findOrInsert(use);
+        if (found.second) {
+          chunk.m_ownerChunk[k] = kOwned;
+        } else {
+          chunk.m_ownerChunk[k] = found.first->chunk;
+          chunk.m_ownerEdge[k] = found.first->edge;
+        }
+      }
+    }
+  });
+
+  forEachIndex(numChunks, [&](std::size_t c) {
+    KxIsosurfPolygonChunk& chunk = *chunks[c];
+    std::size_t owned = 0;
+    for (std::size_t owner : chunk.m_ownerChunk) owned += owner == kOwned ? 1 : 0;
+    chunk.m_numOwned = owned;
+  });
+
+  // Nodes and polygons of each chunk follow those of the chunks before it.
+  std::vector<std::size_t> nodeBegin(numChunks + 1, 0);
+  std::vector<std::size_t> polygonBegin(numChunks + 1, 0);
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    nodeBegin[c + 1] = nodeBegin[c] + chunks[c]->m_numOwned;
+    polygonBegin[c + 1] = polygonBegin[c] + chunks[c]->m_polygons.size();
+  }
+  KeInterpolatedGeometryI& geometry = result.getInterpolatedGeometry();
+  KeIsosurfTopologyBeforeTessellationI& topology = result.getPolygonTopology();
+  geometry.assignEdges(nodeBegin[numChunks]);
+  topology.resizeCells(polygonBegin[numChunks], nodeBegin[numChunks]);
+
+  // A chunk's first uses take the next nodes in local order.
+  forEachIndex(numChunks, [&](std::size_t c) {
+    KxIsosurfPolygonChunk& chunk = *chunks[c];
+    std::size_t node = nodeBegin[c];
+    for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
+      if (chunk.m_ownerChunk[k] != kOwned) continue;
+      chunk.m_nodes[k] = node;
+      geometry.setEdge(node, chunk.m_edgeEnds[k].first, chunk.m_edgeEnds[k].second);
+      ++node;
+    }
+  });
+
+  // Later uses read the node of the first use (a first use of an earlier chunk, numbered by the
+  // previous loop); then the polygons take their slots.
+  forEachIndex(numChunks, [&](std::size_t c) {
+    KxIsosurfPolygonChunk& chunk = *chunks[c];
+    for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
+      const std::size_t owner = chunk.m_ownerChunk[k];
+      if (owner != kOwned) chunk.m_nodes[k] = chunks[owner]->m_nodes[chunk.m_ownerEdge[k]];
+    }
+    std::vector<std::size_t> nodes;
+    std::size_t slot = polygonBegin[c];
+    for (const KxIsosurfPolygonChunk::Polygon& polygon : chunk.m_polygons) {
+      nodes.resize(polygon.numVertices);
+      for (std::size_t i = 0; i < polygon.numVertices; ++i) {
+        nodes[i] = chunk.m_nodes[chunk.m_vertexEdges[polygon.firstVertex + i]];
+      }
+      topology.assignCell(slot++, polygon.parent, polygon.parentCellIndex, nodes.data(),
+                          chunk.m_firstLocal.data() + polygon.firstVertex,
+                          chunk.m_secondLocal.data() + polygon.firstVertex, polygon.numVertices);
+    }
+  });
+}

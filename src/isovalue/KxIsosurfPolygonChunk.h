@@ -1,0 +1,127 @@
+// Isosurface polygons built in chunks on several threads, then numbered as one serial build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/KxHashTable.h"
+#include "gridlux/KiCell.h"
+#include "results/KxInterpolatedEdge.h"
+
+class KeIsosurfMeshBeforeTessellationI;
+
+// The polygons of a run of consecutive crossing cells. The chunk offers the polygon building
+// calls of KeIsosurfMeshBeforeTessellationI, but numbers the cut edges locally (order of first
+// use within the chunk); KxIsosurfPolygonChunks turns those into the numbering of a serial build.
+class KxIsosurfPolygonChunk {
+ public:
+  KxIsosurfPolygonChunk();
+  KxIsosurfPolygonChunk(const KxIsosurfPolygonChunk&) = delete;
+  KxIsosurfPolygonChunk& operator=(const KxIsosurfPolygonChunk&) = delete;
+  ~KxIsosurfPolygonChunk();
+
+  // Empties the chunk before a run over numCells crossing cells; storage is kept.
+  void reset(std::size_t numCells);
+
+  void addPolygonVertex(std::size_t ga, std::size_t gb, std::size_t la, std::size_t lb) {
+    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(ga, gb));
+    if (found.second) {
+      found.first->nodeIndex = m_edgeEnds.size();
+      m_edgeEnds.emplace_back(found.first->id0, found.first->id1);
+    }
+    m_vertexEdges.push_back(found.first->nodeIndex);
+    if (ga < gb) {
+      m_firstLocal.push_back(la);
+      m_secondLocal.push_back(lb);
+    } else {
+      m_firstLocal.push_back(lb);
+      m_secondLocal.push_back(la);
+    }
+  }
+  std::size_t getNumPendingVertices() const { return m_vertexEdges.size() - m_pendingBegin; }
+  void addPolygonCell(const KiVolumeCell* parent, std::size_t parentCellIndex);
+  // Drops the pending vertices; their edges keep their numbers, as in the serial build.
+  void clearPendingPolygon();
+
+  std::size_t getNumEdges() const { return m_edgeEnds.size(); }
+  std::size_t getNumPolygons() const { return m_polygons.size(); }
+
+ private:
+  friend class KxIsosurfPolygonChunks;
+
+  struct Polygon {
+    const KiVolumeCell* parent;
+    std::size_t parentCellIndex;
+    std::size_t firstVertex;
+    std::size_t numVertices;
+  };
+
+  KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
+  // Ends (smaller id first) of local edge k.
+  std::vector<std::pair<std::size_t, std::size_t>> m_edgeEnds;
+  // Per vertex of the closed polygons and then of the pending one: local edge and parent ends.
+  std::vector<std::size_t> m_vertexEdges;
+  std::vector<std::size_t> m_firstLocal;
+  std::vector<std::size_t> m_secondLocal;
+  std::size_t m_pendingBegin = 0;
+  std::vector<Polygon> m_polygons;
+
+  // Numbering: local edges grouped by partition (m_partBegin[p] .. m_partBegin[p + 1] of
+  // m_partEdges, in local order), the chunk and local edge of each edge's first use (m_ownerChunk
+  // is kOwned when it is this chunk), and the final node of each local edge.
+  std::vector<std::size_t> m_partBegin;
+  std::vector<std::size_t> m_partEdges;
+  std::vector<std::size_t> m_ownerChunk;
+  std::vector<std::size_t> m_ownerEdge;
+  std::vector<std::size_t> m_nodes;
+  std::size_t m_numOwned = 0;
+};
+
+// Chunks of one parallel build and the merge that gives their polygons and nodes the order and
+// numbering of the serial build over the concatenated chunks: node k is the k-th distinct cut
+// edge of the whole sequence. Every step runs on the module's arena without shared writes: the
+// edges are spread over partitions by hash, each partition finds the first use of its edges
+// chunk by chunk, and prefix sums over the chunks place the nodes and polygons.
+class KxIsosurfPolygonChunks {
+ public:
+  KxIsosurfPolygonChunks();
+  KxIsosurfPolygonChunks(const KxIsosurfPolygonChunks&) = delete;
+  KxIsosurfPolygonChunks& operator=(const KxIsosurfPolygonChunks&) = delete;
+  ~KxIsosurfPolygonChunks();
+
+  // Makes at least numChunks chunks available.
+  void prepare(std::size_t numChunks);
+  KxIsosurfPolygonChunk& getChunk(std::size_t c) { return *m_chunks[c]; }
+  // Groups a filled chunk's edges by partition; called by the thread that filled it.
+  static void finishChunk(KxIsosurfPolygonChunk& chunk);
+
+  // Replaces result's nodes and polygons (result was reset) by those of chunks 0 .. numChunks-1.
+  // The edge factors and coordinates are left to the caller.
+  void mergeInto(KeIsosurfMeshBeforeTessellationI& result, std::size_t numChunks);
+
+  static constexpr std::size_t kNumPartitions = 16;
+
+ private:
+  // Edge of a partition table: its ends and its first use.
+  struct FirstUse {
+    std::size_t id0 = 0;
+    std::size_t id1 = 0;
+    std::size_t chunk = 0;
+    std::size_t edge = 0;
+    friend bool operator==(const FirstUse& a, const FirstUse& b) {
+      return a.id0 == b.id0 && a.id1 == b.id1;
+    }
+  };
+  struct FirstUseHash {
+    std::uint32_t operator()(const FirstUse& e) const {
+      return KxInterpolatedEdge::computeHashCode()(KxInterpolatedEdge(e.id0, e.id1));
+    }
+  };
+  using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
+
+  std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
+  std::vector<std::unique_ptr<PartitionTable>> m_tables;
+};
