@@ -2,6 +2,7 @@
 // resampled data sets, bindings, bad input, serial against parallel.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -741,6 +742,36 @@ TEST(KxGridPlaneSliceExtract, BadInputLeavesEverythingUntouched) {
   t->setExtractorCallback(&rec);
   EXPECT_EQ(full(t->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.1)).getNumCellsI(), 18u);
   EXPECT_EQ(rec.take().size(), 2u);
+}
+
+// Counts the probes it creates.
+struct CountingExtractor : KxGridPlaneSliceExtractUnstructured {
+  using KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured;
+  mutable std::atomic<int> made{0};
+  KxPointProbeVolumeUnstructured* createProbe() const override {
+    ++made;
+    return KxGridPlaneSliceExtractUnstructured::createProbe();
+  }
+};
+
+// A large parallel grid: several chunk probes, all on the one octree of the mesh (its build is
+// the only reader of getMin besides the slice itself); forced serial, one chunk probe.
+TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
+  auto mesh = probetest::makeLatticeMesh(6, true, 0.05);
+  for (bool forceSerial : {false, true}) {
+    CountingExtractor x(*mesh, true);
+    const int builds = mesh->geometry.minCalls.load();
+    KxParallel::setForceSerial(forceSerial);
+    const Result& m = full(x.extractGridPlaneSlice(KbVec3d(0.2, 0.1, 1), 0.5, 0.01, nullptr));
+    KxParallel::clearForceSerial();
+    EXPECT_EQ(m.getNumCellsI(), 174u);
+    EXPECT_EQ(mesh->geometry.minCalls.load(), builds + 1);
+    if (forceSerial) {
+      EXPECT_EQ(x.made.load(), 1);
+    } else {
+      EXPECT_GT(x.made.load(), 1);
+    }
+  }
 }
 
 }  // namespace
