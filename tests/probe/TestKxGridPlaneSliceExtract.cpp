@@ -348,6 +348,19 @@ TEST(KxGridPlaneSliceExtract, GridGeometryAndDeadCellsOnEveryKind) {
         EXPECT_NEAR(unit.dot(pointOf(t, i, j)), d, 1e-12);
         positive.push_back(pointOf(t, i, j));
       }
+    // Across the slanted edges of the section a cell may have three corners inside and one out.
+    const std::vector<std::size_t>& cells = slicer->nodeCells();
+    std::size_t cornerOut = 0;
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + (n + 1) * j;
+        const int out = int(cells[k] == UNDEFINED_ID) + int(cells[k + 1] == UNDEFINED_ID) +
+                        int(cells[k + n + 1] == UNDEFINED_ID) +
+                        int(cells[k + n + 2] == UNDEFINED_ID);
+        EXPECT_EQ(t.isDead(i, j), out != 0) << i << "," << j;
+        cornerOut += out == 1 ? 1 : 0;
+      }
+    EXPECT_GT(cornerOut, 0u);
     const KbVec3d p = c + unit * (d - unit.dot(c));
     EXPECT_NEAR((pointOf(t, n / 2, n / 2) - p).length(), 0.0, 1e-12);
     const Result& mirrored = slicer->slice(normal, d, -s);
