@@ -255,6 +255,9 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const KbVec3<double> min = m_geometry->getMin(), max = m_geometry->getMax();
     const std::size_t cells = KxGridPlaneSize::cellsPerSide((max - min).length(), step);
     const std::size_t nodesPerRow = cells + 1;
+    // One query first: the shared search structures are brought up to date, and a cell naming a
+    // node id out of range throws, before anything changes.
+    m_probe->probe(min + (max - min) * 0.5, cellFilter);
 
     beginCallback(true, true, false);
     m_result.clear();
