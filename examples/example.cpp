@@ -33,7 +33,9 @@
 // levels and the clip line of the plane x + y + z = 1.5, and on the plane z = 0.5 as a regular
 // surface mesh the isolines of the bumpy sphere. It writes the outline of the hexahedra (parallel)
 // with the temperature on its nodes and the outline of the regular grid's cells within a ball
-// (stair steps). First it prints the library's identity and the text dumps of a one-hexahedron mesh
+// (stair steps). It also slices both meshes through the centre on a grid of about 100 x 100 nodes
+// (normal (1, 1, 1)), serially and in parallel, writing the grid with the temperature and a live
+// flag per cell. First it prints the library's identity and the text dumps of a one-hexahedron mesh
 // and its field.
 //
 //   gridlux_example [N [output-directory]]     N defaults to 24, files go to the current directory
@@ -973,6 +975,74 @@ bool writeVtk(const std::string& path, const KiSurfaceMeshCurvilinear& surface,
   return static_cast<bool>(out);
 }
 
+// Slices mesh through the cube's centre with normal (1, 1, 1) on a grid of about 100 x 100 nodes,
+// serially and in parallel, carries the temperature onto the grid, prints the live cells and the
+// times, and writes the parallel grid with the temperature per node and a live flag per cell.
+// False when the two grids differ, no cell is live or the file was not written.
+bool showGridPlaneSlice(const char* name, const KiVolumeMeshUnstructured& mesh,
+                        const app::Geometry& geometry, const std::string& path) {
+  const auto field = app::sampleNodes("temperature", geometry, temperature);
+  const KbVec3d normal(1, 1, 1);
+  const double distance = KbVec3d(0.5, 0.5, 0.5).dot(normal) / normal.length();
+  const double step = std::sqrt(3.0) / 99.5;  // 100 x 100 cells over the box diagonal
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> serial(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(mesh, false));
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> parallel(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(mesh, true));
+  double ms[2];
+  const KeXSurfaceMeshCurvilinear* grids[2];
+  const KeXDataSetIj<double>* values[2];
+  KiGridPlaneSliceExtractUnstructured* extractors[2] = {serial.get(), parallel.get()};
+  for (int k = 0; k < 2; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    grids[k] = &extractors[k]->extractGridPlaneSlice(normal, distance, step);
+    values[k] = &extractors[k]->extractScalarSet(*field);
+    ms[k] = millisecondsSince(start);
+  }
+  const KiTopologyIj& topology = grids[1]->getTopology();
+  const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
+  bool same = grids[0]->getTopology().getNumCellsI() == ni;
+  std::size_t live = 0;
+  for (std::size_t j = 0; same && j <= nj; ++j)
+    for (std::size_t i = 0; i <= ni; ++i) {
+      same = same &&
+             grids[0]->getGeometry().getCoord(i, j) == grids[1]->getGeometry().getCoord(i, j) &&
+             values[0]->get(i, j) == values[1]->get(i, j);
+      if (i < ni && j < nj) {
+        same = same && topology.isDead(i, j) == grids[0]->getTopology().isDead(i, j);
+        live += topology.isDead(i, j) ? 0 : 1;
+      }
+    }
+  std::printf(
+      "%-12s grid-plane slice: %zu x %zu cells, %zu live; %.2f ms serial, %.2f ms parallel%s\n",
+      name, ni, nj, live, ms[0], ms[1], same ? "" : " (DIFFERENT)");
+  std::ofstream out(path);
+  if (out) {
+    out << "# vtk DataFile Version 3.0\nGridlux grid-plane slice\nASCII\nDATASET STRUCTURED_GRID\n";
+    out << "DIMENSIONS " << ni + 1 << ' ' << nj + 1 << " 1\nPOINTS " << (ni + 1) * (nj + 1)
+        << " double\n";
+    out.precision(17);
+    for (std::size_t j = 0; j <= nj; ++j)
+      for (std::size_t i = 0; i <= ni; ++i) {
+        const KbVec3d p = grids[1]->getGeometry().getCoord(i, j);
+        out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+      }
+    out << "CELL_DATA " << ni * nj << "\nSCALARS live int 1\nLOOKUP_TABLE default\n";
+    for (std::size_t j = 0; j < nj; ++j)
+      for (std::size_t i = 0; i < ni; ++i) out << (topology.isDead(i, j) ? 0 : 1) << '\n';
+    out << "POINT_DATA " << (ni + 1) * (nj + 1) << "\nSCALARS temperature double 1\n"
+        << "LOOKUP_TABLE default\n";
+    for (std::size_t j = 0; j <= nj; ++j)
+      for (std::size_t i = 0; i <= ni; ++i) out << values[1]->get(i, j) << '\n';
+  }
+  if (!out) {
+    std::printf("error: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s written to %s\n", "", path.c_str());
+  return same && live > 0;
+}
+
 // The I, J and K cell layers at the middle index of the gently bent curvilinear cube, with the
 // temperature per node, and the K layer of the cube as hexahedra by node ids with the height of
 // each cell's centre.
@@ -1210,6 +1280,7 @@ int main(int argc, char** argv) {
     ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
     if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
     ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
+    ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
   }
   {
     const auto tet = app::makeTetMesh(size);
@@ -1217,6 +1288,7 @@ int main(int argc, char** argv) {
     ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
     ok = showSlices(*tet, dir) && ok;
     ok = showProbe("tetrahedra", *tet, tet->geometry, dir + "probe_tet.vtk") && ok;
+    ok = showGridPlaneSlice("tetrahedra", *tet, tet->geometry, dir + "grid_plane_tet.vtk") && ok;
   }
   ok = showSmoothSphere(dir + "sphere_tri6.vtk") && ok;
   if (size > 1) ok = showBlockSkins(size, dir) && ok;

@@ -1,0 +1,205 @@
+// Grid-plane slices of the unit-cube meshes against the peer's probe filter.
+//
+// The plane z = 0.5 (normal (0, 0, 1), distance 0.5) with step sqrt(3) / 511.5, so N = 512 and the
+// grid has 513 x 513 nodes centred on (0.5, 0.5, 0.5); each iteration slices and resamples f.
+// "cold": a new extractor per iteration, so the octree is built inside the loop as the peer
+// builds its locator per run; "steady": one extractor, the distance alternating between 0.5 and
+// 0.5 + 1e-3 so that every iteration rebuilds. The peer runs vtkProbeFilter with a
+// vtkStaticCellLocator on exactly the same points (a vtkImageData with our origin and spacing),
+// on one thread or on all. Before timing, both must find the same number of points and sums of
+// f within 1e-8 relative.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "BenchMeshes.h"
+#include "BenchRatios.h"
+#include "Peer.h"
+#include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include <vtkCharArray.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkProbeFilter.h>
+#include <vtkSMPTools.h>
+#include <vtkSmartPointer.h>
+#include <vtkStaticCellLocator.h>
+#include <vtkUnstructuredGrid.h>
+#endif
+
+namespace {
+
+const KbVec3d kNormal(0, 0, 1);
+constexpr double kDistance = 0.5;
+const double kStep = std::sqrt(3.0) / 511.5;
+
+struct Totals {
+  std::size_t found = 0;
+  double sum = 0.0;
+};
+
+// f is positive inside the cube: a non-zero value is a found node.
+Totals totalsOf(const KeXDataSetIj<double>& set) {
+  Totals t;
+  for (std::size_t j = 0; j < set.getSizeJ(); ++j)
+    for (std::size_t i = 0; i < set.getSizeI(); ++i) {
+      const double v = set.get(i, j);
+      if (v != 0.0) ++t.found;
+      t.sum += v;
+    }
+  return t;
+}
+
+Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, double distance) {
+  x.extractGridPlaneSlice(kNormal, distance, kStep);
+  return totalsOf(x.extractScalarSet(*c.field));
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void useThreads(bool parallel) {
+  static bool initialized = false;
+  if (!initialized) {
+    vtkSMPTools::SetBackend("TBB");
+    vtkSMPTools::Initialize(0);
+    initialized = true;
+  }
+  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
+}
+
+vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
+  auto& grid = cache[&c];
+  if (grid) return grid;
+  grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  peer::fillCaseGrid(c, grid);
+  vtkNew<vtkDoubleArray> field;
+  field->SetName("field");
+  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
+  for (std::size_t i = 0; i < c.field->values.size(); ++i)
+    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
+  grid->GetPointData()->SetScalars(field);
+  return grid;
+}
+
+// Our grid's points as an image: origin node (0, 0), spacing |step| along x and y.
+Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel) {
+  useThreads(parallel);
+  const KiGeometryIj& g = ours.getGeometry();
+  const KbVec3d o = g.getCoord(0, 0);
+  const std::size_t nodes = ours.getTopology().getNumCellsI() + 1;
+  vtkNew<vtkImageData> image;
+  image->SetOrigin(o.x, o.y, o.z);
+  image->SetSpacing(kStep, kStep, 1.0);
+  image->SetDimensions(static_cast<int>(nodes), static_cast<int>(nodes), 1);
+  vtkNew<vtkStaticCellLocator> locator;
+  vtkNew<vtkProbeFilter> filter;
+  filter->SetInputData(image);
+  filter->SetSourceData(peerGrid(c));
+  filter->SetCellLocatorPrototype(locator);
+  filter->Update();
+  vtkDataArray* values = filter->GetOutput()->GetPointData()->GetArray("field");
+  Totals t;
+  for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i) {
+    const double v = values->GetTuple1(i);
+    if (v != 0.0) ++t.found;
+    t.sum += v;
+  }
+  return t;
+}
+#endif
+
+// Both sides must agree on the same points before any timing is trusted.
+bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
+#ifdef GRIDLUX_BENCH_HAS_VTK
+  static std::map<const bench::Case*, std::pair<Totals, Totals>> cache;
+  auto it = cache.find(&c);
+  if (it == cache.end()) {
+    std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+        KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
+    const Totals ours = sliceOnce(*x, c, kDistance);
+    it = cache.emplace(&c, std::make_pair(ours, probePeer(c, x->getExtract(), false))).first;
+  }
+  const Totals& ours = it->second.first;
+  const Totals& theirs = it->second.second;
+  if (ours.found != theirs.found ||
+      !(std::fabs(ours.sum - theirs.sum) <= 1e-8 * std::fabs(theirs.sum))) {
+    char text[160];
+    std::snprintf(text, sizeof text, "found %zu, sum %.12g; the peer %zu, %.12g", ours.found,
+                  ours.sum, theirs.found, theirs.sum);
+    state.SkipWithError(text);
+    return false;
+  }
+#else
+  (void)state;
+  (void)c;
+#endif
+  return true;
+}
+
+void sliceCold(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  if (!checkAgainstPeer(state, c)) return;
+  for (auto _ : state) {
+    std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+        KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
+    benchmark::DoNotOptimize(sliceOnce(*x, c, kDistance).sum);
+  }
+  state.counters["items"] = 513.0 * 513.0;
+}
+
+void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  bool shifted = false;
+  for (auto _ : state) {
+    shifted = !shifted;
+    benchmark::DoNotOptimize(sliceOnce(*x, c, shifted ? kDistance + 1e-3 : kDistance).sum);
+  }
+  state.counters["items"] = 513.0 * 513.0;
+}
+
+#ifdef GRIDLUX_BENCH_HAS_VTK
+void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
+  x->extractGridPlaneSlice(kNormal, kDistance, kStep);
+  peerGrid(c);
+  for (auto _ : state) benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel).sum);
+  state.counters["items"] = 513.0 * 513.0;
+}
+#endif
+
+const int registered = [] {
+  for (std::size_t n : {64, 128}) {
+    for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+      const std::string base =
+          std::string("gridplane/") + bench::kindName(kind) + "/" + std::to_string(n);
+      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
+      bench::registerCase(base + "/gridlux_cold_serial", false, sliceCold, kind, n, false);
+      bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCold, kind, n, true);
+      bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
+      bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false);
+      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true);
+#endif
+      bench::addRatio("grid-plane " + label + " cold serial / probe filter 1 thread",
+                      base + "/gridlux_cold_serial", base + "/vtkProbeFilter_1thread");
+      bench::addRatio("grid-plane " + label + " cold parallel / probe filter",
+                      base + "/gridlux_cold_parallel", base + "/vtkProbeFilter");
+    }
+  }
+  return 0;
+}();
+
+}  // namespace

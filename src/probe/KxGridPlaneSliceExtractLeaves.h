@@ -1,0 +1,94 @@
+// The grid-plane slice extractors of each mesh kind.
+#pragma once
+
+#include "gridlux/KiGridPlaneSliceExtractIjk.h"
+#include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
+#include "gridlux/KiGridPlaneSliceExtractUnstructuredIjk.h"
+#include "probe/KxGridPlaneSliceExtract.h"
+#include "probe/KxPointProbeVolumeCurvilinear.h"
+#include "probe/KxPointProbeVolumeHexahedronIjk.h"
+#include "probe/KxPointProbeVolumeRectilinear.h"
+#include "probe/KxPointProbeVolumeRegular.h"
+#include "probe/KxPointProbeVolumeUnstructured.h"
+#include "probe/KxPointProbeVolumeUnstructuredIjk.h"
+
+class KxGridPlaneSliceExtractUnstructured
+    : public virtual KiGridPlaneSliceExtractUnstructured,
+      public KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured> {
+ public:
+  KxGridPlaneSliceExtractUnstructured(const KiVolumeMeshUnstructured& mesh, bool parallel);
+  KxPointProbeVolumeUnstructured* createProbe() const override;
+  const KeXSurfaceMeshCurvilinear& extractGridPlaneSlice(const KbVec3<double>& normal,
+                                                         double distance, double step,
+                                                         const KiCellFilterI* cellFilter) override;
+  const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetI& dataSet) override;
+  const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetI& dataSet) override;
+  const KeXSurfaceMeshCurvilinear& getExtract() const override { return m_result; }
+
+ private:
+  const KiVolumeMeshUnstructured* m_mesh;
+};
+
+// Regular, rectilinear and curvilinear meshes: Mesh and its concrete probe.
+template <typename Mesh, typename ConcreteProbe>
+class KxGridPlaneSliceExtractStructured
+    : public KxGridPlaneSliceExtractIjk<KxPointProbeIjk, KiGridPlaneSliceExtractIjk> {
+ public:
+  KxGridPlaneSliceExtractStructured(const Mesh& mesh, bool parallel)
+      : KxGridPlaneSliceExtractIjk(mesh.getTopology(), mesh.getGeometry(), parallel, false),
+        m_mesh(&mesh) {
+    setProbe(createProbe());
+  }
+  KxPointProbeIjk* createProbe() const override { return new ConcreteProbe(*m_mesh); }
+
+ private:
+  const Mesh* m_mesh;
+};
+
+using KxGridPlaneSliceExtractRegular =
+    KxGridPlaneSliceExtractStructured<KiVolumeMeshRegular, KxPointProbeVolumeRegular>;
+using KxGridPlaneSliceExtractRectilinear =
+    KxGridPlaneSliceExtractStructured<KiVolumeMeshRectilinear, KxPointProbeVolumeRectilinear>;
+using KxGridPlaneSliceExtractCurvilinear =
+    KxGridPlaneSliceExtractStructured<KiVolumeMeshCurvilinear, KxPointProbeVolumeCurvilinear>;
+
+// Unstructured-ijk and hexahedron-ijk meshes: PER_CELL sets by (i, j, k), PER_NODE sets by id.
+template <typename Mesh, typename ConcreteProbe>
+class KxGridPlaneSliceExtractExplicitIjk
+    : public virtual KiGridPlaneSliceExtractUnstructuredIjk,
+      public KxGridPlaneSliceExtractIjk<ConcreteProbe, KiGridPlaneSliceExtractUnstructuredIjk> {
+  using Base = KxGridPlaneSliceExtractIjk<ConcreteProbe, KiGridPlaneSliceExtractUnstructuredIjk>;
+
+ public:
+  KxGridPlaneSliceExtractExplicitIjk(const Mesh& mesh, bool parallel)
+      : Base(mesh.getTopology(), mesh.getGeometry(), parallel, true), m_mesh(&mesh) {
+    this->setProbe(createProbe());
+  }
+  ConcreteProbe* createProbe() const override { return new ConcreteProbe(*m_mesh); }
+
+  using Base::extractScalarSet;
+  using Base::extractVec3Set;
+  const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetI& dataSet) override {
+    kxGridSliceRequireBinding(
+        dataSet, KiDataSet::PER_NODE,
+        "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+    return this->extractSet(*this->m_result.addScalarSet(dataSet.getName(), KiDataSet::PER_NODE),
+                            dataSet);
+  }
+  const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetI& dataSet) override {
+    kxGridSliceRequireBinding(
+        dataSet, KiDataSet::PER_NODE,
+        "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+    return this->extractSet(*this->m_result.addVec3Set(dataSet.getName(), KiDataSet::PER_NODE),
+                            dataSet);
+  }
+
+ private:
+  const Mesh* m_mesh;
+};
+
+using KxGridPlaneSliceExtractUnstructuredIjk =
+    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
+                                       KxPointProbeVolumeUnstructuredIjk>;
+using KxGridPlaneSliceExtractHexahedronIjk =
+    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk, KxPointProbeVolumeHexahedronIjk>;

@@ -1,0 +1,825 @@
+// Grid-plane slices of every volume mesh kind: grid geometry, dead cells, change detection,
+// resampled data sets, bindings, bad input, serial against parallel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../cells/StructuredStubs.h"
+#include "../surface/CellExtractTestSupport.h"
+#include "ProbeFixtures.h"
+#include "ProbeTestMeshes.h"
+#include "UnitCubeMesh.h"
+#include "framework/KxParallel.h"
+#include "gridlux/Gridlux.h"
+#include "probe/KxGridPlaneSliceExtractLeaves.h"
+
+namespace {
+
+using celltest::Recorder;
+using probefix::kInf;
+using probefix::kNaN;
+using probefix::linearField;
+using probefix::linearVec3;
+using Result = KeXtractedSurfaceMeshCurvilinear;
+
+// The result with its data-set and topology accessors.
+const Result& full(const KeXSurfaceMeshCurvilinear& m) { return dynamic_cast<const Result&>(m); }
+
+// A set by id of a function of the id, with a name and a stamp of its own.
+template <typename T>
+struct SetI : probefix::FieldI<T> {
+  std::string name = "f";
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  SetI(std::function<T(std::size_t)> g, KiDataSet::DataBinding b)
+      : probefix::FieldI<T>(std::move(g), b) {}
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return name; }
+};
+template <typename T>
+struct SetIjk : probefix::FieldIjk<T> {
+  std::string name = "f";
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  SetIjk(std::function<T(std::size_t, std::size_t, std::size_t)> g, KiDataSet::DataBinding b)
+      : probefix::FieldIjk<T>(std::move(g), b) {}
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return name; }
+};
+
+struct RefuseAllI : KiCellFilterI {
+  bool acceptCell(std::size_t) const override { return false; }
+  std::size_t getTimeStamp() const override { return 7; }
+};
+
+// Rectilinear axes that also report their box.
+struct BoxAxes : probefix::AxesRectilinear {
+  KbVec3d getMin() const override { return KbVec3d(x.front(), y.front(), z.front()); }
+  KbVec3d getMax() const override { return KbVec3d(x.back(), y.back(), z.back()); }
+};
+
+// [0, 2] x [-1, 1] x [0, 4] in 4 x 8 x 2 cells as each of the three structured kinds.
+struct Box {
+  stubs::TopologyIjk topology{4, 8, 2};
+  stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
+  BoxAxes axes;
+  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
+    return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
+  }};
+  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
+  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
+  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
+  Box() {
+    axes.x = probefix::uniformAxis(0, 2, 4);
+    axes.y = probefix::uniformAxis(-1, 1, 8);
+    axes.z = probefix::uniformAxis(0, 4, 2);
+    curvilinearGeometry.min = KbVec3d(0, -1, 0);
+    curvilinearGeometry.max = KbVec3d(2, 1, 4);
+  }
+};
+
+// The lattice [0, 1.5] x [0, 1] x [0, 2.5] of 3 x 2 x 5 hexahedra, node ids from 3 on, as an
+// unstructured-ijk and as a hexahedron-ijk mesh.
+constexpr std::size_t kOffset = 3;
+struct LatticeGeometry : KiGeometryI {
+  std::vector<KbVec3d> coords;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
+  std::size_t getTimeStamp() const override { return stamp; }
+  KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
+  KbVec3d getMax() const override { return KbVec3d(1.5, 1, 2.5); }
+  LatticeGeometry() {
+    coords.assign(kOffset, KbVec3d(-100, -100, -100));
+    for (std::size_t k = 0; k <= 5; ++k)
+      for (std::size_t j = 0; j <= 2; ++j)
+        for (std::size_t i = 0; i <= 3; ++i)
+          coords.push_back(KbVec3d(0.5 * double(i), 0.5 * double(j), 0.5 * double(k)));
+  }
+};
+struct HexCellsIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
+  std::vector<std::size_t> ids;
+  std::vector<app::HexCell> cells;
+  HexCellsIjk() : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk>(3, 2, 5) {
+    const auto node = [](std::size_t i, std::size_t j, std::size_t k) {
+      return kOffset + i + 4 * (j + 3 * k);
+    };
+    for (std::size_t c = 0; c < nk; ++c)
+      for (std::size_t b = 0; b < nj; ++b)
+        for (std::size_t a = 0; a < ni; ++a) {
+          const std::size_t n[8] = {node(a, b, c),
+                                    node(a + 1, b, c),
+                                    node(a + 1, b + 1, c),
+                                    node(a, b + 1, c),
+                                    node(a, b, c + 1),
+                                    node(a + 1, b, c + 1),
+                                    node(a + 1, b + 1, c + 1),
+                                    node(a, b + 1, c + 1)};
+          ids.insert(ids.end(), n, n + 8);
+        }
+    cells.assign(ni * nj * nk, app::HexCell());
+    for (std::size_t c = 0; c < cells.size(); ++c) cells[c].nodes = ids.data() + 8 * c;
+  }
+  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return &cells.at(i + ni * (j + nj * k));
+  }
+  std::size_t getEndNodeId() const override { return kOffset + 4 * 3 * 6; }
+};
+struct Lattice {
+  LatticeGeometry geometry;
+  HexCellsIjk cells;
+  sstubs::HexaTopologyIjk hexahedra{3, 2, 5, kOffset};
+  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{geometry, cells};
+  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{geometry, hexahedra};
+};
+
+// One extractor behind a common face for the tables below.
+struct Slicer {
+  virtual ~Slicer() = default;
+  virtual const Result& slice(const KbVec3d& n, double d, double s, bool refuseAll = false) = 0;
+  // The linear field, resampled.
+  virtual const KeXDataSetIj<double>& linear() = 0;
+  virtual const Result& extract() const = 0;
+  virtual const std::vector<std::size_t>& nodeCells() const = 0;
+  virtual KiBaseExtractor& base() = 0;
+};
+
+template <typename Interface, typename Probe, typename Filter, typename RefuseAll, typename Set>
+struct SlicerOf : Slicer {
+  std::unique_ptr<Interface> x;
+  Set set;
+  RefuseAll refuse;
+  SlicerOf(Interface* e, Set s) : x(e), set(std::move(s)) {}
+  const Result& slice(const KbVec3d& n, double d, double s, bool refuseAll) override {
+    return full(
+        x->extractGridPlaneSlice(n, d, s, refuseAll ? &refuse : static_cast<Filter*>(nullptr)));
+  }
+  const KeXDataSetIj<double>& linear() override { return x->extractScalarSet(set); }
+  const Result& extract() const override { return full(x->getExtract()); }
+  const std::vector<std::size_t>& nodeCells() const override {
+    return dynamic_cast<const KxGridPlaneSliceExtract<Probe>&>(*x).getNodeCells();
+  }
+  KiBaseExtractor& base() override { return *x; }
+};
+
+struct NoneIjk : KiCellFilterIjk {
+  bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return false; }
+  std::size_t getTimeStamp() const override { return 7; }
+};
+
+// Every mesh kind: the meshes, their box and a maker of slicers.
+struct Worlds {
+  std::unique_ptr<app::HexMesh> hex = app::makeHexMesh(4);
+  std::unique_ptr<app::TetMesh> tet = app::makeTetMesh(3);
+  Box box;
+  Lattice lattice;
+
+  struct World {
+    std::string name;
+    KbVec3d lo, hi;
+    std::function<std::unique_ptr<Slicer>(bool)> make;
+  };
+
+  std::vector<World> all() {
+    using U = SlicerOf<KiGridPlaneSliceExtractUnstructured, KxPointProbeVolumeUnstructured,
+                       KiCellFilterI, RefuseAllI, SetI<double>>;
+    using S = SlicerOf<KiGridPlaneSliceExtractIjk, KxPointProbeIjk, KiCellFilterIjk, NoneIjk,
+                       SetIjk<double>>;
+    using UI = SlicerOf<KiGridPlaneSliceExtractUnstructuredIjk, KxPointProbeVolumeUnstructuredIjk,
+                        KiCellFilterIjk, NoneIjk, SetI<double>>;
+    using HI = SlicerOf<KiGridPlaneSliceExtractUnstructuredIjk, KxPointProbeVolumeHexahedronIjk,
+                        KiCellFilterIjk, NoneIjk, SetI<double>>;
+    const auto byId = [](const KiGeometryI& g) {
+      return SetI<double>([&g](std::size_t id) { return linearField(g.getCoord(id)); },
+                          KiDataSet::PER_NODE);
+    };
+    const auto byIjk = SetIjk<double>(
+        [this](std::size_t i, std::size_t j, std::size_t k) {
+          return linearField(box.curvilinearGeometry.getCoord(i, j, k));
+        },
+        KiDataSet::PER_NODE);
+    const KbVec3d bo(0, -1, 0), bm(2, 1, 4), lo(0, 0, 0);
+    return {
+        {"hex", lo, KbVec3d(1, 1, 1),
+         [=](bool p) {
+           return std::make_unique<U>(KiGridPlaneSliceExtractUnstructured::getNewInstance(*hex, p),
+                                      byId(hex->geometry));
+         }},
+        {"tet", lo, KbVec3d(1, 1, 1),
+         [=](bool p) {
+           return std::make_unique<U>(KiGridPlaneSliceExtractUnstructured::getNewInstance(*tet, p),
+                                      byId(tet->geometry));
+         }},
+        {"regular", bo, bm,
+         [=](bool p) {
+           return std::make_unique<S>(KiGridPlaneSliceExtractIjk::getNewInstance(box.regular, p),
+                                      byIjk);
+         }},
+        {"rectilinear", bo, bm,
+         [=](bool p) {
+           return std::make_unique<S>(
+               KiGridPlaneSliceExtractIjk::getNewInstance(box.rectilinear, p), byIjk);
+         }},
+        {"curvilinear", bo, bm,
+         [=](bool p) {
+           return std::make_unique<S>(
+               KiGridPlaneSliceExtractIjk::getNewInstance(box.curvilinear, p), byIjk);
+         }},
+        {"unstructuredIjk", lo, KbVec3d(1.5, 1, 2.5),
+         [=](bool p) {
+           return std::make_unique<UI>(
+               KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(lattice.unstructuredIjk, p),
+               byId(lattice.geometry));
+         }},
+        {"hexahedronIjk", lo, KbVec3d(1.5, 1, 2.5),
+         [=](bool p) {
+           return std::make_unique<HI>(
+               KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(lattice.hexahedronIjk, p),
+               byId(lattice.geometry));
+         }},
+    };
+  }
+};
+
+KbVec3d pointOf(const KeXSurfaceMeshCurvilinear& m, std::size_t i, std::size_t j) {
+  return m.getGeometry().getCoord(i, j);
+}
+
+bool inBox(const KbVec3d& p, const KbVec3d& lo, const KbVec3d& hi) {
+  return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
+TEST(KxGridPlaneSize, CellsPerSideIsEvenAndBadStepsThrow) {
+  struct Row {
+    double diagonal, step;
+    std::size_t cells;
+  };
+  for (const Row& r : {Row{3.2, 1.0, 4}, Row{4.0, 1.0, 6}, Row{4.0, -1.0, 6}, Row{0.0, 0.1, 2},
+                       Row{3.2, 0.5, 8}, Row{1.0, 1e300, 2}}) {
+    EXPECT_EQ(KxGridPlaneSize::cellsPerSide(r.diagonal, r.step), r.cells)
+        << r.diagonal << " / " << r.step;
+  }
+  struct Bad {
+    double diagonal, step;
+  };
+  // Zero and non-finite steps, non-finite sizes, and node counts whose bytes overflow size_t
+  // (in 32 and 64 bits alike).
+  for (const Bad& b :
+       {Bad{1, 0.0}, Bad{1, -0.0}, Bad{1, kNaN}, Bad{1, kInf}, Bad{1, -kInf}, Bad{kInf, 1},
+        Bad{kNaN, 1}, Bad{1, 1e-300}, Bad{1, 1e-19}, Bad{1, 1e-9}, Bad{1, 5e-10}}) {
+    EXPECT_THROW(KxGridPlaneSize::cellsPerSide(b.diagonal, b.step), std::invalid_argument)
+        << b.diagonal << " / " << b.step;
+  }
+}
+
+TEST(KxGridPlaneSliceExtract, PlaneAxes) {
+  struct Row {
+    KbVec3d n, u, w;
+  };
+  for (const Row& r : {
+           Row{KbVec3d(0, 0, 1), KbVec3d(1, 0, 0), KbVec3d(0, 1, 0)},
+           Row{KbVec3d(1, 0, 0), KbVec3d(0, 1, 0), KbVec3d(0, 0, 1)},
+           Row{KbVec3d(0, 0, -1), KbVec3d(1, 0, 0), KbVec3d(0, -1, 0)},
+           Row{KbVec3d(0, 0, 0), KbVec3d(1, 0, 0), KbVec3d(0, 0, 0)},
+           // (-n.y, n.x, 0) underflows to a zero length: U stays (1, 0, 0).
+           Row{KbVec3d(1e-200, 0, 1), KbVec3d(1, 0, 0), KbVec3d(0, 1, 0)},
+       }) {
+    KbVec3d u, w;
+    KxGridPlaneSliceExtract<KxPointProbeIjk>::planeAxes(r.n, u, w);
+    EXPECT_EQ(u, r.u) << r.n;
+    EXPECT_EQ(w, r.w) << r.n;
+  }
+}
+
+// Node (i, j) of the plane z = d lies at (C.x - N s / 2 + i s, C.y - N s / 2 + j s, d); node
+// (N/2, N/2) is the plane point nearest to the centre; a negative step mirrors the grid; every node
+// lies on the plane; dead cells are exactly those with a corner outside the mesh.
+TEST(KxGridPlaneSliceExtract, GridGeometryAndDeadCellsOnEveryKind) {
+  Worlds worlds;
+  for (const auto& world : worlds.all()) {
+    SCOPED_TRACE(world.name);
+    const KbVec3d c = (world.lo + world.hi) * 0.5;
+    const double diagonal = (world.hi - world.lo).length();
+    const double s = diagonal / 20.5;  // N = 22, no node near a face of the box
+    auto slicer = world.make(false);
+    const Result& m = slicer->slice(KbVec3d(0, 0, 2), c.z + 0.01, s);
+    const std::size_t n = m.getNumCellsI();
+    ASSERT_EQ(n, 22u);
+    ASSERT_EQ(m.getNumCellsJ(), 22u);
+    ASSERT_EQ(slicer->nodeCells().size(), 23u * 23u);
+    bool anyDead = false, anyLive = false;
+    for (std::size_t j = 0; j <= n; ++j) {
+      for (std::size_t i = 0; i <= n; ++i) {
+        const KbVec3d p = pointOf(m, i, j);
+        EXPECT_NEAR(p.x, c.x - 11 * s + double(i) * s, 1e-12);
+        EXPECT_NEAR(p.y, c.y - 11 * s + double(j) * s, 1e-12);
+        EXPECT_EQ(p.z, c.z + 0.01);
+        EXPECT_EQ(slicer->nodeCells()[i + 23 * j] != UNDEFINED_ID, inBox(p, world.lo, world.hi))
+            << i << "," << j;
+      }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool dead = !inBox(pointOf(m, i, j), world.lo, world.hi) ||
+                          !inBox(pointOf(m, i + 1, j), world.lo, world.hi) ||
+                          !inBox(pointOf(m, i, j + 1), world.lo, world.hi) ||
+                          !inBox(pointOf(m, i + 1, j + 1), world.lo, world.hi);
+        EXPECT_EQ(m.isDead(i, j), dead) << i << "," << j;
+        anyDead = anyDead || dead;
+        anyLive = anyLive || !dead;
+      }
+    }
+    EXPECT_TRUE(anyDead && anyLive);
+    EXPECT_TRUE(m.getTopology().hasDeadCells());
+
+    // A tilted plane: every node on it, the middle node at the nearest point to the centre.
+    const KbVec3d normal(1, 2, -0.5);
+    const KbVec3d unit = normal / normal.length();
+    const double d = 0.3;
+    std::vector<KbVec3d> positive;
+    const Result& t = slicer->slice(normal, d, s);
+    for (std::size_t j = 0; j <= n; ++j)
+      for (std::size_t i = 0; i <= n; ++i) {
+        EXPECT_NEAR(unit.dot(pointOf(t, i, j)), d, 1e-12);
+        positive.push_back(pointOf(t, i, j));
+      }
+    // Across the slanted edges of the section a cell may have three corners inside and one out.
+    const std::vector<std::size_t>& cells = slicer->nodeCells();
+    std::size_t cornerOut = 0;
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + (n + 1) * j;
+        const int out = int(cells[k] == UNDEFINED_ID) + int(cells[k + 1] == UNDEFINED_ID) +
+                        int(cells[k + n + 1] == UNDEFINED_ID) +
+                        int(cells[k + n + 2] == UNDEFINED_ID);
+        EXPECT_EQ(t.isDead(i, j), out != 0) << i << "," << j;
+        cornerOut += out == 1 ? 1 : 0;
+      }
+    EXPECT_GT(cornerOut, 0u);
+    const KbVec3d p = c + unit * (d - unit.dot(c));
+    EXPECT_NEAR((pointOf(t, n / 2, n / 2) - p).length(), 0.0, 1e-12);
+    const Result& mirrored = slicer->slice(normal, d, -s);
+    for (std::size_t j = 0; j <= n; ++j)
+      for (std::size_t i = 0; i <= n; ++i)
+        EXPECT_NEAR((pointOf(mirrored, n - i, n - j) - positive[i + (n + 1) * j]).length(), 0.0,
+                    1e-12);
+
+    // A filter refusing every cell, a NaN distance, NaN and infinite normals: every cell dead.
+    struct Dead {
+      KbVec3d n;
+      double d;
+      bool refuse;
+    };
+    for (const Dead& dc :
+         {Dead{normal, d, true}, Dead{normal, kNaN, false}, Dead{KbVec3d(kNaN, 0, 1), d, false},
+          Dead{KbVec3d(kInf, 0, 0), d, false}}) {
+      const Result& all = slicer->slice(dc.n, dc.d, s, dc.refuse);
+      EXPECT_EQ(&all, &m);
+      ASSERT_EQ(all.getNumCellsI(), n);
+      for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(all.isDead(i, j)) << dc.n << " " << dc.d;
+    }
+  }
+}
+
+TEST(KxGridPlaneSliceExtract, ZeroNormalAndZeroExtentBox) {
+  Worlds worlds;
+  auto slicer = worlds.all()[0].make(false);
+  const Result& m = slicer->slice(KbVec3d(0, 0, 0), 5.0, 0.1);
+  const std::size_t n = m.getNumCellsI();
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i)
+      EXPECT_EQ(pointOf(m, i, j), pointOf(m, i, 0));  // W = 0: every row on the first
+  EXPECT_NEAR((pointOf(m, n / 2, 0) - KbVec3d(0.5, 0.5, 0.5)).length(), 0.0, 1e-12);
+  EXPECT_NEAR(pointOf(m, n / 2 + 1, 0).x - pointOf(m, n / 2, 0).x, 0.1, 1e-12);
+
+  // One node only: N = 2, the 3 x 3 nodes at P + (i - 1) Us + (j - 1) Ws.
+  app::HexMesh point;
+  point.geometry.coords = {KbVec3d(1, 2, 3)};
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(point, true));
+  const Result& g = full(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 4.0, 0.25));
+  ASSERT_EQ(g.getNumCellsI(), 2u);
+  for (std::size_t j = 0; j <= 2; ++j)
+    for (std::size_t i = 0; i <= 2; ++i) {
+      EXPECT_EQ(pointOf(g, i, j),
+                KbVec3d(1 + 0.25 * (double(i) - 1), 2 + 0.25 * (double(j) - 1), 4));
+      EXPECT_TRUE(i == 2 || j == 2 || g.isDead(i, j));
+    }
+}
+
+TEST(KxGridPlaneSliceExtract, ChangeDetectionAndCallbacks) {
+  auto mesh = app::makeHexMesh(3);
+  app::CellFilter filter([](std::size_t) { return true; });
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh));
+  Recorder rec;
+  x->setExtractorCallback(&rec);
+  const std::vector<Recorder::Call> rebuild = {{true, true, true, false},
+                                               {false, true, true, false}};
+  const KbVec3d n(0, 1, 1);
+  const KeXSurfaceMeshCurvilinear* first = &x->extractGridPlaneSlice(n, 0.5, 0.1, &filter);
+  EXPECT_EQ(rec.take(), rebuild);
+  const std::size_t stamp = first->getTopology().getTimeStamp();
+  struct Step {
+    const char* what;
+    std::function<const KeXSurfaceMeshCurvilinear&()> call;
+    bool rebuilds;
+  };
+  const std::vector<Step> steps = {
+      {"same call", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.5, 0.1, &filter);
+}
+, false
+}  // namespace
+, {"doubled normal",
+   [&]() -> const auto& {return x->extractGridPlaneSlice(n * 2.0, 0.5, 0.1, &filter);
+}
+, false
+}
+, {"negated normal", [&]() -> const auto& {return x->extractGridPlaneSlice(-n, 0.5, 0.1, &filter);
+}
+, true
+}
+, {"back", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.5, 0.1, &filter);
+}
+, true
+}
+, {"distance", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.6, 0.1, &filter);
+}
+, true
+}
+, {"step", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.6, 0.2, &filter);
+}
+, true
+}
+, {"filter stamp", [&]() -> const auto& {filter.touch();
+return x->extractGridPlaneSlice(n, 0.6, 0.2, &filter);
+}
+, true
+}
+, {"no filter", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.6, 0.2);
+}
+, true
+}
+, {"geometry stamp", [&]() -> const auto& {mesh->geometry.touch();
+return x->extractGridPlaneSlice(n, 0.6, 0.2);
+}
+, true
+}
+, {"topology stamp", [&]() -> const auto& {mesh->topology.setDead({});
+return x->extractGridPlaneSlice(n, 0.6, 0.2);
+}
+, true
+}
+, {"unchanged", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.6, 0.2);
+}
+, false
+}
+, {"zero normal", [&]() -> const auto& {return x->extractGridPlaneSlice(KbVec3d(0, 0, 0), 0.6, 0.2);
+}
+, true
+}
+, {"zero normal again",
+   [&]() -> const auto& {return x->extractGridPlaneSlice(KbVec3d(0, 0, 0), 0.6, 0.2);
+}
+, true
+}
+, {"after zero normal", [&]() -> const auto& {return x->extractGridPlaneSlice(n, 0.6, 0.2);
+}
+, true
+}
+,
+}
+;
+std::size_t lastStamp = stamp;
+for (const Step& s : steps) {
+  SCOPED_TRACE(s.what);
+  const Result& m = full(s.call());
+  EXPECT_EQ(&m, first);
+  EXPECT_EQ(&m, &x->getExtract());
+  EXPECT_EQ(rec.take(), s.rebuilds ? rebuild : std::vector<Recorder::Call>{});
+  EXPECT_EQ(m.getTopology().getTimeStamp() != lastStamp, s.rebuilds);
+  lastStamp = m.getTopology().getTimeStamp();
+}
+}
+
+// Serial and parallel samplings give identical grids, node cells and values, also forced
+// serial; a linear PER_NODE field is reproduced at every node with a cell, 0 elsewhere.
+TEST(KxGridPlaneSliceExtract, LinearFieldsExactAndSerialEqualsParallel) {
+  Worlds worlds;
+  for (const auto& world : worlds.all()) {
+    SCOPED_TRACE(world.name);
+    const double s = (world.hi - world.lo).length() / 60.3;
+    const KbVec3d normal(1, 1, 1);
+    const double d = ((world.lo + world.hi) * 0.5).dot(normal / normal.length()) + 0.05;
+    auto serial = world.make(false);
+    const Result& a = serial->slice(normal, d, s);
+    const KeXDataSetIj<double>& fa = serial->linear();
+    const std::size_t n = a.getNumCellsI();
+    ASSERT_EQ(fa.getSizeI(), n + 1);
+    ASSERT_EQ(fa.getSizeJ(), n + 1);
+    std::size_t found = 0;
+    for (std::size_t j = 0; j <= n; ++j)
+      for (std::size_t i = 0; i <= n; ++i) {
+        const bool has = serial->nodeCells()[i + (n + 1) * j] != UNDEFINED_ID;
+        found += has ? 1 : 0;
+        EXPECT_NEAR(fa.get(i, j), has ? linearField(pointOf(a, i, j)) : 0.0, 1e-12);
+      }
+    EXPECT_GT(found, (n + 1) * (n + 1) / 10);
+    for (bool forceSerial : {false, true}) {
+      KxParallel::setForceSerial(forceSerial);
+      auto parallel = world.make(true);
+      const Result& b = parallel->slice(normal, d, s);
+      const KeXDataSetIj<double>& fb = parallel->linear();
+      KxParallel::clearForceSerial();
+      ASSERT_EQ(b.getNumCellsI(), n);
+      EXPECT_EQ(parallel->nodeCells(), serial->nodeCells());
+      for (std::size_t j = 0; j <= n; ++j)
+        for (std::size_t i = 0; i <= n; ++i) {
+          const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+          ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+          const double u = fa.get(i, j), v = fb.get(i, j);
+          ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
+          if (i < n && j < n) {
+            ASSERT_EQ(a.isDead(i, j), b.isDead(i, j));
+          }
+        }
+    }
+  }
+}
+
+TEST(KxGridPlaneSliceExtract, DataSetsCachedRefilledAndShared) {
+  auto mesh = app::makeTetMesh(2);
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh));
+  const auto& g = mesh->geometry;
+  SetI<double> f([&g](std::size_t id) { return linearField(g.getCoord(id)); }, KiDataSet::PER_NODE);
+  SetI<KbVec3d> v([&g](std::size_t id) { return linearVec3(g.getCoord(id)); }, KiDataSet::PER_NODE);
+  v.name = "v";
+  SetI<double> perCell([](std::size_t id) { return double(id) + 0.5; }, KiDataSet::PER_CELL);
+  perCell.name = "cells";
+
+  // Before any slice: empty sets, nothing read, no callback.
+  Recorder rec;
+  x->setExtractorCallback(&rec);
+  const KeXDataSetIj<double>& early = x->extractScalarSet(f);
+  EXPECT_EQ(early.getSizeI(), 0u);
+  EXPECT_EQ(early.getSizeJ(), 0u);
+  EXPECT_TRUE(rec.take().empty());
+
+  const Result& m = full(x->extractGridPlaneSlice(KbVec3d(0, 1, 0), 0.4, 0.05));
+  rec.take();
+  const std::vector<Recorder::Call> fill = {{true, false, false, true},
+                                            {false, false, false, true}};
+  const KeXDataSetIj<double>& fs = x->extractScalarSet(f);
+  EXPECT_EQ(&fs, &early);
+  EXPECT_EQ(fs.getBinding(), KiDataSet::PER_NODE);
+  EXPECT_EQ(rec.take(), fill);
+  const KeXDataSetIj<KbVec3d>& vs = x->extractVec3Set(v);
+  const KeXDataSetIj<double>& cs = x->extractScalarSet(perCell);
+  EXPECT_EQ(cs.getBinding(), KiDataSet::PER_NODE);
+  rec.take();
+  const auto& cells =
+      dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+          .getNodeCells();
+  const std::size_t n = m.getNumCellsI();
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      const std::size_t cell = cells[i + (n + 1) * j];
+      const KbVec3d p = pointOf(m, i, j);
+      const bool has = cell != UNDEFINED_ID;
+      EXPECT_NEAR(fs.get(i, j), has ? linearField(p) : 0.0, 1e-12);
+      EXPECT_NEAR((vs.get(i, j) - (has ? linearVec3(p) : KbVec3d(0, 0, 0))).length(), 0.0, 1e-12);
+      EXPECT_EQ(cs.get(i, j), has ? double(cell) + 0.5 : 0.0);
+    }
+  EXPECT_EQ(m.getNumScalarSets(), 2u);
+  EXPECT_EQ(m.getNumVec3Sets(), 1u);
+
+  // Repeat: same set, no callback, no new stamp.
+  const std::size_t stamp = fs.getTimeStamp();
+  EXPECT_EQ(&x->extractScalarSet(f), &fs);
+  EXPECT_EQ(fs.getTimeStamp(), stamp);
+  EXPECT_TRUE(rec.take().empty());
+  // A new source stamp refills on the same grid.
+  f.stamp = KxTimeStamp::getTimeStamp();
+  x->extractScalarSet(f);
+  EXPECT_EQ(rec.take(), fill);
+
+  // A new plane empties every set until it is asked again.
+  x->extractGridPlaneSlice(KbVec3d(0, 1, 0), 0.6, 0.05);
+  rec.take();
+  EXPECT_EQ(fs.getSizeI(), 0u);
+  EXPECT_EQ(vs.getSizeI(), 0u);
+  x->extractScalarSet(f);
+  EXPECT_EQ(fs.getSizeI(), n + 1);
+  EXPECT_EQ(vs.getSizeI(), 0u);
+  EXPECT_EQ(rec.take(), fill);
+
+  // A second source of the same name refills the same result set.
+  SetI<double> g2([](std::size_t) { return 4.0; }, KiDataSet::PER_NODE);
+  EXPECT_EQ(&x->extractScalarSet(g2), &fs);
+  EXPECT_EQ(m.getNumScalarSets(), 2u);
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i)
+      EXPECT_NEAR(fs.get(i, j), cells[i + (n + 1) * j] == UNDEFINED_ID ? 0.0 : 4.0, 1e-12);
+}
+
+TEST(KxGridPlaneSliceExtract, StructuredSetsOfEitherBindingAndExplicitIjkBindings) {
+  Box box;
+  std::unique_ptr<KiGridPlaneSliceExtractIjk> x(
+      KiGridPlaneSliceExtractIjk::getNewInstance(box.regular));
+  const Result& m = full(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 1.3, 0.13));
+  SetIjk<double> perCell(
+      [](std::size_t i, std::size_t j, std::size_t k) { return double(i + 10 * j + 100 * k); },
+      KiDataSet::PER_CELL);
+  const KeXDataSetIj<double>& c = x->extractScalarSet(perCell);
+  for (std::size_t j = 0; j <= m.getNumCellsJ(); ++j)
+    for (std::size_t i = 0; i <= m.getNumCellsI(); ++i) {
+      const KbVec3d p = pointOf(m, i, j);
+      if (!inBox(p, KbVec3d(0, -1, 0), KbVec3d(2, 1, 4))) continue;
+      const auto ci = std::min<std::size_t>(3, std::size_t(p.x / 0.5));
+      const auto cj = std::min<std::size_t>(7, std::size_t((p.y + 1) / 0.25));
+      EXPECT_EQ(c.get(i, j), double(ci + 10 * cj)) << p;
+    }
+
+  // Bindings of the explicit-cell kinds: message on standard output, KxExtractError, result and
+  // sets untouched; the required bindings succeed.
+  Lattice lattice;
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructuredIjk> u(
+      KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(lattice.hexahedronIjk));
+  const Result& r = full(u->extractGridPlaneSlice(KbVec3d(1, 0, 0), 0.7, 0.1));
+  const std::size_t stamp = r.getTopology().getTimeStamp();
+  SetI<double> nodeI([](std::size_t) { return 1.0; }, KiDataSet::PER_NODE);
+  SetI<double> cellI([](std::size_t) { return 1.0; }, KiDataSet::PER_CELL);
+  SetIjk<double> nodeIjk([](std::size_t, std::size_t, std::size_t) { return 1.0; },
+                         KiDataSet::PER_NODE);
+  SetIjk<double> cellIjk([](std::size_t, std::size_t, std::size_t) { return 1.0; },
+                         KiDataSet::PER_CELL);
+  SetI<KbVec3d> vNodeI([](std::size_t) { return KbVec3d(1, 1, 1); }, KiDataSet::PER_NODE);
+  SetI<KbVec3d> vCellI([](std::size_t) { return KbVec3d(1, 1, 1); }, KiDataSet::PER_CELL);
+  SetIjk<KbVec3d> vNodeIjk([](std::size_t, std::size_t, std::size_t) { return KbVec3d(1, 1, 1); },
+                           KiDataSet::PER_NODE);
+  SetIjk<KbVec3d> vCellIjk([](std::size_t, std::size_t, std::size_t) { return KbVec3d(1, 1, 1); },
+                           KiDataSet::PER_CELL);
+  for (auto* s : {&cellI.name, &nodeIjk.name, &vCellI.name, &vNodeIjk.name}) *s = "wrong";
+  struct Row {
+    std::function<void()> call;
+    const char* message;  // null: accepted
+  };
+  const std::vector<Row> rows = {
+      {[&] { u->extractScalarSet(cellI); },
+       "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE\n"},
+      {[&] { u->extractScalarSet(nodeIjk); },
+       "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL\n"},
+      {[&] { u->extractVec3Set(vCellI); },
+       "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE\n"},
+      {[&] { u->extractVec3Set(vNodeIjk); },
+       "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL\n"},
+      {[&] { u->extractScalarSet(nodeI); }, nullptr},
+      {[&] { u->extractScalarSet(cellIjk); }, nullptr},
+      {[&] { u->extractVec3Set(vNodeI); }, nullptr},
+      {[&] { u->extractVec3Set(vCellIjk); }, nullptr},
+  };
+  for (const Row& row : rows) {
+    testing::internal::CaptureStdout();
+    if (row.message != nullptr) {
+      EXPECT_THROW(row.call(), KxExtractError);
+    } else {
+      EXPECT_NO_THROW(row.call());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.message ? row.message : "");
+  }
+  EXPECT_EQ(r.getTopology().getTimeStamp(), stamp);
+  // The refused sets were never attached: one scalar and one vector set ("f").
+  EXPECT_EQ(r.getNumScalarSets(), 1u);
+  EXPECT_EQ(r.getNumVec3Sets(), 1u);
+}
+
+// Bad steps on every interface throw before anything changes; a throwing getMin passes through
+// and the next call rebuilds.
+TEST(KxGridPlaneSliceExtract, BadInputLeavesEverythingUntouched) {
+  Worlds worlds;
+  for (const auto& world : worlds.all()) {
+    SCOPED_TRACE(world.name);
+    for (bool parallel : {false, true}) {
+      auto slicer = world.make(parallel);
+      Recorder rec;
+      slicer->base().setExtractorCallback(&rec);
+      const Result& m = slicer->slice(KbVec3d(0, 0, 1), 0.5, 0.2);
+      slicer->linear();
+      rec.take();
+      const std::size_t stamp = m.getTopology().getTimeStamp();
+      const std::size_t points = m.getGeometry().getTimeStamp();
+      const std::vector<std::size_t> cells = slicer->nodeCells();
+      for (double step : {0.0, kNaN, kInf, -kInf, 1e-300, 1e-12}) {
+        EXPECT_THROW(slicer->slice(KbVec3d(0, 0, 1), 0.5, step), std::invalid_argument) << step;
+        EXPECT_TRUE(rec.take().empty());
+        EXPECT_EQ(m.getTopology().getTimeStamp(), stamp);
+        EXPECT_EQ(m.getGeometry().getTimeStamp(), points);
+        EXPECT_EQ(slicer->nodeCells(), cells);
+      }
+      // The record is unchanged: the last good call is still cached.
+      EXPECT_EQ(&slicer->slice(KbVec3d(0, 0, 1), 0.5, 0.2), &m);
+      EXPECT_TRUE(rec.take().empty());
+      EXPECT_EQ(slicer->linear().getSizeI(), m.getNumCellsI() + 1);
+    }
+  }
+
+  // A geometry without a box.
+  Box box;
+  probefix::AxesRectilinear noBox;
+  noBox.x = box.axes.x;
+  noBox.y = box.axes.y;
+  noBox.z = box.axes.z;
+  sstubs::VolumeMeshRectilinear mesh(noBox, box.topology);
+  std::unique_ptr<KiGridPlaneSliceExtractIjk> x(KiGridPlaneSliceExtractIjk::getNewInstance(mesh));
+  EXPECT_THROW(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 1, 0.1), KiAbstractMethodError);
+  EXPECT_EQ(full(x->getExtract()).getNumCellsI(), 0u);
+
+  // getMin throwing once: passes through, the next call rebuilds.
+  probetest::Geometry geometry;
+  geometry.coords = app::makeTetMesh(1)->geometry.coords;
+  auto cellsOf = app::makeTetMesh(1);
+  stubs::VolumeMesh throwing(geometry, cellsOf->topology);
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> t(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(throwing));
+  geometry.throwOnMin = true;  // after the probe built its octree
+  EXPECT_THROW(t->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.1), std::runtime_error);
+  geometry.throwOnMin = false;
+  Recorder rec;
+  t->setExtractorCallback(&rec);
+  EXPECT_EQ(full(t->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.1)).getNumCellsI(), 18u);
+  EXPECT_EQ(rec.take().size(), 2u);
+}
+
+// Counts the probes it creates.
+struct CountingExtractor : KxGridPlaneSliceExtractUnstructured {
+  using KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured;
+  mutable std::atomic<int> made{0};
+  KxPointProbeVolumeUnstructured* createProbe() const override {
+    ++made;
+    return KxGridPlaneSliceExtractUnstructured::createProbe();
+  }
+};
+
+// A large parallel grid: several chunk probes, all on the one octree of the mesh (its build is
+// the only reader of getMin besides the slice itself); forced serial, one chunk probe.
+TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
+  auto mesh = probetest::makeLatticeMesh(6, true, 0.05);
+  for (bool forceSerial : {false, true}) {
+    CountingExtractor x(*mesh, true);
+    const int builds = mesh->geometry.minCalls.load();
+    KxParallel::setForceSerial(forceSerial);
+    const Result& m = full(x.extractGridPlaneSlice(KbVec3d(0.2, 0.1, 1), 0.5, 0.01, nullptr));
+    KxParallel::clearForceSerial();
+    EXPECT_EQ(m.getNumCellsI(), 174u);
+    EXPECT_EQ(mesh->geometry.minCalls.load(), builds + 1);
+    if (forceSerial) {
+      EXPECT_EQ(x.made.load(), 1);
+    } else {
+      EXPECT_GT(x.made.load(), 1);
+    }
+  }
+}
+
+// A cell naming a node id out of range after a good slice: std::out_of_range naming cell and id,
+// no callback, the last grid and its node cells untouched.
+TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
+  auto mesh = app::makeHexMesh(2);
+  for (bool parallel : {false, true}) {
+    std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+        KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh, parallel));
+    const Result& m = full(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1));
+    const std::size_t stamp = m.getTopology().getTimeStamp();
+    const std::vector<std::size_t> cells =
+        dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+            .getNodeCells();
+    std::vector<std::size_t> ids;
+    for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c)
+      for (std::size_t k = 0; k < 8; ++k) ids.push_back(mesh->topology.getCell(c)->getNodeIndex(k));
+    const auto good = ids;
+    ids[8 * 5 + 3] = 1000;
+    mesh->topology.setCells(ids, 8, mesh->geometry.coords.size());
+    Recorder rec;
+    x->setExtractorCallback(&rec);
+    try {
+      x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      EXPECT_NE(std::string(e.what()).find("1000"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(rec.take().empty());
+    EXPECT_EQ(m.getTopology().getTimeStamp(), stamp);
+    EXPECT_EQ(dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+                  .getNodeCells(),
+              cells);
+    mesh->topology.setCells(good, 8, mesh->geometry.coords.size());
+  }
+}
+
+}  // namespace
