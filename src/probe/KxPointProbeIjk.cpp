@@ -1,6 +1,7 @@
 // What the point probes of volume meshes addressed by (i, j, k) share.
 #include "probe/KxPointProbeIjk.h"
 
+#include "framework/KxTriplet.h"
 #include "probe/KxUndefinedId.h"
 
 KxPointProbeIjk::KxPointProbeIjk()
@@ -68,6 +69,30 @@ void KxPointProbeIjk::setTrilinearWeights(double u, double v, double w,
 bool KxPointProbeIjk::setNotFound() {
   m_i = m_j = m_k = UNDEFINED_ID;
   return false;
+}
+
+bool KxPointProbeIjk::setFoundCell(const KxTriplet& cell) {
+  m_i = cell.getI();
+  m_j = cell.getJ();
+  m_k = cell.getK();
+  if (!isFound()) return setNotFound();
+  return true;
+}
+
+bool KxPointProbeIjk::setLocatedCell(const KiTopologyIjk& topology, std::size_t i, std::size_t j,
+                                     std::size_t k, double u, double v, double w,
+                                     const KiCellFilterIjk* cellFilter) {
+  if (topology.isDead(i, j, k) || (cellFilter != nullptr && !cellFilter->acceptCell(i, j, k))) {
+    return setNotFound();
+  }
+  m_i = i;
+  m_j = j;
+  m_k = k;
+  m_u = u;
+  m_v = v;
+  m_w = w;
+  setTrilinearWeights(u, v, w, m_weights);
+  return true;
 }
 
 bool KxPointProbeIjk::isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const {

@@ -9,6 +9,8 @@
 #include "gridlux/KiMesh.h"
 #include "gridlux/KiPointProbeIjk.h"
 
+class KxTriplet;
+
 // Holds the last answer: (i, j, k), the local coordinates (u, v, w) of the probes that locate by
 // arithmetic, and the weights (8 zeros at first). The internal operations serve the extractors
 // that probe along grids and paths.
@@ -42,6 +44,14 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
   bool setNotFound();
   // Whether (i, j, k) names a cell of the mesh's current counts.
   bool isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const;
+  // Takes a cell search's answer (UNDEFINED_ID components when it found nothing) as the answer;
+  // returns whether a cell was found.
+  bool setFoundCell(const KxTriplet& cell);
+  // Takes the cell (i, j, k) located by arithmetic, with local coordinates (u, v, w) and their
+  // trilinear weights, unless the topology marks it dead or the filter rejects it; returns
+  // whether it did.
+  bool setLocatedCell(const KiTopologyIjk& topology, std::size_t i, std::size_t j, std::size_t k,
+                      double u, double v, double w, const KiCellFilterIjk* cellFilter);
 
   std::size_t m_i, m_j, m_k;
   double m_u, m_v, m_w;

@@ -14,12 +14,7 @@ KxPointProbeVolumeCurvilinear::~KxPointProbeVolumeCurvilinear() = default;
 bool KxPointProbeVolumeCurvilinear::probe(const KbVec3<double>& point,
                                           const KiCellFilterIjk* cellFilter) {
   if (!kxIsFinitePoint(point)) return setNotFound();
-  const KxTriplet cell = m_octree->findCell(point, m_weights, cellFilter);
-  m_i = cell.getI();
-  m_j = cell.getJ();
-  m_k = cell.getK();
-  if (!isFound()) return setNotFound();
-  return true;
+  return setFoundCell(m_octree->findCell(point, m_weights, cellFilter));
 }
 
 bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,

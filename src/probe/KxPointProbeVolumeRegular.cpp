@@ -42,17 +42,7 @@ bool KxPointProbeVolumeRegular::probe(const KbVec3<double>& point,
   if (j == UNDEFINED_ID) return setNotFound();
   const std::size_t k = locateOnAxis(point.z, topology.getNumCellsK(), min.z, max.z, w);
   if (k == UNDEFINED_ID) return setNotFound();
-  if (topology.isDead(i, j, k) || (cellFilter != nullptr && !cellFilter->acceptCell(i, j, k))) {
-    return setNotFound();
-  }
-  m_i = i;
-  m_j = j;
-  m_k = k;
-  m_u = u;
-  m_v = v;
-  m_w = w;
-  setTrilinearWeights(u, v, w, m_weights);
-  return true;
+  return setLocatedCell(topology, i, j, k, u, v, w, cellFilter);
 }
 
 bool KxPointProbeVolumeRegular::probeFromCell(const KbVec3<double>& point, std::size_t, std::size_t,
