@@ -24,12 +24,10 @@
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include <vtkCharArray.h>
 #include <vtkDataArray.h>
-#include <vtkDoubleArray.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkProbeFilter.h>
-#include <vtkSMPTools.h>
 #include <vtkSmartPointer.h>
 #include <vtkStaticCellLocator.h>
 #include <vtkUnstructuredGrid.h>
@@ -64,34 +62,18 @@ Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, d
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void useThreads(bool parallel) {
-  static bool initialized = false;
-  if (!initialized) {
-    vtkSMPTools::SetBackend("TBB");
-    vtkSMPTools::Initialize(0);
-    initialized = true;
-  }
-  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
-}
-
 vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
   auto& grid = cache[&c];
   if (grid) return grid;
   grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  peer::fillCaseGrid(c, grid);
-  vtkNew<vtkDoubleArray> field;
-  field->SetName("field");
-  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
-  for (std::size_t i = 0; i < c.field->values.size(); ++i)
-    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
-  grid->GetPointData()->SetScalars(field);
+  peer::fillCaseFieldGrid(c, grid);
   return grid;
 }
 
 // Our grid's points as an image: origin node (0, 0), spacing |step| along x and y.
 Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel) {
-  useThreads(parallel);
+  peer::useThreads(parallel);
   const KiGeometryIj& g = ours.getGeometry();
   const KbVec3d o = g.getCoord(0, 0);
   const std::size_t nodes = ours.getTopology().getNumCellsI() + 1;

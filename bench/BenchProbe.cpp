@@ -30,7 +30,6 @@
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include <vtkDataArray.h>
-#include <vtkDoubleArray.h>
 #include <vtkGenericCell.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
@@ -129,34 +128,18 @@ Totals gridluxTotals(const bench::Case& c) {
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void useThreads(bool parallel) {
-  static bool initialized = false;
-  if (!initialized) {
-    vtkSMPTools::SetBackend("TBB");
-    vtkSMPTools::Initialize(0);
-    initialized = true;
-  }
-  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
-}
-
 // The case's cells with its field as point scalars, built once per case.
 vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
   auto& grid = cache[&c];
   if (grid) return grid;
   grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  peer::fillCaseGrid(c, grid);
-  vtkNew<vtkDoubleArray> field;
-  field->SetName("field");
-  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
-  for (std::size_t i = 0; i < c.field->values.size(); ++i)
-    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
-  grid->GetPointData()->SetScalars(field);
+  peer::fillCaseFieldGrid(c, grid);
   return grid;
 }
 
 Totals locate(const bench::Case& c, bool parallel) {
-  useThreads(parallel);
+  peer::useThreads(parallel);
   vtkUnstructuredGrid* grid = peerGrid(c);
   vtkDataArray* field = grid->GetPointData()->GetScalars();
   vtkNew<vtkStaticCellLocator> locator;
@@ -246,7 +229,7 @@ void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
 void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
   const bench::Case& c = bench::getCase(kind, n);
   vtkUnstructuredGrid* grid = peerGrid(c);
-  useThreads(false);
+  peer::useThreads(false);
   for (auto _ : state) {
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(grid);

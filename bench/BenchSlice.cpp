@@ -45,7 +45,6 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkSMPTools.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnstructuredGrid.h>
 #endif
@@ -139,13 +138,7 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
 // Runs body on the peer's sequential back end (serial) or on TBB with every thread it finds.
 template <typename Body>
 auto withPeerThreads(bool serial, Body body) {
-  static bool initialized = false;
-  if (!initialized) {
-    vtkSMPTools::SetBackend("TBB");
-    vtkSMPTools::Initialize(0);
-    initialized = true;
-  }
-  vtkSMPTools::SetBackend(serial ? "Sequential" : "TBB");
+  peer::useThreads(!serial);
   return body();
 }
 

@@ -30,6 +30,11 @@ std::string describe();
 Grid& getGrid(const bench::Case& c);
 /// Fills grid with the case's nodes and cells only, without the field.
 void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid);
+/// Fills grid with the case's nodes and cells and its field as the point scalars "field".
+void fillCaseFieldGrid(const bench::Case& c, vtkUnstructuredGrid* grid);
+/// Selects the peer's SMP back end for the next filter: TBB on every thread it finds (parallel),
+/// else the sequential back end; the first call initializes the peer's TBB back end.
+void useThreads(bool parallel);
 // Each filter runs once; the summary (counts and area) is computed after the filter only when
 // asked, so that timed loops measure the filter alone. parallel: the filter's multi-threaded
 // path on every thread of the peer's SMP back end; otherwise the same filter on one thread.

@@ -40,18 +40,6 @@ struct Grid {
 
 namespace {
 
-// Every filter call selects the back end it runs on: TBB on every thread it finds, or the
-// sequential back end for a serial case, so that serial and parallel run the same filter code.
-void useThreads(bool parallel) {
-  static bool initialized = false;
-  if (!initialized) {
-    vtkSMPTools::SetBackend("TBB");
-    vtkSMPTools::Initialize(0);
-    initialized = true;
-  }
-  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
-}
-
 Summary summarize(vtkPolyData* pd) {
   Summary s;
   s.points = static_cast<std::size_t>(pd->GetNumberOfPoints());
@@ -73,6 +61,18 @@ Summary summarize(vtkPolyData* pd) {
 }
 
 }  // namespace
+
+// Every filter call selects the back end it runs on: TBB on every thread it finds, or the
+// sequential back end for a serial case, so that serial and parallel run the same filter code.
+void useThreads(bool parallel) {
+  static bool initialized = false;
+  if (!initialized) {
+    vtkSMPTools::SetBackend("TBB");
+    vtkSMPTools::Initialize(0);
+    initialized = true;
+  }
+  vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
+}
 
 void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   const app::Geometry& geo = c.geometry();
@@ -102,19 +102,23 @@ void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
 }
 
+void fillCaseFieldGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
+  fillCaseGrid(c, grid);
+  vtkNew<vtkDoubleArray> field;
+  field->SetName("field");
+  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
+  for (std::size_t i = 0; i < c.field->values.size(); ++i)
+    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
+  grid->GetPointData()->SetScalars(field);
+}
+
 Grid& getGrid(const bench::Case& c) {
   static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
   auto& slot = cache[&c];
   if (slot) return *slot;
   slot = std::make_unique<Grid>();
   slot->grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  fillCaseGrid(c, slot->grid);
-  vtkNew<vtkDoubleArray> field;
-  field->SetName("field");
-  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
-  for (std::size_t i = 0; i < c.field->values.size(); ++i)
-    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
-  slot->grid->GetPointData()->SetScalars(field);
+  fillCaseFieldGrid(c, slot->grid);
   return *slot;
 }
 
