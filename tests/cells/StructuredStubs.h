@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -172,12 +173,13 @@ struct FilterIj : KiCellFilterIj {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 
-/// A structured or ijk volume mesh over borrowed parts; counts the geometry requests.
+/// A structured or ijk volume mesh over borrowed parts; counts the geometry requests (atomically:
+/// parallel extractions ask from several threads).
 template <typename Base, typename Geometry, typename Topology = KiTopologyIjk>
 struct MeshIjk : Base {
   const Geometry& geometry;
   const Topology& topology;
-  mutable std::size_t geometryCalls = 0;
+  mutable std::atomic<std::size_t> geometryCalls{0};
   MeshIjk(const Geometry& g, const Topology& t) : geometry(g), topology(t) {}
   const Geometry& getGeometry() const override {
     ++geometryCalls;
