@@ -22,7 +22,7 @@ using Ijk = std::array<std::size_t, 3>;
 /// application's ids differ from the implicit ones.
 struct HexaTopologyIjk : stubs::IjkTopologyOf<KiHexahedronTopologyExplicitIjk> {
   std::size_t offset = 0;
-  mutable std::size_t calls = 0;
+  mutable std::atomic<std::size_t> calls{0};
   HexaTopologyIjk(std::size_t i, std::size_t j, std::size_t k, std::size_t off)
       : IjkTopologyOf<KiHexahedronTopologyExplicitIjk>(i, j, k), offset(off) {}
   std::size_t node(std::size_t i, std::size_t j, std::size_t k) const {
@@ -49,7 +49,7 @@ struct GeometryIjk : KiGeometryIjk {
   std::function<KbVec3d(std::size_t, std::size_t, std::size_t)> f;
   KbVec3d min{0, 0, 0}, max{1, 1, 1};
   std::size_t stamp = KxTimeStamp::getTimeStamp();
-  mutable std::size_t calls = 0;
+  mutable std::atomic<std::size_t> calls{0};
   explicit GeometryIjk(std::function<KbVec3d(std::size_t, std::size_t, std::size_t)> g)
       : f(std::move(g)) {}
   KbVec3d getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
@@ -76,7 +76,7 @@ struct GeometryIjFn : KiGeometryIj {
 struct CountingRegular : KiGeometryRegular {
   KbVec3d min, max;
   std::size_t stamp = KxTimeStamp::getTimeStamp();
-  mutable std::size_t boxCalls = 0;
+  mutable std::atomic<std::size_t> boxCalls{0};
   CountingRegular(KbVec3d lo, KbVec3d hi) : min(lo), max(hi) {}
   KbVec3d getMin() const override {
     ++boxCalls;
