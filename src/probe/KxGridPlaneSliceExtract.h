@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,7 +21,7 @@
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiPointProbeValues.h"
-#include "gridlux/KxExtractError.h"
+#include "isovalue/KxBindingCheck.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
 #include "probe/KxPointProbeUnstructured.h"
@@ -43,14 +42,6 @@ inline bool kxGridSliceRelocate(KxPointProbeUnstructured& probe, const KbVec3<do
 inline bool kxGridSliceRelocate(KxPointProbeIjk& probe, const KbVec3<double>& point,
                                 std::size_t cell) {
   return probe.probeFromCellIndex(point, cell, nullptr);
-}
-
-// Prints the message and throws KxExtractError unless the set has the binding.
-inline void kxGridSliceRequireBinding(const KiDataSet& set, KiDataSet::DataBinding binding,
-                                      const char* message) {
-  if (set.getBinding() == binding) return;
-  std::cout << message << std::endl;
-  throw KxExtractError();
 }
 
 // The size of a square grid of N x N cells over a diagonal D with spacing |step|.
@@ -322,18 +313,12 @@ class KxGridPlaneSliceExtractIjk : public virtual Interface, public KxGridPlaneS
     return this->extractSlice(normal, distance, step, cellFilter);
   }
   const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetIjk& dataSet) override {
-    if (m_cellSetsOnly)
-      kxGridSliceRequireBinding(
-          dataSet, KiDataSet::PER_CELL,
-          "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+    if (m_cellSetsOnly) checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addScalarSet(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }
   const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetIjk& dataSet) override {
-    if (m_cellSetsOnly)
-      kxGridSliceRequireBinding(
-          dataSet, KiDataSet::PER_CELL,
-          "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+    if (m_cellSetsOnly) checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addVec3Set(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }
