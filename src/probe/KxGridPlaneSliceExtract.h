@@ -24,25 +24,8 @@
 #include "isovalue/KxBindingCheck.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
-#include "probe/KxPointProbeUnstructured.h"
+#include "probe/KxProbeCells.h"
 #include "probe/KxUndefinedId.h"
-
-// How the slice talks to a probe: the filter type, the recorded cell of a found node and the
-// relocation of a node from its recorded cell (without filter).
-inline std::size_t kxGridSliceCellOf(const KxPointProbeUnstructured& probe) {
-  return probe.isFound() ? probe.getCellId() : UNDEFINED_ID;
-}
-inline std::size_t kxGridSliceCellOf(const KxPointProbeIjk& probe) {
-  return probe.isFound() ? probe.getCellIndex() : UNDEFINED_ID;
-}
-inline bool kxGridSliceRelocate(KxPointProbeUnstructured& probe, const KbVec3<double>& point,
-                                std::size_t cell) {
-  return probe.probeFromCell(point, cell, nullptr);
-}
-inline bool kxGridSliceRelocate(KxPointProbeIjk& probe, const KbVec3<double>& point,
-                                std::size_t cell) {
-  return probe.probeFromCellIndex(point, cell, nullptr);
-}
 
 // The size of a square grid of N x N cells over a diagonal D with spacing |step|.
 struct KxGridPlaneSize {
@@ -102,7 +85,7 @@ class KxGridPlaneSliceExtractApplyFor {
             KxGridPlaneSliceExtract<Probe>::nodePoint(m_origin, m_stepI, m_stepJ, i, j);
         m_points->setCoord(i, j, point);
         m_valid[k] = probe->probe(point, m_cellFilter) ? 1 : 0;
-        m_nodeCells[k] = kxGridSliceCellOf(*probe);
+        m_nodeCells[k] = kxProbeCellOf(*probe);
       }
     }
   }
@@ -124,8 +107,7 @@ class KxGridPlaneSliceExtractApplyFor {
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
-  using Filter = typename std::conditional<std::is_base_of<KxPointProbeIjk, Probe>::value,
-                                           KiCellFilterIjk, KiCellFilterI>::type;
+  using Filter = KxProbeCellFilter<Probe>;
 
   ~KxGridPlaneSliceExtract() override = default;
 
@@ -200,7 +182,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       for (std::size_t i = 0; i < sizeI; ++i, ++k) {
         const std::size_t cell = m_nodeCells[k];
         if (cell == UNDEFINED_ID) continue;
-        if (!kxGridSliceRelocate(*m_probe, points.getCoord(i, j), cell)) continue;
+        if (!kxProbeRelocate(*m_probe, points.getCoord(i, j), cell)) continue;
         target.set(i, j, valueAt(*m_probe, source));
       }
     }
@@ -281,7 +263,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
             const KbVec3<double> point = nodePoint(origin, stepI, stepJ, i, j);
             m_result.setCoord(i, j, point);
             valid[k] = m_probe->probe(point, cellFilter) ? 1 : 0;
-            m_nodeCells.push_back(kxGridSliceCellOf(*m_probe));
+            m_nodeCells.push_back(kxProbeCellOf(*m_probe));
           }
         }
       }
