@@ -96,7 +96,6 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   int getMaxStepNumber() const { return m_maxStepNumber; }
   int getDirection() const { return m_direction; }
   bool isRecomputeAll() const { return m_recomputeAll; }
-  const KxInputTimeStamps& getInputStamps() const { return *m_inputStamps; }
   const KeStreamlineMesh& getLine(std::size_t i) const { return *m_lines.at(i); }
 
   const Lines& getExtractLines() const { return m_lineInterfaces; }

@@ -48,7 +48,6 @@ class KxStreamlineExtractRegular : public KxStreamlineExtractIjk {
   double computeStepLength() override { return m_cellSize * getStepLengthFactor(); }
 
  private:
-  const KiVolumeMeshRegular& m_mesh;
   double m_cellSize = 0;
 };
 
