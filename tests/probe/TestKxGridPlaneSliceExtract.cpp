@@ -64,25 +64,7 @@ struct BoxAxes : probefix::AxesRectilinear {
   KbVec3d getMax() const override { return KbVec3d(x.back(), y.back(), z.back()); }
 };
 
-// [0, 2] x [-1, 1] x [0, 4] in 4 x 8 x 2 cells as each of the three structured kinds.
-struct Box {
-  stubs::TopologyIjk topology{4, 8, 2};
-  stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
-  BoxAxes axes;
-  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
-    return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
-  }};
-  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
-  Box() {
-    axes.x = probefix::uniformAxis(0, 2, 4);
-    axes.y = probefix::uniformAxis(-1, 1, 8);
-    axes.z = probefix::uniformAxis(0, 4, 2);
-    curvilinearGeometry.min = KbVec3d(0, -1, 0);
-    curvilinearGeometry.max = KbVec3d(2, 1, 4);
-  }
-};
+using Box = probefix::StructuredBox<BoxAxes>;
 
 // The lattice [0, 1.5] x [0, 1] x [0, 2.5] of 3 x 2 x 5 hexahedra, node ids from 3 on, as an
 // unstructured-ijk and as a hexahedron-ijk mesh.

@@ -18,22 +18,11 @@
 
 namespace {
 
+using probefix::cellOf;
+using probefix::Ijk;
+using probefix::kNone;
 using probefix::linearField;
 using probefix::linearVec3;
-
-struct Ijk {
-  std::size_t i, j, k;
-  bool operator==(const Ijk& o) const { return i == o.i && j == o.j && k == o.k; }
-};
-std::ostream& operator<<(std::ostream& os, const Ijk& c) {
-  return os << "(" << c.i << ", " << c.j << ", " << c.k << ")";
-}
-Ijk cellOf(const KiPointProbeIjk& probe) {
-  Ijk c{};
-  probe.getCellId(c.i, c.j, c.k);
-  return c;
-}
-const Ijk kNone{UNDEFINED_ID, UNDEFINED_ID, UNDEFINED_ID};
 using Probes = std::vector<KxPointProbeVolumeUnstructuredIjk*>;
 constexpr double kStep = 0.5;
 constexpr std::size_t kOffset = 3;  // node ids start here
