@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#include "ProbeTotals.h"
 #include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -39,20 +39,12 @@ const KbVec3d kNormal(0, 0, 1);
 constexpr double kDistance = 0.5;
 const double kStep = std::sqrt(3.0) / 511.5;
 
-struct Totals {
-  std::size_t found = 0;
-  double sum = 0.0;
-};
+using Totals = bench::ProbeTotals;
 
-// f is positive inside the cube: a non-zero value is a found node.
 Totals totalsOf(const KeXDataSetIj<double>& set) {
   Totals t;
   for (std::size_t j = 0; j < set.getSizeJ(); ++j)
-    for (std::size_t i = 0; i < set.getSizeI(); ++i) {
-      const double v = set.get(i, j);
-      if (v != 0.0) ++t.found;
-      t.sum += v;
-    }
+    for (std::size_t i = 0; i < set.getSizeI(); ++i) t.add(set.get(i, j));
   return t;
 }
 
@@ -89,11 +81,7 @@ Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bo
   filter->Update();
   vtkDataArray* values = filter->GetOutput()->GetPointData()->GetArray("field");
   Totals t;
-  for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i) {
-    const double v = values->GetTuple1(i);
-    if (v != 0.0) ++t.found;
-    t.sum += v;
-  }
+  for (vtkIdType i = 0; i < values->GetNumberOfTuples(); ++i) t.add(values->GetTuple1(i));
   return t;
 }
 #endif
@@ -111,14 +99,7 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
   }
   const Totals& ours = it->second.first;
   const Totals& theirs = it->second.second;
-  if (ours.found != theirs.found ||
-      !(std::fabs(ours.sum - theirs.sum) <= 1e-8 * std::fabs(theirs.sum))) {
-    char text[160];
-    std::snprintf(text, sizeof text, "found %zu, sum %.12g; the peer %zu, %.12g", ours.found,
-                  ours.sum, theirs.found, theirs.sum);
-    state.SkipWithError(text);
-    return false;
-  }
+  if (!bench::agreeWithPeer(state, ours, theirs)) return false;
 #else
   (void)state;
   (void)c;

@@ -13,9 +13,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -25,6 +23,7 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#include "ProbeTotals.h"
 #include "gridlux/KiPointProbeUnstructured.h"
 #include "gridlux/KiPointProbeValues.h"
 
@@ -69,10 +68,7 @@ const std::vector<KbVec3d>& points() {
   return cache;
 }
 
-struct Totals {
-  std::size_t found = 0;
-  double sum = 0.0;
-};
+using Totals = bench::ProbeTotals;
 
 // Sets the box cache for one case and clears it afterwards.
 struct BoxCache {
@@ -112,10 +108,7 @@ Totals probeAll(const bench::Case& c, bool parallel) {
                       });
   }
   Totals t;
-  for (double v : values) {
-    if (v != 0.0) ++t.found;
-    t.sum += v;
-  }
+  for (double v : values) t.add(v);
   return t;
 }
 
@@ -162,10 +155,7 @@ Totals locate(const bench::Case& c, bool parallel) {
     }
   });
   Totals t;
-  for (double v : values) {
-    if (v != 0.0) ++t.found;
-    t.sum += v;
-  }
+  for (double v : values) t.add(v);
   return t;
 }
 #endif
@@ -177,14 +167,7 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, const Total
   auto it = cache.find(&c);
   if (it == cache.end()) it = cache.emplace(&c, locate(c, false)).first;
   const Totals& theirs = it->second;
-  if (ours.found != theirs.found ||
-      !(std::fabs(ours.sum - theirs.sum) <= 1e-8 * std::fabs(theirs.sum))) {
-    char text[160];
-    std::snprintf(text, sizeof text, "found %zu, sum %.12g; the peer %zu, %.12g", ours.found,
-                  ours.sum, theirs.found, theirs.sum);
-    state.SkipWithError(text);
-    return false;
-  }
+  if (!bench::agreeWithPeer(state, ours, theirs)) return false;
 #else
   (void)state;
   (void)c;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,36 +21,11 @@
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiPointProbeValues.h"
-#include "gridlux/KxExtractError.h"
+#include "isovalue/KxBindingCheck.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
-#include "probe/KxPointProbeUnstructured.h"
+#include "probe/KxProbeCells.h"
 #include "probe/KxUndefinedId.h"
-
-// How the slice talks to a probe: the filter type, the recorded cell of a found node and the
-// relocation of a node from its recorded cell (without filter).
-inline std::size_t kxGridSliceCellOf(const KxPointProbeUnstructured& probe) {
-  return probe.isFound() ? probe.getCellId() : UNDEFINED_ID;
-}
-inline std::size_t kxGridSliceCellOf(const KxPointProbeIjk& probe) {
-  return probe.isFound() ? probe.getCellIndex() : UNDEFINED_ID;
-}
-inline bool kxGridSliceRelocate(KxPointProbeUnstructured& probe, const KbVec3<double>& point,
-                                std::size_t cell) {
-  return probe.probeFromCell(point, cell, nullptr);
-}
-inline bool kxGridSliceRelocate(KxPointProbeIjk& probe, const KbVec3<double>& point,
-                                std::size_t cell) {
-  return probe.probeFromCellIndex(point, cell, nullptr);
-}
-
-// Prints the message and throws KxExtractError unless the set has the binding.
-inline void kxGridSliceRequireBinding(const KiDataSet& set, KiDataSet::DataBinding binding,
-                                      const char* message) {
-  if (set.getBinding() == binding) return;
-  std::cout << message << std::endl;
-  throw KxExtractError();
-}
 
 // The size of a square grid of N x N cells over a diagonal D with spacing |step|.
 struct KxGridPlaneSize {
@@ -111,7 +85,7 @@ class KxGridPlaneSliceExtractApplyFor {
             KxGridPlaneSliceExtract<Probe>::nodePoint(m_origin, m_stepI, m_stepJ, i, j);
         m_points->setCoord(i, j, point);
         m_valid[k] = probe->probe(point, m_cellFilter) ? 1 : 0;
-        m_nodeCells[k] = kxGridSliceCellOf(*probe);
+        m_nodeCells[k] = kxProbeCellOf(*probe);
       }
     }
   }
@@ -133,8 +107,7 @@ class KxGridPlaneSliceExtractApplyFor {
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
-  using Filter = typename std::conditional<std::is_base_of<KxPointProbeIjk, Probe>::value,
-                                           KiCellFilterIjk, KiCellFilterI>::type;
+  using Filter = KxProbeCellFilter<Probe>;
 
   ~KxGridPlaneSliceExtract() override = default;
 
@@ -209,7 +182,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       for (std::size_t i = 0; i < sizeI; ++i, ++k) {
         const std::size_t cell = m_nodeCells[k];
         if (cell == UNDEFINED_ID) continue;
-        if (!kxGridSliceRelocate(*m_probe, points.getCoord(i, j), cell)) continue;
+        if (!kxProbeRelocate(*m_probe, points.getCoord(i, j), cell)) continue;
         target.set(i, j, valueAt(*m_probe, source));
       }
     }
@@ -290,7 +263,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
             const KbVec3<double> point = nodePoint(origin, stepI, stepJ, i, j);
             m_result.setCoord(i, j, point);
             valid[k] = m_probe->probe(point, cellFilter) ? 1 : 0;
-            m_nodeCells.push_back(kxGridSliceCellOf(*m_probe));
+            m_nodeCells.push_back(kxProbeCellOf(*m_probe));
           }
         }
       }
@@ -322,18 +295,12 @@ class KxGridPlaneSliceExtractIjk : public virtual Interface, public KxGridPlaneS
     return this->extractSlice(normal, distance, step, cellFilter);
   }
   const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetIjk& dataSet) override {
-    if (m_cellSetsOnly)
-      kxGridSliceRequireBinding(
-          dataSet, KiDataSet::PER_CELL,
-          "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+    if (m_cellSetsOnly) checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addScalarSet(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }
   const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetIjk& dataSet) override {
-    if (m_cellSetsOnly)
-      kxGridSliceRequireBinding(
-          dataSet, KiDataSet::PER_CELL,
-          "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+    if (m_cellSetsOnly) checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addVec3Set(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }

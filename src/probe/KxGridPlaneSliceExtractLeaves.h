@@ -69,16 +69,12 @@ class KxGridPlaneSliceExtractExplicitIjk
   using Base::extractScalarSet;
   using Base::extractVec3Set;
   const KeXDataSetIj<double>& extractScalarSet(const KiScalardSetI& dataSet) override {
-    kxGridSliceRequireBinding(
-        dataSet, KiDataSet::PER_NODE,
-        "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+    checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addScalarSet(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }
   const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetI& dataSet) override {
-    kxGridSliceRequireBinding(
-        dataSet, KiDataSet::PER_NODE,
-        "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+    checkBindingOf(dataSet);
     return this->extractSet(*this->m_result.addVec3Set(dataSet.getName(), KiDataSet::PER_NODE),
                             dataSet);
   }

@@ -15,9 +15,6 @@
 template <typename Mesh, typename Obj>
 class KxPerMeshCache {
  public:
-  // Enters the cache's lock and leaves it when it ends, unless unlock() left it before.
-  using LockGuard = std::unique_lock<std::mutex>;
-
   KxPerMeshCache() = default;
   KxPerMeshCache(const KxPerMeshCache&) = delete;
   KxPerMeshCache& operator=(const KxPerMeshCache&) = delete;
@@ -25,7 +22,7 @@ class KxPerMeshCache {
   // The shared object of mesh, built on the first request, with one more holder. When the build
   // throws, nothing is inserted and the exception passes.
   Obj* acquire(const Mesh& mesh) {
-    LockGuard lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_entries.find(&mesh);
     if (it == m_entries.end()) {
       auto object = std::make_unique<Obj>(mesh);
@@ -39,7 +36,7 @@ class KxPerMeshCache {
   void release(const Mesh* mesh) {
     std::unique_ptr<Obj> dead;
     {
-      LockGuard lock(m_mutex);
+      std::lock_guard<std::mutex> lock(m_mutex);
       const auto it = m_entries.find(mesh);
       if (it == m_entries.end()) return;
       if (--it->second.count != 0) return;
@@ -50,12 +47,12 @@ class KxPerMeshCache {
 
   // Holders of mesh's object, 0 without entry.
   std::size_t getCount(const Mesh* mesh) const {
-    LockGuard lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(mesh);
     return it == m_entries.end() ? 0 : it->second.count;
   }
   std::size_t getNumEntries() const {
-    LockGuard lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_entries.size();
   }
 

@@ -1,6 +1,7 @@
 // What the point probes of surface meshes addressed by (i, j) share.
 #include "probe/KxPointProbeIj.h"
 
+#include "gridlux/KxQuadrangleCellExtract.h"
 #include "probe/KxUndefinedId.h"
 
 KxPointProbeIj::KxPointProbeIj()
@@ -36,10 +37,7 @@ bool KxPointProbeIj::probeFromCellIndex(const KbVec3<double>& point, std::size_t
 
 void KxPointProbeIj::setBilinearWeights(double u, double v, std::vector<double>& weights) {
   if (weights.size() < 4) weights.resize(4, 0.0);
-  weights[0] = (1.0 - u) * (1.0 - v);
-  weights[1] = u * (1.0 - v);
-  weights[2] = u * v;
-  weights[3] = (1.0 - u) * v;
+  KxQuadrangleCellExtract::getWeight(KbVec3<double>(u, v, 0.0), weights);
 }
 
 bool KxPointProbeIj::setNotFound() {

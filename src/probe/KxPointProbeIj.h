@@ -27,7 +27,7 @@ class KxPointProbeIj : public virtual KiPointProbeIj {
                                   const KiCellFilterIj* cellFilter);
   virtual const KiMeshIj* getMesh() const = 0;
 
-  // Bilinear weights of (u, v) in the corner order.
+  // Bilinear weights of (u, v) in the corner order of the quadrangle kernel.
   static void setBilinearWeights(double u, double v, std::vector<double>& weights);
 
  protected:

@@ -2,6 +2,7 @@
 #include "probe/KxPointProbeIjk.h"
 
 #include "framework/KxTriplet.h"
+#include "gridlux/KxHexahedronCellExtract.h"
 #include "probe/KxUndefinedId.h"
 
 KxPointProbeIjk::KxPointProbeIjk()
@@ -55,15 +56,7 @@ void KxPointProbeIjk::update() {}
 void KxPointProbeIjk::setTrilinearWeights(double u, double v, double w,
                                           std::vector<double>& weights) {
   if (weights.size() < 8) weights.resize(8, 0.0);
-  const double u0 = 1.0 - u, v0 = 1.0 - v, w0 = 1.0 - w;
-  weights[0] = u0 * v0 * w0;
-  weights[1] = u * v0 * w0;
-  weights[2] = u * v * w0;
-  weights[3] = u0 * v * w0;
-  weights[4] = u0 * v0 * w;
-  weights[5] = u * v0 * w;
-  weights[6] = u * v * w;
-  weights[7] = u0 * v * w;
+  KxHexahedronCellExtract::getWeight(KbVec3<double>(u, v, w), weights);
 }
 
 bool KxPointProbeIjk::setNotFound() {

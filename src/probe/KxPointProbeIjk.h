@@ -34,7 +34,7 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
   // The probed mesh.
   virtual const KiMeshIjk* getMesh() const = 0;
 
-  // Trilinear weights of (u, v, w) in the corner order.
+  // Trilinear weights of (u, v, w) in the corner order of the hexahedron kernel.
   static void setTrilinearWeights(double u, double v, double w, std::vector<double>& weights);
 
  protected:

@@ -16,10 +16,13 @@
 #include "framework/KxInputTimeStamps.h"
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeStreamlineMesh.h"
+#include "gridlux/KiPointProbeValues.h"
 #include "gridlux/KiStreamlineExtractBase.h"
+#include "probe/KxProbeCells.h"
 #include "probe/KxUndefinedId.h"
 
-// What the integration needs of a probe family, specialised next to each family:
+// What the integration needs of a probe: the point probes' own queries and values by default,
+// a specialisation for any other probe type:
 //   using CellFilter;                                  the filter type of its queries
 //   static bool locate(Probe&, const KbVec3<double>&, const CellFilter*);
 //   static std::size_t cellId(const Probe&);           UNDEFINED_ID when nothing was found
@@ -27,7 +30,24 @@
 //   static KbVec3<double> vec3(const Probe&, const VecSet&);   value at the last located point
 //   static double scalar(const Probe&, const ScalarSet&);
 template <typename Probe>
-struct KxStreamlineProbeTraits;
+struct KxStreamlineProbeTraits {
+  using CellFilter = KxProbeCellFilter<Probe>;
+  static bool locate(Probe& probe, const KbVec3<double>& point, const CellFilter* filter) {
+    return probe.probe(point, filter);
+  }
+  static std::size_t cellId(const Probe& probe) { return kxProbeCellOf(probe); }
+  static bool relocate(Probe& probe, const KbVec3<double>& point, std::size_t id) {
+    return kxProbeRelocate(probe, point, id);
+  }
+  template <typename Set>
+  static KbVec3<double> vec3(const Probe& probe, const Set& set) {
+    return interpolateVec3(probe, set);
+  }
+  template <typename Set>
+  static double scalar(const Probe& probe, const Set& set) {
+    return interpolateScalar(probe, set);
+  }
+};
 
 // Owns one probe, one line per seed and the line data sets. Mesh kinds give the probe, the input
 // record and the step rule. One thread at a time.
@@ -76,7 +96,6 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   int getMaxStepNumber() const { return m_maxStepNumber; }
   int getDirection() const { return m_direction; }
   bool isRecomputeAll() const { return m_recomputeAll; }
-  const KxInputTimeStamps& getInputStamps() const { return *m_inputStamps; }
   const KeStreamlineMesh& getLine(std::size_t i) const { return *m_lines.at(i); }
 
   const Lines& getExtractLines() const { return m_lineInterfaces; }

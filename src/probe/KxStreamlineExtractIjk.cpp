@@ -38,8 +38,7 @@ double implicitCellSize(const KiTopologyIjk& topology, const KiGeometryI& geomet
 
 }  // namespace
 
-KxStreamlineExtractRegular::KxStreamlineExtractRegular(const KiVolumeMeshRegular& mesh)
-    : m_mesh(mesh) {
+KxStreamlineExtractRegular::KxStreamlineExtractRegular(const KiVolumeMeshRegular& mesh) {
   const KiTopologyIjk& topology = mesh.getTopology();
   const KiGeometryRegular& geometry = mesh.getGeometry();
   m_inputStamps = std::make_unique<KxInputTimeStamps>(&topology, &geometry, nullptr);

@@ -3,29 +3,9 @@
 
 #include <vector>
 
-#include "gridlux/KiPointProbeValues.h"
 #include "gridlux/KiStreamlineExtractIjk.h"
 #include "probe/KxPointProbeIjk.h"
 #include "probe/KxStreamlineExtractBase.h"
-
-template <>
-struct KxStreamlineProbeTraits<KxPointProbeIjk> {
-  using CellFilter = KiCellFilterIjk;
-  static bool locate(KxPointProbeIjk& probe, const KbVec3<double>& point,
-                     const KiCellFilterIjk* filter) {
-    return probe.probe(point, filter);
-  }
-  static std::size_t cellId(const KxPointProbeIjk& probe) { return probe.getCellIndex(); }
-  static bool relocate(KxPointProbeIjk& probe, const KbVec3<double>& point, std::size_t id) {
-    return probe.probeFromCellIndex(point, id, nullptr);
-  }
-  static KbVec3<double> vec3(const KxPointProbeIjk& probe, const KiVec3dSetIjk& set) {
-    return interpolateVec3(static_cast<const KiPointProbeIjk&>(probe), set);
-  }
-  static double scalar(const KxPointProbeIjk& probe, const KiScalardSetIjk& set) {
-    return interpolateScalar(static_cast<const KiPointProbeIjk&>(probe), set);
-  }
-};
 
 // Brings the probe's view of the mesh up to date when the mesh changed or the last recomputation
 // had a cell filter; the common extraction records the stamps afterwards.
@@ -68,7 +48,6 @@ class KxStreamlineExtractRegular : public KxStreamlineExtractIjk {
   double computeStepLength() override { return m_cellSize * getStepLengthFactor(); }
 
  private:
-  const KiVolumeMeshRegular& m_mesh;
   double m_cellSize = 0;
 };
 

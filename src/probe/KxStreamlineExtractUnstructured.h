@@ -3,30 +3,9 @@
 
 #include <vector>
 
-#include "gridlux/KiPointProbeValues.h"
 #include "gridlux/KiStreamlineExtractUnstructured.h"
 #include "probe/KxPointProbeUnstructured.h"
 #include "probe/KxStreamlineExtractBase.h"
-
-template <>
-struct KxStreamlineProbeTraits<KxPointProbeUnstructured> {
-  using CellFilter = KiCellFilterI;
-  static bool locate(KxPointProbeUnstructured& probe, const KbVec3<double>& point,
-                     const KiCellFilterI* filter) {
-    return probe.probe(point, filter);
-  }
-  static std::size_t cellId(const KxPointProbeUnstructured& probe) { return probe.getCellId(); }
-  static bool relocate(KxPointProbeUnstructured& probe, const KbVec3<double>& point,
-                       std::size_t id) {
-    return probe.probeFromCell(point, id, nullptr);
-  }
-  static KbVec3<double> vec3(const KxPointProbeUnstructured& probe, const KiVec3dSetI& set) {
-    return interpolateVec3(static_cast<const KiPointProbeUnstructured&>(probe), set);
-  }
-  static double scalar(const KxPointProbeUnstructured& probe, const KiScalardSetI& set) {
-    return interpolateScalar(static_cast<const KiPointProbeUnstructured&>(probe), set);
-  }
-};
 
 // Both kinds: the step is the relative size of the current cell times the factor.
 class KxStreamlineExtractUnstructured : public virtual KiStreamlineExtractUnstructured,

@@ -5,35 +5,11 @@
 #include <vector>
 
 #include "cells/KxVolumeMeshHexahedronIjk.h"
-#include "gridlux/KiPointProbeValues.h"
 #include "gridlux/KiStreamlineExtractUnstructuredIjk.h"
 #include "isovalue/KxBindingCheck.h"
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
 #include "probe/KxStreamlineExtractBase.h"
 #include "probe/KxStreamlineExtractIjk.h"
-
-// Sets by node id are interpolated over the nodes of the probe's cell; sets by (i, j, k) give
-// the value of that cell.
-template <>
-struct KxStreamlineProbeTraits<KxPointProbeVolumeUnstructuredIjk> {
-  using Probe = KxPointProbeVolumeUnstructuredIjk;
-  using CellFilter = KiCellFilterIjk;
-  static bool locate(Probe& probe, const KbVec3<double>& point, const KiCellFilterIjk* filter) {
-    return probe.probe(point, filter);
-  }
-  static std::size_t cellId(const Probe& probe) { return probe.getCellIndex(); }
-  static bool relocate(Probe& probe, const KbVec3<double>& point, std::size_t id) {
-    return probe.probeFromCellIndex(point, id, nullptr);
-  }
-  template <typename Set>
-  static KbVec3<double> vec3(const Probe& probe, const Set& set) {
-    return interpolateVec3(static_cast<const KiPointProbeUnstructuredIjk&>(probe), set);
-  }
-  template <typename Set>
-  static double scalar(const Probe& probe, const Set& set) {
-    return interpolateScalar(static_cast<const KiPointProbeUnstructuredIjk&>(probe), set);
-  }
-};
 
 class KxStreamlineExtractUnstructuredIjk
     : public virtual KiStreamlineExtractUnstructuredIjk,

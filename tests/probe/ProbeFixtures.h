@@ -1,14 +1,16 @@
-// Fields, filters and small surface meshes for the point-probe tests.
+// Fields, filters, cell names and small meshes for the point-probe tests.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../cells/StructuredStubs.h"
 #include "../framework/InterfaceStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxUndefinedId.h"
@@ -132,5 +134,47 @@ inline std::vector<double> uniformAxis(double a, double b, std::size_t n) {
   }
   return c;
 }
+
+// A cell named by (i, j, k), comparable and printable.
+struct Ijk {
+  std::size_t i, j, k;
+  bool operator==(const Ijk& o) const { return i == o.i && j == o.j && k == o.k; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Ijk& c) {
+  return os << "(" << c.i << ", " << c.j << ", " << c.k << ")";
+}
+// The probe's last cell.
+inline Ijk cellOf(const KiPointProbeIjk& probe) {
+  Ijk c{};
+  probe.getCellId(c.i, c.j, c.k);
+  return c;
+}
+inline const Ijk kNone{UNDEFINED_ID, UNDEFINED_ID, UNDEFINED_ID};
+
+// One box, [0, 2] x [-1, 1] x [0, 4] in 4 x 8 x 2 cells, as each of the three structured kinds,
+// the rectilinear one over axes of type Axes; every step is a power of two, so the arithmetic is
+// exact.
+template <typename Axes>
+struct StructuredBox {
+  stubs::TopologyIjk topology{4, 8, 2};
+  stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
+  Axes axes;
+  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
+    return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
+  }};
+  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
+  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
+  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
+  StructuredBox() {
+    axes.x = uniformAxis(0, 2, 4);
+    axes.y = uniformAxis(-1, 1, 8);
+    axes.z = uniformAxis(0, 4, 2);
+    curvilinearGeometry.min = KbVec3d(0, -1, 0);
+    curvilinearGeometry.max = KbVec3d(2, 1, 4);
+  }
+  KbVec3d node(std::size_t i, std::size_t j, std::size_t k) const {
+    return curvilinearGeometry.getCoord(i, j, k);
+  }
+};
 
 }  // namespace probefix

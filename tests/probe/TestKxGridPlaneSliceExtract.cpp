@@ -14,6 +14,7 @@
 
 #include "../cells/StructuredStubs.h"
 #include "../surface/CellExtractTestSupport.h"
+#include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
 #include "ProbeTestMeshes.h"
 #include "UnitCubeMesh.h"
@@ -64,79 +65,9 @@ struct BoxAxes : probefix::AxesRectilinear {
   KbVec3d getMax() const override { return KbVec3d(x.back(), y.back(), z.back()); }
 };
 
-// [0, 2] x [-1, 1] x [0, 4] in 4 x 8 x 2 cells as each of the three structured kinds.
-struct Box {
-  stubs::TopologyIjk topology{4, 8, 2};
-  stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
-  BoxAxes axes;
-  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
-    return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
-  }};
-  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
-  Box() {
-    axes.x = probefix::uniformAxis(0, 2, 4);
-    axes.y = probefix::uniformAxis(-1, 1, 8);
-    axes.z = probefix::uniformAxis(0, 4, 2);
-    curvilinearGeometry.min = KbVec3d(0, -1, 0);
-    curvilinearGeometry.max = KbVec3d(2, 1, 4);
-  }
-};
+using Box = probefix::StructuredBox<BoxAxes>;
 
-// The lattice [0, 1.5] x [0, 1] x [0, 2.5] of 3 x 2 x 5 hexahedra, node ids from 3 on, as an
-// unstructured-ijk and as a hexahedron-ijk mesh.
-constexpr std::size_t kOffset = 3;
-struct LatticeGeometry : KiGeometryI {
-  std::vector<KbVec3d> coords;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
-  std::size_t getTimeStamp() const override { return stamp; }
-  KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
-  KbVec3d getMax() const override { return KbVec3d(1.5, 1, 2.5); }
-  LatticeGeometry() {
-    coords.assign(kOffset, KbVec3d(-100, -100, -100));
-    for (std::size_t k = 0; k <= 5; ++k)
-      for (std::size_t j = 0; j <= 2; ++j)
-        for (std::size_t i = 0; i <= 3; ++i)
-          coords.push_back(KbVec3d(0.5 * double(i), 0.5 * double(j), 0.5 * double(k)));
-  }
-};
-struct HexCellsIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
-  std::vector<std::size_t> ids;
-  std::vector<app::HexCell> cells;
-  HexCellsIjk() : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk>(3, 2, 5) {
-    const auto node = [](std::size_t i, std::size_t j, std::size_t k) {
-      return kOffset + i + 4 * (j + 3 * k);
-    };
-    for (std::size_t c = 0; c < nk; ++c)
-      for (std::size_t b = 0; b < nj; ++b)
-        for (std::size_t a = 0; a < ni; ++a) {
-          const std::size_t n[8] = {node(a, b, c),
-                                    node(a + 1, b, c),
-                                    node(a + 1, b + 1, c),
-                                    node(a, b + 1, c),
-                                    node(a, b, c + 1),
-                                    node(a + 1, b, c + 1),
-                                    node(a + 1, b + 1, c + 1),
-                                    node(a, b + 1, c + 1)};
-          ids.insert(ids.end(), n, n + 8);
-        }
-    cells.assign(ni * nj * nk, app::HexCell());
-    for (std::size_t c = 0; c < cells.size(); ++c) cells[c].nodes = ids.data() + 8 * c;
-  }
-  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return &cells.at(i + ni * (j + nj * k));
-  }
-  std::size_t getEndNodeId() const override { return kOffset + 4 * 3 * 6; }
-};
-struct Lattice {
-  LatticeGeometry geometry;
-  HexCellsIjk cells;
-  sstubs::HexaTopologyIjk hexahedra{3, 2, 5, kOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{geometry, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{geometry, hexahedra};
-};
+using Lattice = probefix::HexLattice;
 
 // One extractor behind a common face for the tables below.
 struct Slicer {

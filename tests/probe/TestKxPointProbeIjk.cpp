@@ -18,48 +18,15 @@
 
 namespace {
 
+using probefix::cellOf;
+using probefix::Ijk;
 using probefix::kInf;
 using probefix::kNaN;
+using probefix::kNone;
 using probefix::linearField;
 using probefix::linearVec3;
 
-struct Ijk {
-  std::size_t i, j, k;
-  bool operator==(const Ijk& o) const { return i == o.i && j == o.j && k == o.k; }
-};
-std::ostream& operator<<(std::ostream& os, const Ijk& c) {
-  return os << "(" << c.i << ", " << c.j << ", " << c.k << ")";
-}
-Ijk cellOf(const KiPointProbeIjk& probe) {
-  Ijk c{};
-  probe.getCellId(c.i, c.j, c.k);
-  return c;
-}
-const Ijk kNone{UNDEFINED_ID, UNDEFINED_ID, UNDEFINED_ID};
-
-// One box, [0, 2] x [-1, 1] x [0, 4] in 4 x 8 x 2 cells, as each of the three structured kinds;
-// every step is a power of two, so the arithmetic is exact.
-struct Box {
-  stubs::TopologyIjk topology{4, 8, 2};
-  stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
-  probefix::AxesRectilinear axes;
-  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
-    return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
-  }};
-  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
-  Box() {
-    axes.x = probefix::uniformAxis(0, 2, 4);
-    axes.y = probefix::uniformAxis(-1, 1, 8);
-    axes.z = probefix::uniformAxis(0, 4, 2);
-    curvilinearGeometry.min = KbVec3d(0, -1, 0);
-    curvilinearGeometry.max = KbVec3d(2, 1, 4);
-  }
-  KbVec3d node(std::size_t i, std::size_t j, std::size_t k) const {
-    return curvilinearGeometry.getCoord(i, j, k);
-  }
-};
+using Box = probefix::StructuredBox<probefix::AxesRectilinear>;
 
 // Local coordinates back from trilinear weights.
 KbVec3d localOf(const std::vector<double>& w) {

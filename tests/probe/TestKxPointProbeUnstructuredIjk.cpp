@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../cells/StructuredStubs.h"
+#include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
@@ -18,98 +19,14 @@
 
 namespace {
 
+using probefix::cellOf;
+using probefix::Ijk;
+using probefix::kNone;
 using probefix::linearField;
 using probefix::linearVec3;
-
-struct Ijk {
-  std::size_t i, j, k;
-  bool operator==(const Ijk& o) const { return i == o.i && j == o.j && k == o.k; }
-};
-std::ostream& operator<<(std::ostream& os, const Ijk& c) {
-  return os << "(" << c.i << ", " << c.j << ", " << c.k << ")";
-}
-Ijk cellOf(const KiPointProbeIjk& probe) {
-  Ijk c{};
-  probe.getCellId(c.i, c.j, c.k);
-  return c;
-}
-const Ijk kNone{UNDEFINED_ID, UNDEFINED_ID, UNDEFINED_ID};
 using Probes = std::vector<KxPointProbeVolumeUnstructuredIjk*>;
-constexpr double kStep = 0.5;
-constexpr std::size_t kOffset = 3;  // node ids start here
-
-KbVec3d latticePoint(std::size_t i, std::size_t j, std::size_t k) {
-  return KbVec3d(kStep * double(i), kStep * double(j), kStep * double(k));
-}
-
-// The geometry of the lattice of the current counts, node (i, j, k) at id
-// kOffset + i + (ni + 1)(j + (nj + 1) k).
-struct LatticeGeometry : KiGeometryI {
-  std::vector<KbVec3d> coords;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
-  KbVec3d max;
-  std::size_t getTimeStamp() const override { return stamp; }
-  KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
-  KbVec3d getMax() const override { return max; }
-  void fill(std::size_t ni, std::size_t nj, std::size_t nk) {
-    max = latticePoint(ni, nj, nk);
-    coords.assign(kOffset, KbVec3d(-100, -100, -100));
-    for (std::size_t k = 0; k <= nk; ++k)
-      for (std::size_t j = 0; j <= nj; ++j)
-        for (std::size_t i = 0; i <= ni; ++i) coords.push_back(latticePoint(i, j, k));
-    stamp = KxTimeStamp::getTimeStamp();
-  }
-};
-
-// Hexahedra of the application by (i, j, k), rebuilt by resize.
-struct HexCellsIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
-  std::vector<std::size_t> ids;
-  std::vector<app::HexCell> cells;
-  HexCellsIjk(std::size_t i, std::size_t j, std::size_t k)
-      : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk>(i, j, k) {
-    resize(i, j, k);
-  }
-  std::size_t node(std::size_t i, std::size_t j, std::size_t k) const {
-    return kOffset + i + (ni + 1) * (j + (nj + 1) * k);
-  }
-  void resize(std::size_t i, std::size_t j, std::size_t k) {
-    ni = i;
-    nj = j;
-    nk = k;
-    ids.clear();
-    for (std::size_t c = 0; c < nk; ++c)
-      for (std::size_t b = 0; b < nj; ++b)
-        for (std::size_t a = 0; a < ni; ++a) {
-          const std::size_t n[8] = {node(a, b, c),
-                                    node(a + 1, b, c),
-                                    node(a + 1, b + 1, c),
-                                    node(a, b + 1, c),
-                                    node(a, b, c + 1),
-                                    node(a + 1, b, c + 1),
-                                    node(a + 1, b + 1, c + 1),
-                                    node(a, b + 1, c + 1)};
-          ids.insert(ids.end(), n, n + 8);
-        }
-    cells.assign(ni * nj * nk, app::HexCell());
-    for (std::size_t c = 0; c < cells.size(); ++c) cells[c].nodes = ids.data() + 8 * c;
-    stamp = KxTimeStamp::getTimeStamp();
-  }
-  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return &cells.at(i + ni * (j + nj * k));
-  }
-  std::size_t getEndNodeId() const override { return node(ni, nj, nk) + 1; }
-};
-
-// The same lattice as an unstructured-ijk and as a hexahedron-ijk mesh (3 x 2 x 5 cells).
-struct Meshes {
-  LatticeGeometry geometry;
-  HexCellsIjk cells{3, 2, 5};
-  sstubs::HexaTopologyIjk hexahedra{3, 2, 5, kOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{geometry, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{geometry, hexahedra};
-  Meshes() { geometry.fill(3, 2, 5); }
-};
+using probefix::latticePoint;
+using Meshes = probefix::HexLattice;
 
 TEST(KxPointProbeUnstructuredIjk, NewProbesAndWeightSizes) {
   Meshes m;
