@@ -50,6 +50,9 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   void reserve(std::size_t n, bool parametric);
   /// Marks coordinates rewritten in place: new stamp, bounding box invalid.
   void coordsChanged();
+  /// Replaces every node at once: coordinates and source nodes (one per node, or none), no
+  /// parametric coordinate; new stamp, bounding box invalid.
+  void assignNodes(std::vector<KbVec3<double>> coords, std::vector<std::size_t> sourceNodes);
 
  protected:
   /// "#Geometry I", the coordinates, then the parametric coordinates, one item per line.

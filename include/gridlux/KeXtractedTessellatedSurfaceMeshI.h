@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
 #include "gridlux/KeXMeshUnstructured.h"
 #include "gridlux/KeXTessellationTopologyI.h"
 #include "gridlux/KeXtractedTessellatedMeshI.h"
@@ -42,6 +44,14 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   /// each cell is its own parent and its own index is the source cell.
   void tessellate(KiTessellator& tessellator, const KiSurfaceTopologyExplicitI& cells,
                   const KiCellFilterI* cellFilter);
+  /// Replaces the mesh by cells and nodes built elsewhere (as a basic tessellator would write
+  /// them): cell k lists nodeIds from cellOffsets[k] to the next offset and comes from input cell
+  /// cellSourceCells[k]; node i sits at coords[i] and copies input node sourceNodes[i]. No node
+  /// source cell, not shrunk; data sets keep attached but lose their values.
+  /// @throw std::invalid_argument when offsets are out of order or the lists' sizes disagree
+  void assignTessellation(std::vector<std::size_t> nodeIds, std::vector<std::size_t> cellOffsets,
+                          std::vector<std::size_t> cellSourceCells,
+                          std::vector<KbVec3<double>> coords, std::vector<std::size_t> sourceNodes);
   /// Gives every cell its own node copies at factor * p + (1 - factor) * centre of its source cell.
   /// New geometry and topology stamps; the cell count and the cell source cells stay.
   void buildShrunkMesh(const KiGeometryI& inputGeometry, double factor);

@@ -119,12 +119,27 @@ KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell*
                                                              std::size_t parentCellIndex,
                                                              std::size_t facet)
     : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
+  readFacet();
+}
+
+void KeXSkinCellBeforeTessellation::assign(const KiVolumeTopologyExplicitI& topology,
+                                           const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                           std::size_t facet) {
+  m_parent = parent;
+  m_parentCellIndex = parentCellIndex;
+  m_facet = facet;
+  m_sourceTopology = &topology;
+  m_nodeIds.clear();
+  readFacet();
+}
+
+void KeXSkinCellBeforeTessellation::readFacet() {
   // Sized for the parent, in case it writes its facet triangulation by index. One buffer per
   // thread: a skin builds one such cell per face.
   thread_local std::vector<std::size_t> triangles;
-  triangles.assign(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
-  if (parent->getSubTriangleNodesIndex(facet, triangles) == 0) {
-    parent->appendNodesIndexOfFacet(facet, m_nodeIds);
+  triangles.assign(std::max<std::size_t>(24, 6 * m_parent->getNumNodes()), 0);
+  if (m_parent->getSubTriangleNodesIndex(m_facet, triangles) == 0) {
+    m_parent->appendNodesIndexOfFacet(m_facet, m_nodeIds);
   }
 }
 

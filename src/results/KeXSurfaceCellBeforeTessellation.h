@@ -128,6 +128,8 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
 // into sub-triangles stores none, and the cell then answers with the parent's own nodes.
 class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
  public:
+  // No parent yet: a slot of a cell array that assign fills (from any thread).
+  KeXSkinCellBeforeTessellation() : KeXSurfaceCellBeforeTessellationFromVolume(nullptr, 0) {}
   KeXSkinCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
                                 std::size_t facet);
   // parent is topology's cell parentCellIndex as just fetched; later uses fetch it again from
@@ -141,6 +143,12 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
   KeXSkinCellBeforeTessellation& operator=(KeXSkinCellBeforeTessellation&&) noexcept = default;
   ~KeXSkinCellBeforeTessellation() override = default;
 
+  // Refills the cell as the topology-reading constructor would, reusing its id list's storage.
+  void assign(const KiVolumeTopologyExplicitI& topology, const KiVolumeCell* parent,
+              std::size_t parentCellIndex, std::size_t facet);
+  // True once the cell has a parent (constructed with one, or assigned).
+  bool hasParent() const { return m_parent != nullptr; }
+
   std::size_t getNumNodes() const override;
   std::size_t getNodeIndex(std::size_t i) const override;
   // The parent's coordinate of the parent node that sits at position i of this cell.
@@ -151,5 +159,8 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
   std::size_t getFacet() const { return m_facet; }
 
  private:
-  std::size_t m_facet;
+  // Stores the facet's ids unless the parent splits the facet into sub-triangles.
+  void readFacet();
+
+  std::size_t m_facet = 0;
 };

@@ -2,6 +2,7 @@
 #include "gridlux/KeXTessellationGeometryI.h"
 
 #include <cassert>
+#include <utility>
 
 KeXTessellationGeometryI::KeXTessellationGeometryI() = default;
 
@@ -79,6 +80,15 @@ void KeXTessellationGeometryI::reserve(std::size_t n, bool parametric) {
 }
 
 void KeXTessellationGeometryI::coordsChanged() { updateTimeStamp(); }
+
+void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
+                                           std::vector<std::size_t> sourceNodes) {
+  m_coords = std::move(coords);
+  m_parametricCoords.clear();
+  m_sourceNodes = std::move(sourceNodes);
+  m_bboxValid = false;
+  updateTimeStamp();
+}
 
 std::ostream& KeXTessellationGeometryI::toStream(std::ostream& os) const {
   os << "#Geometry I" << std::endl;

@@ -106,6 +106,27 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
   tessellator.endSurfaceTessellation();
 }
 
+void KeXtractedTessellatedSurfaceMeshI::assignTessellation(std::vector<std::size_t> nodeIds,
+                                                           std::vector<std::size_t> cellOffsets,
+                                                           std::vector<std::size_t> cellSourceCells,
+                                                           std::vector<KbVec3<double>> coords,
+                                                           std::vector<std::size_t> sourceNodes) {
+  if (cellSourceCells.size() != cellOffsets.size() || sourceNodes.size() != coords.size()) {
+    throw std::invalid_argument(
+        "KeXtractedTessellatedSurfaceMeshI::assignTessellation: list sizes disagree");
+  }
+  // The topology checks the offsets before anything changes; then the rest is emptied as by
+  // clear.
+  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
+  clearScalarSets();
+  clearVec3Sets();
+  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
+  m_nodeSourceCells.clear();
+  m_cellSourceCells = std::move(cellSourceCells);
+  m_shrunk = false;
+  m_shrinkFactor = 1.0;
+}
+
 void KeXtractedTessellatedSurfaceMeshI::tessellateCell(KiTessellator& tessellator,
                                                        const KiSurfaceCell* cell,
                                                        const KiCell* parent, std::size_t source) {

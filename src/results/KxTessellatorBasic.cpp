@@ -28,13 +28,6 @@ KxTessellatorBasic::KxTessellatorBasic(const KxTessellatorBasic& other)
 
 KxTessellatorBasic::~KxTessellatorBasic() { ++s_destroyed; }
 
-namespace {
-
-// Input ids the array covers at most (128 MB of map on a 64-bit build); larger ids use the map.
-constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
-
-}  // namespace
-
 void KxTessellatorBasic::setInput(const KiTopologyExplicitI& topology,
                                   const KiGeometryI& geometry) {
   KxTessellatorBase::setInput(topology, geometry);

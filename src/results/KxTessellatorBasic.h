@@ -31,6 +31,9 @@ class KxTessellatorBasic : public KxTessellatorBase {
   void endLineTessellation() override;
   std::size_t tessellateLineCell(const KiLineCell* cell, const KiCell* parentCell) override;
 
+  // Input ids the array covers at most (128 MB of map on a 64-bit build); larger ids use the map.
+  static constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
+
   // Instances constructed and destroyed since load (lets tests check ownership).
   static std::size_t getCreationCount() { return s_created.load(); }
   static std::size_t getDestructionCount() { return s_destroyed.load(); }

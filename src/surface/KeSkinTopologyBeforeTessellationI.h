@@ -28,6 +28,7 @@ class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
   void clear() override;
 
   // Replaces the cells by one per face, in the faces' order: facet facetIndex of the owner cell.
+  // The runs of a parallel pass are turned into cells in parallel on the module's arena.
   void addFaces(const KxSkinFaces& faces);
 
  private:

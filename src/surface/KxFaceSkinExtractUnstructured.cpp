@@ -1,6 +1,11 @@
 // Face result of the skin and the carrying of data sets onto it.
 #include "surface/KxFaceSkinExtractUnstructured.h"
 
+#include <typeinfo>
+
+#include "results/KxBasicTessellation.h"
+#include "results/KxTessellatorBasic.h"
+
 KxFaceSkinExtractUnstructured::KxFaceSkinExtractUnstructured(const KiVolumeMeshUnstructured& mesh,
                                                              bool parallel,
                                                              KiTessellator* tessellator)
@@ -11,7 +16,15 @@ KxFaceSkinExtractUnstructured::~KxFaceSkinExtractUnstructured() = default;
 void KxFaceSkinExtractUnstructured::buildResult(
     const KeSkinTopologyBeforeTessellationI& skinTopology) {
   setTessellatorInput();
-  m_result.tessellate(*getTessellator(), skinTopology);
+  // The basic tessellator's result is built in bulk (in parallel for a parallel extractor);
+  // any other tessellator, or ids the bulk form does not cover, go through the tessellator.
+  KiTessellator& tessellator = *getTessellator();
+  if (typeid(tessellator) == typeid(KxTessellatorBasic) &&
+      KxBasicTessellation::tessellate(m_result, skinTopology, getMesh().getTopology(),
+                                      getMesh().getGeometry(), isParallel())) {
+    return;
+  }
+  m_result.tessellate(tessellator, skinTopology);
 }
 
 void KxFaceSkinExtractUnstructured::updateResultGeometry() {

@@ -39,24 +39,34 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractTool::buildFaceTable(const KiCellFilte
 
 void KxSkinExtractTool::checkOwnerCells(const KxSkinFaces& faces) const {
   const KxNodeIdRange nodeIds(*m_topology);
-  std::size_t badCell = static_cast<std::size_t>(-1);
-  std::size_t badNode = 0;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::pair<std::size_t, std::size_t> bad{kNone, 0};
   faces.forEach([&](const KxSkinFace& face) {
-    const std::size_t owner = face.getOwnerCell();
-    if (owner >= badCell) return;
+    const auto found = findBadOwner(&face, &face + 1, bad.first, nodeIds);
+    if (found.first < bad.first) bad = found;
+  });
+  if (bad.first != kNone) nodeIds.throwOutside(bad.first, bad.second);
+}
+
+std::pair<std::size_t, std::size_t> KxSkinExtractTool::findBadOwner(
+    const KxSkinFace* first, const KxSkinFace* end, std::size_t bound,
+    const KxNodeIdRange& nodeIds) const {
+  std::pair<std::size_t, std::size_t> bad{bound, 0};
+  for (const KxSkinFace* face = first; face != end; ++face) {
+    const std::size_t owner = face->getOwnerCell();
+    if (owner >= bad.first) continue;
     const KiVolumeCell* cell = m_topology->getCell(owner);
-    if (cell == nullptr) return;
+    if (cell == nullptr) continue;
     const std::size_t numNodes = cell->getNumNodes();
     for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t id = cell->getNodeIndex(i);
       if (!nodeIds.contains(id)) {
-        badCell = owner;
-        badNode = id;
+        bad = {owner, id};
         break;
       }
     }
-  });
-  if (badCell != static_cast<std::size_t>(-1)) nodeIds.throwOutside(badCell, badNode);
+  }
+  return bad;
 }
 
 std::unique_ptr<KxSkinFaces> KxSkinExtractTool::runFacePass() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/KxInputTimeStamps.h"
@@ -59,7 +60,12 @@ class KxSkinExtractTool {
   // The skin cells of a face whose facet has sub-triangles read every node of their owner cell,
   // not only the facet's: throws for the lowest owner cell of the table naming an id outside the
   // range among all its nodes. Costs one look at each skin face.
-  void checkOwnerCells(const KxSkinFaces& faces) const;
+  virtual void checkOwnerCells(const KxSkinFaces& faces) const;
+  // The lowest owner cell of faces [first, end) below bound naming an id outside nodeIds, with
+  // the first such id of its node list; {bound, 0} when there is none.
+  std::pair<std::size_t, std::size_t> findBadOwner(const KxSkinFace* first, const KxSkinFace* end,
+                                                   std::size_t bound,
+                                                   const KxNodeIdRange& nodeIds) const;
 
   // The pass proper, with m_cellFilter set for its duration.
   virtual std::unique_ptr<KxSkinFaces> runFacePass();

@@ -146,3 +146,28 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
       rangePartitioner);
   return std::make_unique<KxSkinFaces>(std::move(runs));
 }
+
+void KxSkinExtractToolTBB::checkOwnerCells(const KxSkinFaces& faces) const {
+  const std::vector<std::vector<KxSkinFace>>& runs = faces.getRuns();
+  if (runs.empty()) {
+    KxSkinExtractTool::checkOwnerCells(faces);
+    return;
+  }
+  const KxNodeIdRange nodeIds(*m_topology);
+  KxNodeIdFault fault;
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, runs.size(), 1),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::pair<std::size_t, std::size_t> bad{kNone, 0};
+        for (std::size_t r = range.begin(); r < range.end(); ++r) {
+          const std::vector<KxSkinFace>& run = runs[r];
+          const auto found = findBadOwner(run.data(), run.data() + run.size(), bad.first, nodeIds);
+          if (found.first < bad.first) bad = found;
+        }
+        if (bad.first != kNone) fault.record(bad.first, bad.second);
+      },
+      partitioner);
+  fault.throwIfAny(nodeIds);
+}

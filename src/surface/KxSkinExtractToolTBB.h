@@ -25,6 +25,8 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
 
  protected:
   std::unique_ptr<KxSkinFaces> runFacePass() override;
+  // The runs checked in parallel; the same cell and id are thrown for as serially.
+  void checkOwnerCells(const KxSkinFaces& faces) const override;
 
  private:
   // One block per thread: the faces left on the boundaries between blocks are held until the

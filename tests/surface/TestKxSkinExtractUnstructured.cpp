@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +18,7 @@
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
+#include "results/KxTessellatorBasic.h"
 #include "surface/KxSkinExtractUnstructured.h"
 
 namespace {
@@ -509,6 +512,196 @@ TEST(KxSkinExtractUnstructured, BadInputGivesADefinedSkin) {
   }
   EXPECT_EQ(counts[0], counts[1]);
   EXPECT_GT(counts[0], 0u);
+}
+
+// Everything a face result holds: cells, coordinates, the input node each node copies, the
+// source cell of each node and cell, and the data sets carried onto it.
+struct FullSkin {
+  std::vector<std::vector<std::size_t>> cells;
+  std::vector<KbVec3d> coords;
+  std::vector<std::size_t> sourceNodes;
+  std::vector<std::size_t> nodeSources;
+  std::vector<std::size_t> cellSources;
+  std::vector<double> onNodes;
+  std::vector<double> onCells;
+
+  bool operator==(const FullSkin& o) const {
+    return std::tie(cells, coords, sourceNodes, nodeSources, cellSources, onNodes, onCells) ==
+           std::tie(o.cells, o.coords, o.sourceNodes, o.nodeSources, o.cellSources, o.onNodes,
+                    o.onCells);
+  }
+};
+
+FullSkin fullSkin(KiSkinExtractUnstructured& e, const KiCellFilterI* filter,
+                  const KiScalardSetI& nodeField, const KiScalardSetI& cellField) {
+  const auto& skin = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(e.extractSkin(filter));
+  FullSkin out;
+  out.cells = stored(skin).first;
+  const KeXTessellationGeometryI& g = skin.getTessellationGeometry();
+  for (std::size_t i = 0; i < g.getSize(); ++i) out.coords.push_back(g.getCoord(i));
+  for (std::size_t i = 0; i < g.getNumSourceNodes(); ++i) {
+    out.sourceNodes.push_back(g.getSourceNodeIndex(i));
+  }
+  out.nodeSources = skin.getNodeSourceCells();
+  out.cellSources = skin.getCellSourceCells();
+  const KiScalardSetI& onNodes = e.extractScalarSet(nodeField);
+  for (std::size_t i = 0; i < g.getSize(); ++i) out.onNodes.push_back(onNodes.get(i));
+  const KiScalardSetI& onCells = e.extractScalarSet(cellField);
+  for (std::size_t k = 0; k < out.cells.size(); ++k) out.onCells.push_back(onCells.get(k));
+  return out;
+}
+
+// Coordinates of any node id, stored from a first id on (which may lie far up).
+class OffsetGeometry : public KiGeometryI {
+ public:
+  std::size_t first = 0;
+  std::vector<KbVec3d> coords;
+  KbVec3d getCoord(std::size_t id) const override { return coords.at(id - first); }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  KbVec3d getMin() const override { return KbVec3d(-1, -1, -1); }
+  KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
+
+ private:
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+// Half of the node id at every node, whatever the id.
+class IdValues : public KiScalardSetI {
+ public:
+  std::size_t getTimeStamp() const override { return m_stamp; }
+  std::string getName() const override { return "half id"; }
+  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_NODE; }
+  double getMin() const override { return 0.0; }
+  double getMax() const override { return 1e300; }
+  double get(std::size_t i) const override { return static_cast<double>(i) * 0.5; }
+
+ private:
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
+};
+
+class OffsetListMesh : public KiVolumeMeshUnstructured {
+ public:
+  OffsetGeometry geometry;
+  skintest::ListTopology topology;
+  const KiGeometryI& getGeometry() const override { return geometry; }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
+};
+
+// Cells of every kind (tetrahedra, pyramids, wedges, hexahedra, pentagonal prisms, some of them
+// with facets split into sub-triangles), each glued at most once by a facet to a facet of an
+// earlier cell that is glued to nothing yet, so no face has three cells. Node ids from first on.
+void makeMixedMesh(OffsetListMesh& mesh, std::size_t numCells, std::size_t first, unsigned seed) {
+  std::mt19937 rng(seed);
+  const std::vector<skintest::Ids> kinds[] = {skintest::tetFacets(), skintest::pyramidFacets(),
+                                              skintest::wedgeFacets(), skintest::hexFacets(),
+                                              skintest::pentaPrismFacets()};
+  std::set<std::pair<std::size_t, std::size_t>> glued;
+  std::size_t next = first;
+  for (std::size_t c = 0; c < numCells; ++c) {
+    std::vector<skintest::Ids> facets = kinds[rng() % 5];
+    std::size_t numLocal = 0;
+    for (const skintest::Ids& f : facets)
+      for (std::size_t l : f) numLocal = std::max(numLocal, l + 1);
+    skintest::Ids nodes(numLocal);
+    for (std::size_t& id : nodes) id = next++;
+    if (c > 0 && rng() % 4 != 0) {
+      const std::size_t other = rng() % c;
+      const skintest::ListCell& theirCell = mesh.topology.cells[other];
+      const std::size_t theirFacet = rng() % theirCell.getNumFacets();
+      const std::size_t mine = rng() % facets.size();
+      skintest::Ids theirs;
+      theirCell.appendNodesIndexOfFacet(theirFacet, theirs);
+      if (theirs.size() == facets[mine].size() && !glued.count({other, theirFacet})) {
+        glued.insert({other, theirFacet});
+        glued.insert({c, mine});
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+          nodes[facets[mine][i]] = theirs[theirs.size() - 1 - i];
+        }
+      }
+    }
+    skintest::ListCell cell(std::move(nodes), facets);
+    if (rng() % 3 == 0) {
+      // Fans of the facets, in the cell's local numbering.
+      std::vector<skintest::Ids> fans;
+      for (const skintest::Ids& f : facets) {
+        fans.emplace_back();
+        for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+          fans.back().insert(fans.back().end(), {f[0], f[i], f[i + 1]});
+        }
+      }
+      cell.setSubTriangles(std::move(fans));
+    }
+    mesh.topology.cells.push_back(std::move(cell));
+  }
+  mesh.topology.finish();
+  mesh.geometry.first = first;
+  std::uniform_real_distribution<double> coord(-1.0, 1.0);
+  for (std::size_t id = first; id < next; ++id) {
+    mesh.geometry.coords.emplace_back(coord(rng), coord(rng), coord(rng));
+  }
+}
+
+// The skin built in bulk by the serial and the parallel extractor, and the parallel extractor's
+// faces run through an application tessellator, all equal the serial extractor's run through an
+// application tessellator: cells, node numbering, coordinates, sources and carried data sets,
+// for every cell kind, filters and dead cells, and node ids beyond the basic tessellator's array.
+TEST(KxSkinExtractUnstructured, BulkAndParallelTessellationEqualTheTessellatorsRun) {
+  auto hex = app::makeHexMesh(7);
+  auto tet = app::makeTetMesh(6);
+  std::vector<std::unique_ptr<OffsetListMesh>> mixed;
+  for (std::size_t first : {std::size_t{0}, KxTessellatorBasic::kMaxArrayIds - 20}) {
+    mixed.push_back(std::make_unique<OffsetListMesh>());
+    makeMixedMesh(*mixed.back(), first == 0 ? 3000 : 60, first, 7u + static_cast<unsigned>(first));
+  }
+  const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
+  struct Case {
+    std::string name;
+    const KiVolumeMeshUnstructured* mesh;
+    const KiCellFilterI* filter;
+    std::function<void()> prepare;
+  };
+  std::vector<bool> dead(tet->topology.getNumCells(), false);
+  for (std::size_t c = 0; c < dead.size(); c += 3) dead[c] = true;
+  const std::vector<Case> cases = {
+      {"hex", hex.get(), nullptr, [] {}},
+      {"hex filtered", hex.get(), &filter, [] {}},
+      {"tet with dead cells", tet.get(), nullptr, [&] { tet->topology.setDead(dead); }},
+      {"mixed", mixed[0].get(), nullptr, [] {}},
+      {"mixed filtered", mixed[0].get(), &filter, [] {}},
+      {"ids beyond the node array", mixed[1].get(), &filter, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    const KiVolumeMeshUnstructured& mesh = *c.mesh;
+    const KiVolumeTopologyExplicitI& topo = mesh.getTopology();
+    const IdValues nodeField;
+    app::ScalarSet cellField("cell", KiDataSet::PER_CELL);
+    for (std::size_t id = 0; id < topo.getNumCells(); ++id) {
+      cellField.values.push_back(static_cast<double>(id));
+    }
+    StampedTessellator application;
+    Extractor reference = make(mesh, false, &application);
+    const FullSkin expected = fullSkin(*reference, c.filter, nodeField, cellField);
+    ASSERT_FALSE(expected.cells.empty());
+    EXPECT_EQ(expected.sourceNodes.size(), expected.coords.size());
+
+    std::unique_ptr<KiTessellator> basic(KiTessellator::getNewTessellatorBasic());
+    StampedTessellator parallelApplication;
+    const struct {
+      const char* name;
+      bool parallel;
+      KiTessellator* tessellator;
+    } runs[] = {{"serial", false, nullptr},
+                {"parallel", true, nullptr},
+                {"parallel, handed a basic tessellator", true, basic.get()},
+                {"parallel, application tessellator", true, &parallelApplication}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.name);
+      Extractor e = make(mesh, run.parallel, run.tessellator);
+      EXPECT_TRUE(fullSkin(*e, c.filter, nodeField, cellField) == expected);
+    }
+  }
 }
 
 }  // namespace

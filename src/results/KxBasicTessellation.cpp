@@ -1,0 +1,228 @@
+// Bulk form of the basic tessellator's surface pass.
+#include "results/KxBasicTessellation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
+#include "results/KxTessellatorBasic.h"
+
+namespace {
+
+// Cells per chunk of the parallel form. Chunks are fixed by cell index, never by thread, so the
+// result does not depend on scheduling.
+constexpr std::size_t kCellsPerChunk = 2048;
+constexpr std::size_t kUnused = static_cast<std::size_t>(-1);
+
+// The output records of a run of cells, as the basic tessellator writes them: input node ids,
+// the size of each output cell, and the source cell of each.
+struct Records {
+  std::vector<std::size_t> ids;
+  std::vector<std::size_t> sizes;
+  std::vector<std::size_t> sources;
+  // An id at or above the node array was met.
+  bool beyondArray = false;
+
+  // Appends the records of cells [first, end). triangles is the caller's buffer.
+  void read(const KeSurfaceTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
+            std::size_t arrayIds, std::vector<std::size_t>& triangles) {
+    for (std::size_t q = first; q < end; ++q) {
+      const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
+      const std::size_t n = cell->getNumNodes();
+      // A planar triangulation of n nodes has fewer than 2n triangles: room for any honest cell.
+      triangles.assign(std::max<std::size_t>(24, 6 * n), 0);
+      const std::size_t numTriangles = cell->getSubTriangleNodesIndex(triangles);
+      if (3 * numTriangles > triangles.size()) {
+        throw std::out_of_range(
+            "KxTessellatorBasic: a cell reported more sub-triangles than it wrote");
+      }
+      const std::size_t source = cell->getParentCellIndex();
+      auto add = [&](std::size_t local) {
+        const std::size_t id = cell->getNodeIndex(local);
+        if (id >= arrayIds) beyondArray = true;
+        ids.push_back(id);
+      };
+      if (numTriangles == 0) {
+        for (std::size_t j = 0; j < n; ++j) add(j);
+        sizes.push_back(n);
+        sources.push_back(source);
+      }
+      for (std::size_t t = 0; t < numTriangles; ++t) {
+        for (std::size_t j = 0; j < 3; ++j) add(triangles[3 * t + j]);
+        sizes.push_back(3);
+        sources.push_back(source);
+      }
+    }
+  }
+};
+
+// The parts of the result, handed to the mesh at the end.
+struct Result {
+  std::vector<std::size_t> nodeIds;
+  std::vector<std::size_t> cellOffsets;
+  std::vector<std::size_t> cellSources;
+  std::vector<KbVec3<double>> coords;
+  std::vector<std::size_t> sourceNodes;
+};
+
+// Serially: one read, then every id numbered at its first use.
+bool runSerial(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
+               std::size_t arrayIds, Result& out) {
+  Records records;
+  std::vector<std::size_t> triangles;
+  records.read(cells, 0, cells.getNumCells(), arrayIds, triangles);
+  if (records.beyondArray) return false;
+  std::vector<std::size_t> outputIds(arrayIds, kUnused);
+  for (std::size_t& id : records.ids) {
+    std::size_t& output = outputIds[id];
+    if (output == kUnused) {
+      output = out.sourceNodes.size();
+      out.sourceNodes.push_back(id);
+    }
+    id = output;
+  }
+  out.nodeIds = std::move(records.ids);
+  out.cellOffsets.resize(records.sizes.size());
+  std::size_t offset = 0;
+  for (std::size_t k = 0; k < records.sizes.size(); ++k) {
+    out.cellOffsets[k] = offset;
+    offset += records.sizes[k];
+  }
+  out.cellSources = std::move(records.sources);
+  out.coords.resize(out.sourceNodes.size());
+  for (std::size_t o = 0; o < out.sourceNodes.size(); ++o) {
+    out.coords[o] = geometry.getCoord(out.sourceNodes[o]);
+  }
+  return true;
+}
+
+// body(first, end) for every range of [0, n) of grain items or more, on the module's arena.
+template <typename Body>
+void forRanges(std::size_t n, std::size_t grain, const Body& body) {
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, n, grain),
+      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
+}
+
+bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
+                 std::size_t arrayIds, Result& out) {
+  const std::size_t numCells = cells.getNumCells();
+  const std::size_t numChunks = (numCells + kCellsPerChunk - 1) / kCellsPerChunk;
+  std::vector<Records> chunks(numChunks);
+  std::atomic<bool> beyondArray{false};
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    std::vector<std::size_t> triangles;
+    for (std::size_t c = first; c < end; ++c) {
+      chunks[c].read(cells, c * kCellsPerChunk, std::min(numCells, (c + 1) * kCellsPerChunk),
+                     arrayIds, triangles);
+      if (chunks[c].beyondArray) beyondArray.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (beyondArray.load()) return false;
+
+  // Where each chunk's ids and output cells go.
+  std::vector<std::size_t> idBase(numChunks + 1, 0);
+  std::vector<std::size_t> cellBase(numChunks + 1, 0);
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    idBase[c + 1] = idBase[c] + chunks[c].ids.size();
+    cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
+  }
+  out.nodeIds.resize(idBase[numChunks]);
+  out.cellOffsets.resize(cellBase[numChunks]);
+  out.cellSources.resize(cellBase[numChunks]);
+
+  // firstUse[id]: the lowest position naming id; later the output id of id.
+  const std::unique_ptr<std::atomic<std::size_t>[]> firstUse(
+      new std::atomic<std::size_t>[arrayIds]);
+  forRanges(arrayIds, 1 << 16, [&](std::size_t first, std::size_t end) {
+    for (std::size_t id = first; id < end; ++id) {
+      firstUse[id].store(kUnused, std::memory_order_relaxed);
+    }
+  });
+
+  // Records into place, each chunk's own released as soon as it is copied; first uses.
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      Records& records = chunks[c];
+      std::size_t position = idBase[c];
+      for (std::size_t k = 0; k < records.sizes.size(); ++k) {
+        out.cellOffsets[cellBase[c] + k] = position;
+        out.cellSources[cellBase[c] + k] = records.sources[k];
+        position += records.sizes[k];
+      }
+      std::copy(records.ids.begin(), records.ids.end(), out.nodeIds.begin() + idBase[c]);
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        std::atomic<std::size_t>& slot = firstUse[out.nodeIds[p]];
+        std::size_t seen = slot.load(std::memory_order_relaxed);
+        while (p < seen && !slot.compare_exchange_weak(seen, p, std::memory_order_relaxed)) {
+        }
+      }
+      records = Records();
+    }
+  });
+
+  // First uses per chunk, then numbered in position order.
+  std::vector<std::size_t> newBase(numChunks + 1, 0);
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      std::size_t count = 0;
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        count += firstUse[out.nodeIds[p]].load(std::memory_order_relaxed) == p;
+      }
+      newBase[c + 1] = count;
+    }
+  });
+  for (std::size_t c = 0; c < numChunks; ++c) newBase[c + 1] += newBase[c];
+  out.sourceNodes.resize(newBase[numChunks]);
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      std::size_t output = newBase[c];
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        const std::size_t id = out.nodeIds[p];
+        if (firstUse[id].load(std::memory_order_relaxed) == p) out.sourceNodes[output++] = id;
+      }
+    }
+  });
+
+  // Output ids and coordinates by output node, then the records renumbered.
+  const std::size_t numNodes = out.sourceNodes.size();
+  out.coords.resize(numNodes);
+  forRanges(numNodes, 4096, [&](std::size_t first, std::size_t end) {
+    for (std::size_t o = first; o < end; ++o) {
+      const std::size_t id = out.sourceNodes[o];
+      firstUse[id].store(o, std::memory_order_relaxed);
+      out.coords[o] = geometry.getCoord(id);
+    }
+  });
+  forRanges(out.nodeIds.size(), 1 << 14, [&](std::size_t first, std::size_t end) {
+    for (std::size_t p = first; p < end; ++p) {
+      out.nodeIds[p] = firstUse[out.nodeIds[p]].load(std::memory_order_relaxed);
+    }
+  });
+  return true;
+}
+
+}  // namespace
+
+bool KxBasicTessellation::tessellate(KeXtractedTessellatedSurfaceMeshI& mesh,
+                                     const KeSurfaceTopologyBeforeTessellationI& cells,
+                                     const KiTopologyExplicitI& topology,
+                                     const KiGeometryI& geometry, bool parallel) {
+  const std::size_t arrayIds = std::min(topology.getEndNodeId(), KxTessellatorBasic::kMaxArrayIds);
+  Result result;
+  const bool done = parallel ? runParallel(cells, geometry, arrayIds, result)
+                             : runSerial(cells, geometry, arrayIds, result);
+  if (!done) return false;
+  mesh.assignTessellation(std::move(result.nodeIds), std::move(result.cellOffsets),
+                          std::move(result.cellSources), std::move(result.coords),
+                          std::move(result.sourceNodes));
+  return true;
+}
