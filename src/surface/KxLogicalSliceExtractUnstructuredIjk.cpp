@@ -1,26 +1,14 @@
 // Logical slices of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxNodeIdRange.h"
-#include "gridlux/KxExtractError.h"
+#include "isovalue/KxBindingCheck.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
-
-namespace {
-
-// Prints the message and throws KxExtractError unless the set has the binding.
-void requireBinding(const KiDataSet& set, KiDataSet::DataBinding binding, const char* message) {
-  if (set.getBinding() == binding) return;
-  std::cout << message << std::endl;
-  throw KxExtractError();
-}
-
-}  // namespace
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshUnstructuredIjk& mesh, bool /*parallel*/) {
@@ -193,8 +181,7 @@ void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongK(std::size_t sliceInd
 
 const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetIjk& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_CELL,
-                 "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+  checkBindingOf(dataSet);
   const KiTopologyIjk& t = m_mesh->getTopology();
   const KxDataSetIFromIjk<double> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                        t.getNumCellsK());
@@ -203,15 +190,13 @@ const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSe
 
 const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetI& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_NODE,
-                 "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+  checkBindingOf(dataSet);
   return m_result.mapScalarSet(dataSet);
 }
 
 const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
     const KiVec3dSetIjk& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_CELL,
-                 "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+  checkBindingOf(dataSet);
   const KiTopologyIjk& t = m_mesh->getTopology();
   const KxDataSetIFromIjk<KbVec3<double>> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                                t.getNumCellsK());
@@ -220,8 +205,7 @@ const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extract
 
 const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
     const KiVec3dSetI& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_NODE,
-                 "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+  checkBindingOf(dataSet);
   return m_result.mapVec3Set(dataSet);
 }
 
