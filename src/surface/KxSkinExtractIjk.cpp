@@ -48,20 +48,17 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
   const std::size_t f = KxInputTimeStamps::stampOf(filter);
   const bool topologyChanged =
       m_topology.getTimeStamp() != m_stamps.topologyStamp || f != m_stamps.cellFilterStamp;
-  bool geometryChanged = false;
+  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
+  if (!topologyChanged && !geometryChanged) return;
+  // Either change recomputes every coordinate: of new faces, or of the same ones.
   if (topologyChanged) {
     m_skin.clear();
-    geometryChanged = true;
+  } else {
+    m_skin.clearCoords();
   }
-  if (m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp) {
-    geometryChanged = true;
-    if (!topologyChanged) m_skin.clearCoords();
-  }
-  if (!topologyChanged && !geometryChanged) return;
 
-  beginCallback(geometryChanged, topologyChanged, false);
+  beginCallback(true, topologyChanged, false);
   m_topologyChanged = topologyChanged;
-  m_geometryChanged = geometryChanged;
   m_ni = m_topology.getNumCellsI();
   m_nj = m_topology.getNumCellsJ();
   m_nk = m_topology.getNumCellsK();
@@ -78,7 +75,7 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
     m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
   }
   m_stamps.update(filter);
-  endCallback(geometryChanged, topologyChanged, false);
+  endCallback(true, topologyChanged, false);
 }
 
 void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj,
@@ -90,10 +87,8 @@ void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::s
     m_skin.addSkinFace(KePolygonCell(4 * m_numFaces, 4), KePolygonCell(std::move(input)),
                        pi + pj * m_ni + pk * m_ni * m_nj);
   }
-  if (m_geometryChanged) {
-    for (int n = 0; n < 4; ++n) {
-      m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
-    }
+  for (int n = 0; n < 4; ++n) {
+    m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
   }
   ++m_numFaces;
 }
@@ -105,7 +100,7 @@ void KxSkinExtractIjk::buildBlockSkin() {
     m_skin.getWritableTopology().reserve(faces);
     m_skin.getSkinFaces().reserve(faces);
   }
-  if (m_geometryChanged) m_skin.getWritableGeometry().reserve(4 * faces);
+  m_skin.getWritableGeometry().reserve(4 * faces);
   for (std::size_t i : {std::size_t{0}, ni}) {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {
