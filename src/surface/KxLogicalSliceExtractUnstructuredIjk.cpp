@@ -1,13 +1,11 @@
 // Logical slices of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxNodeIdRange.h"
 #include "isovalue/KxBindingCheck.h"
+#include "probe/KxCellNodeIdCheck.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
@@ -94,13 +92,7 @@ void KxLogicalSliceExtractUnstructuredIjk::checkNodeIds(const KiVolumeCell& cell
   const KiVolumeTopologyExplicitIjk& t = m_mesh->getTopology();
   const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
   for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
-    const std::size_t id = cell.getNodeIndex(n);
-    if (range.contains(id)) continue;
-    throw std::out_of_range("cell (" + std::to_string(i) + "," + std::to_string(j) + "," +
-                            std::to_string(k) + ") names node id " + std::to_string(id) +
-                            ", outside the topology's node ids [" +
-                            std::to_string(range.getBegin()) + ", " +
-                            std::to_string(range.getBegin() + range.getSize()) + ")");
+    kxCheckNodeId(range, KxTriplet(i, j, k), cell.getNodeIndex(n));
   }
 }
 

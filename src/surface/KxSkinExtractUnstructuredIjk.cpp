@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/KxNodeIdRange.h"
+#include "probe/KxCellNodeIdCheck.h"
 
 namespace {
 
@@ -109,11 +110,7 @@ void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const 
   const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
   const std::size_t count = static_cast<std::size_t>(last - first);
   const std::size_t bad = range.findOutside(first, count);
-  if (bad == count) return;
-  throw std::out_of_range("cell " + cellName(i, j, k) + " names node id " +
-                          std::to_string(first[bad]) + ", outside the topology's node ids [" +
-                          std::to_string(range.getBegin()) + ", " +
-                          std::to_string(range.getBegin() + range.getSize()) + ")");
+  if (bad != count) kxCheckNodeId(range, KxTriplet(i, j, k), first[bad]);
 }
 
 void KxSkinExtractUnstructuredIjk::buildFacetMap(const KiVolumeCell& model, std::size_t i,
