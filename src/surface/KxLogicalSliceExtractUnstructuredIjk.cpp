@@ -52,9 +52,7 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
     return m_result;
   }
 
-  m_faceIds.clear();
-  m_faceEnds.clear();
-  m_faceSources.clear();
+  m_faces.clear();
   const double faceCoord = upperFace ? 1.0 : 0.0;
   switch (axis) {
     case KiSliceAxis::I:
@@ -73,15 +71,9 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
   beginCallback(true, true, false);
   record.invalidate();
   m_result.clear();
-  m_result.reserveCells(m_faceEnds.size());
-  m_result.reserveCoords(m_faceIds.size());
-  const KiGeometryI& geometry = m_mesh->getGeometry();
-  std::size_t begin = 0;
-  for (std::size_t f = 0; f < m_faceEnds.size(); ++f) {
-    m_result.addCell(m_faceIds.begin() + begin, m_faceIds.begin() + m_faceEnds[f], m_faceSources[f],
-                     geometry);
-    begin = m_faceEnds[f];
-  }
+  m_result.reserveCells(m_faces.getNumFaces());
+  m_result.reserveCoords(m_faces.getNumIds());
+  m_faces.appendTo(m_result, m_mesh->getGeometry());
   record.update(axis, sliceIndex, upperFace, filter);
   endCallback(true, true, false);
   return m_result;
@@ -113,9 +105,8 @@ void KxLogicalSliceExtractUnstructuredIjk::walkLayer(const Topology& topology, K
       if (cell == nullptr) continue;
       checkNodeIds(*cell, v[0], v[1], v[2]);
       if (!facetOf(*cell, faceCoord, m_nodeIds)) continue;
-      m_faceIds.insert(m_faceIds.end(), m_nodeIds.begin(), m_nodeIds.end());
-      m_faceEnds.push_back(m_faceIds.size());
-      m_faceSources.push_back(v[0] + v[1] * ni + v[2] * ni * nj);
+      m_faces.add(m_nodeIds.data(), m_nodeIds.data() + m_nodeIds.size(),
+                  v[0] + v[1] * ni + v[2] * ni * nj);
     }
   }
 }
