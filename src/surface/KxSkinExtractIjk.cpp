@@ -32,24 +32,26 @@ KxSkinExtractIjk::KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeomet
 KxSkinExtractIjk::~KxSkinExtractIjk() = default;
 
 const KiSurfaceMeshUnstructured& KxSkinExtractIjk::extractSkin(const KiCellFilterIjk* cellFilter) {
-  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
-                    nk = m_topology.getNumCellsK();
-  const bool sameInputs = m_topology.getTimeStamp() == m_stamps.topologyStamp &&
-                          m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp &&
-                          m_stamps.cellFilterStamp == SIZE_MAX;
-  // A view derived from the counts is refreshed; an empty block reads no coordinate.
-  if (m_view != nullptr && !sameInputs && ni > 0 && nj > 0 && nk > 0) m_view->update(ni, nj, nk);
   const KxDeadCellFilterScopeIjk scope(m_topology, cellFilter);
   build(scope.get());
   return m_skin;
 }
 
 void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
-  const std::size_t f = KxInputTimeStamps::stampOf(filter);
+  const bool meshChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp;
   const bool topologyChanged =
-      m_topology.getTimeStamp() != m_stamps.topologyStamp || f != m_stamps.cellFilterStamp;
+      meshChanged || KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
   const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (!topologyChanged && !geometryChanged) return;
+  m_ni = m_topology.getNumCellsI();
+  m_nj = m_topology.getNumCellsJ();
+  m_nk = m_topology.getNumCellsK();
+  const bool empty = m_ni == 0 || m_nj == 0 || m_nk == 0;
+  // A view derived from the counts or the box follows a resized or moved mesh, before anything
+  // changes; an empty block reads nothing.
+  if (m_view != nullptr && (meshChanged || geometryChanged) && !empty) {
+    m_view->update(m_ni, m_nj, m_nk);
+  }
   // Either change recomputes every coordinate: of new faces, or of the same ones.
   if (topologyChanged) {
     m_skin.clear();
@@ -59,11 +61,8 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
 
   beginCallback(true, topologyChanged, false);
   m_topologyChanged = topologyChanged;
-  m_ni = m_topology.getNumCellsI();
-  m_nj = m_topology.getNumCellsJ();
-  m_nk = m_topology.getNumCellsK();
   m_numFaces = 0;
-  if (m_ni > 0 && m_nj > 0 && m_nk > 0) {
+  if (!empty) {
     if (filter == nullptr) {
       buildBlockSkin();
     } else {
