@@ -1,20 +1,9 @@
 // Cell extraction of unstructured-ijk and hexahedron-ijk meshes and their factories.
 #include "surface/KxCellExtractUnstructuredIjk.h"
 
-#include <iostream>
 #include <memory>
 
-#include "gridlux/KxExtractError.h"
-
-namespace {
-
-// Writes the message as a line on standard output, then throws.
-[[noreturn]] void refuse(const char* message) {
-  std::cout << message << std::endl;
-  throw KxExtractError();
-}
-
-}  // namespace
+#include "isovalue/KxBindingCheck.h"
 
 KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshUnstructuredIjk& mesh, bool, KiTessellator* tessellator) {
@@ -38,30 +27,22 @@ KxCellExtractUnstructuredIjk::KxCellExtractUnstructuredIjk(const KiVolumeMeshHex
 
 const KiScalardSetI& KxCellExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetIjk& scalarSet) {
-  if (scalarSet.getBinding() != KiDataSet::PER_CELL) {
-    refuse("Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
-  }
+  checkBindingOf(scalarSet);
   return KxCellExtractIjk::extractScalarSet(scalarSet);
 }
 
 const KiVec3dSetI& KxCellExtractUnstructuredIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
-  if (vec3Set.getBinding() != KiDataSet::PER_CELL) {
-    refuse("Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
-  }
+  checkBindingOf(vec3Set);
   return KxCellExtractIjk::extractVec3Set(vec3Set);
 }
 
 const KiScalardSetI& KxCellExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetI& scalarSet) {
-  if (scalarSet.getBinding() != KiDataSet::PER_NODE) {
-    refuse("Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
-  }
+  checkBindingOf(scalarSet);
   return inner().extractScalarSet(scalarSet);
 }
 
 const KiVec3dSetI& KxCellExtractUnstructuredIjk::extractVec3Set(const KiVec3dSetI& vec3Set) {
-  if (vec3Set.getBinding() != KiDataSet::PER_NODE) {
-    refuse("Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
-  }
+  checkBindingOf(vec3Set);
   return inner().extractVec3Set(vec3Set);
 }

@@ -1,26 +1,12 @@
 // Logical slices of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
-#include <iostream>
-#include <stdexcept>
-#include <string>
-
 #include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxNodeIdRange.h"
-#include "gridlux/KxExtractError.h"
+#include "isovalue/KxBindingCheck.h"
+#include "probe/KxCellNodeIdCheck.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
-
-namespace {
-
-// Prints the message and throws KxExtractError unless the set has the binding.
-void requireBinding(const KiDataSet& set, KiDataSet::DataBinding binding, const char* message) {
-  if (set.getBinding() == binding) return;
-  std::cout << message << std::endl;
-  throw KxExtractError();
-}
-
-}  // namespace
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshUnstructuredIjk& mesh, bool /*parallel*/) {
@@ -66,9 +52,7 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
     return m_result;
   }
 
-  m_faceIds.clear();
-  m_faceEnds.clear();
-  m_faceSources.clear();
+  m_faces.clear();
   const double faceCoord = upperFace ? 1.0 : 0.0;
   switch (axis) {
     case KiSliceAxis::I:
@@ -87,15 +71,9 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
   beginCallback(true, true, false);
   record.invalidate();
   m_result.clear();
-  m_result.reserveCells(m_faceEnds.size());
-  m_result.reserveCoords(m_faceIds.size());
-  const KiGeometryI& geometry = m_mesh->getGeometry();
-  std::size_t begin = 0;
-  for (std::size_t f = 0; f < m_faceEnds.size(); ++f) {
-    m_result.addCell(m_faceIds.begin() + begin, m_faceIds.begin() + m_faceEnds[f], m_faceSources[f],
-                     geometry);
-    begin = m_faceEnds[f];
-  }
+  m_result.reserveCells(m_faces.getNumFaces());
+  m_result.reserveCoords(m_faces.getNumIds());
+  m_faces.appendTo(m_result, m_mesh->getGeometry());
   record.update(axis, sliceIndex, upperFace, filter);
   endCallback(true, true, false);
   return m_result;
@@ -106,13 +84,7 @@ void KxLogicalSliceExtractUnstructuredIjk::checkNodeIds(const KiVolumeCell& cell
   const KiVolumeTopologyExplicitIjk& t = m_mesh->getTopology();
   const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
   for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
-    const std::size_t id = cell.getNodeIndex(n);
-    if (range.contains(id)) continue;
-    throw std::out_of_range("cell (" + std::to_string(i) + "," + std::to_string(j) + "," +
-                            std::to_string(k) + ") names node id " + std::to_string(id) +
-                            ", outside the topology's node ids [" +
-                            std::to_string(range.getBegin()) + ", " +
-                            std::to_string(range.getBegin() + range.getSize()) + ")");
+    kxCheckNodeId(range, KxTriplet(i, j, k), cell.getNodeIndex(n));
   }
 }
 
@@ -133,9 +105,8 @@ void KxLogicalSliceExtractUnstructuredIjk::walkLayer(const Topology& topology, K
       if (cell == nullptr) continue;
       checkNodeIds(*cell, v[0], v[1], v[2]);
       if (!facetOf(*cell, faceCoord, m_nodeIds)) continue;
-      m_faceIds.insert(m_faceIds.end(), m_nodeIds.begin(), m_nodeIds.end());
-      m_faceEnds.push_back(m_faceIds.size());
-      m_faceSources.push_back(v[0] + v[1] * ni + v[2] * ni * nj);
+      m_faces.add(m_nodeIds.data(), m_nodeIds.data() + m_nodeIds.size(),
+                  v[0] + v[1] * ni + v[2] * ni * nj);
     }
   }
 }
@@ -193,8 +164,7 @@ void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongK(std::size_t sliceInd
 
 const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetIjk& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_CELL,
-                 "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+  checkBindingOf(dataSet);
   const KiTopologyIjk& t = m_mesh->getTopology();
   const KxDataSetIFromIjk<double> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                        t.getNumCellsK());
@@ -203,15 +173,13 @@ const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSe
 
 const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetI& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_NODE,
-                 "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+  checkBindingOf(dataSet);
   return m_result.mapScalarSet(dataSet);
 }
 
 const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
     const KiVec3dSetIjk& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_CELL,
-                 "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+  checkBindingOf(dataSet);
   const KiTopologyIjk& t = m_mesh->getTopology();
   const KxDataSetIFromIjk<KbVec3<double>> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                                t.getNumCellsK());
@@ -220,8 +188,7 @@ const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extract
 
 const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extractVec3Set(
     const KiVec3dSetI& dataSet) {
-  requireBinding(dataSet, KiDataSet::PER_NODE,
-                 "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+  checkBindingOf(dataSet);
   return m_result.mapVec3Set(dataSet);
 }
 

@@ -9,6 +9,7 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KiLogicalSliceExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
+#include "surface/KxFaceList.h"
 #include "surface/KxLogicalSliceParameters.h"
 
 // The slice of an unstructured-ijk mesh: the facet of each accepted cell of the layer whose nodes
@@ -69,10 +70,8 @@ class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtrac
  private:
   void checkNodeIds(const KiVolumeCell& cell, std::size_t i, std::size_t j, std::size_t k) const;
 
-  // The face list of the last walk: node ids, end offset and source cell per face.
-  std::vector<std::size_t> m_faceIds;
-  std::vector<std::size_t> m_faceEnds;
-  std::vector<std::size_t> m_faceSources;
+  // The faces of the last walk.
+  KxFaceList m_faces;
   std::vector<std::size_t> m_nodeIds;
 };
 

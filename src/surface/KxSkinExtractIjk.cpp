@@ -32,41 +32,37 @@ KxSkinExtractIjk::KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeomet
 KxSkinExtractIjk::~KxSkinExtractIjk() = default;
 
 const KiSurfaceMeshUnstructured& KxSkinExtractIjk::extractSkin(const KiCellFilterIjk* cellFilter) {
-  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
-                    nk = m_topology.getNumCellsK();
-  const bool sameInputs = m_topology.getTimeStamp() == m_stamps.topologyStamp &&
-                          m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp &&
-                          m_stamps.cellFilterStamp == SIZE_MAX;
-  // A view derived from the counts is refreshed; an empty block reads no coordinate.
-  if (m_view != nullptr && !sameInputs && ni > 0 && nj > 0 && nk > 0) m_view->update(ni, nj, nk);
   const KxDeadCellFilterScopeIjk scope(m_topology, cellFilter);
   build(scope.get());
   return m_skin;
 }
 
 void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
-  const std::size_t f = KxInputTimeStamps::stampOf(filter);
+  const bool meshChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp;
   const bool topologyChanged =
-      m_topology.getTimeStamp() != m_stamps.topologyStamp || f != m_stamps.cellFilterStamp;
-  bool geometryChanged = false;
-  if (topologyChanged) {
-    m_skin.clear();
-    geometryChanged = true;
-  }
-  if (m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp) {
-    geometryChanged = true;
-    if (!topologyChanged) m_skin.clearCoords();
-  }
+      meshChanged || KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
+  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (!topologyChanged && !geometryChanged) return;
-
-  beginCallback(geometryChanged, topologyChanged, false);
-  m_topologyChanged = topologyChanged;
-  m_geometryChanged = geometryChanged;
   m_ni = m_topology.getNumCellsI();
   m_nj = m_topology.getNumCellsJ();
   m_nk = m_topology.getNumCellsK();
+  const bool empty = m_ni == 0 || m_nj == 0 || m_nk == 0;
+  // A view derived from the counts or the box follows a resized or moved mesh, before anything
+  // changes; an empty block reads nothing.
+  if (m_view != nullptr && (meshChanged || geometryChanged) && !empty) {
+    m_view->update(m_ni, m_nj, m_nk);
+  }
+  // Either change recomputes every coordinate: of new faces, or of the same ones.
+  if (topologyChanged) {
+    m_skin.clear();
+  } else {
+    m_skin.clearCoords();
+  }
+
+  beginCallback(true, topologyChanged, false);
+  m_topologyChanged = topologyChanged;
   m_numFaces = 0;
-  if (m_ni > 0 && m_nj > 0 && m_nk > 0) {
+  if (!empty) {
     if (filter == nullptr) {
       buildBlockSkin();
     } else {
@@ -78,7 +74,7 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
     m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
   }
   m_stamps.update(filter);
-  endCallback(geometryChanged, topologyChanged, false);
+  endCallback(true, topologyChanged, false);
 }
 
 void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj,
@@ -90,10 +86,8 @@ void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::s
     m_skin.addSkinFace(KePolygonCell(4 * m_numFaces, 4), KePolygonCell(std::move(input)),
                        pi + pj * m_ni + pk * m_ni * m_nj);
   }
-  if (m_geometryChanged) {
-    for (int n = 0; n < 4; ++n) {
-      m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
-    }
+  for (int n = 0; n < 4; ++n) {
+    m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
   }
   ++m_numFaces;
 }
@@ -105,7 +99,7 @@ void KxSkinExtractIjk::buildBlockSkin() {
     m_skin.getWritableTopology().reserve(faces);
     m_skin.getSkinFaces().reserve(faces);
   }
-  if (m_geometryChanged) m_skin.getWritableGeometry().reserve(4 * faces);
+  m_skin.getWritableGeometry().reserve(4 * faces);
   for (std::size_t i : {std::size_t{0}, ni}) {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {

@@ -52,7 +52,7 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   const KiGeometryIjk* m_coordinates;
   KxInputTimeStamps m_stamps;
   // State of the build in progress.
-  bool m_topologyChanged = false, m_geometryChanged = false;
+  bool m_topologyChanged = false;
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0, m_numFaces = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/KxNodeIdRange.h"
+#include "probe/KxCellNodeIdCheck.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ void KxSkinExtractUnstructuredIjk::updateSkin(const KiCellFilterIjk* filter) {
     endCallback(true, false, false);
     return;
   }
-  m_faceIds.clear();
-  m_faceEnds.clear();
-  m_faceSources.clear();
+  m_faces.clear();
   buildSkin(filter);
 
   beginCallback(true, true, false);
@@ -84,23 +83,14 @@ void KxSkinExtractUnstructuredIjk::updateSkin(const KiCellFilterIjk* filter) {
   m_result->reserveCoords(surfaceEstimate(t.getEndNodeId()));
   m_result->reserveCells(surfaceEstimate(t.getNumCellsI() * t.getNumCellsJ() * t.getNumCellsK()) +
                          1);
-  const KiGeometryI& geometry = m_mesh.getGeometry();
-  std::size_t begin = 0;
-  for (std::size_t f = 0; f < m_faceEnds.size(); ++f) {
-    m_result->addCell(m_faceIds.begin() + begin, m_faceIds.begin() + m_faceEnds[f],
-                      m_faceSources[f], geometry);
-    begin = m_faceEnds[f];
-  }
+  m_faces.appendTo(*m_result, m_mesh.getGeometry());
   m_stamps.update(filter);
   endCallback(true, true, false);
 }
 
 void KxSkinExtractUnstructuredIjk::emitFace(const std::size_t* first, const std::size_t* last,
                                             std::size_t source) {
-  if (first == last) return;
-  m_faceIds.insert(m_faceIds.end(), first, last);
-  m_faceEnds.push_back(m_faceIds.size());
-  m_faceSources.push_back(source);
+  if (first != last) m_faces.add(first, last, source);
 }
 
 void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const std::size_t* last,
@@ -109,11 +99,7 @@ void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const 
   const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
   const std::size_t count = static_cast<std::size_t>(last - first);
   const std::size_t bad = range.findOutside(first, count);
-  if (bad == count) return;
-  throw std::out_of_range("cell " + cellName(i, j, k) + " names node id " +
-                          std::to_string(first[bad]) + ", outside the topology's node ids [" +
-                          std::to_string(range.getBegin()) + ", " +
-                          std::to_string(range.getBegin() + range.getSize()) + ")");
+  if (bad != count) kxCheckNodeId(range, KxTriplet(i, j, k), first[bad]);
 }
 
 void KxSkinExtractUnstructuredIjk::buildFacetMap(const KiVolumeCell& model, std::size_t i,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cells/KxVolumeMeshHexahedronIjk.h"
+#include "surface/KxFaceList.h"
 #include "surface/KxSkinExtractUnstructuredIjkBase.h"
 
 // Skin of an unstructured-ijk mesh. A facet of cell (i, j, k) can only be shared with the cell
@@ -32,22 +33,20 @@ class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std
   void buildSkin(const KiCellFilterIjk* filter) override;
   const KiTopologyIjk& getInputTopology() const override { return m_mesh.getTopology(); }
 
-  // Appends one face of the walk.
+  // Appends one face of the walk, unless it has no node.
   void emitFace(const std::size_t* first, const std::size_t* last, std::size_t source);
   // Throws std::out_of_range naming cell (i, j, k) for an id outside the topology's range.
   void checkNodeIds(const std::size_t* first, const std::size_t* last, std::size_t i, std::size_t j,
                     std::size_t k) const;
 
   const KiVolumeMeshUnstructuredIjk& m_mesh;
-  // The face list of the last walk: node ids, end offset and source cell per face.
-  std::vector<std::size_t> m_faceIds;
-  std::vector<std::size_t> m_faceEnds;
-  std::vector<std::size_t> m_faceSources;
 
  private:
   // Facet of every block side of the model cell (slot = axis + 3 * side).
   void buildFacetMap(const KiVolumeCell& model, std::size_t i, std::size_t j, std::size_t k);
 
+  // The faces of the last walk.
+  KxFaceList m_faces;
   std::array<std::size_t, 6> m_facetMap{};
   std::array<std::vector<std::size_t>, 6> m_facets;
   std::vector<std::size_t> m_neighbourFacet;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <iostream>
 #include <memory>
 
 #include "cells/KxDataSetIFromIjk.h"
@@ -10,7 +9,7 @@
 #include "framework/KxExtractor.h"
 #include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
-#include "gridlux/KxExtractError.h"
+#include "isovalue/KxBindingCheck.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
 // Owns the result and the input stamp record; extractSkin wraps the filter for dead cells for
@@ -30,29 +29,25 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
     return *m_result;
   }
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& dataSet) override {
-    requireBinding(dataSet, KiDataSet::PER_CELL,
-                   "Extraction of dataset of type KiScalardSetIjk must have a binding PER_CELL");
+    checkBindingOf(dataSet);
     const KiTopologyIjk& t = getInputTopology();
     const KxDataSetIFromIjk<double> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                          t.getNumCellsK());
     return m_result->mapScalarSet(view);
   }
   const KiScalardSetI& extractScalarSet(const KiScalardSetI& dataSet) override {
-    requireBinding(dataSet, KiDataSet::PER_NODE,
-                   "Extraction of dataset of type KiScalardSetI must have a binding PER_NODE");
+    checkBindingOf(dataSet);
     return m_result->mapScalarSet(dataSet);
   }
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& dataSet) override {
-    requireBinding(dataSet, KiDataSet::PER_CELL,
-                   "Extraction of dataset of type KiVec3dSetIjk must have a binding PER_CELL");
+    checkBindingOf(dataSet);
     const KiTopologyIjk& t = getInputTopology();
     const KxDataSetIFromIjk<KbVec3<double>> view(dataSet, t.getNumCellsI(), t.getNumCellsJ(),
                                                  t.getNumCellsK());
     return m_result->mapVec3Set(view);
   }
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& dataSet) override {
-    requireBinding(dataSet, KiDataSet::PER_NODE,
-                   "Extraction of dataset of type KiVec3dSetI must have a binding PER_NODE");
+    checkBindingOf(dataSet);
     return m_result->mapVec3Set(dataSet);
   }
   const KiSurfaceMeshUnstructured& getExtract() const override { return *m_result; }
@@ -71,14 +66,6 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
   virtual void buildSkin(const KiCellFilterIjk* filter) = 0;
   // The topology whose counts, dead cells and stamp the extractor follows.
   virtual const KiTopologyIjk& getInputTopology() const = 0;
-
-  // Prints the message and throws KxExtractError unless the set has the binding.
-  static void requireBinding(const KiDataSet& set, KiDataSet::DataBinding binding,
-                             const char* message) {
-    if (set.getBinding() == binding) return;
-    std::cout << message << std::endl;
-    throw KxExtractError();
-  }
 
   std::unique_ptr<KeSurfaceMeshUnstructured<K>> m_result;
   KxInputTimeStamps m_stamps;

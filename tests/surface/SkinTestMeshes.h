@@ -114,6 +114,40 @@ class ListTopology : public KiVolumeTopologyExplicitI {
   }
 };
 
+/// Facets of a 10-node tetrahedron: corners 0-3, mid-edge nodes 4 (0-1), 5 (1-2), 6 (0-2),
+/// 7 (0-3), 8 (1-3), 9 (2-3); each facet lists corner, mid-edge, corner, ...
+inline std::vector<Ids> tet10Facets() {
+  return {{0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+}
+
+/// Each facet of tet10Facets split into four sub-triangles: three at its corners, one in the
+/// middle.
+inline std::vector<Ids> tet10SubTriangles() {
+  std::vector<Ids> subTriangles;
+  for (const Ids& f : tet10Facets())
+    subTriangles.push_back(
+        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
+  return subTriangles;
+}
+
+/// Appends two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 (the second takes
+/// them as 0, 2, 1; nodes 10-13 are its own), with tet10SubTriangles, then finishes the topology.
+inline void addTwoQuadraticTetrahedra(ListTopology& t) {
+  t.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, tet10Facets());
+  t.cells.emplace_back(Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, tet10Facets());
+  for (ListCell& c : t.cells) c.setSubTriangles(tet10SubTriangles());
+  t.finish();
+}
+
+/// The 14 node positions of addTwoQuadraticTetrahedra: corners (0,0,0), (1,0,0), (0,1,0),
+/// (0,0,1) and, for the second cell, (0,0,-1); mid-edge nodes halfway.
+inline std::vector<KbVec3d> twoQuadraticTetrahedraCoords() {
+  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
+  return {corner[0], corner[1], corner[2], corner[3], mid(0, 1), mid(1, 2), mid(0, 2),
+          mid(0, 3), mid(1, 3), mid(2, 3), corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+}
+
 /// The node ids of a face as a sorted list: the identity of a face whatever its listing. Lists
 /// of fewer than four ids are padded with zeros after sorting, as the face table keys them.
 inline Ids faceKey(Ids ids) {

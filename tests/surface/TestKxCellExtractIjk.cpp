@@ -402,22 +402,10 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
 // Quadratic cells of an unstructured-ijk mesh whose topology refills one cell object give the
 // result of the same cells held by an unstructured topology.
 TEST(KxCellExtractIjk, RefilledQuadraticCellsOfAnIjkTopology) {
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
-  std::vector<skintest::Ids> subTriangles;
-  for (const skintest::Ids& f : facets)
-    subTriangles.push_back(
-        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   skintest::ListTopology cells;
-  cells.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
-  cells.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
-  for (skintest::ListCell& c : cells.cells) c.setSubTriangles(subTriangles);
-  cells.finish();
+  skintest::addTwoQuadraticTetrahedra(cells);
   app::Geometry geometry;
-  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
-  geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1), mid(1, 2), mid(0, 2),
-                     mid(0, 3), mid(1, 3), mid(2, 3), corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+  geometry.coords = skintest::twoQuadraticTetrahedraCoords();
 
   // The two cells as a 2 x 1 x 1 block, handed out through one refilled object.
   struct Refilled : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {

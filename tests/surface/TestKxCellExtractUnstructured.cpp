@@ -362,27 +362,14 @@ TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
 // through a topology that keeps its cells. The skin builds the same faces.
 TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
   // Two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 (see the skin tests).
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
-  std::vector<skintest::Ids> subTriangles;
-  for (const skintest::Ids& f : facets)
-    subTriangles.push_back(
-        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   struct Mesh : KiVolumeMeshUnstructured {
     app::Geometry geometry;
     skintest::ListTopology topology;
     const KiGeometryI& getGeometry() const override { return geometry; }
     const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
   } kept;
-  kept.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
-  kept.topology.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
-  for (skintest::ListCell& c : kept.topology.cells) c.setSubTriangles(subTriangles);
-  kept.topology.finish();
-  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
-  kept.geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1),
-                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3), mid(2, 3),
-                          corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+  skintest::addTwoQuadraticTetrahedra(kept.topology);
+  kept.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
   kept.geometry.touch();
 
   class RefilledTopology : public KiVolumeTopologyExplicitI {
@@ -464,8 +451,7 @@ TEST(KxCellExtractUnstructured, OnePassShrinkEqualsTessellationThenShrink) {
   const auto hex = app::makeHexMesh(2);
   const auto tet = app::makeTetMesh(2);
   skintest::ListTopology quadratic;
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
+  const std::vector<skintest::Ids> facets = skintest::tet10Facets();
   quadratic.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
   quadratic.cells.back().setSubTriangles({{0, 4, 6, 4, 1, 5, 6, 5, 2, 4, 5, 6},
                                           {0, 7, 4, 7, 3, 8, 4, 8, 1, 7, 8, 4},

@@ -165,22 +165,9 @@ class ListMesh : public KiVolumeMeshUnstructured {
 
 TEST(KxLineSkinExtractUnstructured, QuadraticParentsGiveHalfEdges) {
   // Two 10-node tetrahedra sharing the face of corners 0, 1, 2 (as in the face-skin tests).
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
-  std::vector<skintest::Ids> subTriangles;
-  for (const skintest::Ids& f : facets)
-    subTriangles.push_back(
-        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   ListMesh mesh;
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
-  for (skintest::ListCell& c : mesh.topology.cells) c.setSubTriangles(subTriangles);
-  mesh.topology.finish();
-  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
-  mesh.geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1),
-                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3), mid(2, 3),
-                          corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+  skintest::addTwoQuadraticTetrahedra(mesh.topology);
+  mesh.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
   mesh.geometry.touch();
   for (bool parallel : {false, true}) {
     Extractor e = make(mesh, parallel);
@@ -272,19 +259,14 @@ void tet10Weights(const KbVec3d& p, std::vector<double>& n) {
 }
 
 TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClosed) {
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
-  std::vector<skintest::Ids> subTriangles;
-  for (const skintest::Ids& f : facets)
-    subTriangles.push_back(
-        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   const std::vector<KbVec3d> iso = {{0, 0, 0},     {1, 0, 0},     {0, 1, 0},   {0, 0, 1},
                                     {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5},
                                     {0.5, 0, 0.5}, {0, 0.5, 0.5}};
   ListMesh mesh;
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                   skintest::tet10Facets());
   skintest::ListCell& cell = mesh.topology.cells.back();
-  cell.setSubTriangles(subTriangles);
+  cell.setSubTriangles(skintest::tet10SubTriangles());
   cell.setSubTetrahedra({0, 4, 6, 7, 4, 1, 5, 8, 6, 5, 2, 9, 7, 8, 9, 3});
   cell.setIsoCoords(iso);
   cell.setWeight(tet10Weights);

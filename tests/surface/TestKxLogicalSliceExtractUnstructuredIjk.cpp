@@ -468,6 +468,9 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadNodeIdsAndThrowingInputs) {
       const std::string text = e.what();
       EXPECT_NE(text.find("cell (1,1,1)"), std::string::npos) << text;
       EXPECT_NE(text.find(hexa ? "node id 26" : "node id 99"), std::string::npos) << text;
+      if (hexa) {
+        EXPECT_EQ(text, "cell (1,1,1) names node id 26, outside the topology's node ids [0, 26)");
+      }
     }
     EXPECT_TRUE(calls.calls.empty());
     EXPECT_EQ(block.geometry.calls, coordReads);

@@ -33,16 +33,7 @@ struct Cube {
       : hex(app::makeHexMesh(n)), topology(n), mesh(hex->geometry, topology) {}
 };
 
-struct FilterIjk : KiCellFilterIjk {
-  std::function<bool(std::size_t, std::size_t, std::size_t)> accept;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  explicit FilterIjk(std::function<bool(std::size_t, std::size_t, std::size_t)> a)
-      : accept(std::move(a)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return accept(i, j, k);
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using FilterIjk = ijkskin::FunctionFilterIjk;
 
 // The same filter by linear cell id of an n^3 block.
 struct FilterI : KiCellFilterI {

@@ -12,6 +12,7 @@
 
 #include "../cells/StructuredStubs.h"
 #include "../framework/FrameworkTestMeshes.h"
+#include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
 #include "gridlux/KiOutlineExtractIj.h"
 #include "gridlux/KiOutlineExtractIjk.h"
@@ -71,16 +72,7 @@ struct Surface {
   }
 };
 
-struct FilterIjk : KiCellFilterIjk {
-  std::function<bool(std::size_t, std::size_t, std::size_t)> accept;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  explicit FilterIjk(std::function<bool(std::size_t, std::size_t, std::size_t)> a)
-      : accept(std::move(a)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return accept(i, j, k);
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using FilterIjk = ijkskin::FunctionFilterIjk;
 
 struct FilterIj : KiCellFilterIj {
   std::function<bool(std::size_t, std::size_t)> accept;

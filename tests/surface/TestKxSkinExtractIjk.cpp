@@ -170,6 +170,38 @@ TEST(KxSkinExtractIjk, GeometryAloneMovesTheSameFacesAndKeepsTheirSets) {
   EXPECT_EQ(inputCorners(result, 1, 1)[1][0], (Ijk{0, 0, 0}));  // filtered order: j = 0 second
 }
 
+// The regular view reads the box only when the mesh changed: not for a repeat after a filtered
+// extraction, nor for a new filter; a resized block and a moved box are followed.
+TEST(KxSkinExtractIjk, RegularBoxIsReadOnlyWhenTheMeshChanged) {
+  stubs::TopologyIjk topology(2, 1, 1);
+  sstubs::CountingRegular box(KbVec3d(0, 0, 0), KbVec3d(2, 1, 1));
+  const sstubs::VolumeMeshRegular mesh(box, topology);
+  Extractor skin(KiSkinExtractIjk::getNewInstance(mesh));
+  const FunctionFilterIjk first([](std::size_t i, std::size_t, std::size_t) { return i == 0; });
+  const KiSurfaceMeshUnstructured& result = skin->extractSkin(&first);
+  ASSERT_EQ(result.getTopology().getNumCells(), 6u);
+  const std::size_t reads = box.boxCalls;
+  EXPECT_GT(reads, 0u);
+  skin->extractSkin(&first);
+  EXPECT_EQ(box.boxCalls, reads);
+  const FunctionFilterIjk second([](std::size_t i, std::size_t, std::size_t) { return i == 1; });
+  skin->extractSkin(&second);
+  EXPECT_EQ(box.boxCalls, reads);
+  EXPECT_EQ(result.getGeometry().getMin().x, 1.0);
+
+  // Four cells over a box twice as long: cell 3 spans x in [6, 8].
+  topology.ni = 4;
+  topology.stamp = KxTimeStamp::getTimeStamp();
+  box.max = KbVec3d(8, 1, 1);
+  box.stamp = KxTimeStamp::getTimeStamp();
+  const FunctionFilterIjk last([](std::size_t i, std::size_t, std::size_t) { return i == 3; });
+  skin->extractSkin(&last);
+  EXPECT_GT(box.boxCalls, reads);
+  const KbVec3d low = result.getGeometry().getMin(), high = result.getGeometry().getMax();
+  EXPECT_EQ(low.x, 6.0);
+  EXPECT_EQ(high.x, 8.0);
+}
+
 TEST(KxSkinExtractIjk, EmptyExtentsGiveAnEmptySkinWithoutReadingAnything) {
   for (const Ijk& n : {Ijk{0, 2, 2}, Ijk{2, 0, 2}, Ijk{2, 2, 0}}) {
     for (int form = 0; form < 3; ++form) {
