@@ -56,8 +56,9 @@ void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
 
 }  // namespace
 
-KxSliceLayer KxSliceLayer::split(int axis, double x, const KiTopologyIjk& topology) {
-  KxSliceLayer result;
+KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
+                                                     const KiTopologyIjk& topology) {
+  KxFractionalSliceLayer result;
   if (axis != I && axis != J && axis != K) return result;
   if (!(x >= 0.0) || !std::isfinite(x)) return result;
   const std::size_t n = cellCount(axis, topology);
@@ -157,7 +158,8 @@ void KxInterpolatedLogicalSliceExtract::refreshCounts() {
 const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInterpolatedLogicalSlice(
     KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
   const int axisValue = static_cast<int>(axis);
-  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  const KxFractionalSliceLayer split =
+      KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
   const std::size_t topologyStamp = m_topology->getTimeStamp();
   const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (topologyStamp != m_stamps.topologyStamp || geometryChanged) refreshCounts();
@@ -196,7 +198,7 @@ const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInter
   return m_result;
 }
 
-void KxInterpolatedLogicalSliceExtract::record(int axis, const KxSliceLayer& split,
+void KxInterpolatedLogicalSliceExtract::record(int axis, const KxFractionalSliceLayer& split,
                                                const KiCellFilterIjk* cellFilter) {
   m_stamps.update(cellFilter);
   m_axis = axis;

@@ -13,7 +13,7 @@
 #include "isovalue/KeIsosurfaceMesh.h"
 
 // The layer of cells and the fraction across it that a slice request names.
-struct KxSliceLayer {
+struct KxFractionalSliceLayer {
   // SIZE_MAX when the request names no layer.
   std::size_t layer = SIZE_MAX;
   double fraction = 0.0;
@@ -23,7 +23,7 @@ struct KxSliceLayer {
   // x finite and above n keeps its fractional part, every other case (NaN, infinite or negative
   // x, n == 0, an axis other than 0, 1, 2) gets fraction 0. Decided before x is converted, so
   // no conversion is ever out of range.
-  static KxSliceLayer split(int axis, double x, const KiTopologyIjk& topology);
+  static KxFractionalSliceLayer split(int axis, double x, const KiTopologyIjk& topology);
 };
 
 // The corners of the layer's cells are nodes of the result's interpolated geometry, numbered by
@@ -53,7 +53,7 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   void rebuild(int axis, std::size_t layer, const KiCellFilterIjk* cellFilter);
   // Every node at fraction of its edge; an empty result is left as it is.
   void reweight(double fraction);
-  void record(int axis, const KxSliceLayer& split, const KiCellFilterIjk* cellFilter);
+  void record(int axis, const KxFractionalSliceLayer& split, const KiCellFilterIjk* cellFilter);
 
   template <typename T, typename Set>
   const KiDataSetI<T>& extractDataSet(const KiDataSetIjk<T>& input, Set* result);

@@ -79,7 +79,8 @@ const KiSurfaceMeshUnstructured&
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlice(
     KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
   const int axisValue = static_cast<int>(axis);
-  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  const KxFractionalSliceLayer split =
+      KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
   if (m_topology->getTimeStamp() != m_stamps.topologyStamp ||
       KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp || axisValue != m_axis ||
       split.layer != m_layer) {
