@@ -12,8 +12,6 @@
 
 namespace {
 
-// Every interpolated result geometry is reset for this many edges.
-constexpr std::size_t kExpectedEdges = 90001;
 constexpr std::size_t kSeparator = std::numeric_limits<std::size_t>::max();
 
 std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
@@ -186,7 +184,7 @@ const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInter
     m_result.clearScalarSets();
     m_result.clearVec3Sets();
     m_result.getPolygons().clear();
-    m_result.getInterpolatedGeometry().reset(kExpectedEdges);
+    m_result.getInterpolatedGeometry().reset(KeInterpolatedGeometryI::kResultExpectedEdges);
     m_polygonList.clear();
     m_sourceCells.clear();
     m_stamps.topologyStamp = SIZE_MAX;
@@ -213,7 +211,7 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   KePolygonsSetI& polygons = m_result.getPolygons();
   polygons.clear();
   KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
-  geometry.reset(kExpectedEdges);
+  geometry.reset(KeInterpolatedGeometryI::kResultExpectedEdges);
   m_polygonList.clear();
   m_sourceCells.clear();
   if (layer == SIZE_MAX || (axis != I && axis != J && axis != K)) return;
