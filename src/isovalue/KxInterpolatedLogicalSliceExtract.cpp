@@ -27,22 +27,6 @@ std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
   }
 }
 
-// (i, j, k) of the point at index a along axis and (p, q) across it, p the outer loop's index.
-void toIjk(int axis, std::size_t a, std::size_t p, std::size_t q, std::size_t& i, std::size_t& j,
-           std::size_t& k) {
-  switch (axis) {
-    case I:
-      i = a, j = p, k = q;
-      break;
-    case J:
-      i = p, j = a, k = q;
-      break;
-    default:
-      i = p, j = q, k = a;
-      break;
-  }
-}
-
 // The node counts (n + 1) of the three axes must multiply within size_t.
 void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -217,22 +201,20 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   if (layer == SIZE_MAX || (axis != I && axis != J && axis != K)) return;
 
   const KxDeadCellFilterScopeIjk filter(*m_topology, cellFilter);
-  const std::size_t counts[3] = {m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
-                                 m_topology->getNumCellsK()};
-  // The two axes across the slice, outer loop first.
-  const std::size_t np = counts[axis == I ? 1 : 0];
-  const std::size_t nq = counts[axis == K ? 1 : 2];
+  std::size_t np, nq;
+  KxFractionalSliceLayer::countsAcross(axis, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                                       m_topology->getNumCellsK(), np, nq);
   static const std::size_t kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
   std::size_t i, j, k;
   for (std::size_t p = 0; p < np; ++p) {
     for (std::size_t q = 0; q < nq; ++q) {
-      toIjk(axis, layer, p, q, i, j, k);
+      KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
       if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
       const std::size_t cellId = m_cellIndex.getIndex(i, j, k);
       for (const auto& corner : kCorners) {
-        toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
+        KxFractionalSliceLayer::toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
         const std::size_t below = m_nodeIndex.getIndex(i, j, k);
-        toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
+        KxFractionalSliceLayer::toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
         m_polygonList.push_back(geometry.addEdge(below, m_nodeIndex.getIndex(i, j, k)));
       }
       m_polygonList.push_back(kSeparator);
