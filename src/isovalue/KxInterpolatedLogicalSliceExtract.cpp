@@ -36,6 +36,14 @@ void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
   KxIjkToI::getCount(ni + 1, nj + 1, nk + 1);
 }
 
+// A leaf's geometry view of mesh with its current cell counts.
+template <typename View, typename Mesh>
+std::unique_ptr<KxGeometryIFromIjk> makeView(const Mesh& mesh) {
+  const KiTopologyIjk& t = mesh.getTopology();
+  return std::make_unique<View>(mesh.getGeometry(), t.getNumCellsI(), t.getNumCellsJ(),
+                                t.getNumCellsK());
+}
+
 }  // namespace
 
 KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
@@ -84,27 +92,18 @@ KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInst
 
 KxInterpolatedLogicalSliceExtractRegular::KxInterpolatedLogicalSliceExtractRegular(
     const KiVolumeMeshRegular& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromVolumeRegular>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromVolumeRegular>(mesh)) {}
 
 KxInterpolatedLogicalSliceExtractRectilinear::KxInterpolatedLogicalSliceExtractRectilinear(
     const KiVolumeMeshRectilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromVolumeRectilinear>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromVolumeRectilinear>(mesh)) {}
 
 KxInterpolatedLogicalSliceExtractCurvilinear::KxInterpolatedLogicalSliceExtractCurvilinear(
     const KiVolumeMeshCurvilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromIjk>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromIjk>(mesh)) {}
 
 // Base.
 
