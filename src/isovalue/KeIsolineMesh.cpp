@@ -2,7 +2,6 @@
 #include "isovalue/KeIsolineMesh.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "framework/KxShiftIsovalue.h"
 
@@ -78,8 +77,8 @@ void KeIsolineMesh::buildCells() {
     std::size_t best = 0;
     double shortest = DBL_MAX;
     for (std::size_t l = 0; l < n; ++l) {
-      const KbVec3<double> d = m_geometry.getCoord(x[l]) - m_geometry.getCoord(x[(l + 1) % n]);
-      const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      const double length =
+          (m_geometry.getCoord(x[l]) - m_geometry.getCoord(x[(l + 1) % n])).length();
       if (length < shortest) {
         shortest = length;
         best = l;

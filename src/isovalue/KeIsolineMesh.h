@@ -15,7 +15,7 @@
 class KeIsolineMesh : public KeXtractedLineMeshI {
  public:
   // The edge hash size of a mesh made without a better guess.
-  static constexpr std::size_t kMaxExpectedEdges = 90001;
+  static constexpr std::size_t kMaxExpectedEdges = KeInterpolatedGeometryI::kResultExpectedEdges;
 
   explicit KeIsolineMesh(double isovalue, std::size_t expectedEdges = kMaxExpectedEdges);
   // Copies data sets, level, cells, geometry and both crossing lists.

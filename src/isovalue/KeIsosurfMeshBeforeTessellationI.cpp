@@ -3,15 +3,8 @@
 
 #include <cmath>
 
-namespace {
-
-// Every interpolated result geometry is created for this many edges.
-constexpr std::size_t kExpectedEdges = 90001;
-
-}  // namespace
-
 KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI()
-    : m_geometry(kExpectedEdges), m_topology(m_geometry) {}
+    : m_geometry(KeInterpolatedGeometryI::kResultExpectedEdges), m_topology(m_geometry) {}
 
 KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI(
     const KeIsosurfMeshBeforeTessellationI& other)
@@ -21,7 +14,7 @@ KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI(
       KeXMeshUnstructured(other),
       KeXSurfaceMeshUnstructured(other),
       KeXtractedMeshUnstructured<double, KbVec3<double>>(other),
-      m_geometry(kExpectedEdges),
+      m_geometry(KeInterpolatedGeometryI::kResultExpectedEdges),
       m_topology(m_geometry) {
   const KeInterpolatedGeometryI& source = other.m_geometry;
   m_geometry.reset(source.getNumEdges());

@@ -1,14 +1,7 @@
 // Result of the fractional-index slice: construction, copy and dump.
 #include "isovalue/KeIsosurfaceMesh.h"
 
-namespace {
-
-// Every interpolated result geometry is created for this many edges.
-constexpr std::size_t kExpectedEdges = 90001;
-
-}  // namespace
-
-KeIsosurfaceMesh::KeIsosurfaceMesh() : m_geometry(kExpectedEdges) {}
+KeIsosurfaceMesh::KeIsosurfaceMesh() : m_geometry(KeInterpolatedGeometryI::kResultExpectedEdges) {}
 
 KeIsosurfaceMesh::KeIsosurfaceMesh(const KeIsosurfaceMesh& other)
     : KiMesh(other),

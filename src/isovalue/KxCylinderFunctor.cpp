@@ -10,14 +10,6 @@ namespace {
 
 const double kTurnTolerance = 1e-6;
 
-// Squared length of a x u, summed in this order.
-double crossSqrLength(const KbVec3<double>& a, const KbVec3<double>& u) {
-  const double cx = a.y * u.z - a.z * u.y;
-  const double cy = a.z * u.x - a.x * u.z;
-  const double cz = a.x * u.y - a.y * u.x;
-  return (cx * cx + cy * cy) + cz * cz;
-}
-
 bool isZero(const KbVec3<double>& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
 }  // namespace
@@ -29,11 +21,11 @@ KxCylinderFunctor::KxCylinderFunctor()
 
 bool KxCylinderFunctor::isAxisTurned(const KbVec3<double>& axis) const {
   if (std::isnan(axis.x) || std::isnan(axis.y) || std::isnan(axis.z)) return true;
-  if (crossSqrLength(axis, m_axis) > kTurnTolerance) return true;
+  if (axis.cross(m_axis).sqrLength() > kTurnTolerance) return true;
   if (isZero(axis) != isZero(m_axis)) return true;
   KbVec3<double> unit = axis;
   unit.normalize();
-  return crossSqrLength(unit, m_axis) > kTurnTolerance;
+  return unit.cross(m_axis).sqrLength() > kTurnTolerance;
 }
 
 void KxCylinderFunctor::setCylinder(const KbVec3<double>& center, const KbVec3<double>& axis,

@@ -21,30 +21,11 @@ KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
   return new KxCylinderSliceExtractCurvilinear(mesh);
 }
 
-KxCylinderSliceExtractIjk::~KxCylinderSliceExtractIjk() = default;
-
 const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::extractCylinderSlice(
     const KbVec3<double>& center, double radius, const KbVec3<double>& axis,
     const KiCellFilterIjk* cellFilter) {
   m_functor.setCylinder(center, axis, radius);
-  return m_adaptor->extract(m_functor, cellFilter);
-}
-
-const KiScalardSetI& KxCylinderSliceExtractIjk::extractScalarSet(const KiScalardSetIjk& scalarSet) {
-  return m_adaptor->extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxCylinderSliceExtractIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
-  return m_adaptor->extractVec3Set(vec3Set);
-}
-
-const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::getExtract() const {
-  return m_adaptor->getExtract();
-}
-
-void KxCylinderSliceExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
-  KxExtractor::setExtractorCallback(callback);
-  m_adaptor->setExtractorCallback(callback);
+  return slice(cellFilter);
 }
 
 KiCylinderSliceExtractUnstructuredIjk* KiCylinderSliceExtractUnstructuredIjk::getNewInstance(
@@ -67,11 +48,11 @@ const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
 const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetI& scalarSet) {
   checkBindingOf(scalarSet);
-  return adaptor().extractScalarSet(scalarSet);
+  return m_adaptor.extractScalarSet(scalarSet);
 }
 
 const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
     const KiVec3dSetI& vec3Set) {
   checkBindingOf(vec3Set);
-  return adaptor().extractVec3Set(vec3Set);
+  return m_adaptor.extractVec3Set(vec3Set);
 }

@@ -2,41 +2,23 @@
 // meshes.
 #pragma once
 
-#include <memory>
-
-#include "framework/KxExtractor.h"
 #include "gridlux/KiCylinderSliceExtractIjk.h"
 #include "gridlux/KiCylinderSliceExtractUnstructuredIjk.h"
 #include "isovalue/KxCylinderFunctor.h"
-#include "isovalue/KxShapeSliceIjkAdaptor.h"
+#include "isovalue/KxShapeSliceExtractIjk.h"
 
-// Loads its functor with each request's parameters and slices the mesh's view with it; the
-// adaptor (owned) keeps the view. Checks no binding.
-class KxCylinderSliceExtractIjk : public virtual KiCylinderSliceExtractIjk, public KxExtractor {
+// Loads its functor with each request's parameters and slices the mesh's view with it. Checks no
+// binding.
+class KxCylinderSliceExtractIjk
+    : public KxShapeSliceExtractIjk<KiCylinderSliceExtractIjk, KxCylinderFunctor> {
  public:
-  ~KxCylinderSliceExtractIjk() override;
-
   const KiSurfaceMeshUnstructured& extractCylinderSlice(const KbVec3<double>& center, double radius,
                                                         const KbVec3<double>& axis,
                                                         const KiCellFilterIjk* cellFilter) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
-  const KiSurfaceMeshUnstructured& getExtract() const override;
-  void setExtractorCallback(KiExtractorCallback* callback) override;
-
-  const KxCylinderFunctor& getFunctor() const { return m_functor; }
-  const KxShapeSliceIjkAdaptor& getAdaptor() const { return *m_adaptor; }
 
  protected:
   template <typename Mesh>
-  explicit KxCylinderSliceExtractIjk(const Mesh& mesh)
-      : m_adaptor(std::make_unique<KxShapeSliceIjkAdaptor>(mesh)) {}
-
-  KxShapeSliceIjkAdaptor& adaptor() { return *m_adaptor; }
-
- private:
-  KxCylinderFunctor m_functor;
-  std::unique_ptr<KxShapeSliceIjkAdaptor> m_adaptor;
+  explicit KxCylinderSliceExtractIjk(const Mesh& mesh) : KxShapeSliceExtractIjk(mesh) {}
 };
 
 class KxCylinderSliceExtractRegular : public virtual KxCylinderSliceExtractIjk {

@@ -12,8 +12,6 @@
 
 namespace {
 
-// Every interpolated result geometry is reset for this many edges.
-constexpr std::size_t kExpectedEdges = 90001;
 constexpr std::size_t kSeparator = std::numeric_limits<std::size_t>::max();
 
 std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
@@ -29,22 +27,6 @@ std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
   }
 }
 
-// (i, j, k) of the point at index a along axis and (p, q) across it, p the outer loop's index.
-void toIjk(int axis, std::size_t a, std::size_t p, std::size_t q, std::size_t& i, std::size_t& j,
-           std::size_t& k) {
-  switch (axis) {
-    case I:
-      i = a, j = p, k = q;
-      break;
-    case J:
-      i = p, j = a, k = q;
-      break;
-    default:
-      i = p, j = q, k = a;
-      break;
-  }
-}
-
 // The node counts (n + 1) of the three axes must multiply within size_t.
 void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -54,10 +36,19 @@ void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
   KxIjkToI::getCount(ni + 1, nj + 1, nk + 1);
 }
 
+// A leaf's geometry view of mesh with its current cell counts.
+template <typename View, typename Mesh>
+std::unique_ptr<KxGeometryIFromIjk> makeView(const Mesh& mesh) {
+  const KiTopologyIjk& t = mesh.getTopology();
+  return std::make_unique<View>(mesh.getGeometry(), t.getNumCellsI(), t.getNumCellsJ(),
+                                t.getNumCellsK());
+}
+
 }  // namespace
 
-KxSliceLayer KxSliceLayer::split(int axis, double x, const KiTopologyIjk& topology) {
-  KxSliceLayer result;
+KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
+                                                     const KiTopologyIjk& topology) {
+  KxFractionalSliceLayer result;
   if (axis != I && axis != J && axis != K) return result;
   if (!(x >= 0.0) || !std::isfinite(x)) return result;
   const std::size_t n = cellCount(axis, topology);
@@ -101,27 +92,18 @@ KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInst
 
 KxInterpolatedLogicalSliceExtractRegular::KxInterpolatedLogicalSliceExtractRegular(
     const KiVolumeMeshRegular& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromVolumeRegular>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromVolumeRegular>(mesh)) {}
 
 KxInterpolatedLogicalSliceExtractRectilinear::KxInterpolatedLogicalSliceExtractRectilinear(
     const KiVolumeMeshRectilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromVolumeRectilinear>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromVolumeRectilinear>(mesh)) {}
 
 KxInterpolatedLogicalSliceExtractCurvilinear::KxInterpolatedLogicalSliceExtractCurvilinear(
     const KiVolumeMeshCurvilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromIjk>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
+    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                        makeView<KxGeometryIFromIjk>(mesh)) {}
 
 // Base.
 
@@ -157,7 +139,8 @@ void KxInterpolatedLogicalSliceExtract::refreshCounts() {
 const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInterpolatedLogicalSlice(
     KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
   const int axisValue = static_cast<int>(axis);
-  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  const KxFractionalSliceLayer split =
+      KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
   const std::size_t topologyStamp = m_topology->getTimeStamp();
   const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (topologyStamp != m_stamps.topologyStamp || geometryChanged) refreshCounts();
@@ -184,7 +167,7 @@ const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInter
     m_result.clearScalarSets();
     m_result.clearVec3Sets();
     m_result.getPolygons().clear();
-    m_result.getInterpolatedGeometry().reset(kExpectedEdges);
+    m_result.getInterpolatedGeometry().reset(KeInterpolatedGeometryI::kResultExpectedEdges);
     m_polygonList.clear();
     m_sourceCells.clear();
     m_stamps.topologyStamp = SIZE_MAX;
@@ -196,7 +179,7 @@ const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInter
   return m_result;
 }
 
-void KxInterpolatedLogicalSliceExtract::record(int axis, const KxSliceLayer& split,
+void KxInterpolatedLogicalSliceExtract::record(int axis, const KxFractionalSliceLayer& split,
                                                const KiCellFilterIjk* cellFilter) {
   m_stamps.update(cellFilter);
   m_axis = axis;
@@ -211,28 +194,26 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   KePolygonsSetI& polygons = m_result.getPolygons();
   polygons.clear();
   KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
-  geometry.reset(kExpectedEdges);
+  geometry.reset(KeInterpolatedGeometryI::kResultExpectedEdges);
   m_polygonList.clear();
   m_sourceCells.clear();
   if (layer == SIZE_MAX || (axis != I && axis != J && axis != K)) return;
 
   const KxDeadCellFilterScopeIjk filter(*m_topology, cellFilter);
-  const std::size_t counts[3] = {m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
-                                 m_topology->getNumCellsK()};
-  // The two axes across the slice, outer loop first.
-  const std::size_t np = counts[axis == I ? 1 : 0];
-  const std::size_t nq = counts[axis == K ? 1 : 2];
+  std::size_t np, nq;
+  KxFractionalSliceLayer::countsAcross(axis, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
+                                       m_topology->getNumCellsK(), np, nq);
   static const std::size_t kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
   std::size_t i, j, k;
   for (std::size_t p = 0; p < np; ++p) {
     for (std::size_t q = 0; q < nq; ++q) {
-      toIjk(axis, layer, p, q, i, j, k);
+      KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
       if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
       const std::size_t cellId = m_cellIndex.getIndex(i, j, k);
       for (const auto& corner : kCorners) {
-        toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
+        KxFractionalSliceLayer::toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
         const std::size_t below = m_nodeIndex.getIndex(i, j, k);
-        toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
+        KxFractionalSliceLayer::toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
         m_polygonList.push_back(geometry.addEdge(below, m_nodeIndex.getIndex(i, j, k)));
       }
       m_polygonList.push_back(kSeparator);

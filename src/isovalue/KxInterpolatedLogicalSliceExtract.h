@@ -13,7 +13,7 @@
 #include "isovalue/KeIsosurfaceMesh.h"
 
 // The layer of cells and the fraction across it that a slice request names.
-struct KxSliceLayer {
+struct KxFractionalSliceLayer {
   // SIZE_MAX when the request names no layer.
   std::size_t layer = SIZE_MAX;
   double fraction = 0.0;
@@ -23,7 +23,22 @@ struct KxSliceLayer {
   // x finite and above n keeps its fractional part, every other case (NaN, infinite or negative
   // x, n == 0, an axis other than 0, 1, 2) gets fraction 0. Decided before x is converted, so
   // no conversion is ever out of range.
-  static KxSliceLayer split(int axis, double x, const KiTopologyIjk& topology);
+  static KxFractionalSliceLayer split(int axis, double x, const KiTopologyIjk& topology);
+
+  // The cells of a layer of axis I, J or K are visited by (p, q), p the outer loop's index, over
+  // the two other axes in increasing order: np x nq cells out of ni x nj x nk.
+  static void countsAcross(int axis, std::size_t ni, std::size_t nj, std::size_t nk,
+                           std::size_t& np, std::size_t& nq) {
+    np = axis == I ? nj : ni;
+    nq = axis == K ? nj : nk;
+  }
+  // (i, j, k) of the point at index a along axis and (p, q) across it.
+  static void toIjk(int axis, std::size_t a, std::size_t p, std::size_t q, std::size_t& i,
+                    std::size_t& j, std::size_t& k) {
+    i = axis == I ? a : p;
+    j = axis == I ? p : (axis == J ? a : q);
+    k = axis == K ? a : q;
+  }
 };
 
 // The corners of the layer's cells are nodes of the result's interpolated geometry, numbered by
@@ -53,7 +68,7 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   void rebuild(int axis, std::size_t layer, const KiCellFilterIjk* cellFilter);
   // Every node at fraction of its edge; an empty result is left as it is.
   void reweight(double fraction);
-  void record(int axis, const KxSliceLayer& split, const KiCellFilterIjk* cellFilter);
+  void record(int axis, const KxFractionalSliceLayer& split, const KiCellFilterIjk* cellFilter);
 
   template <typename T, typename Set>
   const KiDataSetI<T>& extractDataSet(const KiDataSetIjk<T>& input, Set* result);

@@ -79,7 +79,8 @@ const KiSurfaceMeshUnstructured&
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlice(
     KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
   const int axisValue = static_cast<int>(axis);
-  const KxSliceLayer split = KxSliceLayer::split(axisValue, sliceIndex, *m_topology);
+  const KxFractionalSliceLayer split =
+      KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
   if (m_topology->getTimeStamp() != m_stamps.topologyStamp ||
       KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp || axisValue != m_axis ||
       split.layer != m_layer) {
@@ -108,13 +109,12 @@ void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
     // Dead cells are never cut, so they are not read either.
     const KxDeadCellFilterScopeIjk filter(*m_topology, cellFilter);
     const KxNodeIdRange nodes(m_topology->getBeginNodeId(), m_topology->getEndNodeId());
-    const std::size_t np = axis == I ? nj : ni;
-    const std::size_t nq = axis == K ? nj : nk;
+    std::size_t np, nq;
+    KxFractionalSliceLayer::countsAcross(axis, ni, nj, nk, np, nq);
+    std::size_t i, j, k;
     for (std::size_t p = 0; p < np; ++p) {
       for (std::size_t q = 0; q < nq; ++q) {
-        const std::size_t i = axis == I ? layer : p;
-        const std::size_t j = axis == I ? p : (axis == J ? layer : q);
-        const std::size_t k = axis == K ? layer : q;
+        KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
         if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
         const KiVolumeCell* cell = m_topology->getCell(i, j, k);
         const std::size_t cellId = cellIndex.getIndex(i, j, k);

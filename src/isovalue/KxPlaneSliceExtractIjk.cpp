@@ -19,27 +19,8 @@ KiPlaneSliceExtractIjk* KiPlaneSliceExtractIjk::getNewInstance(const KiVolumeMes
   return new KxPlaneSliceExtractCurvilinear(mesh);
 }
 
-KxPlaneSliceExtractIjk::~KxPlaneSliceExtractIjk() = default;
-
 const KiSurfaceMeshUnstructured& KxPlaneSliceExtractIjk::extractPlaneSlice(
     const KbVec3<double>& normal, double distance, const KiCellFilterIjk* cellFilter) {
   m_functor.setPlane(normal, distance);
-  return m_adaptor->extract(m_functor, cellFilter);
-}
-
-const KiScalardSetI& KxPlaneSliceExtractIjk::extractScalarSet(const KiScalardSetIjk& scalarSet) {
-  return m_adaptor->extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxPlaneSliceExtractIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
-  return m_adaptor->extractVec3Set(vec3Set);
-}
-
-const KiSurfaceMeshUnstructured& KxPlaneSliceExtractIjk::getExtract() const {
-  return m_adaptor->getExtract();
-}
-
-void KxPlaneSliceExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
-  KxExtractor::setExtractorCallback(callback);
-  m_adaptor->setExtractorCallback(callback);
+  return slice(cellFilter);
 }

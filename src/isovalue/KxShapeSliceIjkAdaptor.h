@@ -1,8 +1,6 @@
 // The shape slice of a structured or ijk volume mesh: an unstructured slice of its view.
 #pragma once
 
-#include <memory>
-
 #include "framework/KxShapeFunctor.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiDataSet.h"
@@ -16,14 +14,13 @@
 // The result's parent cell of cell (i, j, k) is i + j ni + k ni nj. Checks no binding.
 class KxShapeSliceIjkAdaptor {
  public:
-  explicit KxShapeSliceIjkAdaptor(const KiVolumeMeshRegular& mesh);
-  explicit KxShapeSliceIjkAdaptor(const KiVolumeMeshRectilinear& mesh);
-  explicit KxShapeSliceIjkAdaptor(const KiVolumeMeshCurvilinear& mesh);
-  explicit KxShapeSliceIjkAdaptor(const KiVolumeMeshUnstructuredIjk& mesh);
-  explicit KxShapeSliceIjkAdaptor(const KiVolumeMeshHexahedronIjk& mesh);
+  // Mesh is one of the structured, unstructured-ijk or hexahedron-ijk volume mesh interfaces. The
+  // view hands out one shared cell object, so the inner slice must run serially.
+  template <typename Mesh>
+  explicit KxShapeSliceIjkAdaptor(const Mesh& mesh)
+      : m_keeper(mesh), m_inner(m_keeper.getView(), false, nullptr) {}
   KxShapeSliceIjkAdaptor(const KxShapeSliceIjkAdaptor&) = delete;
   KxShapeSliceIjkAdaptor& operator=(const KxShapeSliceIjkAdaptor&) = delete;
-  ~KxShapeSliceIjkAdaptor();
 
   // The slice at the level 0 of functor over the cells cellFilter accepts (all when null).
   const KiSurfaceMeshUnstructured& extract(const KxShapeFunctor& functor,
@@ -33,17 +30,19 @@ class KxShapeSliceIjkAdaptor {
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet);
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set);
   // Sets by node or cell id, passed on unchanged.
-  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet);
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set);
-  const KiSurfaceMeshUnstructured& getExtract() const;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) {
+    return m_inner.extractScalarSet(scalarSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) {
+    return m_inner.extractVec3Set(vec3Set);
+  }
+  const KiSurfaceMeshUnstructured& getExtract() const { return m_inner.getExtract(); }
 
-  void setExtractorCallback(KiExtractorCallback* callback);
-
-  const KxShapeSliceExtractUnstructured& getInnerSlice() const { return *m_inner; }
+  void setExtractorCallback(KiExtractorCallback* callback) {
+    m_inner.setExtractorCallback(callback);
+  }
 
  private:
-  void init();
-
   KxMeshIjkViewKeeper m_keeper;
-  std::unique_ptr<KxShapeSliceExtractUnstructured> m_inner;
+  KxShapeSliceExtractUnstructured m_inner;
 };

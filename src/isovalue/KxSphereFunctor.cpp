@@ -1,7 +1,6 @@
 // Shape functor of a sphere.
 #include "isovalue/KxSphereFunctor.h"
 
-#include <cmath>
 #include <limits>
 
 #include "isovalue/KxShapeFunctorStart.h"
@@ -18,8 +17,5 @@ void KxSphereFunctor::setSphere(const KbVec3<double>& center, double radius) {
 }
 
 double KxSphereFunctor::getValue(const KbVec3<double>& p) const {
-  const double dx = p.x - m_center.x;
-  const double dy = p.y - m_center.y;
-  const double dz = p.z - m_center.z;
-  return std::sqrt((dx * dx + dy * dy) + dz * dz) - m_radius;
+  return (p - m_center).length() - m_radius;
 }

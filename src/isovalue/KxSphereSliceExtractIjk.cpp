@@ -21,29 +21,10 @@ KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(
   return new KxSphereSliceExtractCurvilinear(mesh);
 }
 
-KxSphereSliceExtractIjk::~KxSphereSliceExtractIjk() = default;
-
 const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::extractSphereSlice(
     const KbVec3<double>& center, double radius, const KiCellFilterIjk* cellFilter) {
   m_functor.setSphere(center, radius);
-  return m_adaptor->extract(m_functor, cellFilter);
-}
-
-const KiScalardSetI& KxSphereSliceExtractIjk::extractScalarSet(const KiScalardSetIjk& scalarSet) {
-  return m_adaptor->extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxSphereSliceExtractIjk::extractVec3Set(const KiVec3dSetIjk& vec3Set) {
-  return m_adaptor->extractVec3Set(vec3Set);
-}
-
-const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::getExtract() const {
-  return m_adaptor->getExtract();
-}
-
-void KxSphereSliceExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
-  KxExtractor::setExtractorCallback(callback);
-  m_adaptor->setExtractorCallback(callback);
+  return slice(cellFilter);
 }
 
 KiSphereSliceExtractUnstructuredIjk* KiSphereSliceExtractUnstructuredIjk::getNewInstance(
@@ -66,10 +47,10 @@ const KiVec3dSetI& KxSphereSliceExtractUnstructuredIjk::extractVec3Set(
 const KiScalardSetI& KxSphereSliceExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetI& scalarSet) {
   checkBindingOf(scalarSet);
-  return adaptor().extractScalarSet(scalarSet);
+  return m_adaptor.extractScalarSet(scalarSet);
 }
 
 const KiVec3dSetI& KxSphereSliceExtractUnstructuredIjk::extractVec3Set(const KiVec3dSetI& vec3Set) {
   checkBindingOf(vec3Set);
-  return adaptor().extractVec3Set(vec3Set);
+  return m_adaptor.extractVec3Set(vec3Set);
 }

@@ -1,40 +1,22 @@
 // Sphere slices of regular, rectilinear and curvilinear volume meshes and of hexahedron-ijk meshes.
 #pragma once
 
-#include <memory>
-
-#include "framework/KxExtractor.h"
 #include "gridlux/KiSphereSliceExtractIjk.h"
 #include "gridlux/KiSphereSliceExtractUnstructuredIjk.h"
-#include "isovalue/KxShapeSliceIjkAdaptor.h"
+#include "isovalue/KxShapeSliceExtractIjk.h"
 #include "isovalue/KxSphereFunctor.h"
 
-// Loads its functor with each request's parameters and slices the mesh's view with it; the
-// adaptor (owned) keeps the view. Checks no binding.
-class KxSphereSliceExtractIjk : public virtual KiSphereSliceExtractIjk, public KxExtractor {
+// Loads its functor with each request's parameters and slices the mesh's view with it. Checks no
+// binding.
+class KxSphereSliceExtractIjk
+    : public KxShapeSliceExtractIjk<KiSphereSliceExtractIjk, KxSphereFunctor> {
  public:
-  ~KxSphereSliceExtractIjk() override;
-
   const KiSurfaceMeshUnstructured& extractSphereSlice(const KbVec3<double>& center, double radius,
                                                       const KiCellFilterIjk* cellFilter) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
-  const KiSurfaceMeshUnstructured& getExtract() const override;
-  void setExtractorCallback(KiExtractorCallback* callback) override;
-
-  const KxSphereFunctor& getFunctor() const { return m_functor; }
-  const KxShapeSliceIjkAdaptor& getAdaptor() const { return *m_adaptor; }
 
  protected:
   template <typename Mesh>
-  explicit KxSphereSliceExtractIjk(const Mesh& mesh)
-      : m_adaptor(std::make_unique<KxShapeSliceIjkAdaptor>(mesh)) {}
-
-  KxShapeSliceIjkAdaptor& adaptor() { return *m_adaptor; }
-
- private:
-  KxSphereFunctor m_functor;
-  std::unique_ptr<KxShapeSliceIjkAdaptor> m_adaptor;
+  explicit KxSphereSliceExtractIjk(const Mesh& mesh) : KxShapeSliceExtractIjk(mesh) {}
 };
 
 class KxSphereSliceExtractRegular : public virtual KxSphereSliceExtractIjk {

@@ -15,7 +15,9 @@
 // computeEdgeFactors, and per-node data are carried by the same factors.
 class KeInterpolatedGeometryI : public KeXtractedGeometryI {
  public:
-  // Result meshes pass 90001 edges.
+  // The expected edge count result meshes pass.
+  static constexpr std::size_t kResultExpectedEdges = 90001;
+
   explicit KeInterpolatedGeometryI(std::size_t expectedEdges);
   // Copies coordinates (with their stamp) and edges; the copy owns its own edge records.
   KeInterpolatedGeometryI(const KeInterpolatedGeometryI& other);

@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "IsosurfTestSupport.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace slicetest {
 
 using V = KbVec3d;
-using Flags = std::tuple<bool, bool, bool>;
+using Flags = isotest::CallbackRecorder::Flags;
 const Flags kRebuild{true, true, false};
 const Flags kMoved{true, false, false};
 const Flags kDataSet{false, false, true};
@@ -27,20 +28,7 @@ std::unique_ptr<T> owned(T* p) {
   return std::unique_ptr<T>(p);
 }
 
-/// Records the begin flags; an end not matching its begin shows as (false, false, false).
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<Flags> begins, ends;
-  void beginCallback(bool g, bool t, bool d) override { begins.emplace_back(g, t, d); }
-  void endCallback(bool g, bool t, bool d) override { ends.emplace_back(g, t, d); }
-  std::vector<Flags> take() {
-    std::vector<Flags> out = begins;
-    if (begins != ends) out.emplace_back(false, false, false);
-    begins.clear();
-    ends.clear();
-    return out;
-  }
-};
+using Recorder = isotest::CallbackRecorder;
 
 /// ni x nj x nk cells, optionally some dead; every change takes a new stamp.
 class Topology : public KiTopologyIjk {

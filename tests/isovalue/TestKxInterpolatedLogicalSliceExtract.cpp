@@ -9,6 +9,7 @@
 
 #include "LogicalSliceTestMeshes.h"
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
+#include "surface/KxLogicalSliceExtractDataSet.h"
 
 using namespace slicetest;
 
@@ -30,7 +31,7 @@ std::vector<std::unique_ptr<KiInterpolatedLogicalSliceExtract>> allKinds(Lattice
 
 }  // namespace
 
-TEST(KxSliceLayer, SplitsTheIndexBeforeConvertingIt) {
+TEST(KxFractionalSliceLayer, SplitsTheIndexBeforeConvertingIt) {
   const std::size_t none = SIZE_MAX;
   const double big = std::ldexp(1.0, std::numeric_limits<std::size_t>::digits);
   struct Case {
@@ -63,10 +64,30 @@ TEST(KxSliceLayer, SplitsTheIndexBeforeConvertingIt) {
   };
   for (const Case& c : cases) {
     Topology t(c.axis == I ? c.n : 1, c.axis == I ? 1 : c.n, c.n);
-    const KxSliceLayer s = KxSliceLayer::split(c.axis, c.x, t);
+    const KxFractionalSliceLayer s = KxFractionalSliceLayer::split(c.axis, c.x, t);
     EXPECT_EQ(s.layer, c.layer) << c.axis << " " << c.x << " " << c.n;
     EXPECT_EQ(s.fraction, c.fraction) << c.axis << " " << c.x << " " << c.n;
     EXPECT_FALSE(std::signbit(s.fraction)) << c.x;
+  }
+}
+
+// An integral index names the same node layer as the logical slice of that index (its lower
+// face, or the far face at the cell count). Both layer types share one program, so their names
+// must differ.
+TEST(KxFractionalSliceLayer, IntegralIndexAgreesWithTheLogicalSliceLayer) {
+  for (int axis : {I, J, K}) {
+    for (std::size_t n : {1u, 3u}) {
+      Topology t(axis == I ? n : 2, axis == J ? n : 2, axis == K ? n : 2);
+      for (std::size_t x = 0; x <= n; ++x) {
+        const KxFractionalSliceLayer s =
+            KxFractionalSliceLayer::split(axis, static_cast<double>(x), t);
+        KxSliceLayer logical;
+        ASSERT_TRUE(KxSliceLayer::make(static_cast<KiSliceAxis>(axis), x, x, t, logical));
+        EXPECT_EQ(s.layer, logical.cell) << axis << " " << x;
+        EXPECT_EQ(static_cast<double>(s.layer) + s.fraction, static_cast<double>(logical.node))
+            << axis << " " << x;
+      }
+    }
   }
 }
 
