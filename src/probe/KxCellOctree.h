@@ -45,8 +45,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     try {
       rebuild(geometry);
     } catch (...) {
-      std::vector<KxBox3d>().swap(this->m_buildBoxes);
-      this->m_buildBoxSource = nullptr;
+      releaseBuildBoxes();
       this->m_inputTimeStamps.topologyStamp = SIZE_MAX;
       this->m_inputTimeStamps.geometryStamp = SIZE_MAX;
       throw;
@@ -95,7 +94,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
   // the compact box answers first when it can.
   bool isPointInCellBox(const KbVec3<double>& point, std::size_t index, const T& id) const {
-    if (index < this->m_compactBoxes.size()) {
+    if (index < this->m_numCompactBoxes) {
       const KxCompactBox::Answer answer = this->m_compactBoxes[index].classify(point);
       if (answer != KxCompactBox::UNDECIDED) return answer == KxCompactBox::INSIDE;
     }
@@ -205,48 +204,67 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (failure) std::rethrow_exception(failure);
   }
 
-  // Marks the live cells of [0, n) in m_buildLive (live(index) answers) and makes the box of
-  // every live cell available to the build: computed now at its linear index, or read from the
-  // box cache. idOf(index) is the cell id at a linear index.
+  // Marks the live cells of [0, n) in m_buildLive (live(index) answers), makes the box of every
+  // live cell available to the build (computed now at its linear index, or read from the box
+  // cache) and computes its compact box, in one parallel pass. idOf(index) is the cell id at a
+  // linear index. The compact boxes serve queries once the build completes.
   template <typename Live, typename IdOf>
   void prepareBuildBoxes(std::size_t n, const Live& live, const IdOf& idOf) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
-    m_buildLive.assign(n, 0);
-    if (storage == nullptr) this->m_buildBoxes.assign(n, KxBox3d::empty());
+    const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
+    this->m_buildLive.reset(new unsigned char[n]);
+    if (storage == nullptr) this->m_buildBoxes.reset(new KxBox3d[n]);
+    this->m_compactBoxes.reset(new KxCompactBox[n]);
+    KxBox3d* boxes = this->m_buildBoxes.get();
+    unsigned char* liveFlags = this->m_buildLive.get();
+    KxCompactBox* compact = this->m_compactBoxes.get();
     forEachIndex(n, [&](std::size_t index) {
-      if (!live(index)) return;
-      m_buildLive[index] = 1;
-      if (storage == nullptr) calculator->computeBbox(idOf(index), this->m_buildBoxes[index]);
+      KxBox3d box = KxBox3d::empty();
+      liveFlags[index] = live(index) ? 1 : 0;
+      if (liveFlags[index]) {
+        if (storage == nullptr) {
+          calculator->computeBbox(idOf(index), box);
+        } else if (index < stored) {
+          box = storage->getBoxes()[index];
+        }
+      }
+      if (boxes != nullptr) boxes[index] = box;
+      compact[index] = KxCompactBox::enclosing(box);
     });
-    this->m_buildBoxSource = storage != nullptr ? &storage->getBoxes() : &this->m_buildBoxes;
+    if (storage != nullptr) {
+      this->m_buildBoxSource = storage->getBoxes().data();
+      this->m_numBuildBoxes = std::min(n, stored);
+    } else {
+      this->m_buildBoxSource = boxes;
+      this->m_numBuildBoxes = n;
+    }
   }
 
-  // 1 for a live cell of the running build, at its linear index.
-  std::vector<unsigned char> m_buildLive;
+  bool isBuildLive(std::size_t index) const { return this->m_buildLive[index] != 0; }
 
  private:
   const KxBox3d& boxForBuild(const T& id) {
     const std::size_t index = linearIndex(id);
-    if (this->m_buildBoxSource != nullptr && index < this->m_buildBoxSource->size()) {
-      return (*this->m_buildBoxSource)[index];
+    if (this->m_buildBoxSource != nullptr && index < this->m_numBuildBoxes) {
+      return this->m_buildBoxSource[index];
     }
     return this->m_cellBbox->getManager()->getBbox(id);
   }
 
-  // The compact boxes from the build's boxes; the build's own copies are freed.
-  void makeCompactBoxes() {
-    const std::vector<KxBox3d>* source = this->m_buildBoxSource;
-    if (source != nullptr) {
-      this->m_compactBoxes.resize(source->size());
-      forEachIndex(source->size(), [&](std::size_t index) {
-        this->m_compactBoxes[index] = KxCompactBox::enclosing((*source)[index]);
-      });
-    }
-    std::vector<KxBox3d>().swap(this->m_buildBoxes);
-    std::vector<unsigned char>().swap(m_buildLive);
+  // The compact boxes of the build (none unless its box pass ran) serve the queries; the build's
+  // own boxes are freed.
+  void publishCompactBoxes() {
+    this->m_numCompactBoxes = this->m_buildBoxSource != nullptr ? this->m_numBuildBoxes : 0;
+    releaseBuildBoxes();
+  }
+
+  void releaseBuildBoxes() {
+    this->m_buildBoxes.reset();
+    this->m_buildLive.reset();
     this->m_buildBoxSource = nullptr;
+    this->m_numBuildBoxes = 0;
   }
 
   bool isUpToDate() const {
@@ -260,7 +278,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void rebuild(const KiGeometry& geometry) {
     this->m_builtGeometryStamp.store(SIZE_MAX, std::memory_order_relaxed);
     clear();
-    std::vector<KxCompactBox>().swap(this->m_compactBoxes);
+    this->m_numCompactBoxes = 0;
+    this->m_compactBoxes.reset();
     setBox(geometry.getMin(), geometry.getMax());
     this->m_boxQuantiser.setUp(this->m_maxDepth);
     reservePool();
@@ -269,7 +288,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_tileBoxes[0] = KxTileBox{{0, 0, 0, top, top, top}};
     this->m_cellBbox->prepare();
     this->insertAllCells();
-    makeCompactBoxes();
+    publishCompactBoxes();
     // Queries need only the tile lists.
     std::vector<bool>().swap(this->m_leafFlags);
     std::vector<KxTileBox>().swap(this->m_tileBoxes);

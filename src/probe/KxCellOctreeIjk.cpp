@@ -38,7 +38,7 @@ void KxCellOctreeIjk::insertAllCells() {
   for (std::size_t k = 0; k < nk; ++k) {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t i = 0; i < ni; ++i, ++index) {
-        if (!m_buildLive[index]) continue;
+        if (!isBuildLive(index)) continue;
         cell.setValue(i, j, k);
         insertCell(cell);
       }

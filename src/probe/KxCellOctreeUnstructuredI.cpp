@@ -23,7 +23,7 @@ void KxCellOctreeUnstructuredI::insertAllCells() {
       n, [&](std::size_t id) { return !hasDead || !m_topology->isDead(id); },
       [](std::size_t id) { return id; });
   for (std::size_t id = 0; id < n; ++id) {
-    if (m_buildLive[id]) insertCell(id);
+    if (isBuildLive(id)) insertCell(id);
   }
 }
 
