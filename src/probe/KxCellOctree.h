@@ -215,7 +215,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
     const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
     this->m_buildLive.reset(new unsigned char[n]);
-    if (storage == nullptr) this->m_buildBoxes.reset(new KxBox3d[n]);
+    this->m_buildBoxes.reset(storage == nullptr ? new KxBox3d[n] : nullptr);
     this->m_compactBoxes.reset(new KxCompactBox[n]);
     KxBox3d* boxes = this->m_buildBoxes.get();
     unsigned char* liveFlags = this->m_buildLive.get();
