@@ -69,6 +69,8 @@ class KxCellBbox {
       return storedBbox(id).contains(point);
     }
     const KxBox3d& getBbox(const T& id) override { return storedBbox(id); }
+    // Every stored box, at the cell's linear index.
+    const std::vector<KxBox3d>& getBoxes() const { return m_boxes; }
 
    protected:
     virtual const KxBox3d& storedBbox(const T& id) const = 0;

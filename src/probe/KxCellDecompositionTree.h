@@ -18,6 +18,7 @@
 #include "probe/KxBox3d.h"
 #include "probe/KxCellBbox.h"
 #include "probe/KxCellOctreeQuantiser.h"
+#include "probe/KxCompactBox.h"
 
 // Tiles are numbered level after level, the root 0 on level 0, then the 8^L tiles of level L in
 // Morton order from (8^L - 1) / 7 on; the children of tile n are 8n + 1 to 8n + 8. The settings
@@ -116,6 +117,19 @@ class KxCellDecompositionTree {
   const CellList m_emptyList;
   KxCellOctreeQuantiser m_pointQuantiser;
   KxCellOctreeQuantiser m_boxQuantiser;
+  // Per cell, at the cell's linear index, left uninitialised until a build's parallel pass writes
+  // them: the double boxes while a build runs (unused when the box cache holds them), the live
+  // flags of the build, and the compact boxes of the last complete build for the queries.
+  std::unique_ptr<KxBox3d[]> m_buildBoxes;
+  std::unique_ptr<unsigned char[]> m_buildLive;
+  std::unique_ptr<KxCompactBox[]> m_compactBoxes;
+  std::size_t m_numCompactBoxes = 0;
+  // Where the running build reads cell boxes (m_buildBoxes or the box cache's) and how many;
+  // null otherwise.
+  const KxBox3d* m_buildBoxSource = nullptr;
+  std::size_t m_numBuildBoxes = 0;
+  // Linear index of cell (i, j, k): i + m_strideJ j + m_strideK k (set by the ijk builds).
+  std::size_t m_strideJ = 0, m_strideK = 0;
   tbb::spin_mutex m_lock;
   // Stamps of the last complete build, published after it (release) so that a query of an
   // unchanged mesh needs no lock; SIZE_MAX while a build runs or after one failed.

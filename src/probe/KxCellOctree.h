@@ -1,18 +1,31 @@
 // Octree of the cells of one volume mesh: which cells may hold a point.
 #pragma once
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <utility>
+#include <vector>
 
+#include "framework/KxParallel.h"
+#include "framework/KxTaskArena.h"
+#include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a leaf splits when it holds more than M cells, except on the maximum depth. Lists
 // keep the order of insertion. The tree is rebuilt lazily by refresh when the mesh's topology or
 // geometry stamp changed; refresh and getCandidateCells may run on several threads at once, as
-// long as the mesh does not change while other threads query it.
+// long as the mesh does not change while other threads query it. A build computes every cell box
+// once, on the module's arena, and keeps a compact float box per cell that settles most of the
+// queries' box tests without asking the mesh; the tree itself is the serial insertion's.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -32,6 +45,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     try {
       rebuild(geometry);
     } catch (...) {
+      releaseBuildBoxes();
       this->m_inputTimeStamps.topologyStamp = SIZE_MAX;
       this->m_inputTimeStamps.geometryStamp = SIZE_MAX;
       throw;
@@ -77,9 +91,24 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return box;
   }
 
+  // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
+  // the compact box answers first when it can.
+  bool isPointInCellBox(const KbVec3<double>& point, std::size_t index, const T& id) const {
+    if (index < this->m_numCompactBoxes) {
+      const KxCompactBox::Answer answer = this->m_compactBoxes[index].classify(point);
+      if (answer != KxCompactBox::UNDECIDED) return answer == KxCompactBox::INSIDE;
+    }
+    return this->m_cellBbox->isPointInBbox(point, id);
+  }
+
+  std::size_t linearIndex(std::size_t id) const { return id; }
+  std::size_t linearIndex(const KxTriplet& id) const {
+    return id.getI() + this->m_strideJ * id.getJ() + this->m_strideK * id.getK();
+  }
+
   // Sorts one cell into the tree, from the deepest existing node that holds its whole box.
   void insertCell(const T& id) override {
-    const KxBox3d box = this->m_cellBbox->getManager()->getBbox(id);
+    const KxBox3d box = boxForBuild(id);
     std::size_t tile = getTileIndex(box.getMin());
     std::size_t other = getTileIndex(box.getMax());
     int level = static_cast<int>(this->m_currentDepth);
@@ -109,8 +138,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void splitTile(std::size_t tile, int level) {
     CellList* list = this->m_tileLists[tile];
     for (const T& id : *list) {
-      const KxTileBox q =
-          this->m_boxQuantiser.quantise(this->m_cellBbox->getManager()->getBbox(id));
+      const KxTileBox q = this->m_boxQuantiser.quantise(boxForBuild(id));
       insertInChildren(id, q, tile, level);
     }
     this->m_leafFlags[tile] = false;
@@ -138,7 +166,107 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  protected:
   KxCellOctree(const KiTopology* topology, const KiGeometry* geometry) : Base(topology, geometry) {}
 
+  // Runs body(index) for every index of [0, n), on the module's arena unless loops are serial.
+  // When bodies throw, the exception of the lowest index is rethrown after the loop, as a serial
+  // loop would throw it; indices past a known failure may be skipped.
+  template <typename Body>
+  static void forEachIndex(std::size_t n, const Body& body) {
+    constexpr std::size_t grain = 512;
+    if (n <= grain || KxParallel::isSerial()) {
+      for (std::size_t index = 0; index < n; ++index) body(index);
+      return;
+    }
+    std::atomic<std::size_t> firstFailed{SIZE_MAX};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    // Isolated: a thread waiting for the loop never takes an outer task that could ask this
+    // tree's lock.
+    KxTaskArena::execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                            for (std::size_t index = range.begin(); index != range.end(); ++index) {
+                              if (index > firstFailed.load(std::memory_order_relaxed)) return;
+                              try {
+                                body(index);
+                              } catch (...) {
+                                std::lock_guard<std::mutex> guard(failureLock);
+                                if (index < firstFailed.load(std::memory_order_relaxed)) {
+                                  firstFailed.store(index, std::memory_order_relaxed);
+                                  failure = std::current_exception();
+                                }
+                                return;
+                              }
+                            }
+                          });
+      });
+    });
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  // Marks the live cells of [0, n) in m_buildLive (live(index) answers), makes the box of every
+  // live cell available to the build (computed now at its linear index, or read from the box
+  // cache) and computes its compact box, in one parallel pass. idOf(index) is the cell id at a
+  // linear index. The compact boxes serve queries once the build completes.
+  template <typename Live, typename IdOf>
+  void prepareBuildBoxes(std::size_t n, const Live& live, const IdOf& idOf) {
+    using Storage = typename KxCellBbox<T>::StorageManager;
+    const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
+    const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
+    const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
+    this->m_buildLive.reset(new unsigned char[n]);
+    this->m_buildBoxes.reset(storage == nullptr ? new KxBox3d[n] : nullptr);
+    this->m_compactBoxes.reset(new KxCompactBox[n]);
+    KxBox3d* boxes = this->m_buildBoxes.get();
+    unsigned char* liveFlags = this->m_buildLive.get();
+    KxCompactBox* compact = this->m_compactBoxes.get();
+    forEachIndex(n, [&](std::size_t index) {
+      KxBox3d box = KxBox3d::empty();
+      liveFlags[index] = live(index) ? 1 : 0;
+      if (liveFlags[index]) {
+        if (storage == nullptr) {
+          calculator->computeBbox(idOf(index), box);
+        } else if (index < stored) {
+          box = storage->getBoxes()[index];
+        }
+      }
+      if (boxes != nullptr) boxes[index] = box;
+      compact[index] = KxCompactBox::enclosing(box);
+    });
+    if (storage != nullptr) {
+      this->m_buildBoxSource = storage->getBoxes().data();
+      this->m_numBuildBoxes = std::min(n, stored);
+    } else {
+      this->m_buildBoxSource = boxes;
+      this->m_numBuildBoxes = n;
+    }
+  }
+
+  bool isBuildLive(std::size_t index) const { return this->m_buildLive[index] != 0; }
+
  private:
+  const KxBox3d& boxForBuild(const T& id) {
+    const std::size_t index = linearIndex(id);
+    if (this->m_buildBoxSource != nullptr && index < this->m_numBuildBoxes) {
+      return this->m_buildBoxSource[index];
+    }
+    return this->m_cellBbox->getManager()->getBbox(id);
+  }
+
+  // The compact boxes of the build (none unless its box pass ran) serve the queries; the build's
+  // own boxes are freed.
+  void publishCompactBoxes() {
+    this->m_numCompactBoxes = this->m_buildBoxSource != nullptr ? this->m_numBuildBoxes : 0;
+    releaseBuildBoxes();
+  }
+
+  void releaseBuildBoxes() {
+    this->m_buildBoxes.reset();
+    this->m_buildLive.reset();
+    this->m_buildBoxSource = nullptr;
+    this->m_numBuildBoxes = 0;
+  }
+
   bool isUpToDate() const {
     const std::size_t geometryStamp = this->m_builtGeometryStamp.load(std::memory_order_acquire);
     const std::size_t topologyStamp = this->m_builtTopologyStamp.load(std::memory_order_relaxed);
@@ -150,6 +278,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void rebuild(const KiGeometry& geometry) {
     this->m_builtGeometryStamp.store(SIZE_MAX, std::memory_order_relaxed);
     clear();
+    this->m_numCompactBoxes = 0;
+    this->m_compactBoxes.reset();
     setBox(geometry.getMin(), geometry.getMax());
     this->m_boxQuantiser.setUp(this->m_maxDepth);
     reservePool();
@@ -158,6 +288,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_tileBoxes[0] = KxTileBox{{0, 0, 0, top, top, top}};
     this->m_cellBbox->prepare();
     this->insertAllCells();
+    publishCompactBoxes();
     // Queries need only the tile lists.
     std::vector<bool>().swap(this->m_leafFlags);
     std::vector<KxTileBox>().swap(this->m_tileBoxes);
@@ -246,13 +377,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
+  // Bits 0 to 9 of v moved to bits 0, 3, 6, ..., 27.
+  static std::size_t spreadBits(std::size_t v) {
+    v &= 0x3ff;
+    v = (v | (v << 16)) & 0x30000ff;
+    v = (v | (v << 8)) & 0x300f00f;
+    v = (v | (v << 4)) & 0x30c30c3;
+    v = (v | (v << 2)) & 0x9249249;
+    return v;
+  }
+
+  // Bit b of axis a at bit 3 b + a, for the 10 bits of each quantised coordinate.
   static std::size_t mortonCode(const std::int16_t q[3]) {
-    std::size_t m = 0;
-    for (int b = 0; b < 10; ++b) {
-      for (int a = 0; a < 3; ++a) {
-        m |= static_cast<std::size_t>((q[a] >> b) & 1) << (3 * b + a);
-      }
-    }
-    return m;
+    return spreadBits(static_cast<std::size_t>(q[0])) |
+           (spreadBits(static_cast<std::size_t>(q[1])) << 1) |
+           (spreadBits(static_cast<std::size_t>(q[2])) << 2);
   }
 };

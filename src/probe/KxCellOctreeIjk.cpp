@@ -1,6 +1,8 @@
 // Cell octrees of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellOctreeIjk.h"
 
+#include <stdexcept>
+
 #include "cells/KxGeometryIFromIjk.h"
 #include "cells/KxVolumeTopologyExplicitIjk.h"
 #include "probe/KxCellBboxIjk.h"
@@ -11,12 +13,32 @@ std::size_t KxCellOctreeIjk::getNumCells() const {
 }
 
 void KxCellOctreeIjk::insertAllCells() {
+  const std::size_t ni = m_topologyIjk->getNumCellsI();
+  const std::size_t nj = m_topologyIjk->getNumCellsJ();
+  const std::size_t nk = m_topologyIjk->getNumCellsK();
+  if ((ni != 0 && nj > SIZE_MAX / ni) || (ni * nj != 0 && nk > SIZE_MAX / (ni * nj))) {
+    throw std::length_error("cell octree: the mesh's cell counts overflow");
+  }
+  m_strideJ = ni;
+  m_strideK = ni * nj;
   const bool hasDead = m_topologyIjk->hasDeadCells();
+  const auto idOf = [&](std::size_t index) {
+    return KxTriplet(index % ni, index / ni % nj, index / m_strideK);
+  };
+  prepareBuildBoxes(
+      ni * nj * nk,
+      [&](std::size_t index) {
+        if (!hasDead) return true;
+        const KxTriplet id = idOf(index);
+        return !m_topologyIjk->isDead(id.getI(), id.getJ(), id.getK());
+      },
+      idOf);
+  std::size_t index = 0;
   KxTriplet cell;
-  for (std::size_t k = 0; k < m_topologyIjk->getNumCellsK(); ++k) {
-    for (std::size_t j = 0; j < m_topologyIjk->getNumCellsJ(); ++j) {
-      for (std::size_t i = 0; i < m_topologyIjk->getNumCellsI(); ++i) {
-        if (hasDead && m_topologyIjk->isDead(i, j, k)) continue;
+  for (std::size_t k = 0; k < nk; ++k) {
+    for (std::size_t j = 0; j < nj; ++j) {
+      for (std::size_t i = 0; i < ni; ++i, ++index) {
+        if (!isBuildLive(index)) continue;
         cell.setValue(i, j, k);
         insertCell(cell);
       }
@@ -29,11 +51,10 @@ KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
   const Range candidates = getCandidateCells(point);
-  const KxCellBbox<KxTriplet>::Manager& boxes = *m_cellBbox->getManager();
   for (const KxTriplet* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t i = it->getI(), j = it->getJ(), k = it->getK();
     if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;
-    if (!boxes.isPointInBbox(point, *it)) continue;
+    if (!isPointInCellBox(point, i + m_strideJ * j + m_strideK * k, *it)) continue;
     const KiCell* cell = view.getCell(i, j, k);
     if (cell == nullptr) continue;
     if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());

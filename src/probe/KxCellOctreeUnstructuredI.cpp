@@ -17,12 +17,13 @@ KxCellOctreeUnstructuredI::~KxCellOctreeUnstructuredI() { m_cellBbox.reset(); }
 std::size_t KxCellOctreeUnstructuredI::getNumCells() const { return m_topology->getNumCells(); }
 
 void KxCellOctreeUnstructuredI::insertAllCells() {
-  if (m_topology->hasDeadCells()) {
-    for (std::size_t id = 0; id < m_topology->getNumCells(); ++id) {
-      if (!m_topology->isDead(id)) insertCell(id);
-    }
-  } else {
-    for (std::size_t id = 0; id < m_topology->getNumCells(); ++id) insertCell(id);
+  const std::size_t n = m_topology->getNumCells();
+  const bool hasDead = m_topology->hasDeadCells();
+  prepareBuildBoxes(
+      n, [&](std::size_t id) { return !hasDead || !m_topology->isDead(id); },
+      [](std::size_t id) { return id; });
+  for (std::size_t id = 0; id < n; ++id) {
+    if (isBuildLive(id)) insertCell(id);
   }
 }
 
@@ -31,11 +32,10 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
   const Range candidates = getCandidateCells(point);
-  const KxCellBbox<std::size_t>::Manager& boxes = *m_cellBbox->getManager();
   for (const std::size_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t id = *it;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    if (!boxes.isPointInBbox(point, id)) continue;
+    if (!isPointInCellBox(point, id, id)) continue;
     const KiCell* cell = m_topology->getCell(id);
     if (cell == nullptr) continue;
     const std::size_t numNodes = cell->getNumNodes();

@@ -1,6 +1,7 @@
 // The grid-plane slice common to every mesh kind, on the type of its point probe.
 #pragma once
 
+#include <tbb/blocked_range.h>
 #include <tbb/blocked_range2d.h>
 #include <tbb/partitioner.h>
 
@@ -101,9 +102,10 @@ class KxGridPlaneSliceExtractApplyFor {
 };
 
 // Plane, grid, sampling, dead cells, callbacks and the resampling of data sets. The extractor's
-// own probe serves the serial sampling and every data-set pass; parallel chunks create theirs
-// with createProbe. nodeCells holds, per node (i + (N + 1) j), the cell found there (the probe's
-// cell id, or the linear index i + j ni + k ni nj of the ijk probes), UNDEFINED_ID for none.
+// own probe serves the serial sampling and the serial data-set passes; parallel chunks create
+// theirs with createProbe. nodeCells holds, per node (i + (N + 1) j), the cell found there (the
+// probe's cell id, or the linear index i + j ni + k ni nj of the ijk probes), UNDEFINED_ID for
+// none.
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
@@ -177,14 +179,28 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     beginCallback(false, false, true);
     using Value = typename std::decay<decltype(target.get(0, 0))>::type;
     target.resize(sizeI, sizeJ, gridlux_detail::zeroValue<Value>());
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < sizeJ; ++j) {
-      for (std::size_t i = 0; i < sizeI; ++i, ++k) {
-        const std::size_t cell = m_nodeCells[k];
-        if (cell == UNDEFINED_ID) continue;
-        if (!kxProbeRelocate(*m_probe, points.getCoord(i, j), cell)) continue;
-        target.set(i, j, valueAt(*m_probe, source));
+    // Rows [first, last) with probe; every node writes only its own entry.
+    const auto resample = [&](Probe& probe, std::size_t first, std::size_t last) {
+      for (std::size_t j = first; j < last; ++j) {
+        for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
+          const std::size_t cell = m_nodeCells[k];
+          if (cell == UNDEFINED_ID) continue;
+          if (!kxProbeRelocate(probe, points.getCoord(i, j), cell)) continue;
+          target.set(i, j, valueAt(probe, source));
+        }
       }
+    };
+    if (m_parallel && !KxParallel::isSerial()) {
+      tbb::auto_partitioner partitioner;
+      KxParallel::parallelFor(
+          tbb::blocked_range<std::size_t>(0, sizeJ, 1),
+          [&](const tbb::blocked_range<std::size_t>& rows) {
+            const std::unique_ptr<Probe> probe(createProbe());
+            resample(*probe, rows.begin(), rows.end());
+          },
+          partitioner);
+    } else {
+      resample(*m_probe, 0, sizeJ);
     }
     target.setInputStamps(topologyStamp, sourceStamp);
     endCallback(false, false, true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProbeTestMeshes.h"
+#include "framework/KxParallel.h"
 #include "probe/KxCellOctreeIjk.h"
 #include "probe/KxPerMeshCaches.h"
 
@@ -334,6 +335,61 @@ TEST(KxCellOctreeIjk, ConcurrentQueriesMatchBruteForce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Serial and parallel builds of both kinds on a mesh large enough for the parallel box pass: the
+// same lists, the brute-force cells and the same weights.
+TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
+  for (bool cacheBoxes : {false, true}) {
+    Settings settings(6, 8, cacheBoxes);
+    IjkMeshes meshes(12, 9, 8, 9);
+    meshes.setDead({{0, 0, 0}, {5, 4, 3}, {11, 8, 7}});
+    KxParallel::setForceSerial(true);
+    KxCellOctreeCurvilinear curvilinearSerial(meshes.curvilinear);
+    KxCellOctreeHexahedronIjk hexahedraSerial(meshes.hexahedra);
+    KxParallel::setForceSerial(false);
+    KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
+    KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
+    KxParallel::clearForceSerial();
+    const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
+        {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
+    for (const auto& pair : pairs) {
+      ASSERT_EQ(pair.second->getNumTiles(), pair.first->getNumTiles());
+      for (std::size_t tile = 0; tile < pair.first->getNumTiles(); ++tile) {
+        const auto* a = pair.first->getTileList(tile);
+        const auto* b = pair.second->getTileList(tile);
+        ASSERT_EQ(a == nullptr, b == nullptr) << tile;
+        if (a != nullptr) {
+          ASSERT_TRUE(*a == *b) << tile;
+        }
+      }
+    }
+    const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 2000, -0.5, 12.5);
+    std::vector<double> a(27), b(27);
+    for (std::size_t i = 0; i < points.size(); i += (i < 2000 ? 1 : 7)) {
+      const KbVec3d& p = points[i];
+      const KxTriplet expected =
+          curvilinear.getBox().contains(p)
+              ? meshes.tripletOf(probetest::bruteForceFind(meshes.twin, p, nullptr))
+              : KxTriplet::undefined();
+      for (const auto& pair : pairs) {
+        ASSERT_TRUE(pair.first->findCell(p, a, nullptr) == expected) << i;
+        ASSERT_TRUE(pair.second->findCell(p, b, nullptr) == expected) << i;
+        if (!(expected == KxTriplet::undefined())) {
+          ASSERT_EQ(a, b) << i;
+        }
+      }
+    }
+  }
+}
+
+// Counts whose product overflows throw whether boxes are stored or computed.
+TEST(KxCellOctreeCurvilinear, CellCountsWhoseProductOverflowsThrowWhenBoxesAreComputed) {
+  Settings settings(2, 40, false);
+  IjkMeshes meshes(1, 1, 1, 8);
+  meshes.counts.ni = SIZE_MAX / 2;
+  meshes.counts.nj = 3;
+  EXPECT_THROW(KxCellOctreeCurvilinear octree(meshes.curvilinear), std::length_error);
 }
 
 }  // namespace

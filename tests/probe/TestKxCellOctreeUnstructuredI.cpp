@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProbeTestMeshes.h"
+#include "framework/KxParallel.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
 
 namespace {
@@ -327,6 +328,75 @@ TEST(KxCellOctreeUnstructuredI, ConcurrentQueriesRebuildOnceAndMatchBruteForce) 
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(mesh->geometry.minCalls.load(), 2);
+  }
+}
+
+// Meshes large enough for the build's parallel box pass: a serial and a parallel build hold the
+// same lists, give the brute-force cells and the same weights, on float-exact and jittered
+// coordinates (compact boxes deciding alone or deferring to the double boxes).
+TEST(KxCellOctreeUnstructuredI, ParallelBuildEqualsSerialBuildAndBruteForce) {
+  for (bool cacheBoxes : {false, true}) {
+    Settings settings(6, 40, cacheBoxes);
+    for (double jitter : {0.0, 0.06}) {
+      for (bool tetrahedra : {false, true}) {
+        SCOPED_TRACE(std::string(tetrahedra ? "tetrahedra" : "hexahedra") + " jitter " +
+                     std::to_string(jitter) + (cacheBoxes ? " stored" : " computed"));
+        auto mesh = probetest::makeLatticeMesh(tetrahedra ? 8 : 12, tetrahedra, jitter);
+        for (std::size_t id = 0; id < mesh->topology.getNumCells(); id += 7) {
+          mesh->topology.dead.insert(id);
+        }
+        KxParallel::setForceSerial(true);
+        KxCellOctreeUnstructuredI serial(*mesh);
+        KxParallel::setForceSerial(false);
+        KxCellOctreeUnstructuredI parallel(*mesh);
+        KxParallel::clearForceSerial();
+        ASSERT_EQ(parallel.getNumTiles(), serial.getNumTiles());
+        for (std::size_t tile = 0; tile < serial.getNumTiles(); ++tile) {
+          const auto* a = serial.getTileList(tile);
+          const auto* b = parallel.getTileList(tile);
+          ASSERT_EQ(a == nullptr, b == nullptr) << "tile " << tile;
+          if (a != nullptr) {
+            ASSERT_EQ(*a, *b) << "tile " << tile;
+          }
+        }
+        std::vector<KbVec3d> points = probetest::probePoints(*mesh, 3000, -0.05, 1.05);
+        std::vector<double> a(27), b(27);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          const KbVec3d& p = points[i];
+          const std::size_t found = serial.findCell(p, a, nullptr);
+          ASSERT_EQ(parallel.findCell(p, b, nullptr), found) << i;
+          if (found != UNDEFINED_ID) {
+            ASSERT_EQ(a, b) << i;
+          }
+          if (i < 3000 || i % 11 == 0) {
+            ASSERT_EQ(found, probetest::bruteForceFind(*mesh, p, nullptr)) << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The parallel box pass reports the lowest bad cell, as the serial insertion does.
+TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
+  for (bool cacheBoxes : {false, true}) {
+    Settings settings(6, 40, cacheBoxes);
+    auto mesh = probetest::makeLatticeMesh(10, false, 0.0);
+    mesh->topology.idsOf(950)[1] = 5001;
+    mesh->topology.idsOf(700)[4] = 5000;
+    for (bool serial : {true, false}) {
+      KxParallel::setForceSerial(serial);
+      try {
+        KxCellOctreeUnstructuredI octree(*mesh);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::out_of_range& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("cell 700 "), std::string::npos) << message;
+        EXPECT_NE(message.find("node id 5000"), std::string::npos) << message;
+      }
+    }
+    KxParallel::clearForceSerial();
+    EXPECT_FALSE(mesh->geometry.badIdSeen.load());
   }
 }
 
