@@ -222,6 +222,26 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
   return storing;
 }
 
+namespace {
+
+// True when the nodes first + offsets[0, count) are neither all below nor all not below.
+template <std::size_t Count>
+bool crosses(const std::uint64_t* words, std::int64_t first, const std::int64_t* offsets,
+             std::size_t count) {
+  const std::size_t n = Count != 0 ? Count : count;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::uint64_t>(first + offsets[i]);
+    const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+    anyBelow |= below;
+    allBelow &= below;
+  }
+  return anyBelow != allBelow;
+}
+
+}  // namespace
+
 template <typename OnCrossing>
 void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache,
                                            OnCrossing&& onCrossing) const {
@@ -236,17 +256,24 @@ void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache
     const Step& step = table.getStep(steps[id]);
     firstId += step.delta;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    if (step.count < 2) continue;
     const std::int64_t* offsets = table.getOffsets(step);
-    std::uint64_t anyBelow = 0;
-    std::uint64_t allBelow = 1;
-    for (std::uint32_t i = 0; i < step.count; ++i) {
-      const auto k = static_cast<std::uint64_t>(firstId + offsets[i]);
-      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-      anyBelow |= below;
-      allBelow &= below;
+    bool crossing;
+    // Tetrahedra and hexahedra with the loop unrolled.
+    switch (step.count) {
+      case 0:
+      case 1:
+        continue;
+      case 4:
+        crossing = crosses<4>(words, firstId, offsets, 4);
+        break;
+      case 8:
+        crossing = crosses<8>(words, firstId, offsets, 8);
+        break;
+      default:
+        crossing = crosses<0>(words, firstId, offsets, step.count);
+        break;
     }
-    if (anyBelow != allBelow) onCrossing(id);
+    if (crossing) onCrossing(id);
   }
 }
 
