@@ -117,7 +117,9 @@ std::size_t KxIsosurfExtractTool::StepTable::findOrAdd(std::int64_t delta,
     }
     slot = (slot + 1) % m_slots.size();
   }
-  if (m_steps.size() == kMaxSteps || count > UINT32_MAX || m_offsets.size() > UINT32_MAX - count) {
+  // The offsets of all steps must stay addressable by 32-bit positions.
+  const std::uint64_t end = std::uint64_t{m_offsets.size()} + std::uint64_t{count};
+  if (m_steps.size() == kMaxSteps || end > UINT32_MAX) {
     return kFull;
   }
   m_steps.push_back(
