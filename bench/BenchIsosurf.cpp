@@ -4,8 +4,10 @@
 //
 // Gridlux keeps one extractor per benchmark, as an application does, and every timed iteration
 // is a full rebuild: the field takes a new stamp, so the signs, the crossing-cell search, the
-// polygons, the edge factors and the coordinates are all computed again. The peer builds a new
-// filter per iteration. Before timing, the Gridlux result is checked against the peer's: on
+// polygons, the edge factors and the coordinates are all computed again. One untimed extraction
+// comes first, because an extractor's first one also stores what it read of the mesh's cells;
+// the "first" cases time that first extraction of a new extractor on its own. The peer builds a
+// new filter per iteration. Before timing, the Gridlux result is checked against the peer's: on
 // tetrahedra the node count equals the peer's merged point count and the areas agree to 1e-9
 // relative; on hexahedra (whose cells the two libraries split into different polygons) the areas
 // agree to 1e-3 relative.
@@ -61,13 +63,22 @@ std::string disagreement(bench::Kind kind, const Result& ours, const peer::Summa
   return std::string();
 }
 
-void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+// first: every iteration times the first extraction of a new extractor.
+void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel,
+                bool first) {
   const bench::Case& c = bench::getCase(kind, n);
   std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
       KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
   app::ScalarSet& field = *c.field;
+  extractor->extractIsosurf(kLevel, field);
   for (auto _ : state) {
     field.touch();
+    if (first) {
+      state.PauseTiming();
+      extractor.reset();
+      state.ResumeTiming();
+      extractor.reset(KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+    }
     benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));
   }
   const Result ours = summarize(extractor->getExtract());
@@ -125,8 +136,10 @@ const int registered = [] {
           std::string("isosurf/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label =
           "isosurf " + std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      bench::registerCase(base + "/gridlux_serial", false, isoGridlux, kind, n, false);
-      bench::registerCase(base + "/gridlux_parallel", true, isoGridlux, kind, n, true);
+      bench::registerCase(base + "/gridlux_serial", false, isoGridlux, kind, n, false, false);
+      bench::registerCase(base + "/gridlux_parallel", true, isoGridlux, kind, n, true, false);
+      bench::registerCase(base + "/gridlux_serial_first", false, isoGridlux, kind, n, false, true);
+      bench::registerCase(base + "/gridlux_parallel_first", true, isoGridlux, kind, n, true, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(base + "/vtkContour3DLinearGrid_serial", false, isoPeer, kind, n, 0);
       bench::registerCase(base + "/vtkContour3DLinearGrid_parallel", true, isoPeer, kind, n, 1);
@@ -136,6 +149,10 @@ const int registered = [] {
                       base + "/vtkContour3DLinearGrid_serial");
       bench::addRatio(label + " parallel / vtkContour3DLinearGrid parallel",
                       base + "/gridlux_parallel", base + "/vtkContour3DLinearGrid_parallel");
+      bench::addRatio(label + " serial first / vtkContour3DLinearGrid serial",
+                      base + "/gridlux_serial_first", base + "/vtkContour3DLinearGrid_serial");
+      bench::addRatio(label + " parallel first / vtkContour3DLinearGrid parallel",
+                      base + "/gridlux_parallel_first", base + "/vtkContour3DLinearGrid_parallel");
       bench::addRatio(label + " serial / vtkContourFilter", base + "/gridlux_serial",
                       base + "/vtkContourFilter");
     }

@@ -19,7 +19,7 @@ constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
 }  // namespace
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology)
-    : m_topology(&topology) {}
+    : m_topology(&topology), m_store(&m_cache) {}
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs)
     : m_topology(other.m_topology),
@@ -27,7 +27,8 @@ KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, Ru
       m_filter(other.m_filter),
       m_nodeIds(other.m_nodeIds),
       m_fault(other.m_fault),
-      m_words(other.m_words) {}
+      m_words(other.m_words),
+      m_store(other.m_store) {}
 
 KxIsosurfExtractTool::~KxIsosurfExtractTool() = default;
 
@@ -73,40 +74,115 @@ void KxIsosurfExtractTool::endRun() {
 }
 
 void KxIsosurfExtractTool::findCrossingCells() {
-  const std::size_t stamp = m_topology->getTimeStamp();
-  if (stamp != m_cache.topologyStamp) m_cache.clear();
-  if (!m_cache.empty()) {
-    scanCached();
-  } else if (m_filter == nullptr && m_topology->getNumCells() > 0) {
+  NodeCache& cache = *m_store;
+  if (m_topology->getTimeStamp() != cache.topologyStamp) cache.clear();
+  const std::size_t numCells = m_topology->getNumCells();
+  if (!cache.empty()) {
+    findCrossingCellsStored(0, getNumBlocks(cache.steps.size()));
+  } else if (m_filter == nullptr && numCells > 0) {
     scanAndCache();
   } else {
-    findCrossingCellsInRange(0, m_topology->getNumCells());
+    findCrossingCellsInRange(0, numCells);
   }
 }
 
 void KxIsosurfExtractTool::NodeCache::clear() {
   topologyStamp = SIZE_MAX;
   std::vector<std::uint8_t>().swap(steps);
-  stepTable.clear();
-  patternBegins.assign(1, 0);
-  offsets.clear();
+  std::vector<std::int64_t>().swap(blockFirst);
+  table.clear();
+}
+
+void KxIsosurfExtractTool::StepTable::clear() {
+  m_steps.clear();
+  m_offsets.clear();
+  m_slots.assign(1024, 0);
+}
+
+std::size_t KxIsosurfExtractTool::StepTable::findOrAdd(std::int64_t delta,
+                                                       const std::int64_t* offsets,
+                                                       std::size_t count) {
+  static_assert(kMaxSteps < 1024, "a free slot always remains");
+  std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = 0; i < count; ++i) {
+    hash = (hash ^ static_cast<std::uint64_t>(offsets[i])) * 0x100000001B3ull;
+  }
+  std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
+  while (m_slots[slot] != 0) {
+    const std::size_t s = m_slots[slot] - 1u;
+    const Step& step = m_steps[s];
+    if (step.delta == delta && step.count == count &&
+        std::equal(offsets, offsets + count, m_offsets.begin() + step.begin)) {
+      return s;
+    }
+    slot = (slot + 1) % m_slots.size();
+  }
+  // The offsets of all steps must stay addressable by 32-bit positions.
+  const std::uint64_t end = std::uint64_t{m_offsets.size()} + std::uint64_t{count};
+  if (m_steps.size() == kMaxSteps || end > UINT32_MAX) {
+    return kFull;
+  }
+  m_steps.push_back(
+      Step{delta, static_cast<std::uint32_t>(m_offsets.size()), static_cast<std::uint32_t>(count)});
+  m_offsets.insert(m_offsets.end(), offsets, offsets + count);
+  m_slots[slot] = static_cast<std::uint16_t>(m_steps.size());
+  return m_steps.size() - 1;
+}
+
+void KxIsosurfExtractTool::reserveCrossings(std::size_t numCells) {
+  // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
+  // after another, so the list grows geometrically rather than to the exact new need each time.
+  const auto expected =
+      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0));
+  const std::size_t wanted = m_crossingCells.size() + expected;
+  if (wanted > m_crossingCells.capacity()) {
+    m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));
+  }
 }
 
 void KxIsosurfExtractTool::scanAndCache() {
   const std::size_t numCells = m_topology->getNumCells();
-  NodeCache& cache = m_cache;
+  const std::size_t numBlocks = getNumBlocks(numCells);
+  NodeCache& cache = *m_store;
   cache.clear();
-  cache.steps.reserve(numCells);
-  bool caching = true;
-  std::vector<std::int64_t> offsets;
-  std::int64_t previousFirst = 0;
-  std::array<std::uint16_t, 1024> stepSlots{};
-  static_assert(kMaxSteps < 1024, "a free slot always remains");
+  cache.steps.resize(numCells);
+  cache.blockFirst.resize(numBlocks);
+  reserveCrossings(numCells);
+  auto push = [this](std::size_t id) { m_crossingCells.push_back(id); };
+  bool storing = true;
+  try {
+    for (std::size_t b = 0; b < numBlocks; ++b) {
+      if (storing) {
+        storing = scanAndStoreBlock(b, cache, cache.table, push);
+      } else {
+        scanRange(b * kBlockCells, std::min(numCells, (b + 1) * kBlockCells), push);
+      }
+    }
+  } catch (...) {
+    cache.clear();
+    throw;
+  }
+  if (storing) {
+    cache.topologyStamp = m_topology->getTimeStamp();
+  } else {
+    cache.clear();
+  }
+}
+
+template <typename OnCrossing>
+bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, StepTable& table,
+                                             OnCrossing&& onCrossing) {
+  const std::size_t first = b * kBlockCells;
+  const std::size_t end = std::min(m_topology->getNumCells(), first + kBlockCells);
   const std::size_t beginNodeId = m_nodeIds.getBegin();
   const std::uint64_t* words = m_words;
-  m_crossingCells.reserve(
-      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
-  for (std::size_t id = 0; id < numCells; ++id) {
+  std::uint8_t* steps = cache.steps.data();
+  std::vector<std::int64_t> offsets;
+  bool storing = true;
+  bool hasBase = false;
+  std::int64_t base = 0;
+  std::int64_t previousFirst = 0;
+  for (std::size_t id = first; id < end; ++id) {
     const KiVolumeCell* cell = m_topology->getCell(id);
     const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
     offsets.clear();
@@ -115,113 +191,111 @@ void KxIsosurfExtractTool::scanAndCache() {
     for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t nodeId = cell->getNodeIndex(i);
       if (!m_nodeIds.contains(nodeId)) {
-        cache.clear();
-        m_nodeIds.throwOutside(id, nodeId);
+        if (m_fault == nullptr) m_nodeIds.throwOutside(id, nodeId);
+        m_fault->record(id, nodeId);
+        return false;
       }
       const std::size_t k = nodeId - beginNodeId;
-      if (caching) offsets.push_back(static_cast<std::int64_t>(k));
+      offsets.push_back(static_cast<std::int64_t>(k));
       const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
       anyBelow |= below;
       allBelow &= below;
     }
-    if (numNodes >= 2 && anyBelow != allBelow) m_crossingCells.push_back(id);
-    if (!caching) continue;
-    // The cell as a step from the previous one.
-    const std::int64_t first = offsets.empty() ? previousFirst : offsets[0];
-    for (std::int64_t& o : offsets) o -= first;
-    const std::int64_t delta = first - previousFirst;
-    previousFirst = first;
-    auto matches = [&](std::size_t s) {
-      const NodeCache::Step& step = cache.stepTable[s];
-      if (step.delta != delta) return false;
-      const std::size_t b = cache.patternBegins[step.pattern];
-      const std::size_t e = cache.patternBegins[step.pattern + 1];
-      return e - b == offsets.size() &&
-             std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b);
-    };
-    // Open addressing over a small table of step numbers plus one (0: free slot).
-    std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
-    for (std::int64_t o : offsets) {
-      hash = (hash ^ static_cast<std::uint64_t>(o)) * 0x100000001B3ull;
+    if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
+    if (!storing) continue;
+    // The cell as a step from the previous one; the block's first cell with nodes sets its base.
+    if (!hasBase && !offsets.empty()) {
+      hasBase = true;
+      base = offsets[0];
+      previousFirst = base;
     }
-    std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
-    std::size_t step = cache.stepTable.size();
-    while (stepSlots[slot] != 0) {
-      if (matches(stepSlots[slot] - 1u)) {
-        step = stepSlots[slot] - 1u;
-        break;
-      }
-      slot = (slot + 1) % stepSlots.size();
+    const std::int64_t firstId = offsets.empty() ? previousFirst : offsets[0];
+    for (std::int64_t& o : offsets) o -= firstId;
+    const std::size_t step =
+        table.findOrAdd(firstId - previousFirst, offsets.data(), offsets.size());
+    previousFirst = firstId;
+    if (step == StepTable::kFull) {
+      storing = false;
+      continue;
     }
-    if (step == cache.stepTable.size()) {
-      if (step == kMaxSteps) {
-        caching = false;
-        cache.clear();
-        continue;
-      }
-      // A new step, on an existing pattern when one has these offsets.
-      std::size_t pattern = cache.patternBegins.size() - 1;
-      for (std::size_t p = 0; p + 1 < cache.patternBegins.size(); ++p) {
-        const std::size_t b = cache.patternBegins[p];
-        const std::size_t e = cache.patternBegins[p + 1];
-        if (e - b == offsets.size() &&
-            std::equal(offsets.begin(), offsets.end(), cache.offsets.begin() + b)) {
-          pattern = p;
-          break;
-        }
-      }
-      if (pattern == cache.patternBegins.size() - 1) {
-        cache.offsets.insert(cache.offsets.end(), offsets.begin(), offsets.end());
-        cache.patternBegins.push_back(cache.offsets.size());
-      }
-      cache.stepTable.push_back(NodeCache::Step{delta, pattern});
-      stepSlots[slot] = static_cast<std::uint16_t>(step + 1);
-    }
-    cache.steps.push_back(static_cast<std::uint8_t>(step));
+    steps[id] = static_cast<std::uint8_t>(step);
   }
-  if (caching) cache.topologyStamp = m_topology->getTimeStamp();
+  cache.blockFirst[b] = base;
+  return storing;
 }
 
-void KxIsosurfExtractTool::scanCached() {
-  const NodeCache& cache = m_cache;
-  const std::size_t numCells = cache.steps.size();
+namespace {
+
+// True when the nodes first + offsets[0, count) are neither all below nor all not below.
+template <std::size_t Count>
+bool crosses(const std::uint64_t* words, std::int64_t first, const std::int64_t* offsets,
+             std::size_t count) {
+  const std::size_t n = Count != 0 ? Count : count;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::uint64_t>(first + offsets[i]);
+    const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+    anyBelow |= below;
+    allBelow &= below;
+  }
+  return anyBelow != allBelow;
+}
+
+}  // namespace
+
+template <typename OnCrossing>
+void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache,
+                                           OnCrossing&& onCrossing) const {
+  const std::size_t first = b * kBlockCells;
+  const std::size_t end = std::min(cache.steps.size(), first + kBlockCells);
   const std::uint64_t* words = m_words;
   const KiCellFilterI* filter = m_filter;
-  const std::int64_t* offsets = cache.offsets.data();
-  m_crossingCells.reserve(
-      static_cast<std::size_t>(std::pow(static_cast<double>(numCells), 2.0 / 3.0)));
-  std::int64_t first = 0;
-  for (std::size_t id = 0; id < numCells; ++id) {
-    const NodeCache::Step& step = cache.stepTable[cache.steps[id]];
-    first += step.delta;
+  const StepTable& table = cache.table;
+  const std::uint8_t* steps = cache.steps.data();
+  std::int64_t firstId = cache.blockFirst[b];
+  for (std::size_t id = first; id < end; ++id) {
+    const Step& step = table.getStep(steps[id]);
+    firstId += step.delta;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    const std::size_t b = cache.patternBegins[step.pattern];
-    const std::size_t e = cache.patternBegins[step.pattern + 1];
-    if (e - b < 2) continue;
-    std::uint64_t anyBelow = 0;
-    std::uint64_t allBelow = 1;
-    for (std::size_t i = b; i < e; ++i) {
-      const auto k = static_cast<std::uint64_t>(first + offsets[i]);
-      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-      anyBelow |= below;
-      allBelow &= below;
+    const std::int64_t* offsets = table.getOffsets(step);
+    bool crossing;
+    // Tetrahedra and hexahedra with the loop unrolled.
+    switch (step.count) {
+      case 0:
+      case 1:
+        continue;
+      case 4:
+        crossing = crosses<4>(words, firstId, offsets, 4);
+        break;
+      case 8:
+        crossing = crosses<8>(words, firstId, offsets, 8);
+        break;
+      default:
+        crossing = crosses<0>(words, firstId, offsets, step.count);
+        break;
     }
-    if (anyBelow != allBelow) m_crossingCells.push_back(id);
+    if (crossing) onCrossing(id);
   }
+}
+
+void KxIsosurfExtractTool::findCrossingCellsStored(std::size_t firstBlock, std::size_t endBlock) {
+  const NodeCache& cache = *m_store;
+  reserveCrossings(std::min(cache.steps.size(), endBlock * kBlockCells) - firstBlock * kBlockCells);
+  for (std::size_t b = firstBlock; b < endBlock; ++b) {
+    scanStoredBlock(b, cache, [this](std::size_t id) { m_crossingCells.push_back(id); });
+  }
+}
+
+bool KxIsosurfExtractTool::findCrossingCellsStoring(std::size_t b, StepTable& table) {
+  reserveCrossings(kBlockCells);
+  return scanAndStoreBlock(b, *m_store, table,
+                           [this](std::size_t id) { m_crossingCells.push_back(id); });
 }
 
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {
   if (first >= end) return;
-
-  // A surface through r cells meets about r^(2/3) of them. Parallel bodies scan many ranges one
-  // after another, so the list grows geometrically rather than to the exact new need each time.
-  const auto expected =
-      static_cast<std::size_t>(std::pow(static_cast<double>(end - first), 2.0 / 3.0));
-  const std::size_t wanted = m_crossingCells.size() + expected;
-  if (wanted > m_crossingCells.capacity()) {
-    m_crossingCells.reserve(std::max(wanted, 2 * m_crossingCells.capacity()));
-  }
-
+  reserveCrossings(end - first);
   scanRange(first, end, [this](std::size_t id) { m_crossingCells.push_back(id); });
 }
 

@@ -86,6 +86,70 @@ class KxIsosurfExtractTool {
   struct RunInputs {};
   KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs);
 
+  // What an unfiltered search read of the cells, kept while the topology's stamp stays that of
+  // the search, so that a new field, level or filter on the same mesh reads no cell. One byte per
+  // cell names a step: the cell's first node id is the previous cell's plus the step's delta,
+  // and its other ids follow the step's offsets from that first id. The cells come in blocks of
+  // kBlockCells, each starting from a first id of its own, so blocks are read and written
+  // independently. Meshes made of repeated cells (blocks of hexahedra or tetrahedra) need a
+  // handful of steps; a mesh needing more than kMaxSteps keeps nothing, so the store never
+  // exceeds a byte per cell and a word per block.
+  struct Step {
+    std::int64_t delta;
+    // The offsets are offsets[begin, begin + count) of the table.
+    std::uint32_t begin;
+    std::uint32_t count;
+  };
+  // Distinct steps in order of first use, found by hash.
+  class StepTable {
+   public:
+    static constexpr std::size_t kFull = static_cast<std::size_t>(-1);
+    StepTable() { clear(); }
+    // Index of the step (delta, offsets[0, count)), added on first use; kFull past kMaxSteps.
+    std::size_t findOrAdd(std::int64_t delta, const std::int64_t* offsets, std::size_t count);
+    void clear();
+    std::size_t size() const { return m_steps.size(); }
+    const Step& getStep(std::size_t s) const { return m_steps[s]; }
+    const std::int64_t* getOffsets(const Step& step) const { return m_offsets.data() + step.begin; }
+
+   private:
+    std::vector<Step> m_steps;
+    std::vector<std::int64_t> m_offsets;
+    // Step index plus one per slot (0: free); open addressing.
+    std::vector<std::uint16_t> m_slots;
+  };
+  struct NodeCache {
+    std::size_t topologyStamp = SIZE_MAX;
+    std::vector<std::uint8_t> steps;
+    // First node id (minus the begin id) that the deltas of each block start from.
+    std::vector<std::int64_t> blockFirst;
+    StepTable table;
+    bool empty() const { return steps.empty(); }
+    void clear();
+  };
+  static constexpr std::size_t kMaxSteps = 256;
+  static constexpr std::size_t kBlockCells = 4096;
+  static std::size_t getNumBlocks(std::size_t numCells) {
+    return (numCells + kBlockCells - 1) / kBlockCells;
+  }
+
+  // The scan of block b that also writes its steps into cache's bytes with the indices of
+  // table, and its first id. Returns false when table overflowed (the scan went on without
+  // storing) or a bad cell stopped it (thrown without m_fault, else recorded).
+  template <typename OnCrossing>
+  bool scanAndStoreBlock(std::size_t b, NodeCache& cache, StepTable& table,
+                         OnCrossing&& onCrossing);
+  // The scan of block b from the store, same crossings as scanRange over its cells.
+  template <typename OnCrossing>
+  void scanStoredBlock(std::size_t b, const NodeCache& cache, OnCrossing&& onCrossing) const;
+  // Appends the crossing cells of block b to the list while storing its steps with the indices
+  // of table; false as for scanAndStoreBlock.
+  bool findCrossingCellsStoring(std::size_t b, StepTable& table);
+  // Appends the crossing cells of blocks [firstBlock, endBlock) from the store.
+  void findCrossingCellsStored(std::size_t firstBlock, std::size_t endBlock);
+  // Reserves room in the list for the crossings of numCells more cells.
+  void reserveCrossings(std::size_t numCells);
+
   const KiVolumeTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_crossingCells;
   // Borrowed for one run. The marching-case query of the cells takes the bits by non-const
@@ -99,33 +163,12 @@ class KxIsosurfExtractTool {
   // The signs as words (bit k of word k / 64 is node k); split bodies share the root's words.
   std::vector<std::uint64_t> m_packedSigns;
   const std::uint64_t* m_words = nullptr;
+  // The store of steps; split bodies share the root's.
+  NodeCache* m_store;
 
  private:
-  // What an unfiltered serial search read of the cells, kept while the topology's stamp stays
-  // that of the search, so that a new field, level or filter on the same mesh reads no cell. One
-  // byte per cell names a step: the cell's first node id is the previous cell's plus the step's
-  // delta, and its other ids follow the step's pattern of offsets from that first id. Meshes
-  // made of repeated cells (blocks of hexahedra or tetrahedra) need a handful of steps; a mesh
-  // needing more than kMaxSteps keeps nothing, so the store never exceeds a byte per cell.
-  struct NodeCache {
-    struct Step {
-      std::int64_t delta;
-      std::size_t pattern;
-    };
-    std::size_t topologyStamp = SIZE_MAX;
-    std::vector<std::uint8_t> steps;
-    std::vector<Step> stepTable;
-    // Pattern p: offsets[patternBegins[p] .. patternBegins[p + 1]).
-    std::vector<std::size_t> patternBegins{0};
-    std::vector<std::int64_t> offsets;
-    bool empty() const { return steps.empty(); }
-    void clear();
-  };
-  static constexpr std::size_t kMaxSteps = 256;
-  // The serial scan of every cell that also fills the cache; gives up filling it past kMaxSteps.
+  // The serial scan of every cell that also fills the store; gives up filling it past kMaxSteps.
   void scanAndCache();
-  // The scan from the cache, same list as scanRange.
-  void scanCached();
 
   // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
   // order.

@@ -29,14 +29,39 @@ KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI
       m_chunks(std::make_unique<KxIsosurfPolygonChunks>()) {}
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
-    : KxIsosurfExtractTool(other, RunInputs()) {}
+    : KxIsosurfExtractTool(other, RunInputs()),
+      m_scan(other.m_scan),
+      m_blockSteps(other.m_blockSteps) {}
 
 KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() = default;
 
 void KxIsosurfExtractToolTBB::operator()(const tbb::blocked_range<std::size_t>& range) {
-  // Past a bad cell already met, nothing of this range can change what is thrown.
-  if (m_fault->isRecordedBefore(range.begin())) return;
-  findCrossingCellsInRange(range.begin(), range.end());
+  if (m_scan == Scan::Stored) {
+    findCrossingCellsStored(range.begin(), range.end());
+    return;
+  }
+  if (m_scan == Scan::Cells) {
+    // Past a bad cell already met, nothing of this range can change what is thrown.
+    if (m_fault->isRecordedBefore(range.begin())) return;
+    findCrossingCellsInRange(range.begin(), range.end());
+    return;
+  }
+  if (!m_blockTable) m_blockTable = std::make_unique<StepTable>();
+  for (std::size_t b = range.begin(); b < range.end(); ++b) {
+    if (m_fault->isRecordedBefore(b * kBlockCells)) return;
+    m_blockTable->clear();
+    BlockSteps& block = (*m_blockSteps)[b];
+    block.stored = findCrossingCellsStoring(b, *m_blockTable);
+    block.steps.clear();
+    block.offsets.clear();
+    for (std::size_t i = 0; i < m_blockTable->size(); ++i) {
+      Step step = m_blockTable->getStep(i);
+      const std::int64_t* offsets = m_blockTable->getOffsets(step);
+      step.begin = static_cast<std::uint32_t>(block.offsets.size());
+      block.offsets.insert(block.offsets.end(), offsets, offsets + step.count);
+      block.steps.push_back(step);
+    }
+  }
 }
 
 void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
@@ -50,16 +75,95 @@ void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
 
 void KxIsosurfExtractToolTBB::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
+  NodeCache& cache = *m_store;
+  if (m_topology->getTimeStamp() != cache.topologyStamp) cache.clear();
   if (numCells == 0) return;
   KxNodeIdFault fault;
   struct Scope {
-    KxNodeIdFault*& slot;
-    ~Scope() { slot = nullptr; }
-  } scope{m_fault};
+    KxIsosurfExtractToolTBB* tool;
+    ~Scope() {
+      tool->m_fault = nullptr;
+      tool->m_scan = Scan::Cells;
+    }
+  } scope{this};
   m_fault = &fault;
-  KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
-                             *m_partitioner);
+  if (!cache.empty()) {
+    m_scan = Scan::Stored;
+    KxParallel::parallelReduce(
+        tbb::blocked_range<std::size_t>(0, getNumBlocks(cache.steps.size()), 1), *this,
+        *m_partitioner);
+  } else if (m_filter == nullptr) {
+    scanAndStore();
+  } else {
+    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
+                               *m_partitioner);
+  }
   fault.throwIfAny(m_nodeIds);
+}
+
+void KxIsosurfExtractToolTBB::scanAndStore() {
+  const std::size_t numCells = m_topology->getNumCells();
+  const std::size_t numBlocks = getNumBlocks(numCells);
+  NodeCache& cache = *m_store;
+  cache.clear();
+  cache.steps.resize(numCells);
+  cache.blockFirst.resize(numBlocks);
+  std::vector<BlockSteps> blockSteps(numBlocks);
+  struct Scope {
+    std::vector<BlockSteps>*& slot;
+    ~Scope() { slot = nullptr; }
+  } scope{m_blockSteps};
+  m_blockSteps = &blockSteps;
+  m_scan = Scan::Storing;
+  try {
+    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numBlocks, 1), *this,
+                               *m_partitioner);
+  } catch (...) {
+    cache.clear();
+    throw;
+  }
+  if (m_fault->isRecordedBefore(numCells) || !mergeBlockSteps()) {
+    cache.clear();
+    return;
+  }
+  cache.topologyStamp = m_topology->getTimeStamp();
+}
+
+bool KxIsosurfExtractToolTBB::mergeBlockSteps() {
+  std::vector<BlockSteps>& blocks = *m_blockSteps;
+  NodeCache& cache = *m_store;
+  StepTable& table = cache.table;
+  table.clear();
+  // Per block, the store's index of each of its steps (kMaxSteps at most).
+  std::vector<std::uint8_t> indices(blocks.size() * kMaxSteps);
+  std::vector<std::uint8_t> renumbered(blocks.size(), 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const BlockSteps& block = blocks[b];
+    if (!block.stored) return false;
+    for (std::size_t s = 0; s < block.steps.size(); ++s) {
+      const Step& step = block.steps[s];
+      const std::size_t index =
+          table.findOrAdd(step.delta, block.offsets.data() + step.begin, step.count);
+      if (index == StepTable::kFull) return false;
+      indices[b * kMaxSteps + s] = static_cast<std::uint8_t>(index);
+      if (index != s) renumbered[b] = 1;
+    }
+  }
+  std::uint8_t* steps = cache.steps.data();
+  const std::size_t numCells = cache.steps.size();
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, blocks.size(), 16),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t b = range.begin(); b < range.end(); ++b) {
+          if (renumbered[b] == 0) continue;
+          const std::uint8_t* index = &indices[b * kMaxSteps];
+          const std::size_t end = std::min(numCells, (b + 1) * kBlockCells);
+          for (std::size_t id = b * kBlockCells; id < end; ++id) steps[id] = index[steps[id]];
+        }
+      },
+      partitioner);
+  return true;
 }
 
 void KxIsosurfExtractToolTBB::packSigns() {

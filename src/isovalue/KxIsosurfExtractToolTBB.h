@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
@@ -10,7 +11,8 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 #include "isovalue/KxIsosurfPolygonChunk.h"
 
-// The tool is its own reduction body: each body scans sub-ranges into its own list, and a join
+// The tool is its own reduction body: each body scans sub-ranges (of cells, or of blocks of the
+// store of steps) into its own list, and a join
 // appends the right neighbour's list to the left one's. TBB joins neighbouring ranges left to
 // right, so the final list is the serial scan's list, in the same order. Pass 2 cuts runs of
 // consecutive crossing cells into chunks on several threads and merges them into the serial
@@ -34,6 +36,25 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
   void cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) override;
 
  private:
+  // What the bodies of the search read: the cells, the store, or the cells while storing them.
+  enum class Scan { Cells, Stored, Storing };
+  // The steps of one block stored in parallel, with the block's own step indices.
+  struct BlockSteps {
+    std::vector<Step> steps;
+    std::vector<std::int64_t> offsets;
+    bool stored = false;
+  };
+  // Scans every cell while filling the store block by block, then gives the blocks the indices
+  // of one table; keeps nothing past kMaxSteps steps or on a bad cell.
+  void scanAndStore();
+  // The blocks' tables merged into the store's; false past kMaxSteps steps.
+  bool mergeBlockSteps();
+
+  Scan m_scan = Scan::Cells;
+  // The root's, shared by its bodies while storing.
+  std::vector<BlockSteps>* m_blockSteps = nullptr;
+  // A body's table of the block it stores.
+  std::unique_ptr<StepTable> m_blockTable;
   // Owned by this extractor's tool so that repeated runs reuse the thread placement of earlier
   // ones; a process-wide partitioner would be shared by extractors running on different
   // application threads.

@@ -1,6 +1,8 @@
 // Crossing-cell search of the isosurface engine, serial and parallel, against brute force.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -86,6 +88,25 @@ std::vector<std::size_t> bruteForce(const ListTopology& t, const std::vector<boo
   return out;
 }
 
+// Another topology's cells under a stamp of its own, counting the cells read.
+class CountingTopology : public KiVolumeTopologyExplicitI {
+ public:
+  explicit CountingTopology(const ListTopology& cells) : m_cells(&cells) {}
+  std::size_t stamp = 1;
+  mutable std::atomic<std::size_t> reads{0};
+  std::size_t getNumCells() const override { return m_cells->getNumCells(); }
+  const KiVolumeCell* getCell(std::size_t id) const override {
+    ++reads;
+    return m_cells->getCell(id);
+  }
+  std::size_t getEndNodeId() const override { return m_cells->getEndNodeId(); }
+  std::size_t getBeginNodeId() const override { return m_cells->getBeginNodeId(); }
+  std::size_t getTimeStamp() const override { return stamp; }
+
+ private:
+  const ListTopology* m_cells;
+};
+
 std::vector<std::size_t> run(KxIsosurfExtractTool& tool, std::vector<bool>& signs,
                              const KiCellFilterI* filter) {
   tool.findCrossingCells(signs, filter);
@@ -131,6 +152,67 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
     EXPECT_EQ(run(serial, signs, c.filter), expected);
     for (int repeat = 0; repeat < 3; ++repeat) {
       EXPECT_EQ(run(parallel, signs, c.filter), expected);
+    }
+  }
+}
+
+// The steps kept of an unfiltered search: later searches of the same topology stamp read no cell
+// and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
+// cells without nodes, also where blocks of cells start, so that blocks meet their steps in
+// different orders),
+// for cells whose blocks need few steps each but too many together, and for cells in random
+// order (too many steps to keep); a new stamp reads the cells again.
+TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
+  struct Case {
+    const char* name;
+    ListTopology topo;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"lattice", makeLattice(21, 3), true});
+  cases.push_back({"empty cells at block starts", makeLattice(21, 0), true});
+  for (std::size_t id : {1, 4095, 4096, 4097, 8191, 9260}) {
+    cases.back().topo.cells[id].ids.clear();
+  }
+  // 40 blocks of 4096 cells over 5000 nodes, each block with four steps of its own.
+  ListTopology many;
+  many.endNodeId = 5000;
+  for (std::size_t id = 0; id < 40 * 4096; ++id) {
+    const std::size_t block = id / 4096;
+    const std::size_t first = (37 * id) % 4000;
+    ListCell c;
+    c.ids = {first, first + 1 + block, first + 2 + block + id % 4, first + 900};
+    many.cells.push_back(c);
+  }
+  cases.push_back({"too many steps in all", many, false});
+  ListTopology shuffled = makeLattice(21, 0);
+  std::shuffle(shuffled.cells.begin(), shuffled.cells.end(), std::mt19937(3));
+  cases.push_back({"random order", shuffled, false});
+
+  IdFilter filter;
+  std::mt19937 rng(99);
+  for (const Case& c : cases) {
+    const std::size_t numNodes = c.topo.endNodeId - c.topo.beginNodeId;
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (parallel ? " parallel" : " serial"));
+      CountingTopology topo(c.topo);
+      std::unique_ptr<KxIsosurfExtractTool> tool;
+      if (parallel) {
+        tool = std::make_unique<KxIsosurfExtractToolTBB>(topo);
+      } else {
+        tool = std::make_unique<KxIsosurfExtractTool>(topo);
+      }
+      for (int round = 0; round < 4; ++round) {
+        std::vector<bool> signs(numNodes);
+        std::bernoulli_distribution below(0.1 + 0.2 * round);
+        for (std::size_t k = 0; k < numNodes; ++k) signs[k] = below(rng);
+        const KiCellFilterI* f = round == 2 ? &filter : nullptr;
+        if (round == 3) ++topo.stamp;
+        topo.reads = 0;
+        EXPECT_EQ(run(*tool, signs, f), bruteForce(c.topo, signs, f)) << "round " << round;
+        const bool fromSteps = c.kept && (round == 1 || round == 2);
+        EXPECT_EQ(topo.reads == 0, fromSteps) << "round " << round;
+      }
     }
   }
 }
@@ -189,13 +271,16 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
       {"the lowest of several cells",
        {{700, {99}}, {41, {11, 0}}, {650, {50}}},
        "cell 41 names node id 0,"},
+      {"the lowest of several blocks of cells",
+       {{12400, {99}}, {4100, {11, 0}}, {8200, {50}}},
+       "cell 4100 names node id 0,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ListTopology t;
     t.beginNodeId = 10;
     t.endNodeId = 14;
-    for (std::size_t i = 0; i < 1000; ++i) {
+    for (std::size_t i = 0; i < 12500; ++i) {
       ListCell cell;
       cell.ids = {10 + i % 4, 10 + (i + 1) % 4};
       t.cells.push_back(cell);

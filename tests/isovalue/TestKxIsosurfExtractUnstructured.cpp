@@ -328,61 +328,71 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
   EXPECT_GE(filter.threads.size(), wanted) << arenaThreads << " threads in the arena";
 }
 
-// A serial extractor keeps what it read of the cells while the topology's stamp holds: new
-// levels, filters, changed cells with a new stamp and a bad node id after a good run all give
-// what a fresh extractor gives (or the same error).
+// An extractor, serial or parallel, keeps what it read of the cells while the topology's stamp
+// holds: new levels, filters, changed cells with a new stamp and a bad node id after a good run
+// all give what a fresh serial extractor gives (or the same error). The mesh has several blocks
+// of kept cells.
 TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
-  auto mesh = app::makeHexMesh(8);
-  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
-  std::vector<std::size_t> ids;
-  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
-    const KiVolumeCell* cell = mesh->topology.getCell(c);
-    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    auto mesh = app::makeHexMesh(18);
+    auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+    std::vector<std::size_t> ids;
+    for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
+      const KiVolumeCell* cell = mesh->topology.getCell(c);
+      for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+    }
+    const std::size_t endNodeId = mesh->topology.getEndNodeId();
+    const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
+    auto kept = make(*mesh, parallel);
+    auto check = [&](double level, const KiCellFilterI* f) {
+      SCOPED_TRACE(level);
+      field->touch();
+      auto fresh = make(*mesh, false);
+      kept->extractIsosurf(level, *field, f);
+      fresh->extractIsosurf(level, *field, f);
+      ASSERT_GT(fresh->getExtract().getTopology().getNumCells(), 0u);
+      isotest::expectBitIdentical(*kept, *fresh);
+    };
+    check(0.3, nullptr);
+    check(0.2, nullptr);
+    check(0.35, &filter);
+    // The cells of the upper half in reverse order: other cells under the same ids.
+    std::vector<std::size_t> upper(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2),
+                                   ids.end());
+    for (std::size_t c = 0; c < upper.size() / 16; ++c) {
+      std::swap_ranges(upper.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                       upper.begin() + static_cast<std::ptrdiff_t>(8 * c + 8),
+                       upper.end() - static_cast<std::ptrdiff_t>(8 * c + 8));
+    }
+    mesh->topology.setCells(upper, 8, endNodeId);
+    check(0.3, nullptr);
+    check(0.25, nullptr);
+    // Cells in random order: too many different steps between cells to keep them.
+    std::vector<std::size_t> order(ids.size() / 8);
+    for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<std::size_t> shuffled;
+    for (std::size_t c : order) {
+      shuffled.insert(shuffled.end(), ids.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                      ids.begin() + static_cast<std::ptrdiff_t>(8 * c + 8));
+    }
+    mesh->topology.setCells(shuffled, 8, endNodeId);
+    check(0.3, nullptr);
+    check(0.22, &filter);
+    std::vector<std::size_t> bad = ids;
+    bad[8 * 5000 + 3] = endNodeId;
+    bad[8 * 100 + 3] = endNodeId;
+    mesh->topology.setCells(bad, 8, endNodeId);
+    EXPECT_THROW(kept->extractIsosurf(0.3, *field), std::out_of_range);
+    try {
+      kept->extractIsosurf(0.3, *field);
+    } catch (const std::out_of_range& e) {
+      EXPECT_NE(std::string(e.what()).find("cell 100 names"), std::string::npos) << e.what();
+    }
+    mesh->topology.setCells(ids, 8, endNodeId);
+    check(0.3, nullptr);
   }
-  const std::size_t endNodeId = mesh->topology.getEndNodeId();
-  const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
-  auto kept = make(*mesh, false);
-  auto check = [&](double level, const KiCellFilterI* f) {
-    SCOPED_TRACE(level);
-    field->touch();
-    auto fresh = make(*mesh, false);
-    kept->extractIsosurf(level, *field, f);
-    fresh->extractIsosurf(level, *field, f);
-    ASSERT_GT(fresh->getExtract().getTopology().getNumCells(), 0u);
-    isotest::expectBitIdentical(*kept, *fresh);
-  };
-  check(0.3, nullptr);
-  check(0.2, nullptr);
-  check(0.35, &filter);
-  // The cells of the upper half in reverse order: other cells under the same ids.
-  std::vector<std::size_t> upper(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2),
-                                 ids.end());
-  for (std::size_t c = 0; c < upper.size() / 16; ++c) {
-    std::swap_ranges(upper.begin() + static_cast<std::ptrdiff_t>(8 * c),
-                     upper.begin() + static_cast<std::ptrdiff_t>(8 * c + 8),
-                     upper.end() - static_cast<std::ptrdiff_t>(8 * c + 8));
-  }
-  mesh->topology.setCells(upper, 8, endNodeId);
-  check(0.3, nullptr);
-  check(0.25, nullptr);
-  // Cells in random order: too many different steps between cells to keep them.
-  std::vector<std::size_t> order(ids.size() / 8);
-  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
-  std::shuffle(order.begin(), order.end(), std::mt19937(5));
-  std::vector<std::size_t> shuffled;
-  for (std::size_t c : order) {
-    shuffled.insert(shuffled.end(), ids.begin() + static_cast<std::ptrdiff_t>(8 * c),
-                    ids.begin() + static_cast<std::ptrdiff_t>(8 * c + 8));
-  }
-  mesh->topology.setCells(shuffled, 8, endNodeId);
-  check(0.3, nullptr);
-  check(0.22, &filter);
-  std::vector<std::size_t> bad = ids;
-  bad[8 * 100 + 3] = endNodeId;
-  mesh->topology.setCells(bad, 8, endNodeId);
-  EXPECT_THROW(kept->extractIsosurf(0.3, *field), std::out_of_range);
-  mesh->topology.setCells(ids, 8, endNodeId);
-  check(0.3, nullptr);
 }
 
 // An extractor rebuilt over and over (larger and smaller surfaces, reusing its storage) gives
