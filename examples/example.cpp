@@ -339,18 +339,11 @@ bool showLineSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const 
   const KiLineMeshUnstructured& lines = parallel->extractLineSkin();
   const double ms = millisecondsSince(start);
   const KiLineMeshUnstructured& reference = serial->extractLineSkin();
-  double length = 0.0;
   const KiLineTopologyExplicitI& cells = lines.getTopology();
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiLineCell* cell = cells.getCell(c);
-    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
-               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
-                  .length();
-  }
   const bool same = reference.getTopology().getNumCells() == cells.getNumCells() &&
                     reference.getTopology().getEndNodeId() == cells.getEndNodeId();
   std::printf("%-12s line skin of %zu edges, %zu nodes, length %.6f (parallel %.1f ms)\n", name,
-              cells.getNumCells(), cells.getEndNodeId(), length, ms);
+              cells.getNumCells(), cells.getEndNodeId(), lineLength(lines), ms);
   if (!same) std::printf("error: the serial and the parallel line skin differ\n");
   if (!writeLinesVtk(path, lines)) {
     std::printf("error: could not write %s\n", path.c_str());
