@@ -1218,23 +1218,21 @@ int main(int argc, char** argv) {
               size, size);
 
   bool ok = true;
-  {
-    const auto hex = app::makeHexMesh(size);
-    ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
-    ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
-    ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
-                                 dir + "isosurface_from_cells_hex.vtk") &&
-         ok;
-    ok = showGeometrySet(*hex) && ok;
-    ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
-    ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
-    ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
-    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
-    ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
-    if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
-    ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
-    ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
-  }
+  const auto hex = app::makeHexMesh(size);
+  ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
+  ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
+  ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
+                               dir + "isosurface_from_cells_hex.vtk") &&
+       ok;
+  ok = showGeometrySet(*hex) && ok;
+  ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
+  ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
+  ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
+  ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
+  ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
+  if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
+  ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
+  ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
   {
     const auto tet = app::makeTetMesh(size);
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
@@ -1247,10 +1245,7 @@ int main(int argc, char** argv) {
   if (size > 1) ok = showBlockSkins(size, dir) && ok;
   ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
   ok = showCellLayers(size, dir) && ok;
-  {
-    const auto hex = app::makeHexMesh(size);
-    ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
-  }
+  ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");
