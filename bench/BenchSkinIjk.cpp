@@ -10,6 +10,7 @@
 
 #include "BenchMemory.h"
 #include "BenchRatios.h"
+#include "Peer.h"
 #include "UnitCubeBlocks.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -163,6 +164,8 @@ vtkSmartPointer<vtkDataSet> peerGrid(Block b, std::size_t n) {
 void skinPeer(benchmark::State& state, Block b, std::size_t n, bool geometryFilter) {
   const vtkSmartPointer<vtkDataSet> grid = peerGrid(b, n);
   vtkIdType polygons = 0;
+  // The geometry filter on every thread, the surface filter (serial only) on one.
+  peer::useThreads(geometryFilter);
   const auto run = [&] {
     if (geometryFilter) {
       vtkNew<vtkGeometryFilter> f;
