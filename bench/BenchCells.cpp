@@ -137,25 +137,13 @@ const int registered = [] {
   for (std::size_t n : {64, 128}) {
     const std::string base = "cells/hex/" + std::to_string(n);
     const std::string label = "cells hex " + std::to_string(n);
-    benchmark::RegisterBenchmark((base + "/gridlux_list").c_str(), cellsGridlux, n, true)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((base + "/gridlux_filter").c_str(), cellsGridlux, n, false)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((base + "/gridlux_factor").c_str(), factorGridlux, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/gridlux_list", false, cellsGridlux, n, true);
+    bench::registerCase(base + "/gridlux_filter", false, cellsGridlux, n, false);
+    bench::registerCase(base + "/gridlux_factor", false, factorGridlux, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-    benchmark::RegisterBenchmark((base + "/vtk_extract_shrink_geometry").c_str(), pipelinePeer, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((base + "/vtk_shrink_geometry_rerun").c_str(), factorPeer, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((base + "/vtkExtractCells").c_str(), extractOnlyPeer, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/vtk_extract_shrink_geometry", true, pipelinePeer, n);
+    bench::registerCase(base + "/vtk_shrink_geometry_rerun", true, factorPeer, n);
+    bench::registerCase(base + "/vtkExtractCells", true, extractOnlyPeer, n);
     bench::addRatio(label + " list / pipeline", base + "/gridlux_list",
                     base + "/vtk_extract_shrink_geometry");
     bench::addRatio(label + " filter / pipeline", base + "/gridlux_filter",

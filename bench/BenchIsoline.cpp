@@ -20,6 +20,7 @@
 
 #include "BenchMemory.h"
 #include "BenchRatios.h"
+#include "Peer.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -33,7 +34,6 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkSMPTools.h>
 #include <vtkSmartPointer.h>
 #endif
 
@@ -205,7 +205,7 @@ double peerLength(vtkPolyData* pd) {
 }
 
 double peerContour(SquareCase& s, Field f, const std::vector<double>& levels, bool summarize) {
-  vtkSMPTools::SetBackend("Sequential");
+  peer::useThreads(false);
   vtkNew<vtkContourFilter> filter;
   filter->SetInputData(peerPolyData(s, f));
   filter->SetNumberOfContours(static_cast<int>(levels.size()));
@@ -217,7 +217,7 @@ double peerContour(SquareCase& s, Field f, const std::vector<double>& levels, bo
 }
 
 double peerCut(SquareCase& s, bool summarize) {
-  vtkSMPTools::SetBackend("Sequential");
+  peer::useThreads(false);
   vtkNew<vtkPlane> plane;
   plane->SetOrigin(0.5, 0.5, 0.5);
   plane->SetNormal(1.0 / std::sqrt(2.0), 1.0 / std::sqrt(2.0), 0.0);

@@ -72,19 +72,10 @@ const int registered = [] {
       const std::string base =
           std::string("lineskin/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      benchmark::RegisterBenchmark((base + "/gridlux_serial").c_str(), lineSkinGridlux, kind, n,
-                                   false)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((base + "/gridlux_parallel").c_str(), lineSkinGridlux, kind, n,
-                                   true)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/gridlux_serial", false, lineSkinGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_parallel", true, lineSkinGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      benchmark::RegisterBenchmark((base + "/vtkGeometryFilter+vtkExtractEdges").c_str(),
-                                   lineSkinPeer, kind, n)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/vtkGeometryFilter+vtkExtractEdges", true, lineSkinPeer, kind, n);
 #endif
       const std::string peerName = base + "/vtkGeometryFilter+vtkExtractEdges";
       bench::addRatio("line skin " + label + " serial / peer", base + "/gridlux_serial", peerName);

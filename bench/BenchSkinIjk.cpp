@@ -10,6 +10,7 @@
 
 #include "BenchMemory.h"
 #include "BenchRatios.h"
+#include "Peer.h"
 #include "UnitCubeBlocks.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -163,6 +164,8 @@ vtkSmartPointer<vtkDataSet> peerGrid(Block b, std::size_t n) {
 void skinPeer(benchmark::State& state, Block b, std::size_t n, bool geometryFilter) {
   const vtkSmartPointer<vtkDataSet> grid = peerGrid(b, n);
   vtkIdType polygons = 0;
+  // The geometry filter on every thread, the surface filter (serial only) on one.
+  peer::useThreads(geometryFilter);
   const auto run = [&] {
     if (geometryFilter) {
       vtkNew<vtkGeometryFilter> f;
@@ -190,18 +193,14 @@ const int registered = [] {
     for (Block b : {Block::Regular, Block::Curvilinear, Block::HexahedronIjk, Block::Vertex,
                     Block::FilteredRegular}) {
       const std::string base = std::string("skin_ijk/") + blockName(b) + "/" + std::to_string(n);
-      benchmark::RegisterBenchmark((base + "/gridlux").c_str(), skinGridlux, b, n)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      bench::registerCase(base + "/gridlux", false, skinGridlux, b, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       const std::string label = std::string(blockName(b)) + " " + std::to_string(n);
       if (b == Block::Regular || b == Block::Curvilinear) {
         for (bool geometryFilter : {false, true}) {
           const std::string peerName =
               base + (geometryFilter ? "/vtkGeometryFilter" : "/vtkDataSetSurfaceFilter");
-          benchmark::RegisterBenchmark(peerName.c_str(), skinPeer, b, n, geometryFilter)
-              ->Unit(benchmark::kMillisecond)
-              ->UseRealTime();
+          bench::registerCase(peerName, geometryFilter, skinPeer, b, n, geometryFilter);
           bench::addRatio("skin " + label + " / " + peerName.substr(peerName.rfind('/') + 1),
                           base + "/gridlux", peerName);
         }

@@ -58,13 +58,9 @@ void tessellatePeer(benchmark::State& state, double maxError) {
 const int registered = [] {
   for (const double maxError : {0.1, 0.03, 0.01}) {
     const std::string base = "tessellate/sphere_tri6/" + std::to_string(maxError).substr(0, 4);
-    benchmark::RegisterBenchmark((base + "/gridlux_geometric").c_str(), tessellateGridlux, maxError)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/gridlux_geometric", false, tessellateGridlux, maxError);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-    benchmark::RegisterBenchmark((base + "/vtkTessellatorFilter").c_str(), tessellatePeer, maxError)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::registerCase(base + "/vtkTessellatorFilter", false, tessellatePeer, maxError);
 #endif
     bench::addRatioPerItem("tessellator sphere " + std::to_string(maxError).substr(0, 4),
                            base + "/gridlux_geometric", base + "/vtkTessellatorFilter");

@@ -74,6 +74,7 @@ struct CellList;
 /// The peer's form of ids (cached by the vector's address; the vector must outlive the run).
 CellList& getCellList(const std::vector<std::size_t>& ids);
 /// Chosen cells through the peer's pipeline: cell extraction, shrink by factor, geometry filter.
+/// This and the two functions below run the peer on every thread.
 Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool summarize = false);
 /// The peer's cell extraction alone.
 Summary extractCells(Grid& g, CellList& ids, bool summarize = false);

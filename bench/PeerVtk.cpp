@@ -332,6 +332,7 @@ Summary shrinkGeometry(vtkDataSet* cells, double factor, bool withSummary) {
 }  // namespace
 
 Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool withSummary) {
+  useThreads(true);
   vtkNew<vtkExtractCells> extract;
   extract->SetInputData(g.grid);
   extract->SetCellList(ids.ids);
@@ -346,6 +347,7 @@ Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool withSu
 }
 
 Summary extractCells(Grid& g, CellList& ids, bool withSummary) {
+  useThreads(true);
   vtkNew<vtkExtractCells> extract;
   extract->SetInputData(g.grid);
   extract->SetCellList(ids.ids);
@@ -356,6 +358,7 @@ Summary extractCells(Grid& g, CellList& ids, bool withSummary) {
 }
 
 Summary shrinkGeometryOfExtracted(Grid& g, CellList& ids, double factor, bool withSummary) {
+  useThreads(true);
   auto& kept = ids.extracted[&g];
   if (!kept) {
     vtkNew<vtkExtractCells> extract;

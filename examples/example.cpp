@@ -114,6 +114,16 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// Prints where a file went, or that it could not be written; returns written.
+bool reportWritten(bool written, const std::string& path) {
+  if (written) {
+    std::printf("%-12s written to %s\n", "", path.c_str());
+  } else {
+    std::printf("error: could not write %s\n", path.c_str());
+  }
+  return written;
+}
+
 // Extracts the skin of mesh serially and in parallel (through basic tessellators when asked, which
 // split quadratic faces into their triangles), carries the field, prints a summary and writes the
 // parallel skin to path. False when the two skins differ or the file was not written.
@@ -149,13 +159,7 @@ bool showSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const app:
       "", serialMs, parallelMs, carryMs, onSkin.getMin(), onSkin.getMax());
   bool ok = serialSkin.getTopology().getNumCells() == cells;
   if (!ok) std::printf("error: the serial and the parallel skin differ\n");
-  if (writeVtk(path, skin, onSkin)) {
-    std::printf("%-12s written to %s\n", "", path.c_str());
-  } else {
-    std::printf("error: could not write %s\n", path.c_str());
-    ok = false;
-  }
-  return ok;
+  return reportWritten(writeVtk(path, skin, onSkin), path) && ok;
 }
 
 // Extracts the isosurface at 0.3 of the bumpy-sphere field serially and in parallel, carries the
@@ -192,13 +196,7 @@ bool showIsosurface(const char* name, const KiVolumeMeshUnstructured& mesh,
   bool ok = serialSurface.getTopology().getNumCells() == cells &&
             serialSurface.getTopology().getEndNodeId() == nodes;
   if (!ok) std::printf("error: the serial and the parallel isosurface differ\n");
-  if (writeVtk(path, surface, onSurface, "Gridlux isosurface")) {
-    std::printf("%-12s written to %s\n", "", path.c_str());
-  } else {
-    std::printf("error: could not write %s\n", path.c_str());
-    ok = false;
-  }
-  return ok;
+  return reportWritten(writeVtk(path, surface, onSurface, "Gridlux isosurface"), path) && ok;
 }
 
 // Samples the bumpy-sphere field at the cell centres, converts it to a per-node field, prints
@@ -235,12 +233,8 @@ bool showIsosurfaceFromCells(const char* name, const KiVolumeMeshUnstructured& m
       "(%.1f ms)\n",
       "", level, surface.getTopology().getNumCells(), surface.getTopology().getEndNodeId(),
       area(surface), isoMs);
-  if (!writeVtk(path, surface, onSurface, "Gridlux isosurface of a converted cell field")) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return true;
+  return reportWritten(
+      writeVtk(path, surface, onSurface, "Gridlux isosurface of a converted cell field"), path);
 }
 
 // Hands the hexahedra's nodes to the skin extractor as a KxGeometryISet of two parts (the nodes
@@ -339,25 +333,13 @@ bool showLineSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const 
   const KiLineMeshUnstructured& lines = parallel->extractLineSkin();
   const double ms = millisecondsSince(start);
   const KiLineMeshUnstructured& reference = serial->extractLineSkin();
-  double length = 0.0;
   const KiLineTopologyExplicitI& cells = lines.getTopology();
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiLineCell* cell = cells.getCell(c);
-    length += (lines.getGeometry().getCoord(cell->getNodeIndex(1)) -
-               lines.getGeometry().getCoord(cell->getNodeIndex(0)))
-                  .length();
-  }
   const bool same = reference.getTopology().getNumCells() == cells.getNumCells() &&
                     reference.getTopology().getEndNodeId() == cells.getEndNodeId();
   std::printf("%-12s line skin of %zu edges, %zu nodes, length %.6f (parallel %.1f ms)\n", name,
-              cells.getNumCells(), cells.getEndNodeId(), length, ms);
+              cells.getNumCells(), cells.getEndNodeId(), lineLength(lines), ms);
   if (!same) std::printf("error: the serial and the parallel line skin differ\n");
-  if (!writeLinesVtk(path, lines)) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return same;
+  return reportWritten(writeLinesVtk(path, lines), path) && same;
 }
 
 // Probes the temperature at 200 points along the cube's diagonal, from outside to outside: prints
@@ -402,12 +384,7 @@ bool showProbe(const char* name, const KiVolumeMeshUnstructured& mesh,
     out << "\nPOINT_DATA " << kPoints << "\nSCALARS temperature double 1\nLOOKUP_TABLE default\n";
     for (double v : values) out << v << '\n';
   }
-  if (!out) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return found > 0;
+  return reportWritten(static_cast<bool>(out), path) && found > 0;
 }
 
 // A sphere of 6-node triangles through the geometric tessellator at three maxErrors: triangles
@@ -434,12 +411,7 @@ bool showSmoothSphere(const std::string& path) {
                 maxError, surface->getTopology().getNumCells(), worst);
   }
   const KiScalardSetI& onSurface = extractor->extractScalarSet(*height);
-  if (!writeVtk(path, *surface, onSurface, "Gridlux geometric tessellation")) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return true;
+  return reportWritten(writeVtk(path, *surface, onSurface, "Gridlux geometric tessellation"), path);
 }
 
 // The unit cube of n^3 cells as a regular grid with per-node (i, j, k) fields: extracts the
@@ -476,13 +448,9 @@ bool showIsosurfaceRegular(const app::HexMesh& hex, std::size_t n, const std::st
   bool ok = cells == reference.getTopology().getNumCells() &&
             nodes == reference.getTopology().getEndNodeId();
   if (!ok) std::printf("error: the regular and the hexahedral isosurface differ\n");
-  if (writeVtk(path, surface, onSurface, "Gridlux isosurface of a regular grid")) {
-    std::printf("%-12s written to %s\n", "", path.c_str());
-  } else {
-    std::printf("error: could not write %s\n", path.c_str());
-    ok = false;
-  }
-  return ok;
+  return reportWritten(writeVtk(path, surface, onSurface, "Gridlux isosurface of a regular grid"),
+                       path) &&
+         ok;
 }
 
 // Prints a slice's summary and writes it with the carried field to path; false when the file was
@@ -495,12 +463,7 @@ bool reportSlice(const char* name, const KiSurfaceMeshUnstructured& slice,
       "tetrahedra", name, slice.getTopology().getNumCells(), slice.getTopology().getEndNodeId(),
       area(slice), ms, field.getMin(), field.getMax());
   const std::string title = std::string("Gridlux ") + name + " slice";
-  if (!writeVtk(path, slice, field, title.c_str())) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return true;
+  return reportWritten(writeVtk(path, slice, field, title.c_str()), path);
 }
 
 // Plane (normal (1,1,1)), sphere (radius 0.35) and cylinder (axis z, radius 0.3) slices through
@@ -582,12 +545,7 @@ bool showCells(const char* name, const KiVolumeMeshUnstructured& mesh,
       name, polygons, cells.getTopology().getEndNodeId(), area(cells), extractMs);
   bool ok = polygons > 0 && polygons % 6 == 0;
   if (!ok) std::printf("error: the chosen hexahedra do not give 6 polygons each\n");
-  if (writeVtk(path, cells, onCells, "Gridlux cells")) {
-    std::printf("%-12s written to %s\n", "", path.c_str());
-  } else {
-    std::printf("error: could not write %s\n", path.c_str());
-    ok = false;
-  }
+  ok = reportWritten(writeVtk(path, cells, onCells, "Gridlux cells"), path) && ok;
 
   start = std::chrono::steady_clock::now();
   extractor->extractCells(0.85, &belowPlane);
@@ -1035,12 +993,7 @@ bool showGridPlaneSlice(const char* name, const KiVolumeMeshUnstructured& mesh,
     for (std::size_t j = 0; j <= nj; ++j)
       for (std::size_t i = 0; i <= ni; ++i) out << values[1]->get(i, j) << '\n';
   }
-  if (!out) {
-    std::printf("error: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%-12s written to %s\n", "", path.c_str());
-  return same && live > 0;
+  return reportWritten(static_cast<bool>(out), path) && same && live > 0;
 }
 
 // The I, J and K cell layers at the middle index of the gently bent curvilinear cube, with the
@@ -1265,23 +1218,21 @@ int main(int argc, char** argv) {
               size, size);
 
   bool ok = true;
-  {
-    const auto hex = app::makeHexMesh(size);
-    ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
-    ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
-    ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
-                                 dir + "isosurface_from_cells_hex.vtk") &&
-         ok;
-    ok = showGeometrySet(*hex) && ok;
-    ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
-    ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
-    ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
-    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
-    ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
-    if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
-    ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
-    ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
-  }
+  const auto hex = app::makeHexMesh(size);
+  ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
+  ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
+  ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
+                               dir + "isosurface_from_cells_hex.vtk") &&
+       ok;
+  ok = showGeometrySet(*hex) && ok;
+  ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
+  ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
+  ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
+  ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
+  ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
+  if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
+  ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
+  ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
   {
     const auto tet = app::makeTetMesh(size);
     ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
@@ -1294,10 +1245,7 @@ int main(int argc, char** argv) {
   if (size > 1) ok = showBlockSkins(size, dir) && ok;
   ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
   ok = showCellLayers(size, dir) && ok;
-  {
-    const auto hex = app::makeHexMesh(size);
-    ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
-  }
+  ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
   std::printf(
       "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
       "tetrahedra\n");

@@ -42,6 +42,7 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   void tessellate(KiTessellator& tessellator, const KeSurfaceTopologyBeforeTessellationI& cells);
   /// As above over the cells of an input surface topology that the filter accepts (null: all);
   /// each cell is its own parent and its own index is the source cell.
+  /// @throw std::logic_error when the topology gives a null cell
   void tessellate(KiTessellator& tessellator, const KiSurfaceTopologyExplicitI& cells,
                   const KiCellFilterI* cellFilter);
   /// Replaces the mesh by cells and nodes built elsewhere (as a basic tessellator would write

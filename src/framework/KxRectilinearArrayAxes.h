@@ -6,53 +6,26 @@
 #include "framework/KxRectilinearArray.h"
 #include "gridlux/KiGeometry.h"
 
-// Each borrows its geometry for the lifetime of one search; n is the cell count plus one.
-class KxRectilinearArrayX : public KxRectilinearArray {
+// One axis of a geometry, read through its accessor Get; borrows the geometry for the lifetime of
+// one search. n is the cell count plus one.
+template <typename Geometry, double (Geometry::*Get)(std::size_t) const>
+class KxRectilinearArrayAxis : public KxRectilinearArray {
  public:
-  KxRectilinearArrayX(const KiGeometryRectilinear& geometry, std::size_t n)
+  KxRectilinearArrayAxis(const Geometry& geometry, std::size_t n)
       : KxRectilinearArray(n), m_geometry(&geometry) {}
-  double get(std::size_t i) const override { return m_geometry->getX(i); }
+  double get(std::size_t i) const override { return (m_geometry->*Get)(i); }
 
  private:
-  const KiGeometryRectilinear* m_geometry;
+  const Geometry* m_geometry;
 };
 
-class KxRectilinearArrayY : public KxRectilinearArray {
- public:
-  KxRectilinearArrayY(const KiGeometryRectilinear& geometry, std::size_t n)
-      : KxRectilinearArray(n), m_geometry(&geometry) {}
-  double get(std::size_t i) const override { return m_geometry->getY(i); }
-
- private:
-  const KiGeometryRectilinear* m_geometry;
-};
-
-class KxRectilinearArrayZ : public KxRectilinearArray {
- public:
-  KxRectilinearArrayZ(const KiGeometryRectilinear& geometry, std::size_t n)
-      : KxRectilinearArray(n), m_geometry(&geometry) {}
-  double get(std::size_t i) const override { return m_geometry->getZ(i); }
-
- private:
-  const KiGeometryRectilinear* m_geometry;
-};
-
-class KxSRectilinearArrayX : public KxRectilinearArray {
- public:
-  KxSRectilinearArrayX(const KiSurfaceGeometryRectilinear& geometry, std::size_t n)
-      : KxRectilinearArray(n), m_geometry(&geometry) {}
-  double get(std::size_t i) const override { return m_geometry->getX(i); }
-
- private:
-  const KiSurfaceGeometryRectilinear* m_geometry;
-};
-
-class KxSRectilinearArrayY : public KxRectilinearArray {
- public:
-  KxSRectilinearArrayY(const KiSurfaceGeometryRectilinear& geometry, std::size_t n)
-      : KxRectilinearArray(n), m_geometry(&geometry) {}
-  double get(std::size_t i) const override { return m_geometry->getY(i); }
-
- private:
-  const KiSurfaceGeometryRectilinear* m_geometry;
-};
+using KxRectilinearArrayX =
+    KxRectilinearArrayAxis<KiGeometryRectilinear, &KiGeometryRectilinear::getX>;
+using KxRectilinearArrayY =
+    KxRectilinearArrayAxis<KiGeometryRectilinear, &KiGeometryRectilinear::getY>;
+using KxRectilinearArrayZ =
+    KxRectilinearArrayAxis<KiGeometryRectilinear, &KiGeometryRectilinear::getZ>;
+using KxSRectilinearArrayX =
+    KxRectilinearArrayAxis<KiSurfaceGeometryRectilinear, &KiSurfaceGeometryRectilinear::getX>;
+using KxSRectilinearArrayY =
+    KxRectilinearArrayAxis<KiSurfaceGeometryRectilinear, &KiSurfaceGeometryRectilinear::getY>;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "gridlux/KiTessellator.h"
@@ -101,6 +102,10 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
   for (std::size_t i = 0; i < numCells; ++i) {
     if (cellFilter && !cellFilter->acceptCell(i)) continue;
     const KiSurfaceCell* cell = cells.getCell(i);
+    if (cell == nullptr) {
+      throw std::logic_error("KeXtractedTessellatedSurfaceMeshI: the input topology has no cell " +
+                             std::to_string(i));
+    }
     tessellateCell(tessellator, cell, cell, i);
   }
   tessellator.endSurfaceTessellation();

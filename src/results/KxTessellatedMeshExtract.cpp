@@ -57,6 +57,19 @@ void KxTessellatedMeshExtract::record(const KiCellFilterI* filter,
   m_tessellatorStamp = tessellator.getTimeStamp();
 }
 
+template <typename Topology, typename Result>
+void KxTessellatedMeshExtract::update(KiTessellator& tessellator, const Topology& topology,
+                                      const KiGeometryI& geometry, const KiCellFilterI* cellFilter,
+                                      Result& result) {
+  const KxDeadCellFilterScopeI scope(topology, cellFilter);
+  const KiCellFilterI* filter = scope.get();
+  if (!isChanged(filter, tessellator)) return;
+  checkCells(topology, filter);
+  tessellator.setInput(topology, geometry);
+  result.tessellate(tessellator, topology, filter);
+  record(filter, tessellator);
+}
+
 const KiScalardSetI& KxTessellatedMeshExtract::carryScalarSet(const KiScalardSetI& dataSet) {
   KeXtractedTessellatedMeshI& mesh = getResultMesh();
   KeXtractedScalarSetI<double>& set = *mesh.addScalarSet(dataSet.getName(), dataSet.getBinding());
@@ -91,15 +104,7 @@ KxTessellatedSurfaceExtract::~KxTessellatedSurfaceExtract() = default;
 
 const KiSurfaceMeshUnstructured& KxTessellatedSurfaceExtract::extractTessellatedSurface(
     KiTessellator& tessellator, const KiCellFilterI* cellFilter) {
-  const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
-  const KxDeadCellFilterScopeI scope(topology, cellFilter);
-  const KiCellFilterI* filter = scope.get();
-  if (isChanged(filter, tessellator)) {
-    checkCells(topology, filter);
-    tessellator.setInput(topology, m_mesh->getGeometry());
-    m_result.tessellate(tessellator, topology, filter);
-    record(filter, tessellator);
-  }
+  update(tessellator, m_mesh->getTopology(), m_mesh->getGeometry(), cellFilter, m_result);
   return m_result;
 }
 
@@ -120,15 +125,7 @@ KxTessellatedLineExtract::~KxTessellatedLineExtract() = default;
 
 const KiLineMeshUnstructured& KxTessellatedLineExtract::extractTessellatedLine(
     KiTessellator& tessellator, const KiCellFilterI* cellFilter) {
-  const KiLineTopologyExplicitI& topology = m_mesh->getTopology();
-  const KxDeadCellFilterScopeI scope(topology, cellFilter);
-  const KiCellFilterI* filter = scope.get();
-  if (isChanged(filter, tessellator)) {
-    checkCells(topology, filter);
-    tessellator.setInput(topology, m_mesh->getGeometry());
-    m_result.tessellate(tessellator, topology, filter);
-    record(filter, tessellator);
-  }
+  update(tessellator, m_mesh->getTopology(), m_mesh->getGeometry(), cellFilter, m_result);
   return m_result;
 }
 

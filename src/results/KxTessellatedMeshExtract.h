@@ -27,6 +27,17 @@ class KxTessellatedMeshExtract : public virtual KxExtractor {
  protected:
   virtual KeXtractedTessellatedMeshI& getResultMesh() = 0;
 
+  // Tessellates the cells of topology accepted by cellFilter (and alive) into result, unless no
+  // input changed since the last call; the cells are checked first, so a faulty topology throws
+  // before the result or the record change.
+  template <typename Topology, typename Result>
+  void update(KiTessellator& tessellator, const Topology& topology, const KiGeometryI& geometry,
+              const KiCellFilterI* cellFilter, Result& result);
+
+  const KiScalardSetI& carryScalarSet(const KiScalardSetI& dataSet);
+  const KiVec3dSetI& carryVec3Set(const KiVec3dSetI& dataSet);
+
+ private:
   // Whether the inputs differ from the record (filter: the effective one).
   bool isChanged(const KiCellFilterI* filter, const KiTessellator& tessellator) const;
   // Checks that every accepted cell exists and names node ids in the topology's range.
@@ -34,10 +45,6 @@ class KxTessellatedMeshExtract : public virtual KxExtractor {
   void checkCells(const KiTopologyExplicitI& topology, const KiCellFilterI* filter) const;
   void record(const KiCellFilterI* filter, const KiTessellator& tessellator);
 
-  const KiScalardSetI& carryScalarSet(const KiScalardSetI& dataSet);
-  const KiVec3dSetI& carryVec3Set(const KiVec3dSetI& dataSet);
-
- private:
   KxInputTimeStamps m_stamps;
   std::size_t m_tessellatorStamp = SIZE_MAX;
 };

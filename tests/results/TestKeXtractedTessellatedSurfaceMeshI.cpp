@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,24 @@ TEST(KeXtractedTessellatedSurfaceMeshI, BasicTessellationRecordsSourceCells) {
   mesh.tessellate(basic, input.getTopology(), nullptr);
   EXPECT_EQ(mesh.getCellSourceCells(), (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(mesh.getGeometrySize(), 7u);
+}
+
+TEST(KeXtractedTessellatedSurfaceMeshI, MissingInputCellThrowsUnlessFilteredOut) {
+  // The second cell of the topology is missing.
+  struct Holed : SurfaceTopology {
+    const KiSurfaceCell* getCell(std::size_t i) const override {
+      return i == 1 ? nullptr : SurfaceTopology::getCell(i);
+    }
+  } topology;
+  SurfaceMesh input = threeTriangles();
+  topology.m_cells = input.m_topology.m_cells;
+  KxTessellatorBasic basic;
+  basic.setInput(topology, input.getGeometry());
+  KeXtractedTessellatedSurfaceMeshI mesh(topology);
+  EXPECT_THROW(mesh.tessellate(basic, topology, nullptr), std::logic_error);
+  Filter notSecond({true, false, true});
+  mesh.tessellate(basic, topology, &notSecond);
+  EXPECT_EQ(mesh.getCellSourceCells(), (std::vector<std::size_t>{0, 2}));
 }
 
 TEST(KeXtractedTessellatedSurfaceMeshI, ShrinkGoldens) {
