@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/KxNodeIdRange.h"
 #include "gridlux/KiTopology.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // node id is checked before it is used, so a faulty topology throws before anything is written.
 template <typename T>
 std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDataSetI<T>& input) {
+  const KxNodeIdRange range(topology);
   const std::size_t endNodeId = topology.getEndNodeId();
   std::vector<T> sums(endNodeId, T{});
   std::vector<std::uint64_t> counts(endNodeId, 0);
@@ -30,11 +32,7 @@ std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDa
     const std::size_t numNodes = cell->getNumNodes();
     for (std::size_t j = 0; j < numNodes; ++j) {
       const std::size_t id = cell->getNodeIndex(j);
-      if (id >= endNodeId) {
-        throw std::out_of_range("per-cell to per-node conversion: cell " + std::to_string(i) +
-                                " names node id " + std::to_string(id) +
-                                " beyond the end node id " + std::to_string(endNodeId));
-      }
+      if (!range.contains(id)) range.throwOutside(i, id);
       sums[id] = value + sums[id];
       ++counts[id];
     }

@@ -284,6 +284,30 @@ TEST(KxPerCellToPerNodeExtractUnstructured, FaultyTopologyChangesNothing) {
   EXPECT_EQ(valuesOf(x->extractScalarSet(*other), 4), (std::vector<double>{1, 1, 1, 1}));
 }
 
+// Ids below the begin node id are outside the topology as well: the conversion throws for them
+// before anything changes.
+TEST(KxPerCellToPerNodeExtractUnstructured, IdBelowTheBeginNodeIdThrows) {
+  stubs::GeometryI geometry;
+  HoleyTopology topology({SurfaceCell({1, 2, 3}), SurfaceCell({2, 4, 3})}, 1, 5);
+  const stubs::SurfaceMesh mesh(geometry, topology);
+  std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
+      KiPerCellToPerNodeExtractUnstructured::getNewInstance(mesh));
+  const auto input = cellValues("g", {2, 4});
+  const KiScalardSetI& result = x->extractScalarSet(*input);
+  const std::size_t stamp = result.getTimeStamp();
+  topology.cells[1] = SurfaceCell({2, 0, 3});
+  topology.stamp = KxTimeStamp::getTimeStamp();
+  try {
+    x->extractScalarSet(*input);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("cell 1"), std::string::npos) << what;
+    EXPECT_NE(what.find("node id 0"), std::string::npos) << what;
+  }
+  EXPECT_EQ(result.getTimeStamp(), stamp);
+}
+
 // A cell field sampled from a linear function at the cell centres averages, at every interior
 // node of a regular lattice, to the function at the node: the cells around such a node are
 // symmetric about it, for the hexahedra and for their split into tetrahedra alike.
