@@ -237,6 +237,23 @@ struct HoleyTopology : stubs::SurfaceTopology {
   }
 };
 
+namespace {
+
+// The conversion throws std::out_of_range naming the cell and the node id outside the range.
+void expectNodeIdOutside(KiPerCellToPerNodeExtractUnstructured& x, const KiScalardSetI& input,
+                         const std::string& cell, const std::string& node) {
+  try {
+    x.extractScalarSet(input);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(cell), std::string::npos) << what;
+    EXPECT_NE(what.find(node), std::string::npos) << what;
+  }
+}
+
+}  // namespace
+
 TEST(KxPerCellToPerNodeExtractUnstructured, FaultyTopologyChangesNothing) {
   stubs::GeometryI geometry;
   HoleyTopology topology({SurfaceCell({0, 1, 2}), SurfaceCell({1, 3, 2})}, 0, 4);
@@ -252,14 +269,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, FaultyTopologyChangesNothing) {
   // Cell 1 names node 4, at the end node id; then cell 1 is missing.
   topology.cells[1] = SurfaceCell({1, 4, 2});
   topology.stamp = KxTimeStamp::getTimeStamp();
-  try {
-    x->extractScalarSet(*input);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::out_of_range& e) {
-    const std::string what = e.what();
-    EXPECT_NE(what.find("cell 1"), std::string::npos) << what;
-    EXPECT_NE(what.find("node id 4"), std::string::npos) << what;
-  }
+  expectNodeIdOutside(*x, *input, "cell 1", "node id 4");
   topology.cells[1] = SurfaceCell({1, 3, 2});
   topology.missing = 1;
   EXPECT_THROW(x->extractScalarSet(*input), std::logic_error);
@@ -297,14 +307,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, IdBelowTheBeginNodeIdThrows) {
   const std::size_t stamp = result.getTimeStamp();
   topology.cells[1] = SurfaceCell({2, 0, 3});
   topology.stamp = KxTimeStamp::getTimeStamp();
-  try {
-    x->extractScalarSet(*input);
-    ADD_FAILURE() << "no exception";
-  } catch (const std::out_of_range& e) {
-    const std::string what = e.what();
-    EXPECT_NE(what.find("cell 1"), std::string::npos) << what;
-    EXPECT_NE(what.find("node id 0"), std::string::npos) << what;
-  }
+  expectNodeIdOutside(*x, *input, "cell 1", "node id 0");
   EXPECT_EQ(result.getTimeStamp(), stamp);
 }
 
