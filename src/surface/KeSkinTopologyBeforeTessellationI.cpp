@@ -41,7 +41,7 @@ void KeSkinTopologyBeforeTessellationI::addFaces(const KxSkinFaces& faces) {
       tbb::blocked_range<std::size_t>(0, runs.size(), 1),
       [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t r = range.begin(); r < range.end(); ++r) {
-          KeXSkinCellBeforeTessellation* cell = &m_cells[firsts[r]];
+          KeXSkinCellBeforeTessellation* cell = m_cells.data() + firsts[r];
           for (const KxSkinFace& face : runs[r]) {
             const KiVolumeCell* parent = topology.getCell(face.getOwnerCell());
             if (parent == nullptr) {
