@@ -3,6 +3,7 @@
 
 #include "framework/KxTriplet.h"
 #include "gridlux/KxHexahedronCellExtract.h"
+#include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
 
 KxPointProbeIjk::KxPointProbeIjk()
@@ -91,4 +92,14 @@ bool KxPointProbeIjk::setLocatedCell(const KiTopologyIjk& topology, std::size_t 
 bool KxPointProbeIjk::isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const {
   const KiTopologyIjk& topology = getMesh()->getTopology();
   return i < topology.getNumCellsI() && j < topology.getNumCellsJ() && k < topology.getNumCellsK();
+}
+
+bool KxPointProbeIjk::takeHint(const KbVec3<double>& point, std::size_t i, std::size_t j,
+                               std::size_t k, const KiCellFilterIjk* cellFilter) {
+  if (!kxIsFinitePoint(point) || !isInsideCounts(i, j, k)) return false;
+  if (cellFilter != nullptr && !cellFilter->acceptCell(i, j, k)) return false;
+  m_i = i;
+  m_j = j;
+  m_k = k;
+  return true;
 }

@@ -44,6 +44,10 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
   bool setNotFound();
   // Whether (i, j, k) names a cell of the mesh's current counts.
   bool isInsideCounts(std::size_t i, std::size_t j, std::size_t k) const;
+  // Takes (i, j, k) as the hinted cell to test first when the point is finite, (i, j, k) names a
+  // cell of the mesh's current counts and the filter accepts it; returns whether it did.
+  bool takeHint(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
+                const KiCellFilterIjk* cellFilter);
   // Takes a cell search's answer (UNDEFINED_ID components when it found nothing) as the answer;
   // returns whether a cell was found.
   bool setFoundCell(const KxTriplet& cell);

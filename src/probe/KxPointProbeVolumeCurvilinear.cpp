@@ -20,11 +20,7 @@ bool KxPointProbeVolumeCurvilinear::probe(const KbVec3<double>& point,
 bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                   std::size_t j, std::size_t k,
                                                   const KiCellFilterIjk* cellFilter) {
-  if (kxIsFinitePoint(point) && isInsideCounts(i, j, k) &&
-      (cellFilter == nullptr || cellFilter->acceptCell(i, j, k))) {
-    m_i = i;
-    m_j = j;
-    m_k = k;
+  if (takeHint(point, i, j, k, cellFilter)) {
     const KiTopologyIjk& topology = m_mesh->getTopology();
     const KxVolumeTopologyExplicitIjk view(topology);
     const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),

@@ -25,11 +25,7 @@ bool KxPointProbeVolumeHexahedronIjk::probe(const KbVec3<double>& point,
 bool KxPointProbeVolumeHexahedronIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                     std::size_t j, std::size_t k,
                                                     const KiCellFilterIjk* cellFilter) {
-  if (kxIsFinitePoint(point) && isInsideCounts(i, j, k) &&
-      (cellFilter == nullptr || cellFilter->acceptCell(i, j, k))) {
-    m_i = i;
-    m_j = j;
-    m_k = k;
+  if (takeHint(point, i, j, k, cellFilter)) {
     const KiHexahedronTopologyExplicitIjk& topology = m_hexahedronMesh->getTopology();
     if (!topology.hasDeadCells() || !topology.isDead(i, j, k)) {
       const KiVolumeCell* cell = getCell();
