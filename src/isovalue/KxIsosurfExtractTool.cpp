@@ -97,6 +97,7 @@ void KxIsosurfExtractTool::StepTable::clear() {
   m_steps.clear();
   m_offsets.clear();
   m_slots.assign(1024, 0);
+  m_successors.assign(kMaxSteps, UINT16_MAX);
 }
 
 std::size_t KxIsosurfExtractTool::StepTable::findOrAdd(std::int64_t delta,
@@ -110,11 +111,7 @@ std::size_t KxIsosurfExtractTool::StepTable::findOrAdd(std::int64_t delta,
   std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
   while (m_slots[slot] != 0) {
     const std::size_t s = m_slots[slot] - 1u;
-    const Step& step = m_steps[s];
-    if (step.delta == delta && step.count == count &&
-        std::equal(offsets, offsets + count, m_offsets.begin() + step.begin)) {
-      return s;
-    }
+    if (matches(m_steps[s], delta, offsets, count)) return s;
     slot = (slot + 1) % m_slots.size();
   }
   // The offsets of all steps must stay addressable by 32-bit positions.
@@ -177,15 +174,19 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
   const std::size_t beginNodeId = m_nodeIds.getBegin();
   const std::uint64_t* words = m_words;
   std::uint8_t* steps = cache.steps.data();
-  std::vector<std::int64_t> offsets;
+  // The cell's node ids minus its first one; grows to the largest cell of the block.
+  std::vector<std::int64_t> offsetStore(8);
   bool storing = true;
   bool hasBase = false;
   std::int64_t base = 0;
   std::int64_t previousFirst = 0;
+  std::size_t previousStep = StepTable::kFull;
   for (std::size_t id = first; id < end; ++id) {
     const KiVolumeCell* cell = m_topology->getCell(id);
     const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
-    offsets.clear();
+    if (numNodes > offsetStore.size()) offsetStore.resize(numNodes);
+    std::int64_t* offsets = offsetStore.data();
+    std::int64_t firstId = previousFirst;
     std::uint64_t anyBelow = 0;
     std::uint64_t allBelow = 1;
     for (std::size_t i = 0; i < numNodes; ++i) {
@@ -196,7 +197,8 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
         return false;
       }
       const std::size_t k = nodeId - beginNodeId;
-      offsets.push_back(static_cast<std::int64_t>(k));
+      if (i == 0) firstId = static_cast<std::int64_t>(k);
+      offsets[i] = static_cast<std::int64_t>(k) - firstId;
       const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
       anyBelow |= below;
       allBelow &= below;
@@ -204,16 +206,15 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
     if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
     if (!storing) continue;
     // The cell as a step from the previous one; the block's first cell with nodes sets its base.
-    if (!hasBase && !offsets.empty()) {
+    if (!hasBase && numNodes != 0) {
       hasBase = true;
-      base = offsets[0];
+      base = firstId;
       previousFirst = base;
     }
-    const std::int64_t firstId = offsets.empty() ? previousFirst : offsets[0];
-    for (std::int64_t& o : offsets) o -= firstId;
     const std::size_t step =
-        table.findOrAdd(firstId - previousFirst, offsets.data(), offsets.size());
+        table.findOrAddAfter(previousStep, firstId - previousFirst, offsets, numNodes);
     previousFirst = firstId;
+    previousStep = step;
     if (step == StepTable::kFull) {
       storing = false;
       continue;

@@ -107,14 +107,51 @@ class KxIsosurfExtractTool {
     StepTable() { clear(); }
     // Index of the step (delta, offsets[0, count)), added on first use; kFull past kMaxSteps.
     std::size_t findOrAdd(std::int64_t delta, const std::int64_t* offsets, std::size_t count);
+    // The same for the step of the cell after one of step previous (kFull: none). Cells repeat
+    // in patterns, so the step that followed previous last time is tried before the hash.
+    std::size_t findOrAddAfter(std::size_t previous, std::int64_t delta,
+                               const std::int64_t* offsets, std::size_t count) {
+      const bool known = previous < m_steps.size();
+      if (known) {
+        const std::size_t guess = m_successors[previous];
+        if (guess < m_steps.size() && matches(m_steps[guess], delta, offsets, count)) return guess;
+      }
+      const std::size_t s = findOrAdd(delta, offsets, count);
+      if (known) m_successors[previous] = static_cast<std::uint16_t>(s);
+      return s;
+    }
     void clear();
     std::size_t size() const { return m_steps.size(); }
     const Step& getStep(std::size_t s) const { return m_steps[s]; }
     const std::int64_t* getOffsets(const Step& step) const { return m_offsets.data() + step.begin; }
 
    private:
+    // True when step is (delta, offsets[0, count)); tetrahedra and hexahedra unrolled.
+    bool matches(const Step& step, std::int64_t delta, const std::int64_t* offsets,
+                 std::size_t count) const {
+      if (step.delta != delta || step.count != count) return false;
+      const std::int64_t* own = m_offsets.data() + step.begin;
+      switch (count) {
+        case 4:
+          return equalOffsets<4>(own, offsets, 4);
+        case 8:
+          return equalOffsets<8>(own, offsets, 8);
+        default:
+          return equalOffsets<0>(own, offsets, count);
+      }
+    }
+    template <std::size_t Count>
+    static bool equalOffsets(const std::int64_t* a, const std::int64_t* b, std::size_t count) {
+      const std::size_t n = Count != 0 ? Count : count;
+      std::int64_t differ = 0;
+      for (std::size_t i = 0; i < n; ++i) differ |= a[i] ^ b[i];
+      return differ == 0;
+    }
+
     std::vector<Step> m_steps;
     std::vector<std::int64_t> m_offsets;
+    // Per step, the step that followed it when last looked up by hash (past size(): none).
+    std::vector<std::uint16_t> m_successors;
     // Step index plus one per slot (0: free); open addressing.
     std::vector<std::uint16_t> m_slots;
   };

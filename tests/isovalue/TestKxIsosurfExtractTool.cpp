@@ -57,14 +57,14 @@ ListTopology makeLattice(std::size_t n, std::size_t begin) {
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         ListCell c;
-        c.ids = {node(i, j, k),
-                 node(i + 1, j, k),
-                 node(i + 1, j + 1, k),
-                 node(i, j + 1, k),
-                 node(i, j, k + 1),
-                 node(i + 1, j, k + 1),
-                 node(i + 1, j + 1, k + 1),
-                 node(i, j + 1, k + 1)};
+        c.ids = std::vector<std::size_t>{node(i, j, k),
+                                         node(i + 1, j, k),
+                                         node(i + 1, j + 1, k),
+                                         node(i, j + 1, k),
+                                         node(i, j, k + 1),
+                                         node(i + 1, j, k + 1),
+                                         node(i + 1, j + 1, k + 1),
+                                         node(i, j + 1, k + 1)};
         t.cells.push_back(c);
       }
   return t;
@@ -160,8 +160,10 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
 // and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
 // cells without nodes, also where blocks of cells start, so that blocks meet their steps in
 // different orders),
-// for cells whose blocks need few steps each but too many together, and for cells in random
-// order (too many steps to keep); a new stamp reads the cells again.
+// for tetrahedra of hexahedra (a cycle of six steps), for steps whose successors change and
+// differ from the one before in a single offset or in their number of nodes, for cells whose
+// blocks need few steps each but too many together, and for cells in random order (too many steps
+// to keep); a new stamp reads the cells again.
 TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   struct Case {
     const char* name;
@@ -174,6 +176,40 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   for (std::size_t id : {1, 4095, 4096, 4097, 8191, 9260}) {
     cases.back().topo.cells[id].ids.clear();
   }
+  ListTopology tets;
+  const ListTopology hexes = makeLattice(15, 2);
+  tets.beginNodeId = hexes.beginNodeId;
+  tets.endNodeId = hexes.endNodeId;
+  for (const ListCell& hex : hexes.cells) {
+    static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                            {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+    for (const auto& t : split) {
+      ListCell c;
+      for (std::size_t v : t) c.ids.push_back(hex.ids[v]);
+      tets.cells.push_back(c);
+    }
+  }
+  cases.push_back({"tetrahedra", tets, true});
+  // After the first pattern come in turn patterns differing from each other in one offset or in
+  // their number of nodes; the first id moves by 0 or 1 and jumps back now and then.
+  struct Pattern {
+    std::size_t count;
+    std::size_t offsets[8];
+  };
+  static const Pattern patterns[] = {{4, {0, 1, 2, 3}}, {4, {0, 1, 2, 4}},
+                                     {4, {0, 1, 2, 3}}, {4, {0, 1, 2, 5}},
+                                     {4, {0, 1, 2, 3}}, {5, {0, 1, 2, 3, 4}},
+                                     {4, {0, 1, 2, 3}}, {8, {0, 1, 2, 3, 4, 5, 6, 7}},
+                                     {4, {0, 1, 2, 3}}, {8, {0, 1, 2, 3, 4, 5, 6, 9}}};
+  ListTopology successors;
+  successors.endNodeId = 2010;
+  for (std::size_t id = 0; id < 3 * 4096 + 17; ++id) {
+    const Pattern& p = patterns[id % (sizeof patterns / sizeof patterns[0])];
+    ListCell c;
+    for (std::size_t i = 0; i < p.count; ++i) c.ids.push_back((id / 2) % 2000 + p.offsets[i]);
+    successors.cells.push_back(c);
+  }
+  cases.push_back({"changing successors", successors, true});
   // 40 blocks of 4096 cells over 5000 nodes, each block with four steps of its own.
   ListTopology many;
   many.endNodeId = 5000;
