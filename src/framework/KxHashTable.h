@@ -127,6 +127,9 @@ class KxHashTable {
     m_last = iterator();
   }
 
+  // Makes sure that n more items can be added without the pool growing.
+  void reserve(std::size_t n) { m_pool.reserve(n); }
+
   // Adds item unless an equal one is stored; in that case calls action.onFound with the stored
   // item's position (also the last position) and returns false. A table never reset is reset
   // for 0 items first.

@@ -1,6 +1,9 @@
 // Serial face pass of the skin.
 #include "surface/KxSkinExtractTool.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "surface/KeSkinTopologyBeforeTessellationI.h"
 
 KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
@@ -71,15 +74,47 @@ std::pair<std::size_t, std::size_t> KxSkinExtractTool::findBadOwner(
 
 std::unique_ptr<KxSkinFaces> KxSkinExtractTool::runFacePass() {
   const std::size_t numCells = m_topology->getNumCells();
+  const KxNodeIdRange nodeIds(*m_topology);
+  std::vector<KxSkinFace> left;
+  {
+    KxSkinFaceTable work;
+    work.reset(numCells, nodeIds);
+    std::vector<std::size_t> scratch;
+    scratch.reserve(10);
+    insertFaces(work, 0, numCells, scratch, nodeIds, nullptr);
+    left.reserve(work.size());
+    work.forEach([&](const KxSkinFace& face) { left.push_back(face); });
+  }
+
+  // The faces left go into a table of the hash's buckets, each bucket's faces in the order the
+  // pass met them: its chains then list them latest first, as if the pass had filled it.
   auto table = std::make_unique<KxHashTableForSkin>();
   table->resetForCells(numCells);
-  std::vector<std::size_t> scratch;
-  scratch.reserve(10);
-  insertFaces(*table, 0, numCells, scratch, KxNodeIdRange(*m_topology), nullptr);
+  table->reserve(left.size());
+  const auto numBuckets = static_cast<std::uint32_t>(table->getNumBuckets());
+  struct Key {
+    std::size_t owner;
+    std::size_t facet;
+    std::size_t index;
+    std::uint32_t bucket;
+  };
+  std::vector<Key> keys;
+  keys.reserve(left.size());
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    const KxSkinFace& face = left[i];
+    keys.push_back(Key{face.getOwnerCell(), face.facetIndex, i,
+                       KxFacet::computeHashCode()(face) % numBuckets});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.bucket != b.bucket) return a.bucket < b.bucket;
+    if (a.owner != b.owner) return a.owner < b.owner;
+    return a.facet < b.facet;
+  });
+  for (const Key& key : keys) table->addOrErase(left[key.index]);
   return std::make_unique<KxSkinFaces>(std::move(table));
 }
 
-void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
+void KxSkinExtractTool::insertFaces(KxSkinFaceTable& table, std::size_t begin, std::size_t end,
                                     std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
                                     KxNodeIdFault* fault) const {
   const KiCellFilterI* filter = m_cellFilter;
@@ -99,7 +134,7 @@ void KxSkinExtractTool::insertFaces(KxHashTableForSkin& table, std::size_t begin
         fault->record(id, scratch[outside]);
         return;
       }
-      table.addOrErase(KxSkinFace(id, f, scratch.data(), scratch.size()));
+      table.addOrErase(id, f, scratch.data(), scratch.size());
     }
   }
 }

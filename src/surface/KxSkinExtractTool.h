@@ -12,6 +12,7 @@
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "surface/KxHashTableForSkin.h"
+#include "surface/KxSkinFaceTable.h"
 #include "surface/KxSkinFaces.h"
 
 class KeSkinTopologyBeforeTessellationI;
@@ -73,7 +74,7 @@ class KxSkinExtractTool {
   // Adds or erases every facet of the accepted cells of [begin, end) in increasing id order.
   // scratch receives the node ids of one facet at a time. At the first cell naming an id outside
   // nodeIds: throws without fault, else records it there and stops.
-  void insertFaces(KxHashTableForSkin& table, std::size_t begin, std::size_t end,
+  void insertFaces(KxSkinFaceTable& table, std::size_t begin, std::size_t end,
                    std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
                    KxNodeIdFault* fault) const;
 

@@ -97,20 +97,20 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
       [&](const tbb::blocked_range<std::size_t>& blocks) {
         std::vector<std::size_t> scratch;
         scratch.reserve(10);
-        KxHashTableForSkin table;
+        KxSkinFaceTable table;
         for (std::size_t b = blocks.begin(); b < blocks.end(); ++b) {
           const std::size_t begin = getBlockBegin(b, numBlocks, numCells);
           const std::size_t end = getBlockBegin(b + 1, numBlocks, numCells);
           // Past a bad cell already met, nothing of this block can change what is thrown.
           if (fault.isRecordedBefore(begin)) return;
-          table.resetForCells(end - begin);
+          table.reset(end - begin, nodeIds);
           insertFaces(table, begin, end, scratch, nodeIds, &fault);
           std::vector<Candidate>* slots = &candidates[b * numRanges];
-          for (const KxSkinFace& face : table) {
+          table.forEach([&](const KxSkinFace& face) {
             const auto bucket = static_cast<std::uint32_t>(KxFacet::computeHashCode()(face) %
                                                            static_cast<std::uint32_t>(numBuckets));
             slots[rangeOf(bucket)].push_back(Candidate{bucket, face});
-          }
+          });
         }
       },
       *m_partitioner);

@@ -13,6 +13,7 @@
 
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
+#include "framework/KxDeadCellFilter.h"
 #include "surface/KeSkinTopologyBeforeTessellationI.h"
 #include "surface/KxSkinExtractTool.h"
 #include "surface/KxSkinExtractToolTBB.h"
@@ -418,6 +419,119 @@ TEST(KxSkinExtractTool, SkinCellsFollowTheTable) {
   skin.clear();
   EXPECT_EQ(skin.getNumCells(), 0u);
   EXPECT_GT(skin.getTimeStamp(), stamp);
+}
+
+// A list topology with node ids spread by a stride above a first id, and without cell objects
+// for every missingEvery-th cell (0: none).
+class SpreadTopology : public ListTopology {
+ public:
+  std::size_t beginId = 0;
+  std::size_t missingEvery = 0;
+
+  SpreadTopology(const ListTopology& from, std::size_t begin, std::size_t stride,
+                 std::size_t missing)
+      : beginId(begin), missingEvery(missing) {
+    for (const ListCell& cell : from.cells) {
+      Ids nodes;
+      for (std::size_t id : cell.nodes()) nodes.push_back(begin + id * stride);
+      std::vector<Ids> facets(cell.getNumFacets());
+      for (std::size_t f = 0; f < facets.size(); ++f)
+        cell.appendLocalNodesIndexOfFacet(f, facets[f]);
+      cells.emplace_back(std::move(nodes), std::move(facets));
+    }
+    dead = from.dead;
+    finish();
+    endNodeId = std::max(endNodeId, begin);
+  }
+  std::size_t getBeginNodeId() const override { return beginId; }
+  const KiVolumeCell* getCell(std::size_t id) const override {
+    if (missingEvery != 0 && id % missingEvery == missingEvery - 1) return nullptr;
+    return ListTopology::getCell(id);
+  }
+};
+
+// Owner and facet of the faces of a chained table filled with every accepted facet in cell order,
+// read in its iteration order, and the largest number of accepted cells sharing a face.
+std::pair<std::vector<std::pair<std::size_t, std::size_t>>, std::size_t> filledTableOrder(
+    const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* filter) {
+  KxHashTableForSkin table;
+  table.resetForCells(topo.getNumCells());
+  std::map<Ids, std::size_t> uses;
+  std::size_t most = 0;
+  Ids scratch;
+  for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
+    if (filter != nullptr && !filter->acceptCell(c)) continue;
+    const KiVolumeCell* cell = topo.getCell(c);
+    if (cell == nullptr) continue;
+    for (std::size_t f = 0; f < cell->getNumFacets(); ++f) {
+      scratch.clear();
+      cell->appendNodesIndexOfFacet(f, scratch);
+      table.addOrErase(KxSkinFace(c, f, scratch.data(), scratch.size()));
+      most = std::max(most, ++uses[skintest::faceKey(scratch)]);
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> order;
+  for (const KxSkinFace& face : table) order.emplace_back(face.getOwnerCell(), face.facetIndex);
+  return {order, most};
+}
+
+// The pass gives the faces, owners, facets and order of a chained table filled facet by facet
+// (faces met once, twice and three times or more; faces of up to and of more than four nodes;
+// ids from a first id, dense or spread far apart; filtered, dead and missing cells). The parallel
+// pass gives the same when no face has more than two cells.
+TEST(KxSkinExtractTool, PassGivesTheOrderOfATableFilledFacetByFacet) {
+  RandomMesh gen(777);
+  std::vector<ListTopology> bases;
+  for (int i = 0; i < 60; ++i) bases.push_back(gen.make());
+  // Larger meshes: hexahedra and tetrahedra with some cells listed two or three times.
+  for (int k = 0; k < 2; ++k) {
+    ListTopology t;
+    appendCells(t, k == 0 ? app::makeHexMesh(6)->getTopology() : app::makeTetMesh(5)->getTopology(),
+                0);
+    const std::size_t n = t.cells.size();
+    for (std::size_t c = 0; c < n; c += 7) t.cells.push_back(t.cells[c]);
+    for (std::size_t c = 0; c < n; c += 11) t.cells.push_back(t.cells[c]);
+    std::shuffle(t.cells.begin(), t.cells.end(), std::mt19937(k));
+    bases.push_back(std::move(t));
+  }
+  struct Spread {
+    std::size_t begin, stride, missingEvery;
+  };
+  const Spread spreads[] = {{0, 1, 0}, {9, 1, 5}, {123456, 1000, 0}, {5, 1 << 20, 3}};
+  const app::CellFilter userFilter([](std::size_t id) { return id % 5 != 2; });
+  bool metThrice = false;
+  bool largeFaces = false;
+  for (std::size_t m = 0; m < bases.size(); ++m) {
+    ListTopology base = bases[m];
+    base.dead.assign(base.cells.size(), false);
+    for (std::size_t c = 3; c < base.cells.size(); c += 4) base.dead[c] = true;
+    for (const Spread& spread : spreads) {
+      const SpreadTopology topo(base, spread.begin, spread.stride, spread.missingEvery);
+      const KxCellFilterIFromDeadCellFilter deadAndUser(&userFilter, topo);
+      const KxCellFilterIFromDeadCell deadOnly(topo);
+      for (const KiCellFilterI* f : {static_cast<const KiCellFilterI*>(nullptr),
+                                     static_cast<const KiCellFilterI*>(&userFilter),
+                                     static_cast<const KiCellFilterI*>(&deadOnly),
+                                     static_cast<const KiCellFilterI*>(&deadAndUser)}) {
+        SCOPED_TRACE(testing::Message() << "mesh " << m << " begin " << spread.begin << " stride "
+                                        << spread.stride << " filter " << (f != nullptr));
+        const auto expected = filledTableOrder(topo, f);
+        metThrice = metThrice || expected.second >= 3;
+        KxSkinExtractTool serial(topo, noGeometry());
+        const auto faces = serial.buildFaceTable(f);
+        ASSERT_EQ(entries(faces.get()), expected.first);
+        faces->forEach([&](const KxSkinFace& face) {
+          largeFaces = largeFaces || !face.getRemainingIds().empty();
+        });
+        if (expected.second <= 2) {
+          KxSkinExtractToolTBB parallel(topo, noGeometry());
+          ASSERT_EQ(entries(parallel.buildFaceTable(f).get()), expected.first);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(metThrice);
+  EXPECT_TRUE(largeFaces);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Sizing of the skin's working face table and its path for faces of more than four nodes.
+#include "surface/KxSkinFaceTable.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+void KxSkinFaceTable::reset(std::size_t numCells, const KxNodeIdRange& nodeIds) {
+  const std::size_t expected = KxHashTableForSkin::getExpectedFaces(numCells);
+  // Twice the faces expected, no more than the node ids can use, a power of two for the fold.
+  const std::size_t wanted = std::max<std::size_t>(256, std::min(nodeIds.getSize(), 2 * expected));
+  std::size_t count = 256;
+  while (count < wanted) count *= 2;
+  m_heads.assign(count, kNone);
+  m_mask = count - 1;
+  m_firstId = nodeIds.getBegin();
+  m_records.clear();
+  m_records.reserve(std::min<std::size_t>(expected, kNone));
+  m_free = kNone;
+  m_size = 0;
+  if (m_large) m_large->resetForCells(0);
+}
+
+void KxSkinFaceTable::throwTooManyFaces() {
+  throw std::length_error("skin face table: more than 2^32 - 1 faces at once");
+}
+
+void KxSkinFaceTable::addOrEraseLarge(const KxSkinFace& face) {
+  if (!m_large) {
+    m_large = std::make_unique<KxHashTableForSkin>();
+    m_large->resetForCells(0);
+  }
+  m_large->addOrErase(face);
+}
