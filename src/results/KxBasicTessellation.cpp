@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -112,39 +114,19 @@ void forRanges(std::size_t n, std::size_t grain, const Body& body) {
       [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
 }
 
-bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
-                 std::size_t arrayIds, Result& out) {
-  const std::size_t numCells = cells.getNumCells();
-  const std::size_t numChunks = (numCells + kCellsPerChunk - 1) / kCellsPerChunk;
-  std::vector<Records> chunks(numChunks);
-  std::atomic<bool> beyondArray{false};
-  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
-    std::vector<std::size_t> triangles;
-    for (std::size_t c = first; c < end; ++c) {
-      chunks[c].read(cells, c * kCellsPerChunk, std::min(numCells, (c + 1) * kCellsPerChunk),
-                     arrayIds, triangles);
-      if (chunks[c].beyondArray) beyondArray.store(true, std::memory_order_relaxed);
-    }
-  });
-  if (beyondArray.load()) return false;
-
-  // Where each chunk's ids and output cells go.
-  std::vector<std::size_t> idBase(numChunks + 1, 0);
-  std::vector<std::size_t> cellBase(numChunks + 1, 0);
-  for (std::size_t c = 0; c < numChunks; ++c) {
-    idBase[c + 1] = idBase[c] + chunks[c].ids.size();
-    cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
-  }
-  out.nodeIds.resize(idBase[numChunks]);
-  out.cellOffsets.resize(cellBase[numChunks]);
-  out.cellSources.resize(cellBase[numChunks]);
-
+// Places the chunks' records into out and numbers the nodes by first use. Index holds every
+// position of out.nodeIds and the value no position takes.
+template <typename Index>
+void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>& idBase,
+                    const std::vector<std::size_t>& cellBase, const KiGeometryI& geometry,
+                    std::size_t arrayIds, Result& out) {
+  const std::size_t numChunks = chunks.size();
   // firstUse[id]: the lowest position naming id; later the output id of id.
-  const std::unique_ptr<std::atomic<std::size_t>[]> firstUse(
-      new std::atomic<std::size_t>[arrayIds]);
+  constexpr Index kNone = std::numeric_limits<Index>::max();
+  const std::unique_ptr<std::atomic<Index>[]> firstUse(new std::atomic<Index>[arrayIds]);
   forRanges(arrayIds, 1 << 16, [&](std::size_t first, std::size_t end) {
     for (std::size_t id = first; id < end; ++id) {
-      firstUse[id].store(kUnused, std::memory_order_relaxed);
+      firstUse[id].store(kNone, std::memory_order_relaxed);
     }
   });
 
@@ -160,9 +142,10 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
       }
       std::copy(records.ids.begin(), records.ids.end(), out.nodeIds.begin() + idBase[c]);
       for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
-        std::atomic<std::size_t>& slot = firstUse[out.nodeIds[p]];
-        std::size_t seen = slot.load(std::memory_order_relaxed);
-        while (p < seen && !slot.compare_exchange_weak(seen, p, std::memory_order_relaxed)) {
+        std::atomic<Index>& slot = firstUse[out.nodeIds[p]];
+        Index seen = slot.load(std::memory_order_relaxed);
+        while (p < seen && !slot.compare_exchange_weak(seen, static_cast<Index>(p),
+                                                       std::memory_order_relaxed)) {
         }
       }
       records = Records();
@@ -198,7 +181,7 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
   forRanges(numNodes, 4096, [&](std::size_t first, std::size_t end) {
     for (std::size_t o = first; o < end; ++o) {
       const std::size_t id = out.sourceNodes[o];
-      firstUse[id].store(o, std::memory_order_relaxed);
+      firstUse[id].store(static_cast<Index>(o), std::memory_order_relaxed);
       out.coords[o] = geometry.getCoord(id);
     }
   });
@@ -207,6 +190,42 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
       out.nodeIds[p] = firstUse[out.nodeIds[p]].load(std::memory_order_relaxed);
     }
   });
+}
+
+bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
+                 std::size_t arrayIds, Result& out) {
+  const std::size_t numCells = cells.getNumCells();
+  const std::size_t numChunks = (numCells + kCellsPerChunk - 1) / kCellsPerChunk;
+  std::vector<Records> chunks(numChunks);
+  std::atomic<bool> beyondArray{false};
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    std::vector<std::size_t> triangles;
+    for (std::size_t c = first; c < end; ++c) {
+      chunks[c].read(cells, c * kCellsPerChunk, std::min(numCells, (c + 1) * kCellsPerChunk),
+                     arrayIds, triangles);
+      if (chunks[c].beyondArray) beyondArray.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (beyondArray.load()) return false;
+
+  // Where each chunk's ids and output cells go.
+  std::vector<std::size_t> idBase(numChunks + 1, 0);
+  std::vector<std::size_t> cellBase(numChunks + 1, 0);
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    idBase[c + 1] = idBase[c] + chunks[c].ids.size();
+    cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
+  }
+  out.nodeIds.resize(idBase[numChunks]);
+  out.cellOffsets.resize(cellBase[numChunks]);
+  out.cellSources.resize(cellBase[numChunks]);
+
+  // Positions and output ids index out.nodeIds: 32-bit entries halve the first-use array, which
+  // spans every input node, whenever they fit.
+  if (out.nodeIds.size() < std::numeric_limits<std::uint32_t>::max()) {
+    placeAndNumber<std::uint32_t>(chunks, idBase, cellBase, geometry, arrayIds, out);
+  } else {
+    placeAndNumber<std::size_t>(chunks, idBase, cellBase, geometry, arrayIds, out);
+  }
   return true;
 }
 
