@@ -164,7 +164,16 @@ void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>
     }
   });
   for (std::size_t c = 0; c < numChunks; ++c) newBase[c + 1] += newBase[c];
-  out.sourceNodes.resize(newBase[numChunks]);
+  // Both lists of the output nodes sized at once.
+  forRanges(2, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t list = first; list < end; ++list) {
+      if (list == 0) {
+        out.sourceNodes.resize(newBase[numChunks]);
+      } else {
+        out.coords.resize(newBase[numChunks]);
+      }
+    }
+  });
   forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
     for (std::size_t c = first; c < end; ++c) {
       std::size_t output = newBase[c];
@@ -177,7 +186,6 @@ void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>
 
   // Output ids and coordinates by output node, then the records renumbered.
   const std::size_t numNodes = out.sourceNodes.size();
-  out.coords.resize(numNodes);
   forRanges(numNodes, 4096, [&](std::size_t first, std::size_t end) {
     for (std::size_t o = first; o < end; ++o) {
       const std::size_t id = out.sourceNodes[o];
@@ -215,9 +223,18 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
     idBase[c + 1] = idBase[c] + chunks[c].ids.size();
     cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
   }
-  out.nodeIds.resize(idBase[numChunks]);
-  out.cellOffsets.resize(cellBase[numChunks]);
-  out.cellSources.resize(cellBase[numChunks]);
+  // The three lists are sized, and so first touched, by three tasks at once.
+  forRanges(3, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t list = first; list < end; ++list) {
+      if (list == 0) {
+        out.nodeIds.resize(idBase[numChunks]);
+      } else if (list == 1) {
+        out.cellOffsets.resize(cellBase[numChunks]);
+      } else {
+        out.cellSources.resize(cellBase[numChunks]);
+      }
+    }
+  });
 
   // Positions and output ids index out.nodeIds: 32-bit entries halve the first-use array, which
   // spans every input node, whenever they fit.
