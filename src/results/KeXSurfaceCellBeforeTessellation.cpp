@@ -122,17 +122,6 @@ KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell*
   readFacet();
 }
 
-void KeXSkinCellBeforeTessellation::assign(const KiVolumeTopologyExplicitI& topology,
-                                           const KiVolumeCell* parent, std::size_t parentCellIndex,
-                                           std::size_t facet) {
-  m_parent = parent;
-  m_parentCellIndex = parentCellIndex;
-  m_facet = facet;
-  m_sourceTopology = &topology;
-  m_nodeIds.clear();
-  readFacet();
-}
-
 void KeXSkinCellBeforeTessellation::readFacet() {
   // Sized for the parent, in case it writes its facet triangulation by index. One buffer per
   // thread: a skin builds one such cell per face.

@@ -128,7 +128,7 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
 // into sub-triangles stores none, and the cell then answers with the parent's own nodes.
 class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
  public:
-  // No parent yet: a slot of a cell array that assign fills (from any thread).
+  // No parent: the placeholder of a face whose cell the topology no longer has.
   KeXSkinCellBeforeTessellation() : KeXSurfaceCellBeforeTessellationFromVolume(nullptr, 0) {}
   KeXSkinCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
                                 std::size_t facet);
@@ -143,9 +143,6 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
   KeXSkinCellBeforeTessellation& operator=(KeXSkinCellBeforeTessellation&&) noexcept = default;
   ~KeXSkinCellBeforeTessellation() override = default;
 
-  // Refills the cell as the topology-reading constructor would, reusing its id list's storage.
-  void assign(const KiVolumeTopologyExplicitI& topology, const KiVolumeCell* parent,
-              std::size_t parentCellIndex, std::size_t facet);
   // True once the cell has a parent (constructed with one, or assigned).
   bool hasParent() const { return m_parent != nullptr; }
 

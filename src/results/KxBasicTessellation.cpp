@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -112,6 +114,92 @@ void forRanges(std::size_t n, std::size_t grain, const Body& body) {
       [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
 }
 
+// Places the chunks' records into out and numbers the nodes by first use. Index holds every
+// position of out.nodeIds and the value no position takes.
+template <typename Index>
+void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>& idBase,
+                    const std::vector<std::size_t>& cellBase, const KiGeometryI& geometry,
+                    std::size_t arrayIds, Result& out) {
+  const std::size_t numChunks = chunks.size();
+  // firstUse[id]: the lowest position naming id; later the output id of id.
+  constexpr Index kNone = std::numeric_limits<Index>::max();
+  const std::unique_ptr<std::atomic<Index>[]> firstUse(new std::atomic<Index>[arrayIds]);
+  forRanges(arrayIds, 1 << 16, [&](std::size_t first, std::size_t end) {
+    for (std::size_t id = first; id < end; ++id) {
+      firstUse[id].store(kNone, std::memory_order_relaxed);
+    }
+  });
+
+  // Records into place, each chunk's own released as soon as it is copied; first uses.
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      Records& records = chunks[c];
+      std::size_t position = idBase[c];
+      for (std::size_t k = 0; k < records.sizes.size(); ++k) {
+        out.cellOffsets[cellBase[c] + k] = position;
+        out.cellSources[cellBase[c] + k] = records.sources[k];
+        position += records.sizes[k];
+      }
+      std::copy(records.ids.begin(), records.ids.end(), out.nodeIds.begin() + idBase[c]);
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        std::atomic<Index>& slot = firstUse[out.nodeIds[p]];
+        Index seen = slot.load(std::memory_order_relaxed);
+        while (p < seen && !slot.compare_exchange_weak(seen, static_cast<Index>(p),
+                                                       std::memory_order_relaxed)) {
+        }
+      }
+      records = Records();
+    }
+  });
+
+  // First uses per chunk, then numbered in position order.
+  std::vector<std::size_t> newBase(numChunks + 1, 0);
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      std::size_t count = 0;
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        count += firstUse[out.nodeIds[p]].load(std::memory_order_relaxed) == p;
+      }
+      newBase[c + 1] = count;
+    }
+  });
+  for (std::size_t c = 0; c < numChunks; ++c) newBase[c + 1] += newBase[c];
+  // Both lists of the output nodes sized at once.
+  forRanges(2, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t list = first; list < end; ++list) {
+      if (list == 0) {
+        out.sourceNodes.resize(newBase[numChunks]);
+      } else {
+        out.coords.resize(newBase[numChunks]);
+      }
+    }
+  });
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t c = first; c < end; ++c) {
+      std::size_t output = newBase[c];
+      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
+        const std::size_t id = out.nodeIds[p];
+        if (firstUse[id].load(std::memory_order_relaxed) == p) out.sourceNodes[output++] = id;
+      }
+    }
+  });
+
+  // Output ids and coordinates by output node, then the records renumbered.
+  const std::size_t numNodes = out.sourceNodes.size();
+  forRanges(numNodes, 4096, [&](std::size_t first, std::size_t end) {
+    for (std::size_t o = first; o < end; ++o) {
+      const std::size_t id = out.sourceNodes[o];
+      firstUse[id].store(static_cast<Index>(o), std::memory_order_relaxed);
+      out.coords[o] = geometry.getCoord(id);
+    }
+  });
+  forRanges(out.nodeIds.size(), 1 << 14, [&](std::size_t first, std::size_t end) {
+    for (std::size_t p = first; p < end; ++p) {
+      out.nodeIds[p] = firstUse[out.nodeIds[p]].load(std::memory_order_relaxed);
+    }
+  });
+}
+
 bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
                  std::size_t arrayIds, Result& out) {
   const std::size_t numCells = cells.getNumCells();
@@ -135,78 +223,26 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
     idBase[c + 1] = idBase[c] + chunks[c].ids.size();
     cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
   }
-  out.nodeIds.resize(idBase[numChunks]);
-  out.cellOffsets.resize(cellBase[numChunks]);
-  out.cellSources.resize(cellBase[numChunks]);
-
-  // firstUse[id]: the lowest position naming id; later the output id of id.
-  const std::unique_ptr<std::atomic<std::size_t>[]> firstUse(
-      new std::atomic<std::size_t>[arrayIds]);
-  forRanges(arrayIds, 1 << 16, [&](std::size_t first, std::size_t end) {
-    for (std::size_t id = first; id < end; ++id) {
-      firstUse[id].store(kUnused, std::memory_order_relaxed);
-    }
-  });
-
-  // Records into place, each chunk's own released as soon as it is copied; first uses.
-  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
-    for (std::size_t c = first; c < end; ++c) {
-      Records& records = chunks[c];
-      std::size_t position = idBase[c];
-      for (std::size_t k = 0; k < records.sizes.size(); ++k) {
-        out.cellOffsets[cellBase[c] + k] = position;
-        out.cellSources[cellBase[c] + k] = records.sources[k];
-        position += records.sizes[k];
-      }
-      std::copy(records.ids.begin(), records.ids.end(), out.nodeIds.begin() + idBase[c]);
-      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
-        std::atomic<std::size_t>& slot = firstUse[out.nodeIds[p]];
-        std::size_t seen = slot.load(std::memory_order_relaxed);
-        while (p < seen && !slot.compare_exchange_weak(seen, p, std::memory_order_relaxed)) {
-        }
-      }
-      records = Records();
-    }
-  });
-
-  // First uses per chunk, then numbered in position order.
-  std::vector<std::size_t> newBase(numChunks + 1, 0);
-  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
-    for (std::size_t c = first; c < end; ++c) {
-      std::size_t count = 0;
-      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
-        count += firstUse[out.nodeIds[p]].load(std::memory_order_relaxed) == p;
-      }
-      newBase[c + 1] = count;
-    }
-  });
-  for (std::size_t c = 0; c < numChunks; ++c) newBase[c + 1] += newBase[c];
-  out.sourceNodes.resize(newBase[numChunks]);
-  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
-    for (std::size_t c = first; c < end; ++c) {
-      std::size_t output = newBase[c];
-      for (std::size_t p = idBase[c]; p < idBase[c + 1]; ++p) {
-        const std::size_t id = out.nodeIds[p];
-        if (firstUse[id].load(std::memory_order_relaxed) == p) out.sourceNodes[output++] = id;
+  // The three lists are sized, and so first touched, by three tasks at once.
+  forRanges(3, 1, [&](std::size_t first, std::size_t end) {
+    for (std::size_t list = first; list < end; ++list) {
+      if (list == 0) {
+        out.nodeIds.resize(idBase[numChunks]);
+      } else if (list == 1) {
+        out.cellOffsets.resize(cellBase[numChunks]);
+      } else {
+        out.cellSources.resize(cellBase[numChunks]);
       }
     }
   });
 
-  // Output ids and coordinates by output node, then the records renumbered.
-  const std::size_t numNodes = out.sourceNodes.size();
-  out.coords.resize(numNodes);
-  forRanges(numNodes, 4096, [&](std::size_t first, std::size_t end) {
-    for (std::size_t o = first; o < end; ++o) {
-      const std::size_t id = out.sourceNodes[o];
-      firstUse[id].store(o, std::memory_order_relaxed);
-      out.coords[o] = geometry.getCoord(id);
-    }
-  });
-  forRanges(out.nodeIds.size(), 1 << 14, [&](std::size_t first, std::size_t end) {
-    for (std::size_t p = first; p < end; ++p) {
-      out.nodeIds[p] = firstUse[out.nodeIds[p]].load(std::memory_order_relaxed);
-    }
-  });
+  // Positions and output ids index out.nodeIds: 32-bit entries halve the first-use array, which
+  // spans every input node, whenever they fit.
+  if (out.nodeIds.size() < std::numeric_limits<std::uint32_t>::max()) {
+    placeAndNumber<std::uint32_t>(chunks, idBase, cellBase, geometry, arrayIds, out);
+  } else {
+    placeAndNumber<std::size_t>(chunks, idBase, cellBase, geometry, arrayIds, out);
+  }
   return true;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "gridlux/KiMesh.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
@@ -17,22 +16,35 @@ class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
   // mesh is borrowed.
   explicit KeSkinTopologyBeforeTessellationI(const KiVolumeMeshUnstructured& mesh)
       : m_mesh(&mesh) {}
+  KeSkinTopologyBeforeTessellationI(const KeSkinTopologyBeforeTessellationI&) = delete;
+  KeSkinTopologyBeforeTessellationI& operator=(const KeSkinTopologyBeforeTessellationI&) = delete;
+  ~KeSkinTopologyBeforeTessellationI() override;
 
-  std::size_t getNumCells() const override { return m_cells.size(); }
+  std::size_t getNumCells() const override { return m_numCells; }
   // cellId must be below getNumCells().
   const KeXSkinCellBeforeTessellation* getCell(std::size_t cellId) const override {
-    return &m_cells[cellId];
+    return m_cells + cellId;
   }
   std::size_t getEndNodeId() const override { return m_endNodeId; }
   // New stamp, no cell.
   void clear() override;
 
   // Replaces the cells by one per face, in the faces' order: facet facetIndex of the owner cell.
-  // The runs of a parallel pass are turned into cells in parallel on the module's arena.
+  // The runs of a parallel pass are turned into cells in parallel on the module's arena, each
+  // thread constructing (and so first touching) the cells of its runs; such cells are also
+  // destroyed in parallel. If a cell throws while being built, no cell is left.
   void addFaces(const KxSkinFaces& faces);
 
  private:
+  using Cell = KeXSkinCellBeforeTessellation;
+
+  // Destroys the cells and frees their room.
+  void release();
+
   const KiVolumeMeshUnstructured* m_mesh;
-  std::vector<KeXSkinCellBeforeTessellation> m_cells;
+  // Room for the cells of the last addFaces, the first m_numCells constructed.
+  Cell* m_cells = nullptr;
+  std::size_t m_numCells = 0;
+  bool m_builtInParallel = false;
   std::size_t m_endNodeId = 0;
 };
