@@ -22,6 +22,18 @@ class KxSkinFace : public KxFacet {
     value = ownerCell;
     std::size_t k[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];
+    sortKey(k, count);
+    id0 = k[0];
+    id1 = k[1];
+    id2 = k[2];
+    id3 = k[3];
+  }
+
+  std::size_t getOwnerCell() const { return value; }
+
+  // Sorts the first count (at most four) ids of k in place: the key of a face of up to four
+  // nodes, the missing ids left as they are.
+  static void sortKey(std::size_t* k, std::size_t count) {
     if (count == 4) {
       sort2(k[0], k[1]);
       sort2(k[2], k[3]);
@@ -35,13 +47,7 @@ class KxSkinFace : public KxFacet {
     } else if (count == 2) {
       sort2(k[0], k[1]);
     }
-    id0 = k[0];
-    id1 = k[1];
-    id2 = k[2];
-    id3 = k[3];
   }
-
-  std::size_t getOwnerCell() const { return value; }
 
  private:
   static void sort2(std::size_t& a, std::size_t& b) {

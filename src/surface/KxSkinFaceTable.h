@@ -35,7 +35,7 @@ class KxSkinFaceTable {
     }
     std::size_t k[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];
-    sortKey(k, count);
+    KxSkinFace::sortKey(k, count);
     std::uint32_t* head = &m_heads[bucketOf(k[0])];
     std::uint32_t previous = kNone;
     for (std::uint32_t r = *head; r != kNone; r = m_records[r].next) {
@@ -99,30 +99,6 @@ class KxSkinFaceTable {
     std::size_t facet;
     std::uint32_t next;
   };
-
-  static void sort2(std::size_t& a, std::size_t& b) {
-    if (b < a) {
-      const std::size_t t = a;
-      a = b;
-      b = t;
-    }
-  }
-  // The same key as KxFacet's: the ids present sorted, the missing ones 0.
-  static void sortKey(std::size_t* k, std::size_t count) {
-    if (count == 4) {
-      sort2(k[0], k[1]);
-      sort2(k[2], k[3]);
-      sort2(k[0], k[2]);
-      sort2(k[1], k[3]);
-      sort2(k[1], k[2]);
-    } else if (count == 3) {
-      sort2(k[0], k[1]);
-      sort2(k[1], k[2]);
-      sort2(k[0], k[1]);
-    } else if (count == 2) {
-      sort2(k[0], k[1]);
-    }
-  }
 
   // Any id is safe here: ids outside the node range (the 0 of an empty facet) fold in too.
   std::size_t bucketOf(std::size_t id0) const { return (id0 - m_firstId) & m_mask; }
