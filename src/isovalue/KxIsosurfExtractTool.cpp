@@ -141,9 +141,7 @@ void KxIsosurfExtractTool::scanAndCache() {
   const std::size_t numCells = m_topology->getNumCells();
   const std::size_t numBlocks = getNumBlocks(numCells);
   NodeCache& cache = *m_store;
-  cache.clear();
-  cache.steps.resize(numCells);
-  cache.blockFirst.resize(numBlocks);
+  cache.resetFor(numCells);
   reserveCrossings(numCells);
   auto push = [this](std::size_t id) { m_crossingCells.push_back(id); };
   bool storing = true;

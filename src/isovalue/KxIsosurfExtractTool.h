@@ -163,6 +163,12 @@ class KxIsosurfExtractTool {
     StepTable table;
     bool empty() const { return steps.empty(); }
     void clear();
+    // Empties the store and sizes it for numCells cells.
+    void resetFor(std::size_t numCells) {
+      clear();
+      steps.resize(numCells);
+      blockFirst.resize(getNumBlocks(numCells));
+    }
   };
   static constexpr std::size_t kMaxSteps = 256;
   static constexpr std::size_t kBlockCells = 4096;

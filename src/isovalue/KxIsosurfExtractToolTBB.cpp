@@ -105,9 +105,7 @@ void KxIsosurfExtractToolTBB::scanAndStore() {
   const std::size_t numCells = m_topology->getNumCells();
   const std::size_t numBlocks = getNumBlocks(numCells);
   NodeCache& cache = *m_store;
-  cache.clear();
-  cache.steps.resize(numCells);
-  cache.blockFirst.resize(numBlocks);
+  cache.resetFor(numCells);
   std::vector<BlockSteps> blockSteps(numBlocks);
   struct Scope {
     std::vector<BlockSteps>*& slot;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -114,6 +115,14 @@ void forRanges(std::size_t n, std::size_t grain, const Body& body) {
       [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
 }
 
+// Runs the tasks at once on the module's arena: sizing lists this way spreads their first
+// touches (page faults) over the threads.
+void runTogether(const std::vector<std::function<void()>>& tasks) {
+  forRanges(tasks.size(), 1, [&tasks](std::size_t first, std::size_t end) {
+    for (std::size_t t = first; t < end; ++t) tasks[t]();
+  });
+}
+
 // Places the chunks' records into out and numbers the nodes by first use. Index holds every
 // position of out.nodeIds and the value no position takes.
 template <typename Index>
@@ -165,15 +174,8 @@ void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>
   });
   for (std::size_t c = 0; c < numChunks; ++c) newBase[c + 1] += newBase[c];
   // Both lists of the output nodes sized at once.
-  forRanges(2, 1, [&](std::size_t first, std::size_t end) {
-    for (std::size_t list = first; list < end; ++list) {
-      if (list == 0) {
-        out.sourceNodes.resize(newBase[numChunks]);
-      } else {
-        out.coords.resize(newBase[numChunks]);
-      }
-    }
-  });
+  runTogether({[&] { out.sourceNodes.resize(newBase[numChunks]); },
+               [&] { out.coords.resize(newBase[numChunks]); }});
   forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
     for (std::size_t c = first; c < end; ++c) {
       std::size_t output = newBase[c];
@@ -224,17 +226,9 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
     cellBase[c + 1] = cellBase[c] + chunks[c].sizes.size();
   }
   // The three lists are sized, and so first touched, by three tasks at once.
-  forRanges(3, 1, [&](std::size_t first, std::size_t end) {
-    for (std::size_t list = first; list < end; ++list) {
-      if (list == 0) {
-        out.nodeIds.resize(idBase[numChunks]);
-      } else if (list == 1) {
-        out.cellOffsets.resize(cellBase[numChunks]);
-      } else {
-        out.cellSources.resize(cellBase[numChunks]);
-      }
-    }
-  });
+  runTogether({[&] { out.nodeIds.resize(idBase[numChunks]); },
+               [&] { out.cellOffsets.resize(cellBase[numChunks]); },
+               [&] { out.cellSources.resize(cellBase[numChunks]); }});
 
   // Positions and output ids index out.nodeIds: 32-bit entries halve the first-use array, which
   // spans every input node, whenever they fit.
