@@ -5,6 +5,10 @@
 #include "gridlux/KiExtractorCallback.h"
 
 /// Virtual base of every extractor interface, so that one extractor object has one callback.
+///
+/// What the application provides to each extractor (required and optional operations, calls from
+/// several threads, what getCell may return, whether `parallel` is honoured, the result type and
+/// whether data-set mappings are announced) is listed in that extractor's header.
 class GRIDLUX_API KiBaseExtractor {
  public:
   KiBaseExtractor() = default;

@@ -18,9 +18,18 @@ class KiTessellator;
 /// by a list of (i, j); dead cells are never chosen. Change detection, callbacks, exceptions and
 /// the lifetime of results are those of KiCellExtractUnstructured.
 ///
-/// What the application provides: the topology's cell counts, dead cells and stamp; the
-/// geometry and its stamp; the filter's acceptCell and stamp; the data sets' values by (i, j),
-/// binding, name and stamp. Everything runs on the calling thread.
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
+///   getTimeStamp and coordinates (regular: getMin and getMax, a flat box; rectilinear: getX and
+///   getY, and optionally getNormal ((0, 0, 1)) and getDistance (0); curvilinear: getCoord (i, j)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
+///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiCellExtractIj : public virtual KiBaseExtractor {
  public:
   /// One cell of a list.

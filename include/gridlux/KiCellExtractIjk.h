@@ -19,9 +19,18 @@ class KiTessellator;
 /// (i, j, k); dead cells are never chosen. Change detection, callbacks, exceptions and the
 /// lifetime of results are those of KiCellExtractUnstructured.
 ///
-/// What the application provides: the topology's cell counts, dead cells and stamp; the
-/// geometry's coordinates and stamp; the filter's acceptCell and stamp; the data sets' values by
-/// (i, j, k), binding, name and stamp. Everything runs on the calling thread.
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiCellExtractIjk : public virtual KiBaseExtractor {
  public:
   /// One cell of a list.

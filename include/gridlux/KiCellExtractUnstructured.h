@@ -27,13 +27,21 @@ class KiTessellator;
 /// request switches between filter and list. Results belong to the extractor and stay valid until
 /// its deletion; their contents change at the next extraction.
 ///
-/// What the application provides: the topology's getNumCells, getCell, getEndNodeId,
-/// getBeginNodeId, hasDeadCells, isDead and getTimeStamp; the cells' getNumNodes, getNodeIndex,
-/// getCenter (its default reads the geometry) and, for volume cells, getNumFacets,
-/// appendNodesIndexOfFacet and the optional getSubTriangleNodesIndex of a facet (quadratic
-/// facets); the geometry's getCoord and getTimeStamp; the filter's acceptCell and getTimeStamp.
-/// getCell may hand out one object that it refills at every call. Everything runs on the calling
-/// thread.
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; the cells' getNumNodes and getNodeIndex, and for volume cells
+///   getNumFacets and appendNodesIndexOfFacet; the geometry's getCoord and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell's getCenter (the mean of its nodes) and, for a
+///   facet, getSubTriangleNodesIndex (one polygon; quadratic facets need it); a cell filter
+///   (acceptCell, getTimeStamp); a tessellator (volume meshes only); for extractScalarSet and
+///   extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call.
+/// - `parallel` is ignored: the extraction is serial. The tessellator of a surface mesh's factory
+///   is ignored.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiCellExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiCellExtractUnstructured() = default;

@@ -12,12 +12,22 @@ class KiTessellator;
 /// application's own cells (of any kind, quadratic ones through the tessellator) or hexahedra
 /// given by their node ids. Per-cell data sets come by (i, j, k), per-node ones by node id.
 ///
-/// What the application provides besides KiCellExtractIjk's list: the topology's getCell (i, j, k)
-/// (or the hexahedra's node ids) and node range [getBeginNodeId, getEndNodeId), the cells'
-/// operations listed by KiCellExtractUnstructured. getCell may hand out one object that it
-/// refills at every call. A cell naming a node id outside the range makes the extraction throw
-/// std::out_of_range (cell id i + ni j + ni nj k and node id in the message) before anything
-/// changes.
+/// What the application provides:
+/// - Required: for an unstructured-ijk mesh, the topology's getNumCellsI, getNumCellsJ,
+///   getNumCellsK, getCell (i, j, k), getEndNodeId and getTimeStamp, the geometry's getCoord and
+///   getTimeStamp, and the cells' operations listed by KiCellExtractUnstructured; or, for a
+///   hexahedron-ijk mesh, the topology's getNumCellsI, getNumCellsJ, getNumCellsK, getCellNodeIds,
+///   getEndNodeId and getTimeStamp, the geometry's getCoord and getTimeStamp (the library makes the
+///   hexahedra).
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
+///   getTimeStamp); a tessellator; for the data sets, the data sets' get (i, j, k), getBinding,
+///   getName and getTimeStamp (per cell), or by node id (per node).
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call. `parallel` is ignored: the extraction is serial.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiCellExtractUnstructuredIjk : public virtual KiCellExtractIjk {
  public:
   KiCellExtractUnstructuredIjk() = default;

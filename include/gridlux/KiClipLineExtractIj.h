@@ -13,6 +13,19 @@ class KiTessellator;
 /// The clip line of KiClipLineExtractUnstructured on a surface mesh addressed by (i, j): cell
 /// (i, j) is the quadrangle i + ni j, node (i, j) the node i + (ni + 1) j. Everything runs on the
 /// calling thread.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
+///   getTimeStamp and coordinates (regular: getMin and getMax, a flat box; rectilinear: getX and
+///   getY, and optionally getNormal ((0, 0, 1)) and getDistance (0); curvilinear: getCoord (i, j)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
+///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
+///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiClipLineExtractIj : public virtual KiBaseExtractor {
  public:
   KiClipLineExtractIj() = default;

@@ -18,6 +18,19 @@ class KiTessellator;
 /// return the previous line without callback; a new plane or a moved or changed mesh rebuilds it
 /// (true, true, false). A NaN parameter gives an empty line. Before the first extraction the
 /// results are empty. Everything runs on the calling thread.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNumEdges and getNodeIndex (as for
+///   KiIsolineExtractUnstructured); the geometry's getCoord and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp); for
+///   extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call.
+/// - `parallel` and the tessellator are ignored: the extraction is serial and untessellated.
+/// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
+///   refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiClipLineExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiClipLineExtractUnstructured() = default;

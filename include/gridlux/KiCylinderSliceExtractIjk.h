@@ -17,6 +17,20 @@ class KiTessellator;
 /// slice of the same cells; the mesh may be resized or moved between calls. Always serial and
 /// never tessellated: the factories accept a parallel flag and a tessellator and ignore them.
 /// One application thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k)) (the cylinder's signed function is
+///   evaluated at every node).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiCylinderSliceExtractIjk : public virtual KiBaseExtractor {
  public:
   KiCylinderSliceExtractIjk() = default;

@@ -7,7 +7,18 @@
 /// Both operations are called on the thread that runs the extraction, never from inside a
 /// parallel loop, with the same three flags: (true, false, false) when only node coordinates were
 /// updated, (true, true, false) when the result's cells were rebuilt, (false, false, true) around
-/// the mapping of a data set. Nothing is called when nothing changed.
+/// the mapping of a data set by the extractors that announce mappings (listed below; the others
+/// carry their sets without any callback). Nothing is called when nothing changed.
+///
+/// What the application provides:
+/// - Required: beginCallback and endCallback.
+/// - Extractors that announce data-set mappings with (false, false, true): every isosurface,
+///   isoline, clip-line, plane, sphere and cylinder slice, interpolated logical slice, cell,
+///   per-cell to per-node, tessellated surface and line, polyhedral-to-mix, grid-plane slice and
+///   streamline extractor; the logical slices of regular, rectilinear and curvilinear meshes; the
+///   outlines of unstructured surface meshes and of hexahedron-ijk meshes. The skins, the other
+///   outlines and the logical slice of unstructured-ijk meshes carry their sets without any
+///   callback.
 class GRIDLUX_API KiExtractorCallback {
  public:
   KiExtractorCallback() = default;

@@ -7,7 +7,8 @@
 #include "gridlux/Export.h"
 #include "gridlux/KbVec3.h"
 
-/// Root of the geometry family. Implementations must change the stamp whenever a coordinate changes.
+/// Root of the geometry family. Implementations must change the stamp whenever a coordinate
+/// changes.
 class GRIDLUX_API KiGeometry {
  public:
   KiGeometry() = default;
@@ -54,6 +55,9 @@ class GRIDLUX_API KiGeometryRegular : public virtual KiGeometry {
 };
 
 /// Explicit hexahedra addressed by (i, j, k): each cell gives its eight corners.
+/// getCellCoords writes them in the order (i, j, k), (i+1, j, k), (i+1, j+1, k), (i, j+1, k), then
+/// the same four at k+1; neighbouring cells must write equal values for the corners they share,
+/// or the skin keeps the face between them.
 class GRIDLUX_API KiGeometryHexahedronIjk : public virtual KiGeometry {
  public:
   virtual void getCellCoords(std::size_t i, std::size_t j, std::size_t k, KbVec3<double>& c0,

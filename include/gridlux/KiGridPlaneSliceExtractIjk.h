@@ -11,6 +11,21 @@
 #include "gridlux/KiMesh.h"
 
 /// The grid-plane slice of KiGridPlaneSliceExtractUnstructured for meshes addressed by (i, j, k).
+///
+/// What the application provides:
+/// - Required: what KiPointProbeIjk needs of the mesh, and the geometry's getMin and getMax for
+///   every mesh kind (the box whose diagonal sizes the grid).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: with `parallel` the grid nodes are sampled, and the data sets resampled, in a
+///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
+///   KiPointProbeIjk and the data sets' get come from several threads at once. Every other call
+///   comes from the calling thread.
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiGridPlaneSliceExtractIjk : public virtual KiBaseExtractor {
  public:
   KiGridPlaneSliceExtractIjk() = default;

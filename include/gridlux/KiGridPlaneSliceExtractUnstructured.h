@@ -22,6 +22,25 @@
 /// the last grid without callback. Results belong to the extractor; the mesh, filters and data
 /// sets are borrowed. One thread at a time; a parallel extractor samples the grid in parallel
 /// with results identical to the serial ones.
+///
+/// What the application provides:
+/// - Required: what KiPointProbeUnstructured needs of a volume mesh, the geometry's getMin and
+///   getMax among it (the box whose diagonal sizes the grid).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (no
+///   dead cell); a cell filter (acceptCell, getTimeStamp); for extractScalarSet and extractVec3Set,
+///   the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: with `parallel` the grid nodes are sampled, and the data sets resampled, in a
+///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
+///   KiPointProbeUnstructured and the data sets' get come from several threads at once. Every other
+///   call comes from the calling thread. The octree of a mesh is shared by every probe, streamline
+///   and grid-plane slice of that mesh; its build computes the cell boxes in a parallel loop on the
+///   module's threads whatever `parallel` says (unless loops are forced serial), calling the
+///   topology's getCell and isDead, each cell's getNumNodes and getNodeIndex, and the geometry's
+///   getCoord from several threads at once; getCell may then return one object per thread, refilled
+///   by every call.
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiGridPlaneSliceExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiGridPlaneSliceExtractUnstructured() = default;

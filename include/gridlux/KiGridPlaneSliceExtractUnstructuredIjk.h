@@ -10,6 +10,22 @@
 
 /// The grid-plane slice of meshes of explicit cells addressed by (i, j, k); node sets by id are
 /// accepted besides the per-cell sets of KiGridPlaneSliceExtractIjk.
+///
+/// What the application provides:
+/// - Required: what KiPointProbeUnstructuredIjk needs of the mesh, the geometry's getMin and getMax
+///   among it (the box whose diagonal sizes the grid).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
+///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell), or by node id
+///   (per node).
+/// - Threads: with `parallel` the grid nodes are sampled, and the data sets resampled, in a
+///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
+///   KiPointProbeUnstructuredIjk and the data sets' get come from several threads at once. Every
+///   other call comes from the calling thread.
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiGridPlaneSliceExtractUnstructuredIjk
     : public virtual KiGridPlaneSliceExtractIjk {
  public:

@@ -20,6 +20,19 @@
 /// the polygons, their node numbering and the topology's stamp stay (callback flags true, false,
 /// false); any other change rebuilds (true, true, false); an unchanged request does nothing.
 /// The parallel flag of the factories is ignored. One application thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiInterpolatedLogicalSliceExtract : public virtual KiBaseExtractor {
  public:
   KiInterpolatedLogicalSliceExtract() = default;

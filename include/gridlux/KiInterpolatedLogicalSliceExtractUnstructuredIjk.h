@@ -21,6 +21,24 @@
 /// writes "Extraction of dataset of type <type> must have a binding <binding>" and a line end to
 /// standard output and throws KxExtractError, changing nothing. The parallel flag is ignored.
 /// One application thread at a time.
+///
+/// What the application provides:
+/// - Required: for an unstructured-ijk mesh, the topology's getNumCellsI, getNumCellsJ,
+///   getNumCellsK, getCell (i, j, k), getEndNodeId and getTimeStamp, the geometry's getCoord and
+///   getTimeStamp, and each cell's getNumNodes, getNodeIndex and getIsosurfTopology and
+///   getIsoParametricCoord (the slice is an isosurface of the cells' logical coordinate); or, for a
+///   hexahedron-ijk mesh, the topology's getNumCellsI, getNumCellsJ, getNumCellsK, getCellNodeIds,
+///   getEndNodeId and getTimeStamp, the geometry's getCoord and getTimeStamp (the library makes the
+///   hexahedra).
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
+///   getTimeStamp); for the data sets, the data sets' get (i, j, k), getBinding, getName and
+///   getTimeStamp (per cell), or by node id (per node).
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call. `parallel` is ignored: the extraction is serial.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiInterpolatedLogicalSliceExtractUnstructuredIjk
     : public virtual KiInterpolatedLogicalSliceExtract {
  public:

@@ -13,8 +13,10 @@
 ///
 /// Every distinct level gets its own line mesh: segments cut out of the polygons, whose nodes lie
 /// on the polygon edges (each cut edge gives one node, shared by the segments that meet there),
-/// joined into polylines. A level equal to some but not all node values is first moved off them
-/// by a small step; the result mesh reports the moved level. Data sets are carried onto every
+/// joined into polylines. A level equal to some but not all node values is first moved off them,
+/// as KiIsosurfExtractUnstructured moves its level (1% of the distance to the nearest different
+/// node value, upwards unless the level is the set's getMax); the result mesh reports the moved
+/// level. Data sets are carried onto every
 /// line mesh: per-node sets interpolated along the cut edges, any other binding taken from the
 /// polygon each segment was cut from.
 ///
@@ -28,6 +30,20 @@
 /// a NaN level gets an empty mesh and makes every request with it rebuild; null cells take no
 /// part; a cell naming a node id outside the topology's range makes extractIsoline throw
 /// std::out_of_range before anything changes. Everything runs on the calling thread.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNumEdges and getNodeIndex (edge e
+///   joins nodes e and e + 1, the last one back to node 0); the geometry's getCoord and
+///   getTimeStamp; the scalar set's get, getBinding, getMax and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp); for
+///   extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call.
+/// - `parallel` is ignored: the extraction is serial.
+/// - Result: one KiLineMeshUnstructured per distinct level, owned by the extractor. Data-set
+///   mappings are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiIsolineExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiIsolineExtractUnstructured() = default;

@@ -15,8 +15,11 @@ class KiTessellator;
 /// Every result node lies on an input edge whose two end values lie on both sides of the level;
 /// a cut edge shared by several cells gives one node. Cells that decompose themselves into
 /// sub-tetrahedra (quadratic and polyhedral cells) are cut tetrahedron by tetrahedron. A level
-/// equal to some node values is first moved off them by a small step, so that no result node
-/// lies on an input node.
+/// equal to some (not all) node values is first moved off them, so that no result node lies on
+/// an input node: by 1% of the distance from the level to the nearest node value that differs
+/// from it, upwards, or downwards when the level is the set's getMax (by more when that step is
+/// lost to rounding; by one representable step when no finite different value exists). Every
+/// node value in [getBeginNodeId, getEndNodeId) takes part, accepted cell or not.
 ///
 /// Repeated requests recompute only what changed: nothing when the level, the field, the
 /// topology, the geometry, the cell filter and the tessellator are unchanged; the node
@@ -29,7 +32,7 @@ class KiTessellator;
 /// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
 ///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex and
 ///   getIsosurfTopology; the geometry's getCoord and getTimeStamp; the scalar set's get,
-///   getBinding and getTimeStamp.
+///   getBinding, getTimeStamp and getMax (read when a level equals node values).
 /// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
 ///   hasDeadCells and isDead (no dead cell); a cell's getSubTetrahedronNodesIndex (cut whole
 ///   through getIsosurfTopology), getMarchingCaseId (from the node sides of its first eight
@@ -45,6 +48,9 @@ class KiTessellator;
 ///   stable (one per cell, unchanged while the result is in use).
 /// - Every node id a cell names lies in [getBeginNodeId, getEndNodeId); otherwise
 ///   extractIsosurf throws std::out_of_range (see there).
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiIsosurfExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiIsosurfExtractUnstructured() = default;

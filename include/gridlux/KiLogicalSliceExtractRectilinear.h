@@ -15,15 +15,31 @@
 
 /// Extracts one cell layer of a rectilinear mesh, chosen by its index along an axis, as a
 /// rectilinear surface: the near face of the layer, or its far face with upperFace. The two other
-/// axes, in increasing order, become the surface's I and J; the surface has one cell per cell of
-/// the layer, and a cell that the filter refuses or the mesh marks dead is a dead surface cell.
-/// An index from the cell count on gives the far face of the last layer; an axis other than I,
-/// J and K, or a mesh without cells along the axis, gives an empty surface.
+/// axes, in increasing order, become the surface's I and J: getX gives the grid lines of the
+/// lower one and getY those of the higher one, in their world axes; getNormal is the unit vector
+/// of the slice axis and getDistance that axis's grid line at the chosen node layer (slice along
+/// I: X is world y, Y is world z, normal (1, 0, 0); along J: x, z, (0, 1, 0); along K: x, y,
+/// (0, 0, 1)). The surface has one cell per cell of the layer, and a cell that the filter refuses
+/// or the mesh marks dead is a dead surface cell. An index from the cell count on gives the far
+/// face of the last layer; an axis other than I, J and K, or a mesh without cells along the axis,
+/// gives an empty surface.
 ///
 /// Unchanged inputs and parameters return the last surface untouched; any change rebuilds it.
 /// Data sets of either binding are carried over by reading the cell layer or the node layer
 /// (empty before the first extraction). Results belong to the extractor and stay valid until
 /// its deletion; the mesh, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and getX, getY and getZ.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a KeXSurfaceMeshRectilinear owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiLogicalSliceExtractRectilinear : public virtual KiBaseExtractor {
  public:
   KiLogicalSliceExtractRectilinear() = default;

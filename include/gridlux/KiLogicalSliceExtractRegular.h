@@ -24,6 +24,18 @@
 /// Data sets of either binding are carried over by reading the cell layer or the node layer
 /// (empty before the first extraction). Results belong to the extractor and stay valid until
 /// its deletion; the mesh, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and getMin and getMax (the box).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a KeXSurfaceMeshRegular owned by the extractor. Data-set mappings are announced: each
+///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiLogicalSliceExtractRegular : public virtual KiBaseExtractor {
  public:
   KiLogicalSliceExtractRegular() = default;

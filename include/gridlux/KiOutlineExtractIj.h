@@ -18,6 +18,18 @@ class KiTessellator;
 ///
 /// The result is owned by the extractor and stays valid until the next extraction or the
 /// extractor's deletion. Meshes, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
+///   getTimeStamp and coordinates (regular: getMin and getMax, a flat box; rectilinear: getX and
+///   getY, and optionally getNormal ((0, 0, 1)) and getDistance (0); curvilinear: getCoord (i, j)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
+///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are carried without
+///   any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiOutlineExtractIj : public virtual KiBaseExtractor {
  public:
   KiOutlineExtractIj() = default;

@@ -19,6 +19,25 @@ class KiTessellator;
 /// The result is owned by the extractor and stays valid until the next extraction or the
 /// extractor's deletion. Meshes, filters, data sets and the tessellator are borrowed. One
 /// application thread at a time.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes and getNodeIndex, and for volume cells
+///   getNumFacets and appendNodesIndexOfFacet; the geometry's getCoord and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell's getSubTriangleNodesIndex and
+///   getSubTetrahedronNodesIndex (none: the cell is one piece); a cell filter (acceptCell,
+///   getTimeStamp); a tessellator; for extractScalarSet and extractVec3Set, the data sets' get,
+///   getBinding, getName and getTimeStamp.
+/// - Threads: volume meshes: the parallel face pass calls the topology's getCell and isDead, the
+///   filter's acceptCell and each cell's getNumFacets and appendNodesIndexOfFacet from several
+///   threads at once, as KiSkinExtractUnstructured does; every other call, and every call for a
+///   surface mesh, comes from the calling thread. getCell may return one object per thread,
+///   refilled by every call.
+/// - `parallel`: honoured for volume meshes; ignored for surface meshes (serial).
+/// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced by a
+///   (false, false, true) callback for surface meshes, carried without any callback for volume
+///   meshes.
 class GRIDLUX_API KiOutlineExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiOutlineExtractUnstructured() = default;

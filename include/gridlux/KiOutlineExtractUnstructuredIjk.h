@@ -16,6 +16,19 @@ class KiTessellator;
 ///
 /// The result is owned by the extractor and stays valid until the next extraction or the
 /// extractor's deletion. Meshes, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: for a hexahedron-ijk mesh, the topology's getNumCellsI, getNumCellsJ, getNumCellsK,
+///   getCellNodeIds, getEndNodeId and getTimeStamp, the geometry's getCoord and getTimeStamp (the
+///   library makes the hexahedra).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
+///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell).
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
+///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiOutlineExtractUnstructuredIjk : public virtual KiBaseExtractor {
  public:
   KiOutlineExtractUnstructuredIjk() = default;

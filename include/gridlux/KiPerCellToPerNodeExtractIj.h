@@ -13,6 +13,17 @@
 ///
 /// Only the mesh's topology is read. Change detection, callbacks, ownership and threading are
 /// those of KiPerCellToPerNodeExtractIjk.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the input set's
+///   getBinding, getName, getTimeStamp and values (get (i, j)). The geometry is never read.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j) (no dead cell).
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a per-node KiScalardSetIj (or KiVec3dSetIj) owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiPerCellToPerNodeExtractIj : public virtual KiBaseExtractor {
  public:
   KiPerCellToPerNodeExtractIj() = default;

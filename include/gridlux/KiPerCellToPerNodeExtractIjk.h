@@ -15,6 +15,18 @@
 /// recomputed only when the input set's or the topology's time stamp changed since it was made;
 /// a recomputation is reported to the extractor callback as (false, false, true). One
 /// application thread at a time; the conversion itself is serial.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the input
+///   set's getBinding, getName, getTimeStamp and values (get (i, j, k)). The geometry is never
+///   read.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell).
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a per-node KiScalardSetIjk (or KiVec3dSetIjk) owned by the extractor. Data-set
+///   mappings are announced: each refill is bracketed by a (false, false, true) callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiPerCellToPerNodeExtractIjk : public virtual KiBaseExtractor {
  public:
   KiPerCellToPerNodeExtractIjk() = default;

@@ -14,6 +14,18 @@
 /// topology's time stamp changed since it was made; a change of the geometry alone never
 /// recomputes. A recomputation is reported to the extractor callback as (false, false, true).
 /// One application thread at a time; the conversion itself is serial.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCells, getCell (never null: a null cell throws
+///   std::logic_error), getEndNodeId and getTimeStamp; each cell's getNumNodes and getNodeIndex;
+///   the input set's getBinding, getName, getTimeStamp and values (get by cell id). The geometry is
+///   never read.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (no
+///   dead cell).
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call. `parallel` is ignored: the extraction is serial.
+/// - Result: a per-node KiScalardSetI (or KiVec3dSetI) owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiPerCellToPerNodeExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiPerCellToPerNodeExtractUnstructured() = default;

@@ -13,6 +13,18 @@
 ///
 /// Change detection, callbacks, ownership and threading are those of
 /// KiPerCellToPerNodeExtractUnstructured. There is no factory for other unstructured-ijk meshes.
+///
+/// What the application provides:
+/// - Required: the hexahedron-ijk topology's getNumCellsI, getNumCellsJ, getNumCellsK,
+///   getCellNodeIds, getEndNodeId and getTimeStamp; the input set's getBinding, getName,
+///   getTimeStamp and values (get (i, j, k)). The geometry is never read.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell).
+/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
+///   serial.
+/// - Result: a per-node KiScalardSetI (or KiVec3dSetI) owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiPerCellToPerNodeExtractUnstructuredIjk : public virtual KiBaseExtractor {
  public:
   KiPerCellToPerNodeExtractUnstructuredIjk() = default;

@@ -19,6 +19,18 @@
 /// increasing order; both locate by arithmetic and ignore hints. A curvilinear surface is searched
 /// linearly, the previous cell first. A probe is used by one thread at a time. Nothing is thrown of
 /// its own; exceptions of the application's objects pass through.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
+///   getTimeStamp and coordinates (regular: getMin and getMax, a flat box; rectilinear: getX and
+///   getY, and optionally getNormal ((0, 0, 1)) and getDistance (0); curvilinear: getCoord (i, j)).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp). A missing optional
+///   operation throws KiAbstractMethodError (a std::logic_error) when it is called.
+/// - Threads: every call comes from the calling thread. (the thread that queries the probe)
+///   `parallel` is ignored.
+/// - Result: the found (i, j) and the four corner weights. No callback. Throws std::length_error
+///   when the block's counts overflow size_t.
 class GRIDLUX_API KiPointProbeIj {
  public:
   KiPointProbeIj() = default;

@@ -18,6 +18,24 @@
 /// mesh, shared by all its probes. A point on the maximum face along an axis is in the last cell
 /// (local coordinate 1). A probe is used by one thread at a time. Nothing is thrown of its own;
 /// exceptions of the application's objects pass through.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k), and getMin and getMax for the octree's
+///   box).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp). A missing optional
+///   operation throws KiAbstractMethodError (a std::logic_error) when it is called.
+/// - Threads: regular and rectilinear probes call everything from the querying thread. For
+///   curvilinear meshes: The octree of a mesh is shared by every probe, streamline and grid-plane
+///   slice of that mesh; its build computes the cell boxes in a parallel loop on the module's
+///   threads whatever `parallel` says (unless loops are forced serial), calling the topology's
+///   isDead (i, j, k) and the geometry's getCoord (i, j, k) from several threads at once; getCell
+///   may then return one object per thread, refilled by every call.
+/// - `parallel` is ignored.
+/// - Result: the found (i, j, k) and the eight corner weights. No callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiPointProbeIjk {
  public:
   KiPointProbeIjk() = default;

@@ -21,6 +21,24 @@
 /// at a time; probes of one mesh may run on different threads at once while the mesh does not
 /// change. Nothing is thrown of its own except std::out_of_range for a cell naming a node id
 /// outside its topology's range; exceptions of the application's objects pass through.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex and isPointInsideCell
+///   (which writes the node weights); the geometry's getCoord and getTimeStamp; for a volume mesh
+///   also the geometry's getMin and getMax (the octree's box).
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp). A missing
+///   optional operation throws KiAbstractMethodError (a std::logic_error) when it is called.
+/// - Threads: a surface probe calls everything from the thread that queries it. The octree of a
+///   mesh is shared by every probe, streamline and grid-plane slice of that mesh; its build
+///   computes the cell boxes in a parallel loop on the module's threads whatever `parallel` says
+///   (unless loops are forced serial), calling the topology's getCell and isDead, each cell's
+///   getNumNodes and getNodeIndex, and the geometry's getCoord from several threads at once;
+///   getCell may then return one object per thread, refilled by every call.
+/// - `parallel` is ignored.
+/// - Result: the found cell id, the node weights and getCell, the topology's own object for that
+///   id. No callback.
 class GRIDLUX_API KiPointProbeUnstructured {
  public:
   KiPointProbeUnstructured() = default;

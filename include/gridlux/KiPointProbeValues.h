@@ -23,6 +23,11 @@
 /// - unstructured-ijk probe, Ijk set: the cell's value (the binding is not examined);
 /// - unstructured-ijk probe, I set: weighted sum over the found cell's nodes by node id (the
 ///   binding is not examined).
+///
+/// What the application provides:
+/// - Required: the set's get and getBinding (the unstructured-ijk overloads skip getBinding); for
+///   node-weighted sums, the found cell's getNumNodes and getNodeIndex. Everything runs on the
+///   calling thread and nothing is announced.
 namespace gridlux_detail {
 
 template <typename T>

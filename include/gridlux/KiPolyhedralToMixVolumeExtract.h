@@ -29,6 +29,18 @@
 /// comes from.
 ///
 /// No tessellator and no parallel path. One application thread at a time.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex, getNumFacets and
+///   appendNodesIndexOfFacet; the geometry's getCoord and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0); a cell's
+///   getCenter (the mean of its nodes, read at the centroid of a split cell); for extractScalarSet
+///   and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call. `parallel` is ignored: the extraction is serial.
+/// - Result: a KeVolumeMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiPolyhedralToMixVolumeExtract : public virtual KiBaseExtractor {
  public:
   KiPolyhedralToMixVolumeExtract() = default;

@@ -21,6 +21,20 @@ class KiTessellator;
 ///
 /// Results belong to the extractor and stay valid until the next extraction or its deletion;
 /// the mesh, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
+///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k)); for a vertex-hexahedron mesh, the
+///   topology's counts and stamp and the geometry's getCellCoords (corners in the order given
+///   there) and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
+///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiSkinExtractIjk : public virtual KiBaseExtractor {
  public:
   KiSkinExtractIjk() = default;

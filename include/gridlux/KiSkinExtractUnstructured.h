@@ -36,6 +36,9 @@
 ///   stable objects (one per cell, unchanged while the skin is in use).
 /// - Every node id a cell names lies in [getBeginNodeId, getEndNodeId); otherwise extractSkin
 ///   throws std::out_of_range (see there).
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KiSurfaceMeshUnstructured (extractLineSkin: a KiLineMeshUnstructured) owned by the
+///   extractor. Data-set mappings are carried without any callback.
 class GRIDLUX_API KiSkinExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiSkinExtractUnstructured() = default;

@@ -20,6 +20,24 @@ class KiTessellator;
 /// names a node id outside the topology's range makes extractSkin throw std::out_of_range before
 /// the result changes. Results belong to the extractor and stay valid until the next extraction
 /// or its deletion; the mesh, filters and data sets are borrowed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: for an unstructured-ijk mesh, the topology's getNumCellsI, getNumCellsJ,
+///   getNumCellsK, getCell (i, j, k), getEndNodeId and getTimeStamp, the geometry's getCoord and
+///   getTimeStamp, and each cell's getNumNodes, getNodeIndex, getNumFacets, appendNodesIndexOfFacet
+///   and getIsoParametricCoord (read on the first live cell to map its facets to the block's
+///   sides); or, for a hexahedron-ijk mesh, the topology's getNumCellsI, getNumCellsJ,
+///   getNumCellsK, getCellNodeIds, getEndNodeId and getTimeStamp, the geometry's getCoord and
+///   getTimeStamp (the library makes the hexahedra).
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
+///   getTimeStamp); for the data sets, the data sets' get (i, j, k), getBinding, getName and
+///   getTimeStamp (per cell), or by node id (per node).
+/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
+///   every call. `parallel` and the tessellator are ignored: the extraction is serial and
+///   untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
+///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiSkinExtractUnstructuredIjk : public virtual KiBaseExtractor {
  public:
   KiSkinExtractUnstructuredIjk() = default;

@@ -21,6 +21,27 @@ class KiTessellator;
 /// One application thread at a time. With the parallel path the node values and the search for
 /// crossing cells read the geometry, the topology, its cells and the cell filter from several
 /// threads at once.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes, getNodeIndex and getIsosurfTopology;
+///   the geometry's getCoord and getTimeStamp (the sphere's signed function is evaluated at every
+///   node).
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell's getSubTetrahedronNodesIndex (cut whole
+///   through getIsosurfTopology) and getMarchingCaseId (from the node sides of its first eight
+///   nodes), getIsoParametricCoord and getWeight (read for nodes that a tessellator creates inside
+///   a polygon); a cell filter (acceptCell, getTimeStamp); a tessellator; for extractScalarSet and
+///   extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: with `parallel`, the node values call the geometry's getCoord, and the search for
+///   crossing cells calls the topology's getCell and isDead, the filter's acceptCell and each
+///   cell's getNumNodes and getNodeIndex, from several threads at once (as
+///   KiIsosurfExtractUnstructured). Every other call comes from the calling thread.
+/// - getCell may return one object per thread (one in all for a serial extraction), refilled by
+///   every call; with an application tessellator it must return stable objects (one per cell).
+/// - `parallel` is honoured; the result is identical to the serial one.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiSphereSliceExtractUnstructured : public virtual KiBaseExtractor {
  public:
   KiSphereSliceExtractUnstructured() = default;

@@ -10,6 +10,20 @@
 /// checks. Data sets: (i, j, k) sets must be bound per cell, sets by node id per node; any other
 /// binding writes "Extraction of dataset of type <type> must have a binding <binding>" and a line
 /// end to standard output and throws KxExtractError, changing nothing.
+///
+/// What the application provides:
+/// - Required: for a hexahedron-ijk mesh, the topology's getNumCellsI, getNumCellsJ, getNumCellsK,
+///   getCellNodeIds, getEndNodeId and getTimeStamp, the geometry's getCoord and getTimeStamp (the
+///   library makes the hexahedra).
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
+///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell), or get,
+///   getBinding, getName and getTimeStamp by node id (per node).
+/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
+///   the extraction is serial and untessellated.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
+///   block's counts overflow size_t.
 class GRIDLUX_API KiSphereSliceExtractUnstructuredIjk : public virtual KiSphereSliceExtractIjk {
  public:
   KiSphereSliceExtractUnstructuredIjk() = default;

@@ -15,6 +15,11 @@
 /// Every setter that stores a different value (a NaN always differs) makes the next extraction
 /// recompute every line; storing the current value changes nothing. Parameters start from the
 /// defaults given below.
+///
+/// What the application provides:
+/// - The application provides what the probe of the mesh kind needs (see KiPointProbeUnstructured,
+///   KiPointProbeIjk, KiPointProbeUnstructuredIjk), the vector set, and each cell's getRelativeSize
+///   where the cells are its own; the concrete headers say which.
 class GRIDLUX_API KiStreamlineExtractBase : public virtual KiBaseExtractor {
  public:
   /// FORWARD follows the vectors, BACKWARD their opposite; any value other than 0 is backward.

@@ -17,6 +17,21 @@
 /// give that cell's value. The step follows the cell size: for a regular mesh the largest cell
 /// extent along an axis, computed once when the extractor is built (a later change of the mesh
 /// does not update it); for the other kinds the longest edge of the current cell.
+///
+/// What the application provides:
+/// - Required: what KiPointProbeIjk needs of the mesh (regular: getMin and getMax; rectilinear:
+///   getX, getY and getZ; curvilinear: getCoord (i, j, k), getMin and getMax); the vector set's
+///   get, getBinding and getTimeStamp (get (i, j, k)). The cells are the library's: no
+///   getRelativeSize is asked of the application.
+/// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
+///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
+///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
+/// - Threads: the lines are integrated on the calling thread; a curvilinear mesh's octree is built
+///   as KiPointProbeIjk says.
+/// - `parallel` is ignored.
+/// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiStreamlineExtractIjk : public virtual KiStreamlineExtractBase,
                                            public virtual KiBaseExtractor {
  public:

@@ -22,6 +22,26 @@
 /// filter, the vector set and the parameters are unchanged. beginCallback and endCallback hear
 /// (true, true, false) around a call that recomputes lines, (false, false, true) around a set
 /// request that refills sets, and nothing when nothing changed. One thread at a time.
+///
+/// What the application provides:
+/// - Required: what KiPointProbeUnstructured needs of the mesh (for a volume mesh the geometry's
+///   getMin and getMax, for every mesh the cells' isPointInsideCell); the vector set's get,
+///   getBinding and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: each cell's getRelativeSize: the step is
+///   getRelativeSize times the step-length factor, and the default 1.0 makes it a fixed length in
+///   the mesh's units, whatever the cell size; the topology's hasDeadCells and isDead (no dead
+///   cell); a cell filter (acceptCell, getTimeStamp); for extractScalarSet and extractVec3Set, the
+///   data sets' get, getBinding, getName and getTimeStamp. A missing optional operation throws
+///   KiAbstractMethodError (a std::logic_error) when it is called.
+/// - Threads: the lines are integrated on the calling thread. The octree of a mesh is shared by
+///   every probe, streamline and grid-plane slice of that mesh; its build computes the cell boxes
+///   in a parallel loop on the module's threads whatever `parallel` says (unless loops are forced
+///   serial), calling the topology's getCell and isDead, each cell's getNumNodes and getNodeIndex,
+///   and the geometry's getCoord from several threads at once; getCell may then return one object
+///   per thread, refilled by every call.
+/// - `parallel` is ignored.
+/// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiStreamlineExtractUnstructured : public virtual KiStreamlineExtractBase,
                                                     public virtual KiBaseExtractor {
  public:

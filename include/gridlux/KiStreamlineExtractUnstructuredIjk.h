@@ -21,6 +21,23 @@
 /// type <type> must have a binding <binding>" (line extraction) or "Extraction of dataset of
 /// type <type> must have a binding <binding>" (set requests) and a line end to standard output
 /// and throw KxExtractError; lines, sets and recorded stamps stay as they were.
+///
+/// What the application provides:
+/// - Required: what KiPointProbeUnstructuredIjk needs of the mesh (the geometry's getMin and
+///   getMax, and for an unstructured-ijk mesh the cells' isPointInsideCell); the vector set's get,
+///   getBinding and getTimeStamp.
+/// - Optional, with the interfaces' defaults otherwise: for an unstructured-ijk mesh each cell's
+///   getRelativeSize (the default 1.0 makes the step the step-length factor in the mesh's units);
+///   the topology's hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i,
+///   j, k), getTimeStamp); for the data sets, the data sets' get (i, j, k), getBinding, getName and
+///   getTimeStamp (per cell), or by node id (per node). A missing optional operation throws
+///   KiAbstractMethodError (a std::logic_error) when it is called.
+/// - Threads: the lines are integrated on the calling thread; the octree is built as
+///   KiPointProbeUnstructuredIjk says.
+/// - `parallel` is ignored.
+/// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
+///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
+///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiStreamlineExtractUnstructuredIjk : public virtual KiStreamlineExtractBase,
                                                        public virtual KiBaseExtractor {
  public:

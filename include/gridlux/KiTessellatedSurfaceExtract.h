@@ -16,6 +16,20 @@
 ///
 /// The mesh must outlive the extractor; tessellators, filters and data sets are borrowed for the
 /// call. The result is owned by the extractor. One thread at a time.
+///
+/// What the application provides:
+/// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
+///   getEndNodeId and getTimeStamp; each cell's getNumNodes and getNodeIndex, and what the
+///   tessellator reads of it; the geometry's getCoord and getTimeStamp; the tessellator passed to
+///   each call.
+/// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
+///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp); for
+///   extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
+/// - Threads: every call comes from the calling thread. getCell must return a cell for every
+///   accepted id (null throws std::logic_error).
+/// - `parallel` is ignored: the extraction is serial.
+/// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
+///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiTessellatedSurfaceExtract : public virtual KiBaseExtractor {
  public:
   KiTessellatedSurfaceExtract() = default;
