@@ -21,7 +21,7 @@ class KiTessellator;
 ///   hexahedra).
 /// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
-///   getTimeStamp); a tessellator; for the data sets, the data sets' get (i, j, k), getBinding,
+///   getTimeStamp); a tessellator; for the data sets, their get (i, j, k), getBinding,
 ///   getName and getTimeStamp (per cell), or by node id (per node).
 /// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
 ///   every call. `parallel` is ignored: the extraction is serial.

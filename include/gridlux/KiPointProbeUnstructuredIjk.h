@@ -27,7 +27,7 @@
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
 ///   getTimeStamp). A missing optional operation throws KiAbstractMethodError (a std::logic_error)
 ///   when it is called.
-/// - Threads: The octree of a mesh is shared by every probe, streamline and grid-plane slice of
+/// - Threads: the octree of a mesh is shared by every probe, streamline and grid-plane slice of
 ///   that mesh; its build computes the cell boxes in a parallel loop on the module's threads
 ///   whatever `parallel` says (unless loops are forced serial), calling the topology's getCell (i,
 ///   j, k) and isDead (i, j, k), each cell's getNumNodes and getNodeIndex, and the geometry's

@@ -29,7 +29,7 @@
 /// - Optional, with the interfaces' defaults otherwise: for an unstructured-ijk mesh each cell's
 ///   getRelativeSize (the default 1.0 makes the step the step-length factor in the mesh's units);
 ///   the topology's hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i,
-///   j, k), getTimeStamp); for the data sets, the data sets' get (i, j, k), getBinding, getName and
+///   j, k), getTimeStamp); for the data sets, their get (i, j, k), getBinding, getName and
 ///   getTimeStamp (per cell), or by node id (per node). A missing optional operation throws
 ///   KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: the lines are integrated on the calling thread; the octree is built as
