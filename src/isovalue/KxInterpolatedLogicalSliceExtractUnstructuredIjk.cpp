@@ -117,6 +117,7 @@ void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
         KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
         if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
         const KiVolumeCell* cell = m_topology->getCell(i, j, k);
+        if (cell == nullptr) continue;
         const std::size_t cellId = cellIndex.getIndex(i, j, k);
         for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
           const std::size_t nodeId = cell->getNodeIndex(n);

@@ -21,7 +21,13 @@ std::size_t KxPointProbeVolumeRegular::locateOnAxis(double x, std::size_t n, dou
   const double cells = static_cast<double>(n);
   const double t = (x - min) * cells / (max - min);
   // Written so that NaN (inf / inf) fails as well.
-  if (!(t >= 0.0 && t < cells)) return UNDEFINED_ID;
+  if (!(t >= 0.0)) return UNDEFINED_ID;
+  if (!(t < cells)) {
+    // A point a few ulps inside the maximum face can round onto the cell count.
+    if (!(x >= min && x < max)) return UNDEFINED_ID;
+    local = 1.0;
+    return n - 1;
+  }
   std::size_t index = static_cast<std::size_t>(std::floor(t));
   if (index >= n) index = n - 1;
   local = t - static_cast<double>(index);

@@ -17,9 +17,10 @@ class KxPointProbeVolumeRegular : public KxPointProbeIjk {
                      const KiCellFilterIjk* cellFilter = nullptr) override;
   const KiMeshIjk* getMesh() const override;
 
-  // Cell of x among n equal cells over [min, max], with its local coordinate; x equal to max is in
-  // the last cell at 1. UNDEFINED_ID (local untouched) outside, for n = 0, and when x, min or max
-  // is NaN or the position is not finite.
+  // Cell of x among n equal cells over [min, max], with its local coordinate; x equal to max, or
+  // below it by less than the rounding of the position, is in the last cell at 1. UNDEFINED_ID
+  // (local untouched) outside, for n = 0, and when x, min or max is NaN or the position is not
+  // finite.
   static std::size_t locateOnAxis(double x, std::size_t n, double min, double max, double& local);
 
  private:

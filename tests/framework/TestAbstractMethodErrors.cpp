@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "InterfaceStubs.h"
 
@@ -91,6 +92,40 @@ TEST(AbstractMethodError, EveryThrowingDefault) {
         EXPECT_EQ(e.getMessage(), std::string("method ") + d.signature + " is not implemented !");
       }
     }
+  }
+}
+
+TEST(AbstractMethodError, CaughtAsStandardExceptionNamingClassAndOperation) {
+  // An application catching only standard exceptions learns which operation it left out.
+  for (const Default& entry : defaults()) {
+    const Default* d = &entry;
+    SCOPED_TRACE(d->signature);
+    const std::string expected = std::string("method ") + d->signature + " is not implemented !";
+    try {
+      d->call();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    try {
+      d->call();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    try {
+      d->call();
+      ADD_FAILURE() << "no exception";
+    } catch (const KiAbstractMethodError& e) {
+      EXPECT_EQ(e.getMessage(), expected);
+    }
+  }
+  // A copy keeps the text.
+  const KiAbstractMethodError original("KiGeometry::getMax()");
+  try {
+    throw KiAbstractMethodError(original);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "method KiGeometry::getMax() is not implemented !");
   }
 }
 

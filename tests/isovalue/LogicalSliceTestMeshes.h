@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -176,6 +177,8 @@ class CellTopology : public KiVolumeTopologyExplicitIjk {
  public:
   explicit CellTopology(const Topology& t) : m_t(&t) { rebuild(); }
   std::vector<HexCell> cells;
+  /// Cells for which getCell answers null.
+  std::set<std::size_t> nulls;
 
   void rebuild() {
     cells.assign(m_t->n[0] * m_t->n[1] * m_t->n[2], HexCell());
@@ -199,7 +202,8 @@ class CellTopology : public KiVolumeTopologyExplicitIjk {
     return m_t->isDead(i, j, k);
   }
   const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return &cells[i + m_t->n[0] * (j + m_t->n[1] * k)];
+    const std::size_t id = i + m_t->n[0] * (j + m_t->n[1] * k);
+    return nulls.count(id) != 0 ? nullptr : &cells[id];
   }
   std::size_t getEndNodeId() const override {
     return (m_t->n[0] + 1) * (m_t->n[1] + 1) * (m_t->n[2] + 1);

@@ -236,6 +236,30 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, BadLayerCellsChangeNothin
   for (const V& p : nodes) EXPECT_NEAR(p.y, 2.5, 1e-12);
 }
 
+TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, NullCellsOfTheLayerAreSkipped) {
+  Lattice g(4, 3, 2);
+  auto x = forCells(g);
+  // Cells (1, 2, 0) and (3, 2, 1) of layer j = 2, and one outside it.
+  g.cellTopology.nulls = {1 + 4 * 2, 3 + 4 * (2 + 3), 0};
+  const KiSurfaceMeshUnstructured& m = x->extractInterpolatedLogicalSlice(J, 2.5);
+  EXPECT_EQ(count(m), 6u);
+  for (const V& p : nodesOf(m)) EXPECT_NEAR(p.y, 2.5, 1e-12);
+  SetIjk<double> ids("ids", KiDataSet::PER_CELL);
+  ids.sample(g.topology, [](std::size_t i, std::size_t j, std::size_t k) {
+    return double(i + 4 * (j + 3 * k));
+  });
+  const KiScalardSetI& carried = x->extractScalarSet(ids);
+  ASSERT_EQ(sizeOf(carried), 6u);
+  for (std::size_t c = 0; c < 6; ++c) {
+    EXPECT_NE(carried.get(c), 9.0);
+    EXPECT_NE(carried.get(c), 23.0);
+  }
+  // The cells come back: the layer is read again.
+  g.cellTopology.nulls.clear();
+  g.topology.touch();
+  EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 2.5)), 8u);
+}
+
 TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, EmptyMeshesAndSetsBeforeTheFirstSlice) {
   Lattice g(4, 0, 2);
   for (auto* make : {&forHexahedra, &forCells}) {

@@ -150,6 +150,56 @@ TEST(KxPointProbeSurfaceRectilinear, GridLinesAndThePlaneOfItsNormal) {
   EXPECT_EQ(cellOf(probe), Ij(1, 0));
 }
 
+// One ulp inside each edge of a plane whose extents make (x - min) n / (max - min) round onto n
+// just below both maxima: the boundary cell is found and its weights give the point back.
+TEST(KxPointProbeIj, PointsOneUlpInsideEveryEdge) {
+  const double lo[2] = {-0.42, -0.72}, hi[2] = {1.85, 3.79};
+  const std::size_t counts[2] = {2, 3};
+  const double z = 0.5;
+  stubs::TopologyIj topology(counts[0], counts[1]);
+  stubs::GeometryRegular box(KbVec3d(lo[0], lo[1], z), KbVec3d(hi[0], hi[1], z));
+  PlaneAxes axes;
+  axes.distance = z;
+  std::vector<double>* lines[2] = {&axes.x, &axes.y};
+  for (int a = 0; a < 2; ++a) {
+    *lines[a] = probefix::uniformAxis(lo[a], hi[a], counts[a]);
+    lines[a]->back() = hi[a];
+  }
+  stubs::SurfaceMeshRegular regular(box, topology);
+  stubs::SurfaceMeshRectilinear rectilinear(axes, topology);
+  std::unique_ptr<KiPointProbeIj> probes[] = {
+      std::unique_ptr<KiPointProbeIj>(KiPointProbeIj::getNewInstance(regular)),
+      std::unique_ptr<KiPointProbeIj>(KiPointProbeIj::getNewInstance(rectilinear))};
+  for (int a = 0; a < 2; ++a) {
+    for (int side = 0; side < 2; ++side) {
+      double p[2];
+      std::size_t cell[2];
+      for (int b = 0; b < 2; ++b) {
+        p[b] = lo[b] + (hi[b] - lo[b]) * 0.3;
+        cell[b] = counts[b] * 3 / 10;
+      }
+      p[a] = side == 0 ? std::nextafter(lo[a], hi[a]) : std::nextafter(hi[a], lo[a]);
+      cell[a] = side == 0 ? 0 : counts[a] - 1;
+      const KbVec3d point(p[0], p[1], z);
+      const KbVec3d corners[4] = {KbVec3d(axes.x[cell[0]], axes.y[cell[1]], z),
+                                  KbVec3d(axes.x[cell[0] + 1], axes.y[cell[1]], z),
+                                  KbVec3d(axes.x[cell[0] + 1], axes.y[cell[1] + 1], z),
+                                  KbVec3d(axes.x[cell[0]], axes.y[cell[1] + 1], z)};
+      for (std::size_t q = 0; q < 2; ++q) {
+        SCOPED_TRACE(testing::Message() << "axis " << a << " side " << side << " probe " << q);
+        KiPointProbeIj& probe = *probes[q];
+        ASSERT_TRUE(probe.probe(point));
+        EXPECT_EQ(cellOf(probe), Ij(cell[0], cell[1]));
+        std::vector<double> w;
+        probe.getWeights(w);
+        ASSERT_EQ(w.size(), 4u);
+        const KbVec3d back = pointOf(w, corners);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], point[c], 1e-12);
+      }
+    }
+  }
+}
+
 // Dead and refused cells are never returned on any kind.
 TEST(KxPointProbeIj, DeadAndRefusedCells) {
   stubs::TopologyIj topology(3, 2);

@@ -167,12 +167,60 @@ TEST(KxPointProbeVolumeRegular, LocateOnAxis) {
       {kInf, 4, 0, 2, UNDEFINED_ID, -1},
       {-kInf, 4, 0, 2, UNDEFINED_ID, -1},
       {1.0, 4, -kInf, kInf, UNDEFINED_ID, -1},
+      {std::nextafter(1.85, 0.0), 2, -0.42, 1.85, 1, 1.0},  // rounds onto the cell count
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.x << " " << r.n << " [" << r.min << ", " << r.max << "]");
     double local = -1;
     EXPECT_EQ(KxPointProbeVolumeRegular::locateOnAxis(r.x, r.n, r.min, r.max, local), r.index);
     EXPECT_EQ(local, r.local);
+  }
+}
+
+// One ulp inside each face of a box whose extents make (x - min) n / (max - min) round onto n
+// just below every maximum: the boundary cell is found and linear fields are reproduced.
+TEST(KxPointProbeIjk, PointsOneUlpInsideEveryFace) {
+  const KbVec3d lo(-0.42, -0.72, -1.05), hi(1.85, 3.79, 0.07);
+  const std::size_t counts[3] = {2, 3, 4};
+  stubs::TopologyIjk topology(counts[0], counts[1], counts[2]);
+  stubs::GeometryRegular regularGeometry(lo, hi);
+  probefix::AxesRectilinear axes;
+  std::vector<double>* lines[3] = {&axes.x, &axes.y, &axes.z};
+  for (int a = 0; a < 3; ++a) {
+    *lines[a] = probefix::uniformAxis(lo[a], hi[a], counts[a]);
+    lines[a]->back() = hi[a];
+  }
+  sstubs::VolumeMeshRegular regular(regularGeometry, topology);
+  sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
+  const auto node = [&](std::size_t i, std::size_t j, std::size_t k) {
+    return KbVec3d(axes.x[i], axes.y[j], axes.z[k]);
+  };
+  const probefix::FieldIjk<double> scalar(
+      [&](std::size_t i, std::size_t j, std::size_t k) { return linearField(node(i, j, k)); },
+      KiDataSet::PER_NODE);
+  std::unique_ptr<KiPointProbeIjk> probes[] = {
+      std::unique_ptr<KiPointProbeIjk>(KiPointProbeIjk::getNewInstance(regular)),
+      std::unique_ptr<KiPointProbeIjk>(KiPointProbeIjk::getNewInstance(rectilinear))};
+  for (int a = 0; a < 3; ++a) {
+    for (int side = 0; side < 2; ++side) {
+      // Away from the face, at 0.3 of each other axis: cells floor(0.3 n).
+      KbVec3d p = lo + (hi - lo) * 0.3;
+      std::size_t cell[3];
+      for (int b = 0; b < 3; ++b) cell[b] = counts[b] * 3 / 10;
+      p[a] = side == 0 ? std::nextafter(lo[a], hi[a]) : std::nextafter(hi[a], lo[a]);
+      cell[a] = side == 0 ? 0 : counts[a] - 1;
+      for (std::size_t q = 0; q < 2; ++q) {
+        SCOPED_TRACE(testing::Message() << "axis " << a << " side " << side << " probe " << q);
+        KiPointProbeIjk& probe = *probes[q];
+        ASSERT_TRUE(probe.probe(p));
+        EXPECT_EQ(cellOf(probe), (Ijk{cell[0], cell[1], cell[2]}));
+        std::vector<double> w;
+        probe.getWeights(w);
+        ASSERT_EQ(w.size(), 8u);
+        EXPECT_NEAR(localOf(w)[a], double(side), 1e-12);
+        EXPECT_NEAR(interpolateScalar(probe, scalar), linearField(p), 1e-12);
+      }
+    }
   }
 }
 
