@@ -138,9 +138,15 @@ for config in $configs; do
       ;;
     asan)
       # The benchmarks are compiled here (not run) with the peer hidden from CMake: they reuse
-      # this configuration's library objects instead of building the library once more.
+      # this configuration's library objects instead of building the library once more. Without
+      # the peer the release configuration of this run has already built them that way.
+      nopeer=$bench
+      if [[ " $configs " == *" release "* ]] &&
+        grep -q "VTK not found" "$out/release.configure.log" 2> /dev/null; then
+        nopeer=OFF
+      fi
       configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
-        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$bench \
+        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer \
         -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON
       ;;
     i386)
