@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ libtbb-dev)
 case "$mode" in
   example) ;;
   all | bench)
-    packages+=(libgtest-dev libbenchmark-dev dpkg-dev xz-utils
+    packages+=(libgtest-dev libbenchmark-dev dpkg-dev xz-utils clang-format
                g++-multilib qemu-user libtbb-dev:i386 libgtest-dev:i386)
     [[ $mode == bench ]] && packages+=(libvtk9-dev)
     ;;

@@ -7,12 +7,14 @@
 #   tsan      64-bit, ThreadSanitizer, with a TBB built with ThreadSanitizer as well
 #   consumer  find_package(GridluxExtractor) against a temporary install of the release build and
 #             against the release build tree itself
-# The release configuration also builds the benchmarks, and builds them once more with the peer
-# library hidden from CMake, so that they keep building on machines without it.
+#   format    scripts/check-format.sh: the C++ files changed since main follow .clang-format
+# The release configuration also builds the benchmarks; the asan configuration compiles them
+# once more with the peer library hidden from CMake, so that they keep building on machines
+# without it (without a library build of their own). Every build treats warnings as errors.
 # Installs missing Debian packages first. Exits non-zero when any step fails.
 #
 # Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores),
-# GRIDLUX_CONFIGS (default "release asan i386 tsan consumer"), GRIDLUX_CMAKE_ARGS (extra
+# GRIDLUX_CONFIGS (default "release asan i386 tsan consumer format"), GRIDLUX_CMAKE_ARGS (extra
 # arguments for every CMake configuration, split at spaces, e.g.
 # "-DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON" to build as on a machine without the peer library).
 set -uo pipefail
@@ -20,7 +22,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${GRIDLUX_BUILD_DIR:-$root/build}
 jobs=${GRIDLUX_JOBS:-$(nproc)}
-configs=${GRIDLUX_CONFIGS:-release asan i386 tsan consumer}
+configs=${GRIDLUX_CONFIGS:-release asan i386 tsan consumer format}
 read -r -a extra_cmake_args <<< "${GRIDLUX_CMAKE_ARGS:-}"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -72,7 +74,8 @@ configure_build_test() {
   start=$(date +%s)
   echo
   echo "=== $name: configure and build ($dir)"
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF "$@" "${extra_cmake_args[@]}" \
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF -DGRIDLUX_WERROR=ON "$@" \
+    "${extra_cmake_args[@]}" \
     > "$dir.configure.log" 2>&1; then
     tail -n 40 "$dir.configure.log"
     record "$name" FAIL "$start"
@@ -105,30 +108,13 @@ if setarch "$(uname -m)" -R true 2> /dev/null; then
   tsan_env=(setarch "$(uname -m)" -R "${tsan_env[@]}")
 fi
 
-# The benchmark program alone, configured with the peer library hidden from CMake.
-build_bench_without_peer() {
-  local dir=$out/bench-nopeer start
-  start=$(date +%s)
-  echo
-  echo "=== bench-nopeer: the benchmarks without the peer library ($dir)"
-  if cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=ON \
-    -DGRIDLUX_BUILD_TESTS=OFF -DGRIDLUX_BUILD_EXAMPLES=OFF "${extra_cmake_args[@]}" \
-    -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON > "$dir.configure.log" 2>&1 &&
-    cmake --build "$dir" -j "$jobs" --target gridlux_bench > "$dir.build.log" 2>&1; then
-    record bench-nopeer PASS "$start"
-  else
-    tail -n 40 "$dir.configure.log"
-    grep -E -A 12 "error|FAILED" "$dir.build.log" | head -n 120
-    record bench-nopeer FAIL "$start"
-  fi
-}
-
 # consumer_check NAME PREFIX CMAKE-ARGUMENT: builds and runs tests/consumer with the argument that
 # points CMake at the package, which must then be found under PREFIX.
 consumer_check() {
   local prefix=$2 dir=$out/$1
   rm -rf "$dir"
-  if cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$3" \
+  if cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGRIDLUX_WERROR=ON "$3" \
     > "$dir.configure.log" 2>&1 &&
     cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
     ctest --test-dir "$dir" --output-on-failure 2>&1 | tee "$dir.ctest.log"
@@ -149,14 +135,19 @@ for config in $configs; do
   case "$config" in
     release)
       configure_build_test release -- -DCMAKE_BUILD_TYPE=Release -DGRIDLUX_BUILD_BENCH=$bench
-      # Without the peer the release build has just built the benchmarks that way.
-      if [[ $bench == ON ]] && ! grep -q "VTK not found" "$out/release.configure.log"; then
-        build_bench_without_peer
-      fi
       ;;
     asan)
+      # The benchmarks are compiled here (not run) with the peer hidden from CMake: they reuse
+      # this configuration's library objects instead of building the library once more. Without
+      # the peer the release configuration of this run has already built them that way.
+      nopeer=$bench
+      if [[ " $configs " == *" release "* ]] &&
+        grep -q "VTK not found" "$out/release.configure.log" 2> /dev/null; then
+        nopeer=OFF
+      fi
       configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
-        "-DGRIDLUX_SANITIZE=address;undefined"
+        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer \
+        -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON
       ;;
     i386)
       configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release \
@@ -192,6 +183,16 @@ for config in $configs; do
       consumer_check consumer-build-tree "$out/release" "-DGridluxExtractor_DIR=$out/release" ||
         result=FAIL
       record consumer "$result" "$start"
+      ;;
+    format)
+      start=$(date +%s)
+      echo
+      echo "=== format: the C++ files changed since main"
+      if bash "$root/scripts/check-format.sh"; then
+        record format PASS "$start"
+      else
+        record format FAIL "$start"
+      fi
       ;;
     *)
       echo "test-all: unknown configuration $config" >&2
