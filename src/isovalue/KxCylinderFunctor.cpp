@@ -12,6 +12,10 @@ const double kTurnTolerance = 1e-6;
 
 bool isZero(const KbVec3<double>& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
+bool hasNaN(const KbVec3<double>& v) {
+  return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
+}
+
 }  // namespace
 
 KxCylinderFunctor::KxCylinderFunctor()
@@ -20,7 +24,9 @@ KxCylinderFunctor::KxCylinderFunctor()
       m_radius(std::numeric_limits<double>::quiet_NaN()) {}
 
 bool KxCylinderFunctor::isAxisTurned(const KbVec3<double>& axis) const {
-  if (std::isnan(axis.x) || std::isnan(axis.y) || std::isnan(axis.z)) return true;
+  // A NaN on either side turns. Every test below is false against a stored NaN axis: without
+  // this, that axis and its empty slice would stay until the centre or the radius changed.
+  if (hasNaN(axis) || hasNaN(m_axis)) return true;
   if (axis.cross(m_axis).sqrLength() > kTurnTolerance) return true;
   if (isZero(axis) != isZero(m_axis)) return true;
   KbVec3<double> unit = axis;

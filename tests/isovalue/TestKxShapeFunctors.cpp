@@ -143,6 +143,19 @@ TEST(KxShapeFunctors, ZeroAxisStoredCountsTurnsToAndFromIt) {
   EXPECT_EQ(cylinder.getAxis(), V(0, 0, 0));
 }
 
+// A stored NaN axis, from a NaN or an infinite component, never hides the next axis.
+TEST(KxShapeFunctors, NonFiniteAxisStoredCountsTheNextAxisAsATurn) {
+  const V c(1, 2, 3);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const V& bad : {V(0, kNaN, 1), V(inf, 0, 0), V(0, -inf, inf)}) {
+    KxCylinderFunctor cylinder;
+    cylinder.setCylinder(c, bad, 1);
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(0, 0, 2), 1); }), 1u);
+    EXPECT_EQ(cylinder.getAxis(), V(0, 0, 1));
+    EXPECT_EQ(cylinder.getValue(V(3, 2, 7)), 1.0);
+  }
+}
+
 TEST(KxShapeFunctors, FirstSetterCallIsAChange) {
   KxPlaneFunctor plane;
   KxSphereFunctor sphere;
