@@ -1,13 +1,13 @@
 // Shared by the non-finite parameter tests: every floating-point parameter of an extractor in
 // turn set to NaN, +inf or -inf, then the valid request, which must give what a fresh extractor
-// gives for it; the bad request itself gives what the extractor's documentation says.
+// gives for it; the bad request itself gives what the extractor's documentation says. Nothing a
+// bad request stores (a last parameter, a derived value) may outlive it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>

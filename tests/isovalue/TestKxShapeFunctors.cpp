@@ -156,6 +156,21 @@ TEST(KxShapeFunctors, NonFiniteAxisStoredCountsTheNextAxisAsATurn) {
   }
 }
 
+// An axis whose squared length under- or overflows is still a direction, not a zero axis.
+TEST(KxShapeFunctors, HugeAndTinyAxesAreDirections) {
+  const V c(1, 2, 3);
+  for (const V& axis : {V(0, 0, 1e200), V(0, 0, -1e-170), V(0, 0, 5e-324), V(0, 0, 1.7e308)}) {
+    KxCylinderFunctor cylinder;
+    cylinder.setCylinder(c, axis, 1);
+    EXPECT_EQ(cylinder.getAxis(), V(0, 0, axis.z > 0 ? 1 : -1)) << axis.z;
+    EXPECT_EQ(cylinder.getValue(V(3, 2, 7)), 1.0) << axis.z;
+    // Parallel to the stored axis: unchanged, and a turned one of the same size is a turn.
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(0, 0, 1), 1); }), 0u) << axis.z;
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(axis.z, 0, 0), 1); }), 1u) << axis.z;
+    EXPECT_EQ(cylinder.getAxis(), V(axis.z > 0 ? 1 : -1, 0, 0)) << axis.z;
+  }
+}
+
 TEST(KxShapeFunctors, FirstSetterCallIsAChange) {
   KxPlaneFunctor plane;
   KxSphereFunctor sphere;
