@@ -12,6 +12,26 @@ const double kTurnTolerance = 1e-6;
 
 bool isZero(const KbVec3<double>& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
+bool hasNaN(const KbVec3<double>& v) {
+  return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z);
+}
+
+// v divided by its length, (0,0,0) for a zero v. When the squared length under- or overflows
+// (components beyond about 1e154 or below about 1e-154), v is first scaled by its largest
+// component, so that such an axis is not taken for a zero one.
+KbVec3<double> unitOf(const KbVec3<double>& v) {
+  KbVec3<double> unit = v;
+  const double length = unit.normalize();
+  if (length == 0.0 || std::isinf(length)) {
+    const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    if (largest > 0.0 && std::isfinite(largest)) {
+      unit = v / largest;
+      unit.normalize();
+    }
+  }
+  return unit;
+}
+
 }  // namespace
 
 KxCylinderFunctor::KxCylinderFunctor()
@@ -20,20 +40,19 @@ KxCylinderFunctor::KxCylinderFunctor()
       m_radius(std::numeric_limits<double>::quiet_NaN()) {}
 
 bool KxCylinderFunctor::isAxisTurned(const KbVec3<double>& axis) const {
-  if (std::isnan(axis.x) || std::isnan(axis.y) || std::isnan(axis.z)) return true;
+  // A NaN on either side turns. Every test below is false against a stored NaN axis: without
+  // this, that axis and its empty slice would stay until the centre or the radius changed.
+  if (hasNaN(axis) || hasNaN(m_axis)) return true;
   if (axis.cross(m_axis).sqrLength() > kTurnTolerance) return true;
   if (isZero(axis) != isZero(m_axis)) return true;
-  KbVec3<double> unit = axis;
-  unit.normalize();
-  return unit.cross(m_axis).sqrLength() > kTurnTolerance;
+  return unitOf(axis).cross(m_axis).sqrLength() > kTurnTolerance;
 }
 
 void KxCylinderFunctor::setCylinder(const KbVec3<double>& center, const KbVec3<double>& axis,
                                     double radius) {
   if (center != m_center || isAxisTurned(axis) || radius != m_radius) {
     m_center = center;
-    m_axis = axis;
-    m_axis.normalize();
+    m_axis = unitOf(axis);
     m_radius = radius;
     updateTimeStamp();
   }

@@ -20,7 +20,8 @@ class KxCylinderFunctor : public KxShapeFunctor {
 
   // True when axis, compared with the stored unit axis, counts as a turn: its cross product with
   // the stored axis exceeds 1e-6 in squared length, as given or normalised (so a short axis hides
-  // no turn); exactly one of the two is (0,0,0); or it holds a NaN.
+  // no turn); exactly one of the two is (0,0,0); or either holds a NaN (an infinite axis is
+  // stored as one).
   bool isAxisTurned(const KbVec3<double>& axis) const;
 
   const KbVec3<double>& getCenter() const { return m_center; }

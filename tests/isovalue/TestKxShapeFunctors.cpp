@@ -143,6 +143,34 @@ TEST(KxShapeFunctors, ZeroAxisStoredCountsTurnsToAndFromIt) {
   EXPECT_EQ(cylinder.getAxis(), V(0, 0, 0));
 }
 
+// A stored NaN axis, from a NaN or an infinite component, never hides the next axis.
+TEST(KxShapeFunctors, NonFiniteAxisStoredCountsTheNextAxisAsATurn) {
+  const V c(1, 2, 3);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const V& bad : {V(0, kNaN, 1), V(inf, 0, 0), V(0, -inf, inf)}) {
+    KxCylinderFunctor cylinder;
+    cylinder.setCylinder(c, bad, 1);
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(0, 0, 2), 1); }), 1u);
+    EXPECT_EQ(cylinder.getAxis(), V(0, 0, 1));
+    EXPECT_EQ(cylinder.getValue(V(3, 2, 7)), 1.0);
+  }
+}
+
+// An axis whose squared length under- or overflows is still a direction, not a zero axis.
+TEST(KxShapeFunctors, HugeAndTinyAxesAreDirections) {
+  const V c(1, 2, 3);
+  for (const V& axis : {V(0, 0, 1e200), V(0, 0, -1e-170), V(0, 0, 5e-324), V(0, 0, 1.7e308)}) {
+    KxCylinderFunctor cylinder;
+    cylinder.setCylinder(c, axis, 1);
+    EXPECT_EQ(cylinder.getAxis(), V(0, 0, axis.z > 0 ? 1 : -1)) << axis.z;
+    EXPECT_EQ(cylinder.getValue(V(3, 2, 7)), 1.0) << axis.z;
+    // Parallel to the stored axis: unchanged, and a turned one of the same size is a turn.
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(0, 0, 1), 1); }), 0u) << axis.z;
+    EXPECT_EQ(stampsTaken([&] { cylinder.setCylinder(c, V(axis.z, 0, 0), 1); }), 1u) << axis.z;
+    EXPECT_EQ(cylinder.getAxis(), V(axis.z > 0 ? 1 : -1, 0, 0)) << axis.z;
+  }
+}
+
 TEST(KxShapeFunctors, FirstSetterCallIsAChange) {
   KxPlaneFunctor plane;
   KxSphereFunctor sphere;
