@@ -2,7 +2,7 @@
 # Installs with apt-get the Debian packages that building and testing Gridlux need, only those
 # that are missing. Works as root without a terminal; uses sudo when run as another user.
 #
-#   scripts/install-deps.sh example   compiler, CMake, Ninja and TBB: enough for the example
+#   scripts/install-deps.sh example   compiler, CMake, Ninja and TBB: enough for the examples
 #   scripts/install-deps.sh all       everything the test configurations need (default)
 #   scripts/install-deps.sh bench     all, plus the peer library the benchmarks compare with
 set -euo pipefail
