@@ -102,6 +102,28 @@ TEST(KxPointProbeVolumeUnstructured, LinearFieldsExactAndSameCellsAsBruteForce) 
   }
 }
 
+// Strongly moved hexahedra fill the unit cube exactly (boundary nodes stay on its faces): every
+// point found reproduces linear fields to rounding, and no point outside the cube is found.
+TEST(KxPointProbeVolumeUnstructured, MovedHexahedraFindNothingOutsideAndReproduceLinearFields) {
+  const auto mesh = probetest::makeLatticeMesh(4, false, 0.08);
+  const NodeFields fields(mesh->getGeometry());
+  KxPointProbeVolumeUnstructured probe(*mesh);
+  std::size_t inside = 0;
+  for (const KbVec3d& p : randomPoints(4000, -0.3, 1.3, 21)) {
+    bool inCube = true;
+    for (int a = 0; a < 3; ++a) inCube = inCube && p[a] >= 0.0 && p[a] <= 1.0;
+    const bool hit = probe.probe(p);
+    if (!inCube) {
+      EXPECT_FALSE(hit) << p << " found in cell " << probe.getCellId();
+      continue;
+    }
+    ++inside;
+    ASSERT_TRUE(hit) << p;
+    EXPECT_NEAR(interpolateScalar(probe, fields.scalar), linearField(p), 1e-9) << p;
+  }
+  EXPECT_GT(inside, 800u);
+}
+
 TEST(KxPointProbeVolumeUnstructured, WeightsOfAFoundCellSumToOne) {
   const auto mesh = probetest::makeLatticeMesh(3, true, 0.1);
   const probefix::FieldI<double> ones([](std::size_t) { return 1.0; }, KiDataSet::PER_NODE);
