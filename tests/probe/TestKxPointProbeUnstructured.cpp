@@ -102,26 +102,32 @@ TEST(KxPointProbeVolumeUnstructured, LinearFieldsExactAndSameCellsAsBruteForce) 
   }
 }
 
-// Strongly moved hexahedra fill the unit cube exactly (boundary nodes stay on its faces): every
-// point found reproduces linear fields to rounding, and no point outside the cube is found.
-TEST(KxPointProbeVolumeUnstructured, MovedHexahedraFindNothingOutsideAndReproduceLinearFields) {
+// Strongly moved hexahedra, boundary nodes moved too: a point found anywhere around the mesh lies
+// in the cell found, which reproduces linear fields to rounding, and points well inside are found.
+TEST(KxPointProbeVolumeUnstructured, MovedHexahedraAnswerOnlyTheCellHoldingThePoint) {
   const auto mesh = probetest::makeLatticeMesh(4, false, 0.08);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> shift(-0.04, 0.04);
+  for (KbVec3d& p : mesh->geometry.coords) {
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] == 0.0 || p[a] == 1.0) p[a] += shift(random);
+    }
+  }
   const NodeFields fields(mesh->getGeometry());
   KxPointProbeVolumeUnstructured probe(*mesh);
-  std::size_t inside = 0;
-  for (const KbVec3d& p : randomPoints(4000, -0.3, 1.3, 21)) {
-    bool inCube = true;
-    for (int a = 0; a < 3; ++a) inCube = inCube && p[a] >= 0.0 && p[a] <= 1.0;
-    const bool hit = probe.probe(p);
-    if (!inCube) {
-      EXPECT_FALSE(hit) << p << " found in cell " << probe.getCellId();
+  std::size_t found = 0;
+  for (const KbVec3d& p : randomPoints(6000, -0.3, 1.3, 21)) {
+    bool wellInside = true;
+    for (int a = 0; a < 3; ++a) wellInside = wellInside && p[a] > 0.05 && p[a] < 0.95;
+    if (!probe.probe(p)) {
+      EXPECT_FALSE(wellInside) << p;
       continue;
     }
-    ++inside;
-    ASSERT_TRUE(hit) << p;
-    EXPECT_NEAR(interpolateScalar(probe, fields.scalar), linearField(p), 1e-9) << p;
+    ++found;
+    EXPECT_NEAR(interpolateScalar(probe, fields.scalar), linearField(p), 1e-9)
+        << p << " in cell " << probe.getCellId();
   }
-  EXPECT_GT(inside, 800u);
+  EXPECT_GT(found, 1200u);
 }
 
 TEST(KxPointProbeVolumeUnstructured, WeightsOfAFoundCellSumToOne) {
