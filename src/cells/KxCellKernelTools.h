@@ -24,6 +24,18 @@ class KxCellKernelTools {
   static constexpr double kNewtonStart = 0.5;
   static constexpr double kNewtonTolerance = 0.001;
   static constexpr int kNewtonMaxSteps = 10;
+  // A settled inversion near the reference cell goes on until a change is below this, at most
+  // kNewtonPolishSteps more steps, so that its weights rebuild the point.
+  static constexpr double kNewtonPolish = 1e-7;
+  static constexpr int kNewtonPolishSteps = 4;
+  // An inversion that does not settle within kNewtonMaxSteps is retried by a damped Newton
+  // iteration of at most kNewtonRescueSteps steps, each halving its step at most
+  // kNewtonRescueHalvings times.
+  static constexpr int kNewtonRescueSteps = 50;
+  static constexpr int kNewtonRescueHalvings = 10;
+  // The damped iteration settles once the point is rebuilt to this fraction of the diagonal of
+  // the cell's node box (plus the rounding of the node coordinates).
+  static constexpr double kNewtonRebuild = 1e-10;
   static constexpr double kFailure = -1.0;
 
   /// The failure value (-1,-1,-1) of a singular inversion.
@@ -77,20 +89,55 @@ class KxCellKernelTools {
     return count;
   }
 
+  /// An inverted point: its coordinate, and whether an iteration settled on it. Only a settled
+  /// coordinate may be judged inside; the failure value is never settled.
+  struct Inversion {
+    KbVec3<double> coord;
+    bool settled;
+  };
+
   /// Volume inversion with n nodes, start (0.5,0.5,0.5), at most 10 Cramer steps without
-  /// pivoting; an exactly zero Jacobian determinant gives the failure value, non-convergence
-  /// gives the last iterate.
+  /// pivoting, stopped when every change is below 0.001; an exactly zero Jacobian determinant
+  /// gives the failure value. A coordinate settled near the reference cell is refined by up to
+  /// kNewtonPolishSteps more steps. Without settling, a damped iteration from the start point
+  /// (backtracking on the residual) settles only on a coordinate that rebuilds the point to
+  /// kNewtonRebuild of the cell's node box; if it does not, the 10th iterate is returned unsettled.
+  static Inversion newtonInversion(const KiGeometryI& geometry, const KiCell* cell,
+                                   const KbVec3<double>& point, std::size_t n, ShapeFn weights,
+                                   ShapeFn derivs);
+  /// The coordinate of newtonInversion.
   static KbVec3<double> newtonIsoParametricCoord(const KiGeometryI& geometry, const KiCell* cell,
                                                  const KbVec3<double>& point, std::size_t n,
-                                                 ShapeFn weights, ShapeFn derivs);
+                                                 ShapeFn weights, ShapeFn derivs) {
+    return newtonInversion(geometry, cell, point, n, weights, derivs).coord;
+  }
 
   /// Surface inversion in the coordinate plane that drops the axis of the largest component of
-  /// normal (ties to the lower axis); the point is not projected onto the cell.
+  /// normal (ties to the lower axis); the point is not projected onto the cell. Same steps,
+  /// refinement and damped retry as newtonInversion, in the two kept axes.
+  static Inversion newtonSurfaceInversion(const KiGeometryI& geometry, const KiCell* cell,
+                                          const KbVec3<double>& point, std::size_t n,
+                                          ShapeFn weights, ShapeFn derivs,
+                                          const KbVec3<double>& normal);
+  /// The coordinate of newtonSurfaceInversion.
   static KbVec3<double> newtonSurfaceIsoParametricCoord(const KiGeometryI& geometry,
                                                         const KiCell* cell,
                                                         const KbVec3<double>& point, std::size_t n,
                                                         ShapeFn weights, ShapeFn derivs,
-                                                        const KbVec3<double>& normal);
+                                                        const KbVec3<double>& normal) {
+    return newtonSurfaceInversion(geometry, cell, point, n, weights, derivs, normal).coord;
+  }
+
+  /// A settled inversion whose u, v and w are in the band (see isInBand); a NaN fails.
+  static bool settledInCube(const Inversion& inversion) {
+    const KbVec3<double>& c = inversion.coord;
+    return inversion.settled && isInBand(c.x) && isInBand(c.y) && isInBand(c.z);
+  }
+  /// A settled inversion whose u and v are in the band (w of a surface coordinate is 0).
+  static bool settledInSquare(const Inversion& inversion) {
+    const KbVec3<double>& c = inversion.coord;
+    return inversion.settled && isInBand(c.x) && isInBand(c.y);
+  }
 
   /// Axis dropped for a planar inversion: the largest |component|, ties to the lower axis.
   static int droppedAxis(const KbVec3<double>& normal);

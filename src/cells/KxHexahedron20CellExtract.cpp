@@ -14,6 +14,14 @@ inline double centred(std::size_t i, int axis) {
   return 2.0 * KxHexahedron20CellExtract::s_nodesIsoParametricCoords[i][axis] - 1.0;
 }
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxHexahedron20CellExtract::getWeight,
+                                            &KxHexahedron20CellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxHexahedron20CellExtract::s_nodesIsoParametricCoords[20][3] = {
@@ -66,9 +74,7 @@ KbVec3<double> KxHexahedron20CellExtract::getIsoParametricCoord(std::size_t node
 KbVec3<double> KxHexahedron20CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                                 const KiVolumeCell* cell,
                                                                 const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxHexahedron20CellExtract::getWeight,
-                                                     &KxHexahedron20CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxHexahedron20CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -135,9 +141,8 @@ bool KxHexahedron20CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(getIsoParametricCoord(geometry, cell, point),
-                                     kx_quadratic_volume::Sum::kNone, kNumNodes,
-                                     &KxHexahedron20CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kNone,
+                                     kNumNodes, &KxHexahedron20CellExtract::getWeight, weights);
 }
 
 std::size_t KxHexahedron20CellExtract::getNodesIndexOfFacet(std::size_t facet,

@@ -11,6 +11,14 @@ namespace {
 constexpr std::size_t kNumNodes = 21;
 constexpr std::size_t kNumFacets = 6;
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxHexahedron21CellExtract::getWeight,
+                                            &KxHexahedron21CellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxHexahedron21CellExtract::s_nodesIsoParametricCoords[21][3] = {
@@ -46,9 +54,7 @@ KbVec3<double> KxHexahedron21CellExtract::getIsoParametricCoord(std::size_t node
 KbVec3<double> KxHexahedron21CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                                 const KiVolumeCell* cell,
                                                                 const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxHexahedron21CellExtract::getWeight,
-                                                     &KxHexahedron21CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxHexahedron21CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -95,9 +101,8 @@ bool KxHexahedron21CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(getIsoParametricCoord(geometry, cell, point),
-                                     kx_quadratic_volume::Sum::kNone, kNumNodes,
-                                     &KxHexahedron21CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kNone,
+                                     kNumNodes, &KxHexahedron21CellExtract::getWeight, weights);
 }
 
 std::size_t KxHexahedron21CellExtract::getSubTriangleNodesIndex(std::size_t facet,

@@ -31,6 +31,14 @@ const FacetSeed kFacetSeeds[6] = {{{{23, 16, 4}, {23, 4, 15}}, &kMirrorW, &kMirr
                                   {{{20, 8, 0}, {20, 0, 11}}, &kMirrorU, &kMirrorV},
                                   {{{22, 4, 12}, {22, 15, 4}}, &kMirrorU, &kMirrorV}};
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxHexahedron27CellExtract::getWeight,
+                                            &KxHexahedron27CellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxHexahedron27CellExtract::s_nodesIsoParametricCoords[27][3] = {
@@ -206,9 +214,7 @@ KbVec3<double> KxHexahedron27CellExtract::getIsoParametricCoord(std::size_t node
 KbVec3<double> KxHexahedron27CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                                 const KiVolumeCell* cell,
                                                                 const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxHexahedron27CellExtract::getWeight,
-                                                     &KxHexahedron27CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxHexahedron27CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -257,11 +263,9 @@ bool KxHexahedron27CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  const KbVec3<double> c = getIsoParametricCoord(geometry, cell, point);
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y) ||
-      !KxCellKernelTools::isInBand(c.z))
-    return false;
-  getWeight(c, weights);
+  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
+  if (!KxCellKernelTools::settledInCube(inversion)) return false;
+  getWeight(inversion.coord, weights);
   return true;
 }
 

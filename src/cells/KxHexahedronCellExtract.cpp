@@ -14,6 +14,14 @@ constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
 constexpr int kTetrahedra[5][4] = {
     {0, 1, 2, 5}, {2, 5, 6, 7}, {0, 4, 5, 7}, {0, 2, 3, 7}, {0, 2, 5, 7}};
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxHexahedronCellExtract::getWeight,
+                                            &KxHexahedronCellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxHexahedronCellExtract::s_nodesIsoParametricCoords[8][3] = {
@@ -28,9 +36,7 @@ KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(std::size_t nodeIn
 KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                               const KiVolumeCell* cell,
                                                               const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxHexahedronCellExtract::getWeight,
-                                                     &KxHexahedronCellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
@@ -89,11 +95,9 @@ bool KxHexahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                 const KiVolumeCell* cell,
                                                 const KbVec3<double>& point,
                                                 std::vector<double>& weights) {
-  const KbVec3<double> c = getIsoParametricCoord(geometry, cell, point);
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y) ||
-      !KxCellKernelTools::isInBand(c.z))
-    return false;
-  getWeight(c, weights);
+  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
+  if (!KxCellKernelTools::settledInCube(inversion)) return false;
+  getWeight(inversion.coord, weights);
   return true;
 }
 

@@ -17,14 +17,25 @@ constexpr int kTetrahedra[2][4] = {{0, 1, 2, 4}, {0, 2, 3, 4}};
 bool KxPyramidCellExtract::s_isInit = false;
 KxHalfPyramidCell KxPyramidCellExtract::s_halfPyramid;
 
+namespace {
+
+// The inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  // At w = 1 the u and v columns of the Jacobian vanish: Newton cannot reach the apex itself.
+  if (KxCellKernelTools::nodeCoord(geometry, cell, 4) == point)
+    return {KbVec3<double>(0, 0, 1), true};
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxPyramidCellExtract::getWeight,
+                                            &KxPyramidCellExtract::getDerivs);
+}
+
+}  // namespace
+
 KbVec3<double> KxPyramidCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                            const KiVolumeCell* cell,
                                                            const KbVec3<double>& point) {
-  // At w = 1 the u and v columns of the Jacobian vanish: Newton cannot reach the apex itself.
-  if (KxCellKernelTools::nodeCoord(geometry, cell, 4) == point) return KbVec3<double>(0, 0, 1);
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxPyramidCellExtract::getWeight,
-                                                     &KxPyramidCellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxPyramidCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
@@ -91,16 +102,16 @@ bool KxPyramidCellExtract::isPointInsideCell(const KiGeometryI& geometry, const 
   }
   if (halfNodes == nullptr) return false;
 
-  const KbVec3<double> c = getIsoParametricCoord(geometry, cell, point);
-  if (c == KxCellKernelTools::failureCoord()) {
-    // The pyramid weights of the failure value would not interpolate; the accepting half's
-    // barycentric weights do, with 0 on the node that half lacks.
+  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
+  if (!inversion.settled) {
+    // The pyramid weights of the failure value or of an unsettled iterate would not interpolate;
+    // the accepting half's barycentric weights do, with 0 on the node that half lacks.
     const double halfWeights[4] = {weights[0], weights[1], weights[2], weights[3]};
     for (std::size_t i = 0; i < kNumNodes; ++i) weights[i] = 0.0;
     for (std::size_t k = 0; k < 4; ++k) weights[halfNodes[k]] = halfWeights[k];
     return true;
   }
-  getWeight(c, weights);
+  getWeight(inversion.coord, weights);
   return true;
 }
 

@@ -25,7 +25,8 @@ KbVec3<double> KxQuadrangle8CellExtract::getIsoParametricCoord(const KiGeometryI
                                                                const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxQuadrangle8CellExtract::getWeight,
-                                      &KxQuadrangle8CellExtract::getDerivs);
+                                      &KxQuadrangle8CellExtract::getDerivs)
+      .coord;
 }
 
 void KxQuadrangle8CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -75,8 +76,11 @@ bool KxQuadrangle8CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                  const KiSurfaceCell* cell,
                                                  const KbVec3<double>& point,
                                                  std::vector<double>& weights) {
-  return kx_quadratic_surface::inside(getIsoParametricCoord(geometry, cell, point), false,
-                                      kNumNodes, &KxQuadrangle8CellExtract::getWeight, weights);
+  return kx_quadratic_surface::inside(
+      kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
+                                   &KxQuadrangle8CellExtract::getWeight,
+                                   &KxQuadrangle8CellExtract::getDerivs),
+      false, kNumNodes, &KxQuadrangle8CellExtract::getWeight, weights);
 }
 
 std::size_t KxQuadrangle8CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

@@ -26,7 +26,8 @@ KbVec3<double> KxQuadrangle9CellExtract::getIsoParametricCoord(const KiGeometryI
                                                                const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxQuadrangle9CellExtract::getWeight,
-                                      &KxQuadrangle9CellExtract::getDerivs);
+                                      &KxQuadrangle9CellExtract::getDerivs)
+      .coord;
 }
 
 void KxQuadrangle9CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -79,8 +80,11 @@ bool KxQuadrangle9CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                  const KiSurfaceCell* cell,
                                                  const KbVec3<double>& point,
                                                  std::vector<double>& weights) {
-  return kx_quadratic_surface::inside(getIsoParametricCoord(geometry, cell, point), false,
-                                      kNumNodes, &KxQuadrangle9CellExtract::getWeight, weights);
+  return kx_quadratic_surface::inside(
+      kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
+                                   &KxQuadrangle9CellExtract::getWeight,
+                                   &KxQuadrangle9CellExtract::getDerivs),
+      false, kNumNodes, &KxQuadrangle9CellExtract::getWeight, weights);
 }
 
 std::size_t KxQuadrangle9CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

@@ -27,18 +27,28 @@ KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(std::size_t nodeIn
   return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
 }
 
-KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
-                                                              const KiSurfaceCell* cell,
-                                                              const KbVec3<double>& point) {
+namespace {
+
+// The plane Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiSurfaceCell* cell,
+                                    const KbVec3<double>& point) {
   const KbVec3<double> x0 = KxCellKernelTools::nodeCoord(geometry, cell, 0);
   const KbVec3<double> x1 = KxCellKernelTools::nodeCoord(geometry, cell, 1);
   const KbVec3<double> x2 = KxCellKernelTools::nodeCoord(geometry, cell, 2);
   const KbVec3<double> x3 = KxCellKernelTools::nodeCoord(geometry, cell, 3);
   KbVec3<double> normal = (x2 - x0).cross(x3 - x1);
   normal.normalize();
-  return KxCellKernelTools::newtonSurfaceIsoParametricCoord(
-      geometry, cell, point, kNumNodes, &KxQuadrangleCellExtract::getWeight,
-      &KxQuadrangleCellExtract::getDerivs, normal);
+  return KxCellKernelTools::newtonSurfaceInversion(geometry, cell, point, kNumNodes,
+                                                   &KxQuadrangleCellExtract::getWeight,
+                                                   &KxQuadrangleCellExtract::getDerivs, normal);
+}
+
+}  // namespace
+
+KbVec3<double> KxQuadrangleCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
+                                                              const KiSurfaceCell* cell,
+                                                              const KbVec3<double>& point) {
+  return invert(geometry, cell, point).coord;
 }
 
 void KxQuadrangleCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
@@ -73,9 +83,9 @@ bool KxQuadrangleCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                 const KiSurfaceCell* cell,
                                                 const KbVec3<double>& point,
                                                 std::vector<double>& weights) {
-  const KbVec3<double> c = getIsoParametricCoord(geometry, cell, point);
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y)) return false;
-  getWeight(c, weights);
+  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
+  if (!KxCellKernelTools::settledInSquare(inversion)) return false;
+  getWeight(inversion.coord, weights);
   return true;
 }
 

@@ -45,10 +45,7 @@ void KxQuadrangleCellImplicit::getWeight(const KbVec3<double>& isoCoord,
 bool KxQuadrangleCellImplicit::isPointInsideCell(const KiGeometryI& geometry,
                                                  const KbVec3<double>& point,
                                                  std::vector<double>& weights) const {
-  const KbVec3<double> uvw = getIsoParametricCoord(geometry, point);
-  if (!KxCellKernelTools::isInBand(uvw.x) || !KxCellKernelTools::isInBand(uvw.y)) return false;
-  KxQuadrangleCellExtract::getWeight(uvw, weights);
-  return true;
+  return KxQuadrangleCellExtract::isPointInsideCell(geometry, this, point, weights);
 }
 
 KbVec3<double> KxQuadrangleCellImplicit::getIsoParametricCoord(const KiGeometryI& geometry,

@@ -10,10 +10,10 @@
 namespace kx_quadratic_surface {
 
 /// Plane Newton inversion with n nodes and the normal (x2 - x0) x (x3 - x1).
-inline KbVec3<double> invert(const KiGeometryI& geometry, const KiSurfaceCell* cell,
-                             const KbVec3<double>& point, std::size_t n,
-                             KxCellKernelTools::ShapeFn weights,
-                             KxCellKernelTools::ShapeFn derivs) {
+inline KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiSurfaceCell* cell,
+                                           const KbVec3<double>& point, std::size_t n,
+                                           KxCellKernelTools::ShapeFn weights,
+                                           KxCellKernelTools::ShapeFn derivs) {
   KxCellKernelTools::requireCell(cell, n);
   const KbVec3<double> x0 = KxCellKernelTools::nodeCoord(geometry, cell, 0);
   const KbVec3<double> x1 = KxCellKernelTools::nodeCoord(geometry, cell, 1);
@@ -21,15 +21,17 @@ inline KbVec3<double> invert(const KiGeometryI& geometry, const KiSurfaceCell* c
   const KbVec3<double> x3 = KxCellKernelTools::nodeCoord(geometry, cell, 3);
   KbVec3<double> normal = (x2 - x0).cross(x3 - x1);
   normal.normalize();
-  return KxCellKernelTools::newtonSurfaceIsoParametricCoord(geometry, cell, point, n, weights,
-                                                            derivs, normal);
+  return KxCellKernelTools::newtonSurfaceInversion(geometry, cell, point, n, weights, derivs,
+                                                   normal);
 }
 
-/// u, then v, then (withSum) u + v in the inside band; the weights written only when all pass.
-inline bool inside(const KbVec3<double>& c, bool withSum, std::size_t n,
+/// A settled inversion with u, then v, then (withSum) u + v in the inside band; the weights
+/// written only when all pass.
+inline bool inside(const KxCellKernelTools::Inversion& inversion, bool withSum, std::size_t n,
                    KxCellKernelTools::ShapeFn weightsFn, std::vector<double>& weights) {
   KxCellKernelTools::requireSize(weights, n, "weights");
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y)) return false;
+  if (!KxCellKernelTools::settledInSquare(inversion)) return false;
+  const KbVec3<double>& c = inversion.coord;
   if (withSum && !KxCellKernelTools::isInBand(c.x + c.y)) return false;
   weightsFn(c, weights);
   return true;

@@ -9,16 +9,15 @@
 
 namespace kx_quadratic_volume {
 
-/// u, v and w, then (withSum) u + v or (u + v) + w, in the inside band; the weights written only
-/// when all pass.
+/// A settled inversion with u, v and w, then (withSum) u + v or (u + v) + w, in the inside band;
+/// the weights written only when all pass.
 enum class Sum { kNone, kUV, kUVW };
 
-inline bool inside(const KbVec3<double>& c, Sum sum, std::size_t n,
+inline bool inside(const KxCellKernelTools::Inversion& inversion, Sum sum, std::size_t n,
                    KxCellKernelTools::ShapeFn weightsFn, std::vector<double>& weights) {
   KxCellKernelTools::requireSize(weights, n, "weights");
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y) ||
-      !KxCellKernelTools::isInBand(c.z))
-    return false;
+  if (!KxCellKernelTools::settledInCube(inversion)) return false;
+  const KbVec3<double>& c = inversion.coord;
   if (sum == Sum::kUV && !KxCellKernelTools::isInBand(c.x + c.y)) return false;
   if (sum == Sum::kUVW && !KxCellKernelTools::isInBand((c.x + c.y) + c.z)) return false;
   weightsFn(c, weights);

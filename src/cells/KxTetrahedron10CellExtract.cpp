@@ -9,6 +9,14 @@ namespace {
 constexpr std::size_t kNumNodes = 10;
 constexpr std::size_t kNumFacets = 4;
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxTetrahedron10CellExtract::getWeight,
+                                            &KxTetrahedron10CellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxTetrahedron10CellExtract::s_nodesIsoParametricCoords[10][3] = {
@@ -44,9 +52,7 @@ KbVec3<double> KxTetrahedron10CellExtract::getIsoParametricCoord(std::size_t nod
 KbVec3<double> KxTetrahedron10CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                                  const KiVolumeCell* cell,
                                                                  const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxTetrahedron10CellExtract::getWeight,
-                                                     &KxTetrahedron10CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxTetrahedron10CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -93,9 +99,8 @@ bool KxTetrahedron10CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                    const KiVolumeCell* cell,
                                                    const KbVec3<double>& point,
                                                    std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(getIsoParametricCoord(geometry, cell, point),
-                                     kx_quadratic_volume::Sum::kUVW, kNumNodes,
-                                     &KxTetrahedron10CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUVW,
+                                     kNumNodes, &KxTetrahedron10CellExtract::getWeight, weights);
 }
 
 std::size_t KxTetrahedron10CellExtract::getNodesIndexOfFacet(std::size_t facet,

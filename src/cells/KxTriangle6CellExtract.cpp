@@ -25,7 +25,8 @@ KbVec3<double> KxTriangle6CellExtract::getIsoParametricCoord(const KiGeometryI& 
                                                              const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxTriangle6CellExtract::getWeight,
-                                      &KxTriangle6CellExtract::getDerivs);
+                                      &KxTriangle6CellExtract::getDerivs)
+      .coord;
 }
 
 void KxTriangle6CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -66,8 +67,11 @@ bool KxTriangle6CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                const KiSurfaceCell* cell,
                                                const KbVec3<double>& point,
                                                std::vector<double>& weights) {
-  return kx_quadratic_surface::inside(getIsoParametricCoord(geometry, cell, point), true, kNumNodes,
-                                      &KxTriangle6CellExtract::getWeight, weights);
+  return kx_quadratic_surface::inside(
+      kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
+                                   &KxTriangle6CellExtract::getWeight,
+                                   &KxTriangle6CellExtract::getDerivs),
+      true, kNumNodes, &KxTriangle6CellExtract::getWeight, weights);
 }
 
 std::size_t KxTriangle6CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::size_t kNumNodes = 15;
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxWedge15CellExtract::getWeight,
+                                            &KxWedge15CellExtract::getDerivs);
+}
+
 }  // namespace
 
 bool KxWedge15CellExtract::s_isInit = false;
@@ -29,9 +37,7 @@ void KxWedge15CellExtract::exitClass() { s_isInit = false; }
 KbVec3<double> KxWedge15CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                            const KiVolumeCell* cell,
                                                            const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxWedge15CellExtract::getWeight,
-                                                     &KxWedge15CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxWedge15CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -103,7 +109,6 @@ void KxWedge15CellExtract::getDerivs(const KbVec3<double>& c, std::vector<double
 bool KxWedge15CellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(getIsoParametricCoord(geometry, cell, point),
-                                     kx_quadratic_volume::Sum::kUV, kNumNodes,
-                                     &KxWedge15CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUV,
+                                     kNumNodes, &KxWedge15CellExtract::getWeight, weights);
 }

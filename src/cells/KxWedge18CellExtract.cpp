@@ -21,6 +21,14 @@ constexpr std::size_t kRotation[18] = {1,  2,  0, 4,  5,  3,  7,  8,  6,
 constexpr std::size_t kNode[3][6] = {
     {0, 1, 2, 6, 7, 8}, {3, 4, 5, 9, 10, 11}, {12, 13, 14, 15, 16, 17}};
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxWedge18CellExtract::getWeight,
+                                            &KxWedge18CellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxWedge18CellExtract::s_nodesIsoParametricCoords[18][3] = {
@@ -122,9 +130,7 @@ KbVec3<double> KxWedge18CellExtract::getIsoParametricCoord(std::size_t nodeIndex
 KbVec3<double> KxWedge18CellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                            const KiVolumeCell* cell,
                                                            const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxWedge18CellExtract::getWeight,
-                                                     &KxWedge18CellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxWedge18CellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& w) {
@@ -172,9 +178,8 @@ void KxWedge18CellExtract::getDerivs(const KbVec3<double>& c, std::vector<double
 bool KxWedge18CellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(getIsoParametricCoord(geometry, cell, point),
-                                     kx_quadratic_volume::Sum::kUV, kNumNodes,
-                                     &KxWedge18CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUV,
+                                     kNumNodes, &KxWedge18CellExtract::getWeight, weights);
 }
 
 std::size_t KxWedge18CellExtract::getNodesIndexOfFacet(std::size_t facet,

@@ -12,6 +12,14 @@ constexpr int kEdges[9][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5},
 
 constexpr int kTetrahedra[3][4] = {{0, 1, 2, 3}, {1, 2, 3, 5}, {1, 3, 4, 5}};
 
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
+                                            &KxWedgeCellExtract::getWeight,
+                                            &KxWedgeCellExtract::getDerivs);
+}
+
 }  // namespace
 
 const double KxWedgeCellExtract::s_nodesIsoParametricCoords[6][3] = {
@@ -26,9 +34,7 @@ KbVec3<double> KxWedgeCellExtract::getIsoParametricCoord(std::size_t nodeIndex) 
 KbVec3<double> KxWedgeCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
                                                          const KiVolumeCell* cell,
                                                          const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonIsoParametricCoord(geometry, cell, point, kNumNodes,
-                                                     &KxWedgeCellExtract::getWeight,
-                                                     &KxWedgeCellExtract::getDerivs);
+  return invert(geometry, cell, point).coord;
 }
 
 void KxWedgeCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
@@ -78,9 +84,9 @@ void KxWedgeCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>&
 bool KxWedgeCellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                            const KbVec3<double>& point,
                                            std::vector<double>& weights) {
-  const KbVec3<double> c = getIsoParametricCoord(geometry, cell, point);
-  if (!KxCellKernelTools::isInBand(c.x) || !KxCellKernelTools::isInBand(c.y) ||
-      !KxCellKernelTools::isInBand(c.z) || !KxCellKernelTools::isInBand(c.x + c.y))
+  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
+  const KbVec3<double>& c = inversion.coord;
+  if (!KxCellKernelTools::settledInCube(inversion) || !KxCellKernelTools::isInBand(c.x + c.y))
     return false;
   getWeight(c, weights);
   return true;

@@ -119,10 +119,7 @@ double KeXTessellationQuadrangleCell::getRelativeSize(const KiGeometryI* geometr
 bool KeXTessellationQuadrangleCell::isPointInsideCell(const KiGeometryI& geometry,
                                                       const KbVec3<double>& point,
                                                       std::vector<double>& weights) const {
-  const KbVec3<double> iso = KxQuadrangleCellExtract::getIsoParametricCoord(geometry, this, point);
-  const bool inside = -1e-5 < iso.x && iso.x < 1.00001 && -1e-5 < iso.y && iso.y < 1.00001;
-  if (inside) KxQuadrangleCellExtract::getWeight(iso, weights);
-  return inside;
+  return KxQuadrangleCellExtract::isPointInsideCell(geometry, this, point, weights);
 }
 
 double KeXTessellationQuadrangleCell::getArea(const KiGeometryI* meshGeometry) const {

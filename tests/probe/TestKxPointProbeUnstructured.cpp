@@ -102,6 +102,34 @@ TEST(KxPointProbeVolumeUnstructured, LinearFieldsExactAndSameCellsAsBruteForce) 
   }
 }
 
+// Strongly moved hexahedra, boundary nodes moved too: a point found anywhere around the mesh lies
+// in the cell found, which reproduces linear fields to rounding, and points well inside are found.
+TEST(KxPointProbeVolumeUnstructured, MovedHexahedraAnswerOnlyTheCellHoldingThePoint) {
+  const auto mesh = probetest::makeLatticeMesh(4, false, 0.08);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> shift(-0.04, 0.04);
+  for (KbVec3d& p : mesh->geometry.coords) {
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] == 0.0 || p[a] == 1.0) p[a] += shift(random);
+    }
+  }
+  const NodeFields fields(mesh->getGeometry());
+  KxPointProbeVolumeUnstructured probe(*mesh);
+  std::size_t found = 0;
+  for (const KbVec3d& p : randomPoints(6000, -0.3, 1.3, 21)) {
+    bool wellInside = true;
+    for (int a = 0; a < 3; ++a) wellInside = wellInside && p[a] > 0.05 && p[a] < 0.95;
+    if (!probe.probe(p)) {
+      EXPECT_FALSE(wellInside) << p;
+      continue;
+    }
+    ++found;
+    EXPECT_NEAR(interpolateScalar(probe, fields.scalar), linearField(p), 1e-9)
+        << p << " in cell " << probe.getCellId();
+  }
+  EXPECT_GT(found, 1200u);
+}
+
 TEST(KxPointProbeVolumeUnstructured, WeightsOfAFoundCellSumToOne) {
   const auto mesh = probetest::makeLatticeMesh(3, true, 0.1);
   const probefix::FieldI<double> ones([](std::size_t) { return 1.0; }, KiDataSet::PER_NODE);

@@ -1,0 +1,262 @@
+// Inside tests of the kernels that invert points by Newton iteration, on valid but non-affine
+// cells: a point outside is never inside, and the weights of a point inside rebuild it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "CellTestUtil.h"
+#include "gridlux/KxHexahedron20CellExtract.h"
+#include "gridlux/KxHexahedron21CellExtract.h"
+#include "gridlux/KxHexahedron27CellExtract.h"
+#include "gridlux/KxHexahedronCellExtract.h"
+#include "gridlux/KxPyramidCellExtract.h"
+#include "gridlux/KxQuadrangle8CellExtract.h"
+#include "gridlux/KxQuadrangle9CellExtract.h"
+#include "gridlux/KxQuadrangleCellExtract.h"
+#include "gridlux/KxTetrahedron10CellExtract.h"
+#include "gridlux/KxTriangle6CellExtract.h"
+#include "gridlux/KxWedge15CellExtract.h"
+#include "gridlux/KxWedge18CellExtract.h"
+#include "gridlux/KxWedgeCellExtract.h"
+
+using namespace kernel_test;
+
+namespace {
+
+// Reference cell of a kernel, closed.
+enum class Shape { kCube, kPrism, kSimplex, kSquare, kTriangle };
+
+bool inShape(Shape s, const Vec& c) {
+  const double e = 1e-12;
+  const bool cube =
+      c.x >= -e && c.x <= 1 + e && c.y >= -e && c.y <= 1 + e && c.z >= -e && c.z <= 1 + e;
+  switch (s) {
+    case Shape::kCube:
+      return cube;
+    case Shape::kPrism:
+      return cube && c.x + c.y <= 1 + e;
+    case Shape::kSimplex:
+      return cube && c.x + c.y + c.z <= 1 + e;
+    case Shape::kSquare:
+      return cube && c.z == 0.0;
+    case Shape::kTriangle:
+      return cube && c.z == 0.0 && c.x + c.y <= 1 + e;
+  }
+  return false;
+}
+
+bool isSurface(Shape s) { return s == Shape::kSquare || s == Shape::kTriangle; }
+
+using InsideFn =
+    std::function<bool(const KiGeometryI&, const KiCell*, const Vec&, std::vector<double>&)>;
+using WeightFn = std::function<void(const Vec&, std::vector<double>&)>;
+
+struct NewtonKernel {
+  std::string name;
+  Shape shape;
+  std::vector<Vec> unitNodes;
+  double jitter;  // largest move of a node along each axis; the cells stay valid
+  WeightFn weightOfCoord;
+  InsideFn inside;
+};
+
+template <class K, class CellT>
+NewtonKernel kernel(std::string name, Shape shape, std::vector<Vec> nodes, double jitter) {
+  return {std::move(name),
+          shape,
+          std::move(nodes),
+          jitter,
+          [](const Vec& c, std::vector<double>& w) { K::getWeight(c, w); },
+          [](const KiGeometryI& g, const KiCell* c, const Vec& p, std::vector<double>& w) {
+            return K::isPointInsideCell(g, static_cast<const CellT*>(c), p, w);
+          }};
+}
+
+std::vector<NewtonKernel> newtonKernels() {
+  using V = KiVolumeCell;
+  using S = KiSurfaceCell;
+  return {
+      kernel<KxHexahedronCellExtract, V>("hexahedron", Shape::kCube, unitCube(), 0.12),
+      kernel<KxWedgeCellExtract, V>("wedge", Shape::kPrism, unitWedge(), 0.1),
+      kernel<KxPyramidCellExtract, V>("pyramid", Shape::kCube, unitPyramid(), 0.1),
+      kernel<KxQuadrangleCellExtract, S>("quadrangle", Shape::kSquare, unitSquare(), 0.12),
+      kernel<KxHexahedron20CellExtract, V>("hexahedron20", Shape::kCube, unitHexahedron20(), 0.06),
+      kernel<KxHexahedron21CellExtract, V>("hexahedron21", Shape::kCube, unitHexahedron21(), 0.06),
+      kernel<KxHexahedron27CellExtract, V>("hexahedron27", Shape::kCube, unitHexahedron27(), 0.06),
+      kernel<KxWedge15CellExtract, V>("wedge15", Shape::kPrism, unitWedge15(), 0.06),
+      kernel<KxWedge18CellExtract, V>("wedge18", Shape::kPrism, unitWedge18(), 0.06),
+      kernel<KxTetrahedron10CellExtract, V>("tetrahedron10", Shape::kSimplex, unitTetrahedron10(),
+                                            0.05),
+      kernel<KxQuadrangle8CellExtract, S>("quadrangle8", Shape::kSquare, unitQuadrangle8(), 0.06),
+      kernel<KxQuadrangle9CellExtract, S>("quadrangle9", Shape::kSquare, unitQuadrangle9(), 0.06),
+      kernel<KxTriangle6CellExtract, S>("triangle6", Shape::kTriangle, unitTriangle6(), 0.05),
+  };
+}
+
+// A jittered cell of the kernel: surface cells stay in z = 0.
+struct JitteredCell {
+  TestGeometry geometry;
+  std::unique_ptr<KiCell> cell;
+  double diagonal;  // of the node box
+
+  JitteredCell(const NewtonKernel& k, std::mt19937& rng)
+      : geometry(jittered(k, rng)), diagonal(boxDiagonal(geometry)) {
+    if (isSurface(k.shape)) {
+      cell = std::make_unique<TestSurfaceCell>(idsOf(geometry));
+    } else {
+      cell = std::make_unique<TestVolumeCell>(idsOf(geometry), Facets{});
+    }
+  }
+  std::vector<Vec> nodes() const {
+    std::vector<Vec> out;
+    for (std::size_t i = 0; i < geometry.size(); ++i) out.push_back(geometry.coord(i));
+    return out;
+  }
+  Vec map(const NewtonKernel& k, const Vec& c) const {
+    std::vector<double> w(geometry.size());
+    k.weightOfCoord(c, w);
+    return interpolate(nodes(), w);
+  }
+
+ private:
+  static std::vector<Vec> jittered(const NewtonKernel& k, std::mt19937& rng) {
+    std::vector<Vec> nodes = perturbed(k.unitNodes, k.jitter, rng);
+    if (isSurface(k.shape)) {
+      for (Vec& p : nodes) p.z = 0.0;
+    }
+    return nodes;
+  }
+  static double boxDiagonal(const TestGeometry& g) {
+    Vec lo = g.coord(0), hi = g.coord(0);
+    for (std::size_t i = 0; i < g.size(); ++i)
+      for (std::size_t a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], g.coord(i)[a]);
+        hi[a] = std::max(hi[a], g.coord(i)[a]);
+      }
+    return (hi - lo).length();
+  }
+};
+
+// A grid of the reference cell, boundary included.
+std::vector<Vec> referenceGrid(Shape shape) {
+  const int steps = isSurface(shape) ? 40 : 20;
+  std::vector<Vec> grid;
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; j <= steps; ++j)
+      for (int l = 0; l <= (isSurface(shape) ? 0 : steps); ++l) {
+        const Vec c(double(i) / steps, double(j) / steps, double(l) / steps);
+        if (inShape(shape, c)) grid.push_back(c);
+      }
+  return grid;
+}
+
+Vec randomIn(Shape shape, std::mt19937& rng, double lo, double hi) {
+  std::uniform_real_distribution<double> d(lo, hi);
+  for (;;) {
+    const Vec c(d(rng), d(rng), isSurface(shape) ? 0.0 : d(rng));
+    const double sum = shape == Shape::kSimplex ? c.x + c.y + c.z : c.x + c.y;
+    const bool simplexLike =
+        shape == Shape::kPrism || shape == Shape::kSimplex || shape == Shape::kTriangle;
+    if (!simplexLike || sum <= 1.0 - lo) return c;
+  }
+}
+
+// Directions towards the facets, edges and corners of the cell (in the plane for surfaces).
+std::vector<Vec> directions(Shape shape) {
+  std::vector<Vec> out;
+  const int zs = isSurface(shape) ? 0 : 1;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -zs; z <= zs; ++z) {
+        if (x == 0 && y == 0 && z == 0) continue;
+        Vec n(x, y, z);
+        n.normalize();
+        out.push_back(n);
+      }
+  return out;
+}
+
+}  // namespace
+
+class NewtonKernels : public ::testing::TestWithParam<NewtonKernel> {};
+
+// Points beyond the support plane of a jittered cell in a direction, from a hair to a third of
+// the cell's diagonal out and spread along it: none is inside. The support value of the cell
+// (the largest n.X over it) is taken over its nodes, which bound a linear cell, and over a fine
+// grid with a margin, which bounds a gently curved quadratic one.
+TEST_P(NewtonKernels, PointsBeyondEachFacetAreNeverInside) {
+  const NewtonKernel& k = GetParam();
+  std::mt19937 rng(2024);
+  const std::vector<Vec> grid = referenceGrid(k.shape);
+  const bool linear = k.unitNodes.size() <= 8;
+  const double offsets[] = {1e-4, 1e-3, 1e-2, 0.05, 0.1, 0.15, 0.2, 0.3};
+  std::size_t accepted = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const JitteredCell cell(k, rng);
+    const std::vector<Vec> nodes = cell.nodes();
+    std::vector<Vec> image = nodes;
+    for (const Vec& c : grid) image.push_back(cell.map(k, c));
+    const double margin = linear ? 0.0 : 2e-3 * cell.diagonal;
+    for (const Vec& n : directions(k.shape)) {
+      double support = -1e300;
+      for (const Vec& p : image) support = std::max(support, n.dot(p));
+      for (double offset : offsets) {
+        for (int s = 0; s < 12; ++s) {
+          const Vec base = cell.map(k, randomIn(k.shape, rng, 0.0, 1.0));
+          const Vec p = base + n * (support + margin + offset * cell.diagonal - n.dot(base));
+          std::vector<double> w(nodes.size(), 42.0);
+          if (k.inside(cell.geometry, cell.cell.get(), p, w)) {
+            ++accepted;
+            ADD_FAILURE() << k.name << " trial " << trial << " accepts " << p << " beyond " << n
+                          << " by " << offset << " of the diagonal; its weights rebuild "
+                          << interpolate(nodes, w);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(accepted, 0u);
+}
+
+// Points inside a jittered cell are inside; any accepted point, inside or in the box around the
+// cell, is rebuilt by its weights to 1e-9 of the cell's diagonal, and its weights sum to 1.
+TEST_P(NewtonKernels, AcceptedWeightsRebuildThePoint) {
+  const NewtonKernel& k = GetParam();
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> around(-0.3, 1.3);
+  std::size_t accepted = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const JitteredCell cell(k, rng);
+    const std::vector<Vec> nodes = cell.nodes();
+    for (int s = 0; s < 100; ++s) {
+      const bool interior = s % 2 == 0;
+      const Vec p = interior
+                        ? cell.map(k, randomIn(k.shape, rng, 0.02, 0.98))
+                        : Vec(around(rng), around(rng), isSurface(k.shape) ? 0.0 : around(rng));
+      std::vector<double> w(nodes.size(), 42.0);
+      const bool inside = k.inside(cell.geometry, cell.cell.get(), p, w);
+      // The pyramid tests its two tetrahedral halves, which a bent base does not fill.
+      if (interior && k.name != "pyramid") {
+        EXPECT_TRUE(inside) << k.name << " trial " << trial << " point " << p;
+      }
+      if (!inside) continue;
+      ++accepted;
+      double sum = 0;
+      for (double x : w) sum += x;
+      EXPECT_NEAR(sum, 1.0, 1e-12) << k.name;
+      EXPECT_LE((interpolate(nodes, w) - p).length(), 1e-9 * cell.diagonal)
+          << k.name << " trial " << trial << " point " << p;
+    }
+  }
+  EXPECT_GT(accepted, 1500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jittered, NewtonKernels, ::testing::ValuesIn(newtonKernels()),
+                         [](const ::testing::TestParamInfo<NewtonKernel>& param) {
+                           return param.param.name;
+                         });
