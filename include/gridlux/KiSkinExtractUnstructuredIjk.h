@@ -13,7 +13,8 @@ class KiTessellator;
 /// accepted, live cell whose neighbour across it is outside the block, refused, dead, missing
 /// (a null cell) or does not list the same nodes. No face table is built: a facet can only be
 /// shared with the cell next to it. Result nodes are the input nodes the skin uses, renumbered
-/// in order of first use; every polygon remembers its source cell i + j ni + k ni nj.
+/// in order of first use; every polygon remembers its source cell i + j ni + k ni nj. Every
+/// polygon keeps its cell's facet order, so its right-hand normal points into that cell.
 ///
 /// Repeated requests recompute only what changed: nothing when topology, geometry and cell
 /// filter are unchanged, the node coordinates alone when only the geometry changed. A cell that
