@@ -10,7 +10,8 @@
 #include "gridlux/KeXtractedSurfaceMeshI.h"
 
 /// A polygon surface result that also remembers, for every face, the input node ids of its
-/// corners and the input cell it bounds.
+/// corners and the input cell it bounds. The structured skins fill it with faces whose right-hand
+/// normals point into those cells.
 ///
 /// The inherited polygon set holds the result faces (what getTopology() shows); skinFaces holds
 /// the same faces, in the same order, over input node ids; skinSourceCells holds one parent

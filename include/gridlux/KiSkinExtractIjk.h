@@ -12,9 +12,9 @@ class KiTessellator;
 /// Extracts the skin of a block of hexahedra addressed by (i, j, k): the faces that separate an
 /// accepted, live cell from the outside or from a refused or dead cell.
 ///
-/// Regular, rectilinear and curvilinear meshes give four nodes of its own to every face
-/// (opposite block faces share one corner pattern, so their windings do not both face out); a
-/// change of the geometry alone only recomputes the coordinates. Vertex-hexahedron meshes also
+/// Every face turns its right-hand normal into the cell that owns it. Regular, rectilinear and
+/// curvilinear meshes give four nodes of its own to every face; a change of the geometry alone
+/// only recomputes the coordinates. Vertex-hexahedron meshes also
 /// keep the faces between neighbours whose corners differ, merge exactly equal corner positions
 /// into one node, drop collapsed edges and rebuild on any change; a NaN corner makes extractSkin
 /// throw std::invalid_argument naming the cell and leaves the skin empty.

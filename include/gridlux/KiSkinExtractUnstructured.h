@@ -11,7 +11,9 @@
 /// Extracts the skin of an unstructured volume mesh of any cell kind: every facet of every
 /// accepted, live cell that no other accepted cell shares (two facets are the same face when they
 /// have the same set of node ids). The result is recomputed only when an input changed: a
-/// geometry change alone only moves the result's nodes.
+/// geometry change alone only moves the result's nodes. Skin faces turn their right-hand normals
+/// into the cell that owns them, as the cell's facet node lists do: the sub-triangles of a split
+/// facet are turned where they run against that list.
 ///
 /// Results are owned by the extractor and stay valid until the next extraction of the same kind or
 /// the extractor's deletion. The mesh, cell filters, data sets and tessellator passed in are

@@ -13,7 +13,8 @@ class KiTessellator;
 /// accepted, live cell whose neighbour across it is outside the block, refused, dead, missing
 /// (a null cell) or does not list the same nodes. No face table is built: a facet can only be
 /// shared with the cell next to it. Result nodes are the input nodes the skin uses, renumbered
-/// in order of first use; every polygon remembers its source cell i + j ni + k ni nj. For an
+/// in order of first use; every polygon remembers its source cell i + j ni + k ni nj. Every
+/// polygon keeps its cell's facet order, so its right-hand normal points into that cell. For an
 /// unstructured-ijk mesh the first live cell places the facets on the block sides by the
 /// iso-parametric coordinates of their nodes and every cell must number its facets alike: when
 /// that cell has other than one facet per block side (a facet on no side, two on one side, an

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gridlux/KxTimeStamp.h"
+#include "results/KeXSurfaceCellBeforeTessellation.h"
 
 KeLineTopologyBeforeTessellationI::KeLineTopologyBeforeTessellationI()
     : m_timeStamp(KxTimeStamp::getTimeStamp()) {}
@@ -35,13 +36,14 @@ std::size_t KeLineTopologyBeforeTessellationI::clear() {
 
 namespace {
 
-// Adds the edges of a surface cell: of its sub-triangles, else of its node ring.
-template <typename AddEdge>
+// Adds the edges of a surface cell: of its sub-triangles (as subTriangles reads them), else of
+// its node ring.
+template <typename SubTriangles, typename AddEdge>
 void addSurfaceCellEdges(const KiSurfaceCell& cell, std::vector<std::size_t>& scratch,
-                         AddEdge addEdge) {
+                         SubTriangles subTriangles, AddEdge addEdge) {
   const std::size_t n = cell.getNumNodes();
   scratch.assign(std::max<std::size_t>(24, 6 * n), 0);
-  const std::size_t numTriangles = cell.getSubTriangleNodesIndex(scratch);
+  const std::size_t numTriangles = subTriangles(scratch);
   if (3 * numTriangles > scratch.size()) {
     throw std::out_of_range("line topology: a cell reported more sub-triangles than it wrote");
   }
@@ -70,8 +72,18 @@ std::size_t endOf(const KiCell& cell) {
 void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(const KiSurfaceCell& cell,
                                                                std::size_t owner,
                                                                std::size_t facet) {
-  addSurfaceCellEdges(cell, m_scratch,
-                      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
+  addSurfaceCellEdges(
+      cell, m_scratch,
+      [&](std::vector<std::size_t>& out) { return cell.getSubTriangleNodesIndex(out); },
+      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
+    const KeXSkinCellBeforeTessellation& face, std::size_t owner, std::size_t facet) {
+  addSurfaceCellEdges(
+      face, m_scratch,
+      [&](std::vector<std::size_t>& out) { return face.getParentSubTriangleNodesIndex(out); },
+      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
@@ -99,7 +111,10 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
 
 void KeLineTopologyBeforeTessellationIFromSurface::addCellEdges(const KiSurfaceCell& cell,
                                                                 std::size_t owner) {
-  addSurfaceCellEdges(cell, m_scratch, [&](std::size_t a, std::size_t b) { addEdge(a, b, owner); });
+  addSurfaceCellEdges(
+      cell, m_scratch,
+      [&](std::vector<std::size_t>& out) { return cell.getSubTriangleNodesIndex(out); },
+      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner); });
 }
 
 void KeLineTopologyBeforeTessellationIFromSurface::buildCells() {

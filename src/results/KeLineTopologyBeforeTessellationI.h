@@ -12,6 +12,8 @@
 #include "gridlux/KeXLineTopologyExplicitI.h"
 #include "results/KeLineCellBeforeTessellation.h"
 
+class KeXSkinCellBeforeTessellation;
+
 // An edge met on a volume cell: owner cell in value, plus the owner's facet it was met on.
 // Equality and hash are KxEdge's: the two node ids only.
 class KxVCellEdge : public KxEdge {
@@ -112,6 +114,10 @@ class KeLineTopologyBeforeTessellationIFromVolume
   }
   // The edges of the cell's sub-triangles, or of its node ring without sub-triangles.
   void addCellEdges(const KiSurfaceCell& cell, std::size_t owner, std::size_t facet);
+  // The same for a skin face, its sub-triangles read as the parent winds them, so that the
+  // edges arrive in the same order whichever way the face is turned.
+  void addCellEdges(const KeXSkinCellBeforeTessellation& face, std::size_t owner,
+                    std::size_t facet);
   void buildCells() override;
 
  private:

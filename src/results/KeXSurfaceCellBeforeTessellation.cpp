@@ -5,6 +5,7 @@
 #include <cassert>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "results/KeInterpolatedGeometryI.h"
 #include "results/KxIdListDump.h"
@@ -115,27 +116,85 @@ std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(
 
 // Skin cell.
 
-KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell* parent,
-                                                             std::size_t parentCellIndex,
-                                                             std::size_t facet)
-    : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
-  readFacet();
+namespace {
+
+// Whether consistently wound triangles (node ids, three each) run against a facet's node list:
+// their border, walked from the facet's first node, meets the facet's previous node before its
+// next one. Undecided (false) when the border does not pass through the facet's nodes.
+bool runsAgainst(const std::vector<std::size_t>& facet, const std::vector<std::size_t>& triangles) {
+  if (facet.empty()) return false;
+  const std::size_t start = facet.front();
+  const auto next =
+      std::find_if(facet.begin(), facet.end(), [&](std::size_t id) { return id != start; });
+  const auto prev =
+      std::find_if(facet.rbegin(), facet.rend(), [&](std::size_t id) { return id != start; });
+  if (next == facet.end() || *next == *prev) return false;
+  using Edge = std::pair<std::size_t, std::size_t>;
+  thread_local std::vector<Edge> edges, border;
+  edges.clear();
+  for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      edges.emplace_back(triangles[t + k], triangles[t + (k + 1) % 3]);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  // Inner edges are met once each way; border edges once.
+  border.clear();
+  for (const Edge& e : edges) {
+    if (!std::binary_search(edges.begin(), edges.end(), Edge(e.second, e.first))) {
+      border.push_back(e);
+    }
+  }
+  std::size_t at = start;
+  for (std::size_t step = 0; step < border.size(); ++step) {
+    const auto it = std::lower_bound(border.begin(), border.end(), Edge(at, 0));
+    if (it == border.end() || it->first != at) return false;
+    at = it->second;
+    if (at == *next) return false;
+    if (at == *prev) return true;
+    if (at == start) return false;
+  }
+  return false;
 }
 
-void KeXSkinCellBeforeTessellation::readFacet() {
+}  // namespace
+
+KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(const KiVolumeCell* parent,
+                                                             std::size_t parentCellIndex,
+                                                             std::size_t facet, Winding winding)
+    : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex), m_facet(facet) {
+  readFacet(winding);
+}
+
+void KeXSkinCellBeforeTessellation::readFacet(Winding winding) {
   // Sized for the parent, in case it writes its facet triangulation by index. One buffer per
   // thread: a skin builds one such cell per face.
   thread_local std::vector<std::size_t> triangles;
-  triangles.assign(std::max<std::size_t>(24, 6 * m_parent->getNumNodes()), 0);
-  if (m_parent->getSubTriangleNodesIndex(m_facet, triangles) == 0) {
+  const std::size_t numNodes = m_parent->getNumNodes();
+  triangles.assign(std::max<std::size_t>(24, 6 * numNodes), 0);
+  const std::size_t numTriangles = m_parent->getSubTriangleNodesIndex(m_facet, triangles);
+  if (numTriangles == 0) {
     m_parent->appendNodesIndexOfFacet(m_facet, m_nodeIds);
+    return;
   }
+  if (winding != Winding::kAsFacet) return;
+  thread_local std::vector<std::size_t> facetIds, triangleIds;
+  facetIds.clear();
+  m_parent->appendNodesIndexOfFacet(m_facet, facetIds);
+  triangleIds.clear();
+  const std::size_t count = std::min(3 * numTriangles, triangles.size() / 3 * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    // A triangle naming no node of the parent leaves the winding undecided.
+    if (triangles[i] >= numNodes) return;
+    triangleIds.push_back(m_parent->getNodeIndex(triangles[i]));
+  }
+  m_turned = runsAgainst(facetIds, triangleIds);
 }
 
 KeXSkinCellBeforeTessellation::KeXSkinCellBeforeTessellation(
     const KiVolumeTopologyExplicitI& topology, const KiVolumeCell* parent,
-    std::size_t parentCellIndex, std::size_t facet)
-    : KeXSkinCellBeforeTessellation(parent, parentCellIndex, facet) {
+    std::size_t parentCellIndex, std::size_t facet, Winding winding)
+    : KeXSkinCellBeforeTessellation(parent, parentCellIndex, facet, winding) {
   m_sourceTopology = &topology;
 }
 
@@ -163,6 +222,17 @@ KbVec3<double> KeXSkinCellBeforeTessellation::getIsoParametricCoord(std::size_t 
 }
 
 std::size_t KeXSkinCellBeforeTessellation::getSubTriangleNodesIndex(
+    std::vector<std::size_t>& triangleNodes) const {
+  const std::size_t numTriangles = getParentSubTriangleNodesIndex(triangleNodes);
+  if (m_turned) {
+    const std::size_t count = std::min(numTriangles, triangleNodes.size() / 3);
+    for (std::size_t t = 0; t < count; ++t)
+      std::swap(triangleNodes[3 * t + 1], triangleNodes[3 * t + 2]);
+  }
+  return numTriangles;
+}
+
+std::size_t KeXSkinCellBeforeTessellation::getParentSubTriangleNodesIndex(
     std::vector<std::size_t>& triangleNodes) const {
   return parent()->getSubTriangleNodesIndex(m_facet, triangleNodes);
 }

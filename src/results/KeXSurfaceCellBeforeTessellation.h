@@ -128,15 +128,21 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
 // into sub-triangles stores none, and the cell then answers with the parent's own nodes.
 class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
  public:
+  // How the sub-triangles of a split facet are wound: as the parent winds them, or like the
+  // facet's node list (which faces into a volume cell), each triangle turned when the parent's
+  // run the other way. Kernels differ: the quadratic hexahedra and wedge wind theirs out of the
+  // cell, the quadratic tetrahedron into it.
+  enum class Winding { kAsParent, kAsFacet };
+
   // No parent: the placeholder of a face whose cell the topology no longer has.
   KeXSkinCellBeforeTessellation() : KeXSurfaceCellBeforeTessellationFromVolume(nullptr, 0) {}
   KeXSkinCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
-                                std::size_t facet);
+                                std::size_t facet, Winding winding = Winding::kAsParent);
   // parent is topology's cell parentCellIndex as just fetched; later uses fetch it again from
   // topology (borrowed), so a refilled cell object is read with the right content.
   KeXSkinCellBeforeTessellation(const KiVolumeTopologyExplicitI& topology,
                                 const KiVolumeCell* parent, std::size_t parentCellIndex,
-                                std::size_t facet);
+                                std::size_t facet, Winding winding = Winding::kAsParent);
   KeXSkinCellBeforeTessellation(const KeXSkinCellBeforeTessellation&) = default;
   KeXSkinCellBeforeTessellation& operator=(const KeXSkinCellBeforeTessellation&) = default;
   KeXSkinCellBeforeTessellation(KeXSkinCellBeforeTessellation&&) noexcept = default;
@@ -151,13 +157,20 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
   // The parent's coordinate of the parent node that sits at position i of this cell.
   // @throw std::logic_error when the facet's node is not a node of the parent
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
-  // The parent's sub-triangles of the facet (local indices of the parent).
+  // The parent's sub-triangles of the facet (local indices of the parent), wound as the cell
+  // was built to wind them.
   std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override;
+  // The same triangles as the parent winds them.
+  std::size_t getParentSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const;
   std::size_t getFacet() const { return m_facet; }
+  // True when getSubTriangleNodesIndex turns the parent's triangles.
+  bool isTurned() const { return m_turned; }
 
  private:
-  // Stores the facet's ids unless the parent splits the facet into sub-triangles.
-  void readFacet();
+  // Stores the facet's ids unless the parent splits the facet into sub-triangles; with
+  // Winding::kAsFacet, decides whether those triangles are to be turned.
+  void readFacet(Winding winding);
 
   std::size_t m_facet = 0;
+  bool m_turned = false;
 };

@@ -69,7 +69,8 @@ void KeSkinTopologyBeforeTessellationI::addFaces(const KxSkinFaces& faces) {
         // The pass only keeps faces of cells it was given; a topology that changed since then
         // and no longer has the cell contributes nothing.
         if (parent == nullptr) return;
-        new (m_cells + m_numCells) Cell(topology, parent, face.getOwnerCell(), face.facetIndex);
+        new (m_cells + m_numCells)
+            Cell(topology, parent, face.getOwnerCell(), face.facetIndex, Cell::Winding::kAsFacet);
         ++m_numCells;
       });
     } catch (...) {
@@ -102,7 +103,8 @@ void KeSkinTopologyBeforeTessellationI::addFaces(const KxSkinFaces& faces) {
                 lost.store(true, std::memory_order_relaxed);
                 new (cell) Cell();
               } else {
-                new (cell) Cell(topology, parent, face.getOwnerCell(), face.facetIndex);
+                new (cell) Cell(topology, parent, face.getOwnerCell(), face.facetIndex,
+                                Cell::Winding::kAsFacet);
               }
               ++cell;
               ++count;

@@ -29,7 +29,8 @@ class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
   // New stamp, no cell.
   void clear() override;
 
-  // Replaces the cells by one per face, in the faces' order: facet facetIndex of the owner cell.
+  // Replaces the cells by one per face, in the faces' order: facet facetIndex of the owner cell,
+  // its sub-triangles wound like the facet's node list (into the cell).
   // The runs of a parallel pass are turned into cells in parallel on the module's arena, each
   // thread constructing (and so first touching) the cells of its runs; such cells are also
   // destroyed in parallel. If a cell throws while being built, no cell is left.

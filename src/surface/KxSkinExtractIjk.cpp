@@ -78,16 +78,24 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
 }
 
 void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj,
-                            std::size_t pk) {
+                            std::size_t pk, bool ownerAbove) {
+  // The corner lists below run with their normal towards the lower index; a face whose cell
+  // lies above it is turned, its first corner kept.
+  static constexpr int kOrder[2][4] = {{0, 1, 2, 3}, {0, 3, 2, 1}};
+  const int* order = kOrder[ownerAbove ? 1 : 0];
   if (m_topologyChanged) {
     const std::size_t si = m_ni + 1, sij = (m_ni + 1) * (m_nj + 1);
     std::vector<std::size_t> input(4);
-    for (int n = 0; n < 4; ++n) input[n] = c[n][0] + c[n][1] * si + c[n][2] * sij;
+    for (int n = 0; n < 4; ++n) {
+      const std::size_t* corner = c[order[n]];
+      input[n] = corner[0] + corner[1] * si + corner[2] * sij;
+    }
     m_skin.addSkinFace(KePolygonCell(4 * m_numFaces, 4), KePolygonCell(std::move(input)),
                        pi + pj * m_ni + pk * m_ni * m_nj);
   }
   for (int n = 0; n < 4; ++n) {
-    m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(c[n][0], c[n][1], c[n][2]));
+    const std::size_t* corner = c[order[n]];
+    m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(corner[0], corner[1], corner[2]));
   }
   ++m_numFaces;
 }
@@ -104,7 +112,7 @@ void KxSkinExtractIjk::buildBlockSkin() {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {
         emit({{i, j, k}, {i, j, k + 1}, {i, j + 1, k + 1}, {i, j + 1, k}}, i == 0 ? 0 : ni - 1, j,
-             k);
+             k, i == 0);
       }
     }
   }
@@ -112,7 +120,7 @@ void KxSkinExtractIjk::buildBlockSkin() {
     for (std::size_t i = 0; i < ni; ++i) {
       for (std::size_t k = 0; k < nk; ++k) {
         emit({{i, j, k}, {i + 1, j, k}, {i + 1, j, k + 1}, {i, j, k + 1}}, i, j == 0 ? 0 : nj - 1,
-             k);
+             k, j == 0);
       }
     }
   }
@@ -120,7 +128,7 @@ void KxSkinExtractIjk::buildBlockSkin() {
     for (std::size_t i = 0; i < ni; ++i) {
       for (std::size_t j = 0; j < nj; ++j) {
         emit({{i, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, {i + 1, j, k}}, i, j,
-             k == 0 ? 0 : nk - 1);
+             k == 0 ? 0 : nk - 1, k == 0);
       }
     }
   }
@@ -134,15 +142,18 @@ void KxSkinExtractIjk::buildFilteredSkin(const KiCellFilterIjk& filter) {
         const bool a = filter.acceptCell(i, j, k);
         bool b = i > 0 && filter.acceptCell(i - 1, j, k);
         if (a != b) {
-          emit({{i, j, k}, {i, j, k + 1}, {i, j + 1, k + 1}, {i, j + 1, k}}, a ? i : i - 1, j, k);
+          emit({{i, j, k}, {i, j, k + 1}, {i, j + 1, k + 1}, {i, j + 1, k}}, a ? i : i - 1, j, k,
+               a);
         }
         b = j > 0 && filter.acceptCell(i, j - 1, k);
         if (a != b) {
-          emit({{i, j, k}, {i + 1, j, k}, {i + 1, j, k + 1}, {i, j, k + 1}}, i, a ? j : j - 1, k);
+          emit({{i, j, k}, {i + 1, j, k}, {i + 1, j, k + 1}, {i, j, k + 1}}, i, a ? j : j - 1, k,
+               a);
         }
         b = k > 0 && filter.acceptCell(i, j, k - 1);
         if (a != b) {
-          emit({{i, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, {i + 1, j, k}}, i, j, a ? k : k - 1);
+          emit({{i, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, {i + 1, j, k}}, i, j, a ? k : k - 1,
+               a);
         }
       }
     }
@@ -150,21 +161,21 @@ void KxSkinExtractIjk::buildFilteredSkin(const KiCellFilterIjk& filter) {
   for (std::size_t j = 0; j < nj; ++j) {
     for (std::size_t k = 0; k < nk; ++k) {
       if (filter.acceptCell(ni - 1, j, k)) {
-        emit({{ni, j, k}, {ni, j, k + 1}, {ni, j + 1, k + 1}, {ni, j + 1, k}}, ni - 1, j, k);
+        emit({{ni, j, k}, {ni, j, k + 1}, {ni, j + 1, k + 1}, {ni, j + 1, k}}, ni - 1, j, k, false);
       }
     }
   }
   for (std::size_t i = 0; i < ni; ++i) {
     for (std::size_t k = 0; k < nk; ++k) {
       if (filter.acceptCell(i, nj - 1, k)) {
-        emit({{i, nj, k}, {i + 1, nj, k}, {i + 1, nj, k + 1}, {i, nj, k + 1}}, i, nj - 1, k);
+        emit({{i, nj, k}, {i + 1, nj, k}, {i + 1, nj, k + 1}, {i, nj, k + 1}}, i, nj - 1, k, false);
       }
     }
   }
   for (std::size_t i = 0; i < ni; ++i) {
     for (std::size_t j = 0; j < nj; ++j) {
       if (filter.acceptCell(i, j, nk - 1)) {
-        emit({{i, j, nk}, {i, j + 1, nk}, {i + 1, j + 1, nk}, {i + 1, j, nk}}, i, j, nk - 1);
+        emit({{i, j, nk}, {i, j + 1, nk}, {i + 1, j + 1, nk}, {i + 1, j, nk}}, i, j, nk - 1, false);
       }
     }
   }

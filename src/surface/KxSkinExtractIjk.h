@@ -13,9 +13,10 @@
 // The skin of a block of ni x nj x nk hexahedra over the lattice nodes i + j (ni + 1) + k (ni +
 // 1)(nj + 1). Every face gets four nodes of its own (4q to 4q + 3 for face q); the skin also
 // keeps, per face, the input node ids of its corners and the cell behind it, from which data sets
-// are carried. Without filter and dead cells the six block sides are emitted in the order i = 0,
-// i = ni, j = 0, j = nj, k = 0, k = nk; otherwise one walk emits every face between an accepted
-// cell and a refused one or the outside. A change of the geometry alone recomputes the
+// are carried. Every face's right-hand normal points into its parent cell. Without filter and
+// dead cells the six block sides are emitted in the order i = 0, i = ni, j = 0, j = nj, k = 0,
+// k = nk; otherwise one walk emits every face between an accepted cell and a refused one or the
+// outside. A change of the geometry alone recomputes the
 // coordinates of the same faces. A block with an extent of 0 has an empty skin and reads nothing.
 class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
  public:
@@ -42,8 +43,11 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   void build(const KiCellFilterIjk* filter);
   void buildBlockSkin();
   void buildFilteredSkin(const KiCellFilterIjk& filter);
-  // Emits one face over the lattice nodes c[0..3] (i, j, k each) with parent cell (pi, pj, pk).
-  void emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj, std::size_t pk);
+  // Emits one face over the lattice nodes c[0..3] (i, j, k each), listed with their normal
+  // towards the lower index, with parent cell (pi, pj, pk); ownerAbove: the parent lies on the
+  // higher side, and the face is turned so that its normal points into the parent.
+  void emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj, std::size_t pk,
+            bool ownerAbove);
   template <typename R, typename T>
   const R& mapSet(const KiDataSetIjk<T>& dataSet, R* result);
 
