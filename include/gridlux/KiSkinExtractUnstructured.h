@@ -29,9 +29,10 @@
 ///   inside a facet); a cell filter (acceptCell, getTimeStamp); a tessellator; for
 ///   extractScalarSet and extractVec3Set, the set's get, getBinding, getName and getTimeStamp.
 /// - Called from several threads at once by the parallel passes: the topology's getCell and
-///   isDead, the cell filter's acceptCell, each cell's getNumNodes, getNodeIndex, getNumFacets and
-///   appendNodesIndexOfFacet (face pass, owner check, skin faces), and the geometry's getCoord
-///   (the tessellation of the skin). Every other call comes from the calling thread.
+///   isDead, the cell filter's acceptCell, each cell's getNumNodes, getNodeIndex, getNumFacets,
+///   appendNodesIndexOfFacet and getSubTriangleNodesIndex (face pass, owner check, skin faces),
+///   and the geometry's getCoord (the tessellation of the skin). Every other call comes from the
+///   calling thread.
 /// - getCell may return one object per thread (one in all for a serial extraction), refilled by
 ///   every call: each thread finishes with a cell before it asks for the next. The skin faces
 ///   keep the object of their cell for the tessellator, so a topology whose cells have facets
