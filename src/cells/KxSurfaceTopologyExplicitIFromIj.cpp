@@ -1,8 +1,21 @@
 // One-id surface topology view of a structured surface topology.
 #include "cells/KxSurfaceTopologyExplicitIFromIj.h"
 
+#include "framework/KxGridCounts.h"
+
+namespace {
+
+constexpr const char* kWho = "surface topology view";
+
+const KiTopologyIj& checked(const KiTopologyIj& topology) {
+  KxGridCounts::of(kWho, topology);
+  return topology;
+}
+
+}  // namespace
+
 KxSurfaceTopologyExplicitIFromIj::KxSurfaceTopologyExplicitIFromIj(const KiTopologyIj& topology)
-    : KxIToIj(topology.getNumCellsI(), true),
+    : KxIToIj(checked(topology).getNumCellsI(), true),
       m_numCellsJ(topology.getNumCellsJ()),
       m_topology(topology) {}
 
@@ -18,6 +31,7 @@ KxSurfaceTopologyExplicitIFromIj::KxSurfaceTopologyExplicitIFromIj(
       m_cell(other.m_cell) {}
 
 void KxSurfaceTopologyExplicitIFromIj::update() {
+  KxGridCounts::of(kWho, m_topology);
   KxIToIj::update(m_topology.getNumCellsI());
   m_numCellsJ = m_topology.getNumCellsJ();
 }

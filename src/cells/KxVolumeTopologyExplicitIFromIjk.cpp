@@ -1,11 +1,25 @@
 // One-id volume topology views of structured, hexahedron-ijk and unstructured-ijk topologies.
 #include "cells/KxVolumeTopologyExplicitIFromIjk.h"
 
+#include "framework/KxGridCounts.h"
+
+namespace {
+
+constexpr const char* kWho = "volume topology view";
+
+const KiTopologyIjk& checked(const KiTopologyIjk& topology) {
+  KxGridCounts::of(kWho, topology);
+  return topology;
+}
+
+}  // namespace
+
 KxVolumeTopologyExplicitIFromIjk::KxVolumeTopologyExplicitIFromIjk(const KiTopologyIjk& topology)
-    : KxVolumeTopologyExplicitIjk(topology),
+    : KxVolumeTopologyExplicitIjk(checked(topology)),
       KxIToIjk(topology.getNumCellsI(), topology.getNumCellsJ(), true) {}
 
 void KxVolumeTopologyExplicitIFromIjk::update() {
+  KxGridCounts::of(kWho, m_topology);
   KxIToIjk::update(m_topology.getNumCellsI(), m_topology.getNumCellsJ());
 }
 

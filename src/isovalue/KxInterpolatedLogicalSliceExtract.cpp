@@ -9,6 +9,7 @@
 #include "cells/KxGeometryIFromVolumeRectilinear.h"
 #include "cells/KxGeometryIFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxGridCounts.h"
 
 namespace {
 
@@ -27,13 +28,8 @@ std::size_t cellCount(int axis, const KiTopologyIjk& topology) {
   }
 }
 
-// The node counts (n + 1) of the three axes must multiply within size_t.
-void checkNodeCount(std::size_t ni, std::size_t nj, std::size_t nk) {
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-  if (ni == kMax || nj == kMax || nk == kMax) {
-    throw std::length_error("KxInterpolatedLogicalSliceExtract: node count overflows size_t");
-  }
-  KxIjkToI::getCount(ni + 1, nj + 1, nk + 1);
+void checkCounts(std::size_t ni, std::size_t nj, std::size_t nk) {
+  KxGridCounts::of("KxInterpolatedLogicalSliceExtract", ni, nj, nk);
 }
 
 // A leaf's geometry view of mesh with its current cell counts.
@@ -119,7 +115,7 @@ KxInterpolatedLogicalSliceExtract::KxInterpolatedLogicalSliceExtract(
       m_fraction(static_cast<double>(std::rand())) {
   const std::size_t ni = topology.getNumCellsI();
   const std::size_t nj = topology.getNumCellsJ();
-  checkNodeCount(ni, nj, topology.getNumCellsK());
+  checkCounts(ni, nj, topology.getNumCellsK());
   m_nodeIndex = KxIjkToI(ni, nj, false);
   m_cellIndex = KxIjkToI(ni, nj, true);
 }
@@ -130,7 +126,7 @@ void KxInterpolatedLogicalSliceExtract::refreshCounts() {
   const std::size_t ni = m_topology->getNumCellsI();
   const std::size_t nj = m_topology->getNumCellsJ();
   const std::size_t nk = m_topology->getNumCellsK();
-  checkNodeCount(ni, nj, nk);
+  checkCounts(ni, nj, nk);
   m_nodeIndex = KxIjkToI(ni, nj, false);
   m_cellIndex = KxIjkToI(ni, nj, true);
   m_view->update(ni, nj, nk);

@@ -4,8 +4,15 @@
 #include <cstdlib>
 
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
+
+namespace {
+
+constexpr const char* kWho = "interpolated logical slice";
+
+}  // namespace
 
 // The layer filter.
 
@@ -24,7 +31,7 @@ bool KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::acceptCe
 void KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::reset(std::size_t ni,
                                                                               std::size_t nj,
                                                                               std::size_t nk) {
-  const std::size_t count = KxIjkToI::getCount(ni, nj, nk);
+  const std::size_t count = KxGridCounts::of(kWho, ni, nj, nk).cells;
   static_cast<KxIjkToI&>(*this) = KxIjkToI(ni, nj, true);
   m_bits.assign(count, false);
   m_timeStamp = KxTimeStamp::getTimeStamp();
@@ -78,6 +85,7 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::
 const KiSurfaceMeshUnstructured&
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlice(
     KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter) {
+  KxGridCounts::of(kWho, *m_topology);
   const int axisValue = static_cast<int>(axis);
   const KxFractionalSliceLayer split =
       KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
@@ -98,8 +106,8 @@ void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
   const std::size_t ni = m_topology->getNumCellsI();
   const std::size_t nj = m_topology->getNumCellsJ();
   const std::size_t nk = m_topology->getNumCellsK();
+  KxGridCounts::of(kWho, ni, nj, nk);
   const KxIjkToI cellIndex(ni, nj, true);
-  KxIjkToI::getCount(ni, nj, nk);
 
   // Read the layer first: nothing changes until every accepted cell has given its values.
   m_layerCells.clear();

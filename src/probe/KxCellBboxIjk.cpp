@@ -1,7 +1,7 @@
 // Cell boxes of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellBboxIjk.h"
 
-#include <stdexcept>
+#include "framework/KxGridCounts.h"
 
 KxCellBboxIjk::StorageManagerIjk::StorageManagerIjk(const KiTopologyIjk& topology)
     : m_topology(&topology) {}
@@ -11,9 +11,7 @@ void KxCellBboxIjk::StorageManagerIjk::setCalculator(
   const std::size_t ni = m_topology->getNumCellsI();
   const std::size_t nj = m_topology->getNumCellsJ();
   const std::size_t nk = m_topology->getNumCellsK();
-  if ((ni != 0 && nj > SIZE_MAX / ni) || (ni * nj != 0 && nk > SIZE_MAX / (ni * nj))) {
-    throw std::length_error("cell octree: the mesh's cell counts overflow");
-  }
+  KxGridCounts::of("cell octree", ni, nj, nk);
   m_ni = ni;
   m_nj = nj;
   m_nk = nk;

@@ -1,10 +1,9 @@
 // Cell octrees of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellOctreeIjk.h"
 
-#include <stdexcept>
-
 #include "cells/KxGeometryIFromIjk.h"
 #include "cells/KxVolumeTopologyExplicitIjk.h"
+#include "framework/KxGridCounts.h"
 #include "probe/KxCellBboxIjk.h"
 
 std::size_t KxCellOctreeIjk::getNumCells() const {
@@ -16,9 +15,7 @@ void KxCellOctreeIjk::insertAllCells() {
   const std::size_t ni = m_topologyIjk->getNumCellsI();
   const std::size_t nj = m_topologyIjk->getNumCellsJ();
   const std::size_t nk = m_topologyIjk->getNumCellsK();
-  if ((ni != 0 && nj > SIZE_MAX / ni) || (ni * nj != 0 && nk > SIZE_MAX / (ni * nj))) {
-    throw std::length_error("cell octree: the mesh's cell counts overflow");
-  }
+  KxGridCounts::of("cell octree", ni, nj, nk);
   m_strideJ = ni;
   m_strideK = ni * nj;
   const bool hasDead = m_topologyIjk->hasDeadCells();

@@ -1,6 +1,7 @@
 // What the point probes of surface meshes addressed by (i, j) share.
 #include "probe/KxPointProbeIj.h"
 
+#include "framework/KxGridCounts.h"
 #include "gridlux/KxQuadrangleCellExtract.h"
 #include "probe/KxUndefinedId.h"
 
@@ -38,6 +39,10 @@ bool KxPointProbeIj::probeFromCellIndex(const KbVec3<double>& point, std::size_t
 void KxPointProbeIj::setBilinearWeights(double u, double v, std::vector<double>& weights) {
   if (weights.size() < 4) weights.resize(4, 0.0);
   KxQuadrangleCellExtract::getWeight(KbVec3<double>(u, v, 0.0), weights);
+}
+
+void KxPointProbeIj::checkCounts() const {
+  KxGridCounts::of("point probe", getMesh()->getTopology());
 }
 
 bool KxPointProbeIj::setNotFound() {

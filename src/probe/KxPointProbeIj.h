@@ -33,6 +33,8 @@ class KxPointProbeIj : public virtual KiPointProbeIj {
  protected:
   KxPointProbeIj();
 
+  // std::length_error when the mesh's counts overflow size_t; called before anything changes.
+  void checkCounts() const;
   bool setNotFound();
   // Stores a cell located by arithmetic unless it is dead or refused.
   bool setFound(std::size_t i, std::size_t j, double u, double v, const KiCellFilterIj* filter);

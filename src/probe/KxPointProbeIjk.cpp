@@ -1,6 +1,7 @@
 // What the point probes of volume meshes addressed by (i, j, k) share.
 #include "probe/KxPointProbeIjk.h"
 
+#include "framework/KxGridCounts.h"
 #include "framework/KxTriplet.h"
 #include "gridlux/KxHexahedronCellExtract.h"
 #include "probe/KxFinitePoint.h"
@@ -53,6 +54,10 @@ bool KxPointProbeIjk::probeFromCellIndex(const KbVec3<double>& point, std::size_
 }
 
 void KxPointProbeIjk::update() {}
+
+void KxPointProbeIjk::checkCounts() const {
+  KxGridCounts::of("point probe", getMesh()->getTopology());
+}
 
 void KxPointProbeIjk::setTrilinearWeights(double u, double v, double w,
                                           std::vector<double>& weights) {

@@ -40,6 +40,8 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
  protected:
   KxPointProbeIjk();
 
+  // std::length_error when the mesh's counts overflow size_t; called before anything changes.
+  void checkCounts() const;
   // Forgets the answer; returns false.
   bool setNotFound();
   // Whether (i, j, k) names a cell of the mesh's current counts.

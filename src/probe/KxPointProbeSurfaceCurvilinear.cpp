@@ -44,12 +44,14 @@ bool KxPointProbeSurfaceCurvilinear::probeInner(const KbVec3<double>& point, std
 
 bool KxPointProbeSurfaceCurvilinear::probe(const KbVec3<double>& point,
                                            const KiCellFilterIj* cellFilter) {
+  checkCounts();
   return probeInner(point, UNDEFINED_ID, cellFilter);
 }
 
 bool KxPointProbeSurfaceCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                    std::size_t j,
                                                    const KiCellFilterIj* cellFilter) {
+  checkCounts();
   const KiTopologyIj& topology = m_mesh->getTopology();
   const std::size_t ni = topology.getNumCellsI();
   const bool inside = i < ni && j < topology.getNumCellsJ();

@@ -13,6 +13,7 @@ KxPointProbeSurfaceRectilinear::~KxPointProbeSurfaceRectilinear() = default;
 
 bool KxPointProbeSurfaceRectilinear::probe(const KbVec3<double>& point,
                                            const KiCellFilterIj* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   const KiSurfaceGeometryRectilinear& geometry = m_mesh->getGeometry();
   const KxPlaneAxes axes = KxPlaneAxes::fromNormal(geometry.getNormal());

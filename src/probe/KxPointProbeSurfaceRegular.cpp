@@ -19,6 +19,7 @@ KxPointProbeSurfaceRegular::~KxPointProbeSurfaceRegular() = default;
 
 bool KxPointProbeSurfaceRegular::probe(const KbVec3<double>& point,
                                        const KiCellFilterIj* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   const KiGeometryRegular& geometry = m_mesh->getGeometry();
   const KbVec3<double> min = geometry.getMin();

@@ -13,6 +13,7 @@ KxPointProbeVolumeCurvilinear::~KxPointProbeVolumeCurvilinear() = default;
 
 bool KxPointProbeVolumeCurvilinear::probe(const KbVec3<double>& point,
                                           const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   return setFoundCell(m_octree->findCell(point, m_weights, cellFilter));
 }
@@ -20,6 +21,7 @@ bool KxPointProbeVolumeCurvilinear::probe(const KbVec3<double>& point,
 bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                   std::size_t j, std::size_t k,
                                                   const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (takeHint(point, i, j, k, cellFilter)) {
     const KiTopologyIjk& topology = m_mesh->getTopology();
     const KxVolumeTopologyExplicitIjk view(topology);

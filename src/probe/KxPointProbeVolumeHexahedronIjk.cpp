@@ -18,6 +18,7 @@ KxPointProbeVolumeHexahedronIjk::~KxPointProbeVolumeHexahedronIjk() = default;
 
 bool KxPointProbeVolumeHexahedronIjk::probe(const KbVec3<double>& point,
                                             const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   return setFoundCell(m_octree->findCell(point, m_weights, cellFilter));
 }
@@ -25,6 +26,7 @@ bool KxPointProbeVolumeHexahedronIjk::probe(const KbVec3<double>& point,
 bool KxPointProbeVolumeHexahedronIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                     std::size_t j, std::size_t k,
                                                     const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (takeHint(point, i, j, k, cellFilter)) {
     const KiHexahedronTopologyExplicitIjk& topology = m_hexahedronMesh->getTopology();
     if (!topology.hasDeadCells() || !topology.isDead(i, j, k)) {

@@ -12,6 +12,7 @@ KxPointProbeVolumeRectilinear::~KxPointProbeVolumeRectilinear() = default;
 
 bool KxPointProbeVolumeRectilinear::probe(const KbVec3<double>& point,
                                           const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   const KiGeometryRectilinear& geometry = m_mesh->getGeometry();
   const KiTopologyIjk& topology = m_mesh->getTopology();

@@ -36,6 +36,7 @@ std::size_t KxPointProbeVolumeRegular::locateOnAxis(double x, std::size_t n, dou
 
 bool KxPointProbeVolumeRegular::probe(const KbVec3<double>& point,
                                       const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   if (!kxIsFinitePoint(point)) return setNotFound();
   const KiGeometryRegular& geometry = m_mesh->getGeometry();
   const KbVec3<double> min = geometry.getMin();

@@ -83,12 +83,14 @@ bool KxPointProbeVolumeUnstructuredIjk::probeInner(const KbVec3<double>& point, 
 
 bool KxPointProbeVolumeUnstructuredIjk::probe(const KbVec3<double>& point,
                                               const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   return probeInner(point, UNDEFINED_ID, cellFilter);
 }
 
 bool KxPointProbeVolumeUnstructuredIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
                                                       std::size_t j, std::size_t k,
                                                       const KiCellFilterIjk* cellFilter) {
+  checkCounts();
   std::size_t index = UNDEFINED_ID;
   if (isInsideCounts(i, j, k)) {
     const KiTopologyIjk& topology = m_mesh->getTopology();

@@ -2,12 +2,10 @@
 #include "results/KxPerCellToPerNodeExtractIj.h"
 
 #include <cstddef>
-#include <limits>
-#include <stdexcept>
 #include <vector>
 
+#include "framework/KxGridCounts.h"
 #include "gridlux/KiTopology.h"
-#include "gridlux/KxIjToI.h"
 
 namespace {
 
@@ -18,11 +16,7 @@ struct NodeGrid {
   std::vector<T> values;
 };
 
-std::size_t nodeCount(std::size_t n) {
-  if (n == std::numeric_limits<std::size_t>::max())
-    throw std::length_error("per-cell to per-node conversion: node count overflows size_t");
-  return n + 1;
-}
+constexpr const char* kWho = "per-cell to per-node conversion";
 
 // Node means of the live cells around each node. Every live cell is read once; within a node
 // the values are summed in the order of the offsets (0,0), (0,-1), (-1,0), (-1,-1), then divided
@@ -33,8 +27,9 @@ NodeGrid<T> averageCellValues(const KiTopologyIj& topology, const KiDataSetIj<T>
   grid.ni = topology.getNumCellsI();
   grid.nj = topology.getNumCellsJ();
   const std::size_t ni = grid.ni, nj = grid.nj;
-  const std::size_t nodes = KxIjToI::getCount(nodeCount(ni), nodeCount(nj));
-  const std::size_t cells = ni * nj;
+  const KxGridCounts counts = KxGridCounts::of(kWho, ni, nj);
+  const std::size_t nodes = counts.nodes;
+  const std::size_t cells = counts.cells;
 
   std::vector<char> live(cells, 1);
   if (cells != 0 && topology.hasDeadCells()) {

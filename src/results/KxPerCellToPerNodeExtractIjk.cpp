@@ -2,13 +2,11 @@
 #include "results/KxPerCellToPerNodeExtractIjk.h"
 
 #include <cstddef>
-#include <limits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "framework/KxGridCounts.h"
 #include "gridlux/KiTopology.h"
-#include "gridlux/KxIjkToI.h"
 
 namespace {
 
@@ -19,11 +17,7 @@ struct NodeGrid {
   std::vector<T> values;
 };
 
-std::size_t nodeCount(std::size_t n) {
-  if (n == std::numeric_limits<std::size_t>::max())
-    throw std::length_error("per-cell to per-node conversion: node count overflows size_t");
-  return n + 1;
-}
+constexpr const char* kWho = "per-cell to per-node conversion";
 
 // Node means of the live cells around each node. Every live cell is read once; within a node
 // the values are summed in the order of the offsets (0,0,0), (0,0,-1), (0,-1,0), (-1,0,0),
@@ -35,8 +29,9 @@ NodeGrid<T> averageCellValues(const KiTopologyIjk& topology, const KiDataSetIjk<
   grid.nj = topology.getNumCellsJ();
   grid.nk = topology.getNumCellsK();
   const std::size_t ni = grid.ni, nj = grid.nj, nk = grid.nk;
-  const std::size_t nodes = KxIjkToI::getCount(nodeCount(ni), nodeCount(nj), nodeCount(nk));
-  const std::size_t cells = ni * nj * nk;
+  const KxGridCounts counts = KxGridCounts::of(kWho, ni, nj, nk);
+  const std::size_t nodes = counts.nodes;
+  const std::size_t cells = counts.cells;
 
   std::vector<char> live(cells, 1);
   if (cells != 0 && topology.hasDeadCells()) {

@@ -6,6 +6,7 @@
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxExtractor.h"
+#include "framework/KxGridCounts.h"
 #include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedSurfaceMeshCurvilinear.h"
 #include "gridlux/KeXtractedSurfaceMeshRectilinear.h"
@@ -37,6 +38,7 @@ class KxLogicalSliceExtractStructured : public Interface,
         sliceIndex == m_sliceIndex && node == m_nodeLayer) {
       return m_result;
     }
+    KxGridCounts::of("logical slice", topology);
     beginCallback(true, true, false);
     m_upToDate = false;
     m_result.clear();

@@ -3,6 +3,7 @@
 
 #include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
 #include "isovalue/KxBindingCheck.h"
 #include "probe/KxCellNodeIdCheck.h"
@@ -36,6 +37,7 @@ void KxLogicalSliceExtractUnstructuredIjk::attach(const KiVolumeMeshUnstructured
 const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractLogicalSlice(
     KiSliceAxis axis, std::size_t sliceIndex, bool upperFace, const KiCellFilterIjk* cellFilter) {
   const KiVolumeTopologyExplicitIjk& topology = m_mesh->getTopology();
+  KxGridCounts::of("logical slice", topology);
   const KxDeadCellFilterScopeIjk scope(topology, cellFilter);
   const KiCellFilterIjk* filter = scope.get();
   KxLogicalSliceParameters& record = *m_parameters;

@@ -4,6 +4,7 @@
 #include "cells/KxDataSetIFromIj.h"
 #include "cells/KxGeometryIFromSurfaceRectilinear.h"
 #include "cells/KxGeometryIFromSurfaceRegular.h"
+#include "framework/KxGridCounts.h"
 #include "surface/KxOutlineSetFill.h"
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
@@ -34,6 +35,7 @@ const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFil
   if (!topologyChanged && !geometryChanged) return m_result;
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
+  KxGridCounts::of("outline", ni, nj);
   if (ni == 0 || nj == 0) {
     beginCallback(true, true, false);
     m_result.clear();
@@ -41,7 +43,6 @@ const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFil
     endCallback(true, true, false);
     return m_result;
   }
-  kxLatticeNodeCount(ni, nj, 0);
   // The views keep box, axes and strides: refreshed for a moved or resized mesh.
   m_view->update(ni, nj);
   m_ni = ni;

@@ -6,6 +6,7 @@
 #include "cells/KxGeometryIjkFromVolumeRectilinear.h"
 #include "cells/KxGeometryIjkFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxGridCounts.h"
 #include "surface/KxOutlineSetFill.h"
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
@@ -44,6 +45,7 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
                     nk = m_topology.getNumCellsK();
+  KxGridCounts::of("outline", ni, nj, nk);
   if (ni == 0 || nj == 0 || nk == 0) {
     beginCallback(true, true, false);
     m_result.clear();
@@ -51,7 +53,6 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
     endCallback(true, true, false);
     return m_result;
   }
-  kxLatticeNodeCount(ni, nj, nk);
   // A view derived from the counts or the box follows a moved or resized mesh.
   if (m_view != nullptr) m_view->update(ni, nj, nk);
   m_n[0] = ni;

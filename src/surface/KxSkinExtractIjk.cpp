@@ -5,6 +5,7 @@
 #include "cells/KxGeometryIjkFromVolumeRectilinear.h"
 #include "cells/KxGeometryIjkFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxGridCounts.h"
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
                                                    KiTessellator*) {
@@ -43,6 +44,7 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
       meshChanged || KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
   const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
   if (!topologyChanged && !geometryChanged) return;
+  KxGridCounts::of("skin", m_topology);
   m_ni = m_topology.getNumCellsI();
   m_nj = m_topology.getNumCellsJ();
   m_nk = m_topology.getNumCellsK();

@@ -7,6 +7,7 @@
 #include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxExtractor.h"
+#include "framework/KxGridCounts.h"
 #include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 #include "isovalue/KxBindingCheck.h"
@@ -24,6 +25,7 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
   ~KxSkinExtractUnstructuredIjkBase() override = default;
 
   const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterIjk* cellFilter) override {
+    KxGridCounts::of("skin", getInputTopology());
     const KxDeadCellFilterScopeIjk scope(getInputTopology(), cellFilter);
     updateSkin(scope.get());
     return *m_result;
