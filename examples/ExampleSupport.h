@@ -223,4 +223,18 @@ inline bool readArguments(int argc, char** argv, std::size_t& n, std::string& di
   return true;
 }
 
+// Runs an example program: the module's set-up, the arguments [N [output-directory]], then
+// body(size, dir), which returns whether every step succeeded. Exit code 0, 1 when a step failed,
+// 2 for bad arguments.
+template <typename Body>
+int runExample(int argc, char** argv, Body body) {
+  KiGridlux::init();
+  std::size_t size = 0;
+  std::string dir;
+  if (!readArguments(argc, argv, size, dir)) return 2;
+  const bool ok = body(size, dir);
+  KiGridlux::finish();
+  return ok ? 0 : 1;
+}
+
 }  // namespace example

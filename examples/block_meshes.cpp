@@ -286,17 +286,13 @@ bool showOutlines(const KiVolumeMeshUnstructured& hex, const app::Geometry& node
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux::init();
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
-
-  bool ok = true;
-  const auto hex = app::makeHexMesh(size);
-  ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
-  if (size > 1) ok = showBlockSkins(size, dir) && ok;
-  ok = showCellLayers(size, dir) && ok;
-  ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    bool ok = true;
+    const auto hex = app::makeHexMesh(size);
+    ok = showIsosurfaceRegular(*hex, size, dir + "isosurface_regular.vtk") && ok;
+    if (size > 1) ok = showBlockSkins(size, dir) && ok;
+    ok = showCellLayers(size, dir) && ok;
+    ok = showOutlines(*hex, hex->geometry, size, dir) && ok;
+    return ok;
+  });
 }

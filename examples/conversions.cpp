@@ -131,19 +131,15 @@ bool showPolyhedra(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux::init();
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
-
-  bool ok = true;
-  {
-    const auto hex = app::makeHexMesh(size);
-    ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
-                                 dir + "isosurface_from_cells_hex.vtk") &&
-         ok;
-  }
-  ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    bool ok = true;
+    {
+      const auto hex = app::makeHexMesh(size);
+      ok = showIsosurfaceFromCells("hexahedra", *hex, hex->geometry,
+                                   dir + "isosurface_from_cells_hex.vtk") &&
+           ok;
+    }
+    ok = showPolyhedra(dir + "polyhedra_linear.vtk") && ok;
+    return ok;
+  });
 }

@@ -203,21 +203,17 @@ bool showGridPlaneSlice(const char* name, const KiVolumeMeshUnstructured& mesh,
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux::init();
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
-
-  bool ok = true;
-  const auto hex = app::makeHexMesh(size);
-  ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
-  ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
-  ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
-  {
-    const auto tet = app::makeTetMesh(size);
-    ok = showProbe("tetrahedra", *tet, tet->geometry, dir + "probe_tet.vtk") && ok;
-    ok = showGridPlaneSlice("tetrahedra", *tet, tet->geometry, dir + "grid_plane_tet.vtk") && ok;
-  }
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    bool ok = true;
+    const auto hex = app::makeHexMesh(size);
+    ok = showProbe("hexahedra", *hex, hex->geometry, dir + "probe_hex.vtk") && ok;
+    ok = showStreamlines(*hex, hex->geometry, dir + "streamlines_hex.vtk") && ok;
+    ok = showGridPlaneSlice("hexahedra", *hex, hex->geometry, dir + "grid_plane_hex.vtk") && ok;
+    {
+      const auto tet = app::makeTetMesh(size);
+      ok = showProbe("tetrahedra", *tet, tet->geometry, dir + "probe_tet.vtk") && ok;
+      ok = showGridPlaneSlice("tetrahedra", *tet, tet->geometry, dir + "grid_plane_tet.vtk") && ok;
+    }
+    return ok;
+  });
 }

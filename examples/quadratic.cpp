@@ -51,26 +51,23 @@ bool showSmoothSphere(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux::init();
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
-
-  bool ok = showSmoothSphere(dir + "sphere_tri6.vtk");
-  std::printf(
-      "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
-      "tetrahedra\n");
-  {
-    const auto hex27 = app::makeQuadraticHexMesh<app::Hex27Cell>(size, true);
-    ok = showSkin("hexahedra27", *hex27, hex27->geometry, dir + "skin_hex27.vtk", true) && ok;
-    ok = showIsosurface("hexahedra27", *hex27, hex27->geometry, dir + "isosurface_hex27.vtk") && ok;
-  }
-  {
-    const auto tet10 = app::makeTet10Mesh(size, true);
-    ok = showSkin("tetrahedra10", *tet10, tet10->geometry, dir + "skin_tet10.vtk", true) && ok;
-    ok =
-        showIsosurface("tetrahedra10", *tet10, tet10->geometry, dir + "isosurface_tet10.vtk") && ok;
-  }
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    bool ok = showSmoothSphere(dir + "sphere_tri6.vtk");
+    std::printf(
+        "the same block as quadratic cells, gently bent: 27-node hexahedra and 10-node "
+        "tetrahedra\n");
+    {
+      const auto hex27 = app::makeQuadraticHexMesh<app::Hex27Cell>(size, true);
+      ok = showSkin("hexahedra27", *hex27, hex27->geometry, dir + "skin_hex27.vtk", true) && ok;
+      ok = showIsosurface("hexahedra27", *hex27, hex27->geometry, dir + "isosurface_hex27.vtk") &&
+           ok;
+    }
+    {
+      const auto tet10 = app::makeTet10Mesh(size, true);
+      ok = showSkin("tetrahedra10", *tet10, tet10->geometry, dir + "skin_tet10.vtk", true) && ok;
+      ok = showIsosurface("tetrahedra10", *tet10, tet10->geometry, dir + "isosurface_tet10.vtk") &&
+           ok;
+    }
+    return ok;
+  });
 }

@@ -138,34 +138,31 @@ bool showLineSkin(const char* name, const KiVolumeMeshUnstructured& mesh, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux module;
-  KiGridlux::init();
-  std::cout << module.getProductName() << " " << module.getVersion() << std::endl;
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    KiGridlux module;
+    std::cout << module.getProductName() << " " << module.getVersion() << std::endl;
 
-  {
-    // The interfaces' own text dumps, on the smallest mesh: one hexahedron and its temperature.
-    const auto cube = app::makeHexMesh(1);
-    const auto field = app::sampleNodes("temperature", cube->geometry, temperature);
-    std::cout << static_cast<const KiMesh&>(*cube) << *field << std::endl;
-  }
-  std::printf("unit cube of %zu x %zu x %zu hexahedra, and of 6 tetrahedra per hexahedron\n", size,
-              size, size);
+    {
+      // The interfaces' own text dumps, on the smallest mesh: one hexahedron and its temperature.
+      const auto cube = app::makeHexMesh(1);
+      const auto field = app::sampleNodes("temperature", cube->geometry, temperature);
+      std::cout << static_cast<const KiMesh&>(*cube) << *field << std::endl;
+    }
+    std::printf("unit cube of %zu x %zu x %zu hexahedra, and of 6 tetrahedra per hexahedron\n",
+                size, size, size);
 
-  bool ok = true;
-  const auto hex = app::makeHexMesh(size);
-  ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
-  ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
-  ok = showGeometrySet(*hex) && ok;
-  ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
-  ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
-  {
-    const auto tet = app::makeTetMesh(size);
-    ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
-    ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
-  }
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+    bool ok = true;
+    const auto hex = app::makeHexMesh(size);
+    ok = showSkin("hexahedra", *hex, hex->geometry, dir + "skin_hex.vtk") && ok;
+    ok = showIsosurface("hexahedra", *hex, hex->geometry, dir + "isosurface_hex.vtk") && ok;
+    ok = showGeometrySet(*hex) && ok;
+    ok = showCells("hexahedra", *hex, hex->geometry, dir + "cells_hex.vtk") && ok;
+    ok = showLineSkin("hexahedra", *hex, dir + "skin_lines_hex.vtk") && ok;
+    {
+      const auto tet = app::makeTetMesh(size);
+      ok = showSkin("tetrahedra", *tet, tet->geometry, dir + "skin_tet.vtk") && ok;
+      ok = showIsosurface("tetrahedra", *tet, tet->geometry, dir + "isosurface_tet.vtk") && ok;
+    }
+    return ok;
+  });
 }

@@ -290,19 +290,15 @@ bool showIsolines(const KiVolumeMeshUnstructured& mesh, const app::Geometry& geo
 }  // namespace
 
 int main(int argc, char** argv) {
-  KiGridlux::init();
-  std::size_t size = 0;
-  std::string dir;
-  if (!readArguments(argc, argv, size, dir)) return 2;
-
-  bool ok = true;
-  const auto hex = app::makeHexMesh(size);
-  if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
-  ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
-  {
-    const auto tet = app::makeTetMesh(size);
-    ok = showSlices(*tet, dir) && ok;
-  }
-  KiGridlux::finish();
-  return ok ? 0 : 1;
+  return runExample(argc, argv, [](std::size_t size, const std::string& dir) {
+    bool ok = true;
+    const auto hex = app::makeHexMesh(size);
+    if (size > 1) ok = showLogicalSlices(*hex, size, dir) && ok;
+    ok = showIsolines(*hex, hex->geometry, size, dir) && ok;
+    {
+      const auto tet = app::makeTetMesh(size);
+      ok = showSlices(*tet, dir) && ok;
+    }
+    return ok;
+  });
 }

@@ -19,8 +19,6 @@ bool KxPointProbeVolumeRectilinear::probe(const KbVec3<double>& point,
   const std::size_t ni = topology.getNumCellsI();
   const std::size_t nj = topology.getNumCellsJ();
   const std::size_t nk = topology.getNumCellsK();
-  // A count of all bits set would wrap the coordinate count to 0.
-  if (ni == UNDEFINED_ID || nj == UNDEFINED_ID || nk == UNDEFINED_ID) return setNotFound();
   double u = m_u, v = m_v, w = m_w;
   const std::size_t i = KxRectilinearArrayX(geometry, ni + 1).findInterval(point.x, u);
   if (i == UNDEFINED_ID) return setNotFound();
