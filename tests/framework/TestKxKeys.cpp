@@ -30,7 +30,7 @@ TEST(KxEdge, KeyOrderEqualityAndHash) {
 }
 
 TEST(KxEdge, HashWrapsOnLow32Bits) {
-  const std::size_t big = (std::size_t{1} << 32) + 5;  // low 32 bits are 5
+  const auto big = static_cast<std::size_t>((std::uint64_t{1} << 32) + 5);  // low 32 bits are 5
   EXPECT_EQ(KxEdge::computeHashCode()(KxEdge(big, 2)), 2u * 3 + 5u * 7);
   const KxEdge e(0xFFFFFFFFu, 0xFFFFFFFFu);
   EXPECT_EQ(KxEdge::computeHashCode()(e), static_cast<std::uint32_t>(0xFFFFFFFFu * 10u));
