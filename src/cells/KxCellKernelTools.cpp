@@ -45,18 +45,35 @@ bool isSmall(const KbVec3<double>& change, double tol) {
   return std::fabs(change.x) < tol && std::fabs(change.y) < tol && std::fabs(change.z) < tol;
 }
 
-// The mapping of a volume cell: the Newton change J^-1 (X(c) - P) and the squared residual.
-class VolumeMap {
- public:
-  VolumeMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
-            Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn)
+// What both cell mappings read: the nodes, the point, and the shape functions with buffers for
+// their values and their derivatives along `dims` axes.
+class ShapeMap {
+ protected:
+  ShapeMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
+           Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t dims)
       : m_x(x),
         m_point(point),
         m_n(x.size()),
         m_weightsFn(weightsFn),
         m_derivsFn(derivsFn),
         m_w(m_n, 0.0),
-        m_d(3 * m_n, 0.0) {}
+        m_d(dims * m_n, 0.0) {}
+
+  const std::vector<KbVec3<double>>& m_x;
+  const KbVec3<double>& m_point;
+  std::size_t m_n;
+  Tools::ShapeFn m_weightsFn;
+  Tools::ShapeFn m_derivsFn;
+  std::vector<double> m_w;
+  std::vector<double> m_d;
+};
+
+// The mapping of a volume cell: the Newton change J^-1 (X(c) - P) and the squared residual.
+class VolumeMap : ShapeMap {
+ public:
+  VolumeMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
+            Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn)
+      : ShapeMap(x, point, weightsFn, derivsFn, 3) {}
 
   // False when the Jacobian determinant is exactly zero.
   bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
@@ -83,31 +100,14 @@ class VolumeMap {
     for (std::size_t i = 0; i < m_n; ++i) X += m_x[i] * m_w[i];
     return (X - m_point).sqrLength();
   }
-
- private:
-  const std::vector<KbVec3<double>>& m_x;
-  const KbVec3<double>& m_point;
-  std::size_t m_n;
-  Tools::ShapeFn m_weightsFn;
-  Tools::ShapeFn m_derivsFn;
-  std::vector<double> m_w;
-  std::vector<double> m_d;
 };
 
 // The mapping of a surface cell in its two kept axes a and b; changes and coordinates keep w = 0.
-class SurfaceMap {
+class SurfaceMap : ShapeMap {
  public:
   SurfaceMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
              Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t a, std::size_t b)
-      : m_x(x),
-        m_point(point),
-        m_n(x.size()),
-        m_weightsFn(weightsFn),
-        m_derivsFn(derivsFn),
-        m_w(m_n, 0.0),
-        m_d(2 * m_n, 0.0),
-        m_a(a),
-        m_b(b) {}
+      : ShapeMap(x, point, weightsFn, derivsFn, 2), m_a(a), m_b(b) {}
 
   bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
     m_weightsFn(c, m_w);
@@ -143,13 +143,6 @@ class SurfaceMap {
   }
 
  private:
-  const std::vector<KbVec3<double>>& m_x;
-  const KbVec3<double>& m_point;
-  std::size_t m_n;
-  Tools::ShapeFn m_weightsFn;
-  Tools::ShapeFn m_derivsFn;
-  std::vector<double> m_w;
-  std::vector<double> m_d;
   std::size_t m_a;
   std::size_t m_b;
 };
