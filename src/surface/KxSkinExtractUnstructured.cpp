@@ -10,21 +10,20 @@ KxSkinExtractUnstructured::KxSkinExtractUnstructured(const KiVolumeMeshUnstructu
                                                      bool parallel, KiTessellator* tessellator)
     : KxSkinExtractUnstructuredBase(mesh, parallel),
       KxFaceSkinExtractUnstructured(mesh, parallel, tessellator),
-      KxLineSkinExtractUnstructured(mesh, parallel, tessellator),
-      m_faceStamps(&mesh.getTopology(), &mesh.getGeometry(),
-                   static_cast<const KiTessellator*>(tessellator)),
-      m_lineStamps(&mesh.getTopology(), &mesh.getGeometry(),
-                   static_cast<const KiTessellator*>(tessellator)) {}
+      KxLineSkinExtractUnstructured(mesh, parallel, tessellator) {
+  watchInputs(m_faceChanges, mesh, tessellator);
+  watchInputs(m_lineChanges, mesh, tessellator);
+}
 
 KxSkinExtractUnstructured::~KxSkinExtractUnstructured() {
-  // The records are this class's: the shared base must not point at them past this point.
-  setCurrentStamps(nullptr);
+  // The trackers are this class's: the shared base must not point at them past this point.
+  setCurrentTracker(nullptr);
 }
 
 const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::extractSkin(
     const KiCellFilterI* cellFilter) {
   m_mode = Mode::FACE;
-  setCurrentStamps(&m_faceStamps);
+  setCurrentTracker(&m_faceChanges);
   extract(cellFilter);
   return getFaceResult();
 }
@@ -32,7 +31,7 @@ const KiSurfaceMeshUnstructured& KxSkinExtractUnstructured::extractSkin(
 const KiLineMeshUnstructured& KxSkinExtractUnstructured::extractLineSkin(
     const KiCellFilterI* cellFilter) {
   m_mode = Mode::LINE;
-  setCurrentStamps(&m_lineStamps);
+  setCurrentTracker(&m_lineChanges);
   return KxLineSkinExtractUnstructured::extractLineSkin(cellFilter);
 }
 

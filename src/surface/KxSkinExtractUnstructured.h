@@ -1,7 +1,7 @@
 // The skin extractor of unstructured volume meshes returned by the public factory.
 #pragma once
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "surface/KxFaceSkinExtractUnstructured.h"
 #include "surface/KxLineSkinExtractUnstructured.h"
@@ -26,8 +26,8 @@ class KxSkinExtractUnstructured : public virtual KiSkinExtractUnstructured,
   const KiSurfaceMeshUnstructured& getExtract() const override;
 
   Mode getMode() const { return m_mode; }
-  const KxInputTimeStamps& getFaceStamps() const { return m_faceStamps; }
-  const KxInputTimeStamps& getLineStamps() const { return m_lineStamps; }
+  const KxChangeTracker& getFaceChanges() const { return m_faceChanges; }
+  const KxChangeTracker& getLineChanges() const { return m_lineChanges; }
 
  protected:
   // Face mode: the face part; line mode: the line part.
@@ -36,6 +36,6 @@ class KxSkinExtractUnstructured : public virtual KiSkinExtractUnstructured,
 
  private:
   Mode m_mode = Mode::FACE;
-  KxInputTimeStamps m_faceStamps;
-  KxInputTimeStamps m_lineStamps;
+  KxChangeTracker m_faceChanges;
+  KxChangeTracker m_lineChanges;
 };

@@ -25,9 +25,16 @@ KxSkinExtractUnstructuredBase::KxSkinExtractUnstructuredBase(const KiVolumeMeshU
                                                              bool parallel,
                                                              KiTessellator* tessellator)
     : KxSkinExtractUnstructuredBase(mesh, parallel) {
-  m_ownStamps = std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(),
-                                                    static_cast<const KiTessellator*>(tessellator));
-  m_stamps = m_ownStamps.get();
+  m_ownChanges = std::make_unique<KxChangeTracker>();
+  watchInputs(*m_ownChanges, mesh, tessellator);
+  m_changes = m_ownChanges.get();
+}
+
+void KxSkinExtractUnstructuredBase::watchInputs(KxChangeTracker& changes,
+                                                const KiVolumeMeshUnstructured& mesh,
+                                                const KiTessellator* tessellator) {
+  changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  changes.watch(KxInput::Tessellator, tessellator, KxChange::Rebuild);
 }
 
 KxSkinExtractUnstructuredBase::~KxSkinExtractUnstructuredBase() = default;
@@ -36,28 +43,23 @@ void KxSkinExtractUnstructuredBase::extract(const KiCellFilterI* cellFilter) {
   const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
   const KxDeadCellFilterScopeI filterScope(topology, cellFilter);
   const KiCellFilterI* filter = filterScope.get();
-  assert(m_stamps != nullptr && "the derived extractor sets the record before extracting");
-  KxInputTimeStamps& stamps = *m_stamps;
+  assert(m_changes != nullptr && "the derived extractor sets the tracker before extracting");
+  KxChangeTracker& changes = *m_changes;
+  changes.setInput(KxInput::CellFilter, filter);
 
-  const bool rebuild = topology.getTimeStamp() != stamps.topologyStamp ||
-                       KxInputTimeStamps::stampOf(filter) != stamps.cellFilterStamp ||
-                       (stamps.hasThirdInput() && stamps.isThirdInputChanged());
-  if (rebuild) {
+  const KxChange change = changes.classify();
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&changes, KxCallbackFlags::nodesMoved(), [&] { updateResultGeometry(); });
+  } else if (change != KxChange::None) {
     // The face pass runs only when topology or filter changed since the last one: a new
     // tessellator or another result re-tessellates the same faces. It reads every node id of the
     // accepted cells and throws at one outside the topology's range, before anything changes.
     const bool facePass = m_tool->needsFacePass(filter);
     std::unique_ptr<KxSkinFaces> faces;
     if (facePass) faces = m_tool->buildFaceTable(filter);
-    beginCallback(true, true, false);
-    if (facePass) m_tool->store(m_skinTopology, faces.get(), filter);
-    buildResult(m_skinTopology);
-    stamps.update(filter);
-    endCallback(true, true, false);
-  } else if (m_mesh->getGeometry().getTimeStamp() != stamps.geometryStamp) {
-    beginCallback(true, false, false);
-    updateResultGeometry();
-    stamps.update(filter);
-    endCallback(true, false, false);
+    runUpdate(&changes, KxCallbackFlags::cellsChanged(), [&] {
+      if (facePass) m_tool->store(m_skinTopology, faces.get(), filter);
+      buildResult(m_skinTopology);
+    });
   }
 }
