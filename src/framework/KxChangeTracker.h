@@ -88,6 +88,9 @@ class KxChangeTracker {
   void setParameter(KxParameter name, std::initializer_list<double> values);
   void setParameter(KxParameter name, const double* values, std::size_t count);
   void setParameter(KxParameter name, std::size_t v) { setParameter(name, &v, 1); }
+  void setParameter(KxParameter name, std::initializer_list<std::size_t> ids) {
+    setParameter(name, ids.begin(), ids.size());
+  }
   void setParameter(KxParameter name, const std::size_t* ids, std::size_t count);
   void setParameter(KxParameter name, const std::vector<std::size_t>& ids) {
     setParameter(name, ids.data(), ids.size());
@@ -111,6 +114,10 @@ class KxChangeTracker {
   // The first value of a parameter's request and of its record (NaN when it has none).
   double currentValue(KxParameter name) const;
   double recordedValue(KxParameter name) const;
+  // The recorded ids of a parameter (empty when it has none).
+  const std::vector<std::size_t>& recordedIds(KxParameter name) const {
+    return value(name).recordedIds;
+  }
 
   // Stamp of an optional input: SIZE_MAX for null.
   template <typename Input>

@@ -25,10 +25,11 @@ KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear&
 
 KxCellExtractIj::KxCellExtractIj(const KiMeshIj& mesh, const KiGeometry& geometry,
                                  std::unique_ptr<KxSurfaceMeshUnstructuredFromMeshIj> view)
-    : m_stamps(std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &geometry)),
-      m_mesh(&mesh),
+    : m_mesh(&mesh),
       m_view(std::move(view)),
-      m_inner(std::make_unique<KxCellExtractSurfaceUnstructured>(*m_view)) {}
+      m_inner(std::make_unique<KxCellExtractSurfaceUnstructured>(*m_view)) {
+  m_viewChanges.watchMesh(&mesh.getTopology(), &geometry);
+}
 
 KxCellExtractIj::~KxCellExtractIj() {
   // The engine borrows the view.
@@ -42,9 +43,9 @@ void KxCellExtractIj::setExtractorCallback(KiExtractorCallback* callback) {
 }
 
 void KxCellExtractIj::refreshView() {
-  if (m_stamps->isMeshChanged(nullptr)) {
+  if (m_viewChanges.classify() != KxChange::None) {
     m_view->update();
-    m_stamps->update(nullptr);
+    m_viewChanges.record();
   }
 }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiCellExtractIj.h"
 #include "surface/KxCellExtractUnstructured.h"
 
@@ -38,7 +38,7 @@ class KxCellExtractIj : public virtual KiCellExtractIj, public KxExtractor {
  private:
   void refreshView();
 
-  std::unique_ptr<KxInputTimeStamps> m_stamps;
+  KxChangeTracker m_viewChanges;
   const KiMeshIj* m_mesh;
   std::unique_ptr<KxSurfaceMeshUnstructuredFromMeshIj> m_view;
   std::unique_ptr<KxCellExtractUnstructured> m_inner;

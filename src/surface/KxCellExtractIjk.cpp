@@ -25,10 +25,11 @@ KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear
 KxCellExtractIjk::KxCellExtractIjk(const KiMeshIjk& mesh, const KiGeometry& geometry,
                                    std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> view,
                                    KiTessellator* tessellator)
-    : m_stamps(std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &geometry)),
-      m_mesh(&mesh),
+    : m_mesh(&mesh),
       m_view(std::move(view)),
-      m_inner(std::make_unique<KxCellExtractVolumeUnstructured>(*m_view, tessellator)) {}
+      m_inner(std::make_unique<KxCellExtractVolumeUnstructured>(*m_view, tessellator)) {
+  m_viewChanges.watchMesh(&mesh.getTopology(), &geometry);
+}
 
 KxCellExtractIjk::~KxCellExtractIjk() {
   // The engine borrows the view.
@@ -42,9 +43,9 @@ void KxCellExtractIjk::setExtractorCallback(KiExtractorCallback* callback) {
 }
 
 void KxCellExtractIjk::refreshView() {
-  if (m_stamps->isMeshChanged(nullptr)) {
+  if (m_viewChanges.classify() != KxChange::None) {
     m_view->update();
-    m_stamps->update(nullptr);
+    m_viewChanges.record();
   }
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiCellExtractIjk.h"
 #include "surface/KxCellExtractUnstructured.h"
 
@@ -46,7 +46,7 @@ class KxCellExtractIjk : public virtual KiCellExtractIjk, public KxExtractor {
   // Refreshes the view when the mesh's topology or geometry changed since the last refresh.
   void refreshView();
 
-  std::unique_ptr<KxInputTimeStamps> m_stamps;
+  KxChangeTracker m_viewChanges;
   const KiMeshIjk* m_mesh;
   std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> m_view;
   std::unique_ptr<KxCellExtractUnstructured> m_inner;

@@ -13,12 +13,18 @@
 
 KxCellExtractUnstructured::KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh,
                                                      KiTessellator* tessellator)
-    : KxSurfaceExtractor(mesh, tessellator),
-      m_mesh(&mesh),
-      m_stamps(&mesh.getTopology(), &mesh.getGeometry(),
-               static_cast<const KiTessellator*>(tessellator)),
-      // Equal to no factor: the first request always builds.
-      m_storedFactor(std::numeric_limits<double>::quiet_NaN()) {}
+    : KxSurfaceExtractor(mesh, tessellator), m_mesh(&mesh) {
+  // New cells need a collection; new coordinates or a new tessellator re-tessellate them; a
+  // factor alone moves their node copies. The kind of request (1 by list) starts as a list, so
+  // the first request always builds.
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Retessellate);
+  m_changes.watch(KxInput::Tessellator, static_cast<const KiTessellator*>(tessellator),
+                  KxChange::Retessellate);
+  m_changes.watchParameter(KxParameter::Options, KxChange::Rebuild);
+  m_changes.watchParameter(KxParameter::CellList, KxChange::Rebuild);
+  m_changes.watchParameter(KxParameter::Factor, KxChange::MoveNodes);
+}
 
 KxCellExtractUnstructured::~KxCellExtractUnstructured() = default;
 
@@ -31,23 +37,47 @@ void KxCellExtractUnstructured::checkFactor(double shrinkFactor) {
 
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::getExtract() const { return m_result; }
 
+KxChange KxCellExtractUnstructured::classify(double shrinkFactor, const KiCellFilterI* cellFilter,
+                                             const std::vector<std::size_t>* list) {
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  m_changes.setParameter(KxParameter::Options, list != nullptr ? 1.0 : 0.0);
+  m_changes.setParameter(KxParameter::CellList,
+                         list != nullptr ? *list : std::vector<std::size_t>());
+  m_changes.setParameter(KxParameter::Factor, shrinkFactor);
+  return m_changes.classify();
+}
+
+template <typename Collect>
+void KxCellExtractUnstructured::update(KxChange change, double shrinkFactor, Collect&& collect) {
+  if (change == KxChange::Rebuild) {
+    startCollection();
+    CellList cells;
+    collect(cells);
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      m_cellTopology.assign(std::move(cells));
+      tessellateCells(shrinkFactor);
+    });
+    return;
+  }
+  // Copies collapsed onto their centres by a factor 0 cannot be scaled back out: such a result
+  // is re-tessellated, as a fresh extraction with the new factor would be.
+  if (change == KxChange::MoveNodes &&
+      !(m_result.isShrunk() && m_result.getShrinkFactor() == 0.0)) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(),
+              [&] { m_result.shrink(m_mesh->getGeometry(), shrinkFactor); });
+  } else if (change != KxChange::None) {
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { tessellateCells(shrinkFactor); });
+  }
+}
+
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
     double shrinkFactor, const KiCellFilterI* cellFilter) {
   checkFactor(shrinkFactor);
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  const bool collect = m_listMode || topology.getTimeStamp() != m_stamps.topologyStamp ||
-                       KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
-  if (collect) {
-    startCollection();
-    CellList cells;
-    {
-      const KxDeadCellFilterScopeI filter(topology, cellFilter);
-      appendAcceptedCells(cells, shrinkFactor, filter.get());
-    }
-    rebuild(std::move(cells), shrinkFactor, cellFilter, nullptr);
-  } else {
-    updateTessellation(shrinkFactor, cellFilter, nullptr);
-  }
+  update(classify(shrinkFactor, cellFilter, nullptr), shrinkFactor, [&](CellList& cells) {
+    const KxDeadCellFilterScopeI filter(topology, cellFilter);
+    appendAcceptedCells(cells, shrinkFactor, filter.get());
+  });
   return m_result;
 }
 
@@ -59,12 +89,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
   list.erase(std::unique(list.begin(), list.end()), list.end());
 
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  const bool collect = !m_listMode || list != m_storedList ||
-                       topology.getTimeStamp() != m_stamps.topologyStamp ||
-                       KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
-  if (collect) {
-    startCollection();
-    CellList cells;
+  update(classify(shrinkFactor, cellFilter, &list), shrinkFactor, [&](CellList& cells) {
     const std::size_t numCells = topology.getNumCells();
     const bool hasDeadCells = topology.hasDeadCells();
     for (std::size_t id : list) {
@@ -74,10 +99,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
       if (hasDeadCells && topology.isDead(id)) continue;
       appendCell(cells, id, shrinkFactor);
     }
-    rebuild(std::move(cells), shrinkFactor, cellFilter, &list);
-  } else {
-    updateTessellation(shrinkFactor, cellFilter, &list);
-  }
+  });
   return m_result;
 }
 
@@ -95,40 +117,6 @@ void KxCellExtractUnstructured::checkNodeIds(std::size_t cellId, const KiCell& c
   for (std::size_t i = 0; i < numNodes; ++i) checkNodeId(cellId, cell.getNodeIndex(i));
 }
 
-void KxCellExtractUnstructured::rebuild(CellList cells, double shrinkFactor,
-                                        const KiCellFilterI* cellFilter,
-                                        std::vector<std::size_t>* list) {
-  beginCallback(true, true, false);
-  m_cellTopology.assign(std::move(cells));
-  tessellateCells(shrinkFactor);
-  storeRequest(shrinkFactor, cellFilter, list);
-  endCallback(true, true, false);
-}
-
-bool KxCellExtractUnstructured::updateTessellation(double shrinkFactor,
-                                                   const KiCellFilterI* cellFilter,
-                                                   std::vector<std::size_t>* list) {
-  const bool inputsChanged = m_mesh->getGeometry().getTimeStamp() != m_stamps.geometryStamp ||
-                             (m_stamps.hasThirdInput() && m_stamps.isThirdInputChanged());
-  if (!inputsChanged) {
-    if (shrinkFactor == m_storedFactor) return false;
-    // Copies collapsed onto their centres by a factor 0 cannot be scaled back out: such a
-    // result is rebuilt below, as a fresh extraction with the new factor would be.
-    if (!(m_result.isShrunk() && m_result.getShrinkFactor() == 0.0)) {
-      beginCallback(true, false, false);
-      m_result.shrink(m_mesh->getGeometry(), shrinkFactor);
-      storeRequest(shrinkFactor, cellFilter, list);
-      endCallback(true, false, false);
-      return true;
-    }
-  }
-  beginCallback(true, true, false);
-  tessellateCells(shrinkFactor);
-  storeRequest(shrinkFactor, cellFilter, list);
-  endCallback(true, true, false);
-  return true;
-}
-
 void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
   if (shrinkFactor != 1.0 && !isUserTessellator()) {
     // The own basic tessellator only copies cells, so the shrunk result is built directly.
@@ -141,28 +129,14 @@ void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
   if (shrinkFactor != 1.0) m_result.buildShrunkMesh(m_mesh->getGeometry(), shrinkFactor);
 }
 
-void KxCellExtractUnstructured::storeRequest(double shrinkFactor, const KiCellFilterI* cellFilter,
-                                             std::vector<std::size_t>* list) {
-  m_stamps.update(cellFilter);
-  m_storedFactor = shrinkFactor;
-  if (list != nullptr) {
-    m_storedList = std::move(*list);
-    m_listMode = true;
-  } else {
-    m_storedList.clear();
-    m_listMode = false;
-  }
-}
-
 // Data sets.
 
 const KiScalardSetI& KxCellExtractUnstructured::extractScalarSet(const KiScalardSetI& scalarSet) {
-  return carryDataSet(scalarSet,
-                      *m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
+  return carrySet(scalarSet, *m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
 }
 
 const KiVec3dSetI& KxCellExtractUnstructured::extractVec3Set(const KiVec3dSetI& vec3Set) {
-  return carryDataSet(vec3Set, *m_result.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
+  return carrySet(vec3Set, *m_result.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
 }
 
 namespace {
@@ -180,13 +154,7 @@ void interpolate(const KeXtractedTessellatedSurfaceMeshI& mesh, const KiVec3dSet
 }  // namespace
 
 template <typename T, typename Set>
-const Set& KxCellExtractUnstructured::carryDataSet(const KiDataSetI<T>& input, Set& result) {
-  if (result.matchesInputStamps(m_result.getTopology().getTimeStamp(), input.getTimeStamp())) {
-    return result;
-  }
-  beginCallback(false, false, true);
-  interpolate(m_result, input, result);
-  result.setInputStamps(m_result.getTopology().getTimeStamp(), input.getTimeStamp());
-  endCallback(false, false, true);
-  return result;
+const Set& KxCellExtractUnstructured::carrySet(const KiDataSetI<T>& input, Set& result) {
+  return carryDataSet(result, input, m_result.getTopology().getTimeStamp(),
+                      KxCarryCallback::Announce, [&] { interpolate(m_result, input, result); });
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
@@ -36,12 +36,15 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   const KiSurfaceMeshUnstructured& getExtract() const override;
 
   const KeCellTopologyBeforeTessellationI& getCellTopology() const { return m_cellTopology; }
-  const KxInputTimeStamps& getInputStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
   // Sorted and free of repeats; empty after an extraction by filter.
-  const std::vector<std::size_t>& getStoredList() const { return m_storedList; }
+  const std::vector<std::size_t>& getStoredList() const {
+    return m_changes.recordedIds(KxParameter::CellList);
+  }
   // NaN until the first extraction.
-  double getStoredFactor() const { return m_storedFactor; }
-  bool isListMode() const { return m_listMode; }
+  double getStoredFactor() const { return m_changes.recordedValue(KxParameter::Factor); }
+  // True until the first extraction, then whether the last one was by list.
+  bool isListMode() const { return m_changes.recordedValue(KxParameter::Options) != 0.0; }
 
   // @throw std::invalid_argument unless shrinkFactor is finite
   static void checkFactor(double shrinkFactor);
@@ -64,28 +67,21 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
  private:
   // Reads the node range of the input topology for the checks of a collection.
   void startCollection();
-  // Replaces the cells by cells and builds the result from them, with the callbacks; the state
-  // is then that of a request by filter (list null) or by *list.
-  void rebuild(CellList cells, double shrinkFactor, const KiCellFilterI* cellFilter,
-               std::vector<std::size_t>* list);
-  // The cells are unchanged: re-tessellates them after a change of geometry or tessellator, or
-  // moves the node copies after a change of factor alone. False when nothing had to be done.
-  bool updateTessellation(double shrinkFactor, const KiCellFilterI* cellFilter,
-                          std::vector<std::size_t>* list);
+  // Sets the request (filter, factor, kind, sorted list) in the tracker and classifies it.
+  KxChange classify(double shrinkFactor, const KiCellFilterI* cellFilter,
+                    const std::vector<std::size_t>* list);
+  // Carries out a classified request: cells collects the chosen cells (before any callback), the
+  // rest re-tessellates them or moves their node copies.
+  template <typename Collect>
+  void update(KxChange change, double shrinkFactor, Collect&& collect);
   // Tessellates the collected cells into the result and shrinks it unless the factor is 1.
   void tessellateCells(double shrinkFactor);
-  // Records the stamps, the factor and the request's kind and list.
-  void storeRequest(double shrinkFactor, const KiCellFilterI* cellFilter,
-                    std::vector<std::size_t>* list);
 
   template <typename T, typename Set>
-  const Set& carryDataSet(const KiDataSetI<T>& input, Set& result);
+  const Set& carrySet(const KiDataSetI<T>& input, Set& result);
 
   const KiMeshUnstructuredI* m_mesh;
   KeCellTopologyBeforeTessellationI m_cellTopology;
-  KxInputTimeStamps m_stamps;
-  std::vector<std::size_t> m_storedList;
-  double m_storedFactor;
-  bool m_listMode = true;
+  KxChangeTracker m_changes;
   KxNodeIdRange m_nodeIds{0, 0};
 };

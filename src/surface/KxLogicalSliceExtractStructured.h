@@ -2,12 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
+#include <vector>
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxExtractor.h"
 #include "framework/KxGridCounts.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedSurfaceMeshCurvilinear.h"
 #include "gridlux/KeXtractedSurfaceMeshRectilinear.h"
 #include "gridlux/KeXtractedSurfaceMeshRegular.h"
@@ -17,9 +16,9 @@
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
 // Everything of a structured logical slice but its geometry: change detection over topology,
-// geometry, filter, axis, index and node layer; the rebuild (clear, cell counts, dead marking,
-// then fillGeometry of the mesh kind); the data sets. A rebuild that throws leaves the record
-// stale, so the next call rebuilds.
+// geometry, filter, axis, index and node layer (any change rebuilds); the rebuild (clear, cell
+// counts, dead marking, then fillGeometry of the mesh kind); the data sets. A rebuild that throws
+// leaves no record, so the next call rebuilds.
 template <typename Interface, typename Mesh, typename Result, typename ResultInterface>
 class KxLogicalSliceExtractStructured : public Interface,
                                         public KxLogicalSliceExtractDataSet,
@@ -34,36 +33,28 @@ class KxLogicalSliceExtractStructured : public Interface,
     const KxDeadCellFilterScopeIjk scope(topology, cellFilter);
     const KiCellFilterIjk* filter = scope.get();
     const std::size_t node = kxSliceNodeLayer(sliceIndex, upperFace);
-    if (m_upToDate && !m_stamps.isMeshChanged(filter) && axis == m_axis &&
-        sliceIndex == m_sliceIndex && node == m_nodeLayer) {
-      return m_result;
-    }
+    m_changes.setInput(KxInput::CellFilter, filter);
+    m_changes.setParameter(KxParameter::Index, {static_cast<std::size_t>(axis), sliceIndex, node});
+    if (m_changes.classify() == KxChange::None) return m_result;
     KxGridCounts::of("logical slice", topology);
-    beginCallback(true, true, false);
-    m_upToDate = false;
-    m_result.clear();
-    KxSliceLayer layer;
-    if (KxSliceLayer::make(axis, sliceIndex, node, topology, layer)) {
-      m_result.setDimensions(layer.nP, layer.nQ);
-      if (filter != nullptr) {
-        for (std::size_t p = 0; p < layer.nP; ++p) {
-          for (std::size_t q = 0; q < layer.nQ; ++q) {
-            const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
-            m_result.setDeadCell(p, q, !filter->acceptCell(v[0], v[1], v[2]));
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      m_result.clear();
+      KxSliceLayer layer;
+      if (KxSliceLayer::make(axis, sliceIndex, node, topology, layer)) {
+        m_result.setDimensions(layer.nP, layer.nQ);
+        if (filter != nullptr) {
+          for (std::size_t p = 0; p < layer.nP; ++p) {
+            for (std::size_t q = 0; q < layer.nQ; ++q) {
+              const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
+              m_result.setDeadCell(p, q, !filter->acceptCell(v[0], v[1], v[2]));
+            }
           }
         }
+        fillGeometry(layer);
+      } else {
+        m_result.setDimensions(0, 0);
       }
-      fillGeometry(layer);
-    } else {
-      m_result.setDimensions(0, 0);
-    }
-    m_stamps.update(filter);
-    m_axis = axis;
-    m_sliceIndex = sliceIndex;
-    m_nodeLayer = node;
-    m_extracted = true;
-    m_upToDate = true;
-    endCallback(true, true, false);
+    });
     return m_result;
   }
 
@@ -79,10 +70,11 @@ class KxLogicalSliceExtractStructured : public Interface,
 
  protected:
   explicit KxLogicalSliceExtractStructured(const Mesh& mesh)
-      : KxLogicalSliceExtractDataSet(mesh.getTopology()),
-        m_mesh(mesh),
-        m_stamps(&mesh.getTopology(), &mesh.getGeometry()),
-        m_sliceIndex(static_cast<std::size_t>(std::rand())) {}
+      : KxLogicalSliceExtractDataSet(mesh.getTopology()), m_mesh(mesh), m_changes() {
+    m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+    m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
+    m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
+  }
 
   // Writes the geometry of the layer into the surface, whose cell counts are set.
   virtual void fillGeometry(const KxSliceLayer& layer) = 0;
@@ -91,28 +83,22 @@ class KxLogicalSliceExtractStructured : public Interface,
   Result m_result;
 
  private:
+  // The data set on the slice of the last successful extraction (axis, index, node layer);
+  // empty before the first one.
   template <typename T, typename R>
   const R& mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
-    const std::size_t topologyStamp = m_result.getTopology().getTimeStamp();
-    if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-    beginCallback(false, false, true);
-    result->setInputStamps(SIZE_MAX, SIZE_MAX);
-    if (m_extracted) {
-      fill(m_axis, dataSet, m_sliceIndex, m_nodeLayer, *result);
-    } else {
-      result->resize(0, 0);
-    }
-    result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-    endCallback(false, false, true);
-    return *result;
+    return carryDataSet(
+        *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Announce, [&] {
+          const std::vector<std::size_t>& slice = m_changes.recordedIds(KxParameter::Index);
+          if (slice.empty()) {
+            result->resize(0, 0);
+          } else {
+            fill(static_cast<KiSliceAxis>(slice[0]), dataSet, slice[1], slice[2], *result);
+          }
+        });
   }
 
-  KxInputTimeStamps m_stamps;
-  KiSliceAxis m_axis = KiSliceAxis::I;
-  std::size_t m_sliceIndex;
-  std::size_t m_nodeLayer = 0;
-  bool m_extracted = false;
-  bool m_upToDate = false;
+  KxChangeTracker m_changes;
 };
 
 // The face of the mesh's box at the layer's plane.

@@ -30,8 +30,9 @@ KxLogicalSliceExtractUnstructuredIjk::~KxLogicalSliceExtractUnstructuredIjk() = 
 
 void KxLogicalSliceExtractUnstructuredIjk::attach(const KiVolumeMeshUnstructuredIjk& mesh) {
   m_mesh = &mesh;
-  m_parameters =
-      std::make_unique<KxLogicalSliceParameters>(&mesh.getTopology(), &mesh.getGeometry());
+  // New cells or another layer rebuild; new coordinates alone move the slice's nodes.
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
 }
 
 const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractLogicalSlice(
@@ -40,17 +41,14 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
   KxGridCounts::of("logical slice", topology);
   const KxDeadCellFilterScopeIjk scope(topology, cellFilter);
   const KiCellFilterIjk* filter = scope.get();
-  KxLogicalSliceParameters& record = *m_parameters;
-  const bool sameCells = topology.getTimeStamp() == record.topologyStamp &&
-                         KxInputTimeStamps::stampOf(filter) == record.cellFilterStamp &&
-                         !record.isParameterChanged(axis, sliceIndex, upperFace);
-  if (sameCells) {
-    if (m_mesh->getGeometry().getTimeStamp() == record.geometryStamp) return m_result;
-    beginCallback(true, false, false);
-    record.invalidate();
-    m_result.updateCoords(m_mesh->getGeometry());
-    record.update(axis, sliceIndex, upperFace, filter);
-    endCallback(true, false, false);
+  m_changes.setInput(KxInput::CellFilter, filter);
+  m_changes.setParameter(KxParameter::Index, {static_cast<std::size_t>(axis), sliceIndex,
+                                              static_cast<std::size_t>(upperFace ? 1 : 0)});
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::None) return m_result;
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(),
+              [&] { m_result.updateCoords(m_mesh->getGeometry()); });
     return m_result;
   }
 
@@ -70,14 +68,12 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
       break;
   }
 
-  beginCallback(true, true, false);
-  record.invalidate();
-  m_result.clear();
-  m_result.reserveCells(m_faces.getNumFaces());
-  m_result.reserveCoords(m_faces.getNumIds());
-  m_faces.appendTo(m_result, m_mesh->getGeometry());
-  record.update(axis, sliceIndex, upperFace, filter);
-  endCallback(true, true, false);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    m_result.clear();
+    m_result.reserveCells(m_faces.getNumFaces());
+    m_result.reserveCoords(m_faces.getNumIds());
+    m_faces.appendTo(m_result, m_mesh->getGeometry());
+  });
   return m_result;
 }
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cells/KxVolumeMeshHexahedronIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiLogicalSliceExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 #include "surface/KxFaceList.h"
-#include "surface/KxLogicalSliceParameters.h"
 
 // The slice of an unstructured-ijk mesh: the facet of each accepted cell of the layer whose nodes
 // all have iso-parametric coordinate faceCoord along the axis.
@@ -35,7 +35,6 @@ class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtrac
   const KeXSurfaceMeshUnstructured& getExtract() const override { return m_result; }
 
   const KeSurfaceMeshUnstructured<std::size_t>& getResult() const { return m_result; }
-  const KxLogicalSliceParameters& getParameters() const { return *m_parameters; }
 
   // Whether the cell has a facet whose nodes all lie at faceCoord along the axis (0 to 2); on
   // success nodeIds holds its node ids in the cell's order. A node that is not among the cell's
@@ -65,7 +64,7 @@ class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtrac
 
   const KiVolumeMeshUnstructuredIjk* m_mesh = nullptr;
   KeSurfaceMeshUnstructured<std::size_t> m_result;
-  std::unique_ptr<KxLogicalSliceParameters> m_parameters;
+  KxChangeTracker m_changes;
 
  private:
   void checkNodeIds(const KiVolumeCell& cell, std::size_t i, std::size_t j, std::size_t k) const;

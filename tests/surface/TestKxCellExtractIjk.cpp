@@ -281,7 +281,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   EXPECT_EQ(recorder.take(), pair(true, true, false));
   EXPECT_EQ(filter.asked,
             (std::vector<sstubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
-  EXPECT_EQ(inner.getInputStamps().cellFilterStamp, SIZE_MAX);
+  EXPECT_EQ(inner.getChanges().recordedStamp(KxInput::CellFilter), SIZE_MAX);
   EXPECT_EQ(inner.getStoredList(), (Ids{0, cellId(2, 1, 1)}));
   EXPECT_EQ(r.getTopology().getNumCells(), 12u);
 
@@ -294,7 +294,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   e->extractCells(0.5, &filter);
   EXPECT_EQ(recorder.take(), pair(true, true, false));
   EXPECT_EQ(filter.asked.size(), NI * NJ * NK);
-  EXPECT_EQ(inner.getInputStamps().cellFilterStamp, filter.stamp);
+  EXPECT_EQ(inner.getChanges().recordedStamp(KxInput::CellFilter), filter.stamp);
   EXPECT_EQ(r.getTopology().getNumCells(), 6u * 8u);
 
   // A bad factor is refused before the filter is asked or anything runs.

@@ -543,7 +543,7 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
       const celltest::Snapshot before = snapshot(r);
       const KxCellExtractUnstructured& x = engine(*e);
       const std::size_t cellsStamp = x.getCellTopology().getTimeStamp();
-      const std::size_t topologyStamp = x.getInputStamps().topologyStamp;
+      const std::size_t topologyStamp = x.getChanges().recordedStamp(KxInput::Topology);
       recorder.take();
 
       topology.cells[c.cell].nodes[c.local] = c.badId;
@@ -565,7 +565,7 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
       EXPECT_TRUE(recorder.take().empty());
       EXPECT_TRUE(same(snapshot(r), before));
       EXPECT_EQ(x.getCellTopology().getTimeStamp(), cellsStamp);
-      EXPECT_EQ(x.getInputStamps().topologyStamp, topologyStamp);
+      EXPECT_EQ(x.getChanges().recordedStamp(KxInput::Topology), topologyStamp);
       EXPECT_TRUE(x.isListMode());
       EXPECT_EQ(x.getStoredList(), (Ids{1, 2}));
 
