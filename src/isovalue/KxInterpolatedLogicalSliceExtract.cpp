@@ -2,7 +2,6 @@
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "cells/KxDataSetIFromIjk.h"
@@ -106,13 +105,11 @@ KxInterpolatedLogicalSliceExtractCurvilinear::KxInterpolatedLogicalSliceExtractC
 KxInterpolatedLogicalSliceExtract::KxInterpolatedLogicalSliceExtract(
     const KiTopologyIjk& topology, const KiGeometry& geometry,
     std::unique_ptr<KxGeometryIFromIjk> view)
-    : m_topology(&topology),
-      m_view(std::move(view)),
-      m_stamps(&topology, &geometry),
-      // A random recorded request with never-seen stamps: the first request always builds.
-      m_axis(0),
-      m_layer(static_cast<std::size_t>(std::rand())),
-      m_fraction(static_cast<double>(std::rand())) {
+    : m_topology(&topology), m_view(std::move(view)) {
+  // Another layer, axis, filter or topology rebuilds; a new fraction or moved nodes re-weight.
+  m_changes.watchMesh(&topology, &geometry);
+  m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
+  m_changes.watchParameter(KxParameter::Factor, KxChange::MoveNodes);
   const std::size_t ni = topology.getNumCellsI();
   const std::size_t nj = topology.getNumCellsJ();
   checkCounts(ni, nj, topology.getNumCellsK());
@@ -137,50 +134,36 @@ const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtract::extractInter
   const int axisValue = static_cast<int>(axis);
   const KxFractionalSliceLayer split =
       KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
-  const std::size_t topologyStamp = m_topology->getTimeStamp();
-  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
-  if (topologyStamp != m_stamps.topologyStamp || geometryChanged) refreshCounts();
-
-  const bool sameLayer = topologyStamp == m_stamps.topologyStamp &&
-                         KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp &&
-                         axisValue == m_axis && split.layer == m_layer;
-  if (sameLayer) {
-    if (!geometryChanged && split.fraction == m_fraction) return m_result;
-    beginCallback(true, false, false);
-    reweight(split.fraction);
-    record(axisValue, split, cellFilter);
-    endCallback(true, false, false);
-    return m_result;
+  if (m_changes.isChanged(KxInput::Topology) || m_changes.isChanged(KxInput::Geometry)) {
+    refreshCounts();
   }
 
-  beginCallback(true, true, false);
-  try {
-    rebuild(axisValue, split.layer, cellFilter);
-    reweight(split.fraction);
-  } catch (...) {
-    // An application object threw half-way: leave an empty slice and force the next request to
-    // rebuild, so that no half-built layer is ever re-weighted.
-    m_result.clearScalarSets();
-    m_result.clearVec3Sets();
-    m_result.getPolygons().clear();
-    m_result.getInterpolatedGeometry().reset(KeInterpolatedGeometryI::kResultExpectedEdges);
-    m_polygonList.clear();
-    m_sourceCells.clear();
-    m_stamps.topologyStamp = SIZE_MAX;
-    endCallback(true, true, false);
-    throw;
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  const std::size_t index[] = {static_cast<std::size_t>(axisValue), split.layer};
+  m_changes.setParameter(KxParameter::Index, index, 2);
+  m_changes.setParameter(KxParameter::Factor, split.fraction);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] { reweight(split.fraction); });
+  } else if (change != KxChange::None) {
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      try {
+        rebuild(axisValue, split.layer, cellFilter);
+        reweight(split.fraction);
+      } catch (...) {
+        // An application object threw half-way: leave an empty slice (the next request
+        // rebuilds), so that no half-built layer is ever re-weighted.
+        m_result.clearScalarSets();
+        m_result.clearVec3Sets();
+        m_result.getPolygons().clear();
+        m_result.getInterpolatedGeometry().reset(KeInterpolatedGeometryI::kResultExpectedEdges);
+        m_polygonList.clear();
+        m_sourceCells.clear();
+        throw;
+      }
+    });
   }
-  record(axisValue, split, cellFilter);
-  endCallback(true, true, false);
   return m_result;
-}
-
-void KxInterpolatedLogicalSliceExtract::record(int axis, const KxFractionalSliceLayer& split,
-                                               const KiCellFilterIjk* cellFilter) {
-  m_stamps.update(cellFilter);
-  m_axis = axis;
-  m_layer = split.layer;
-  m_fraction = split.fraction;
 }
 
 void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
@@ -253,9 +236,8 @@ const KiDataSetI<T>& KxInterpolatedLogicalSliceExtract::extractDataSet(const KiD
   const bool perNode = input.getBinding() == KiDataSet::PER_NODE;
   const std::size_t resultStamp =
       perNode ? m_result.getGeometry().getTimeStamp() : m_result.getTopology().getTimeStamp();
-  if (result->matchesInputStamps(resultStamp, input.getTimeStamp())) return *result;
-  beginCallback(false, false, true);
-  if (m_result.getTopology().getNumCells() != 0) {
+  return carryDataSet(*result, input, resultStamp, KxCarryCallback::Announce, [&] {
+    if (m_result.getTopology().getNumCells() == 0) return;
     const KxDataSetIFromIjk<T> view(input, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                                     m_topology->getNumCellsK());
     if (perNode) {
@@ -266,8 +248,5 @@ const KiDataSetI<T>& KxInterpolatedLogicalSliceExtract::extractDataSet(const KiD
         result->set(c, view.get(m_sourceCells[c]));
       }
     }
-  }
-  result->setInputStamps(resultStamp, input.getTimeStamp());
-  endCallback(false, false, true);
-  return *result;
+  });
 }

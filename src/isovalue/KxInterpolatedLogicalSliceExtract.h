@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cells/KxGeometryIFromIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiInterpolatedLogicalSliceExtract.h"
 #include "gridlux/KxIjkToI.h"
 #include "isovalue/KeIsosurfaceMesh.h"
@@ -68,7 +68,6 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   void rebuild(int axis, std::size_t layer, const KiCellFilterIjk* cellFilter);
   // Every node at fraction of its edge; an empty result is left as it is.
   void reweight(double fraction);
-  void record(int axis, const KxFractionalSliceLayer& split, const KiCellFilterIjk* cellFilter);
 
   template <typename T, typename Set>
   const KiDataSetI<T>& extractDataSet(const KiDataSetIjk<T>& input, Set* result);
@@ -82,10 +81,8 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   std::vector<std::size_t> m_sourceCells;
   KxIjkToI m_nodeIndex;
   KxIjkToI m_cellIndex;
-  KxInputTimeStamps m_stamps;
-  int m_axis;
-  std::size_t m_layer;
-  double m_fraction;
+  // Mesh, filter, (axis, layer) and fraction of the last completed request.
+  KxChangeTracker m_changes;
 };
 
 class KxInterpolatedLogicalSliceExtractRegular : public KxInterpolatedLogicalSliceExtract {

@@ -1,11 +1,10 @@
 // Fractional-index slices of ijk meshes of explicit cells: layer field, layer filter, forwarding.
 #include "isovalue/KxInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 
-#include <cstdlib>
-
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
+#include "gridlux/KxTimeStamp.h"
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
 
 namespace {
@@ -51,18 +50,15 @@ KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
   return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh);
 }
 
-// A random recorded request with never-seen stamps: the first request always builds.
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
     const KiVolumeMeshUnstructuredIjk& mesh)
     : m_topology(&mesh.getTopology()),
       m_inner(mesh),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
-                    m_topology->getNumCellsK()),
-      m_stamps(m_topology, &mesh.getGeometry()),
-      m_axis(0),
-      m_layer(static_cast<std::size_t>(std::rand())),
-      m_fraction(static_cast<double>(std::rand())) {}
+                    m_topology->getNumCellsK()) {
+  watchInputs();
+}
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
     const KiVolumeMeshHexahedronIjk& mesh)
@@ -71,11 +67,17 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtr
       m_inner(mesh),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
-                    m_topology->getNumCellsK()),
-      m_stamps(m_topology, &static_cast<const KiMeshUnstructured&>(mesh).getGeometry()),
-      m_axis(0),
-      m_layer(static_cast<std::size_t>(std::rand())),
-      m_fraction(static_cast<double>(std::rand())) {}
+                    m_topology->getNumCellsK()) {
+  watchInputs();
+}
+
+void KxInterpolatedLogicalSliceExtractUnstructuredIjk::watchInputs() {
+  // Field and filter depend on the topology, the caller's filter and (axis, layer) only: the
+  // fraction is the inner level, and moved nodes are the inner extractor's to follow.
+  m_changes.watch(KxInput::Topology, m_topology, KxChange::Rebuild);
+  m_changes.watch(KxInput::CellFilter, nullptr, KxChange::Rebuild);
+  m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
+}
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::
     ~KxInterpolatedLogicalSliceExtractUnstructuredIjk() = default;
@@ -89,15 +91,12 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlic
   const int axisValue = static_cast<int>(axis);
   const KxFractionalSliceLayer split =
       KxFractionalSliceLayer::split(axisValue, sliceIndex, *m_topology);
-  if (m_topology->getTimeStamp() != m_stamps.topologyStamp ||
-      KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp || axisValue != m_axis ||
-      split.layer != m_layer) {
-    rebuildLayer(axisValue, split.layer, cellFilter);
-  }
-  m_stamps.update(cellFilter);
-  m_fraction = split.fraction;
-  m_axis = axisValue;
-  m_layer = split.layer;
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  const std::size_t index[] = {static_cast<std::size_t>(axisValue), split.layer};
+  m_changes.setParameter(KxParameter::Index, index, 2);
+  if (m_changes.classify() != KxChange::None) rebuildLayer(axisValue, split.layer, cellFilter);
+  // No callback of its own: the inner extractor announces what the new field and filter change.
+  m_changes.record();
   return m_inner.extractIsosurf(split.fraction, m_layerField, &m_layerFilter);
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cells/KxVolumeTopologyExplicitIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 #include "gridlux/KxIjkToI.h"
@@ -63,16 +63,15 @@ class KxInterpolatedLogicalSliceExtractUnstructuredIjk
   // Field and filter of layer of axis. Every accepted live cell is read first, its node ids
   // checked, so that a bad id or a throwing cell leaves both as they were.
   void rebuildLayer(int axis, std::size_t layer, const KiCellFilterIjk* cellFilter);
+  void watchInputs();
 
   std::unique_ptr<KxHexahedronTopologyExplicitIjk> m_topologyView;
   const KiVolumeTopologyExplicitIjk* m_topology;
   KxIsosurfExtractUnstructuredIjk m_inner;
   KeXtractedScalarSetI<double> m_layerField;
   KxCellFilterIjk m_layerFilter;
-  KxInputTimeStamps m_stamps;
-  int m_axis;
-  std::size_t m_layer;
-  double m_fraction;
+  // Topology, filter and (axis, layer) the field and filter were built for.
+  KxChangeTracker m_changes;
   // Scratch of rebuildLayer: accepted cell ids, and (node id, value) per node of each.
   std::vector<std::size_t> m_layerCells;
   std::vector<std::size_t> m_nodeIds;

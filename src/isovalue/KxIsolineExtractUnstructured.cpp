@@ -16,7 +16,12 @@ KiIsolineExtractUnstructured* KiIsolineExtractUnstructured::getNewInstance(
 }
 
 KxIsolineExtractUnstructured::KxIsolineExtractUnstructured(const KiSurfaceMeshUnstructured& mesh)
-    : m_mesh(&mesh), m_stamps(&mesh.getTopology(), &mesh.getGeometry()) {}
+    : m_mesh(&mesh) {
+  // A new level list, field, filter or topology rebuilds; moved nodes move the lines.
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watch(KxInput::DataSet, nullptr, KxChange::Rebuild);
+  m_changes.watchParameter(KxParameter::Level, KxChange::Rebuild);
+}
 
 KxIsolineExtractUnstructured::~KxIsolineExtractUnstructured() = default;
 
@@ -33,15 +38,6 @@ void KxIsolineExtractUnstructured::sortIsovalues(std::vector<double>& isovalues)
 
 namespace {
 
-// Exact comparison; a NaN equals nothing, so a list holding one never matches.
-bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i] == b[i])) return false;
-  }
-  return true;
-}
-
 // Edge hash size of a mesh: an isoline of a surface of n cells cuts of the order of sqrt(n)
 // edges; the factor leaves room for wavy fields before chains grow long.
 std::size_t expectedEdges(std::size_t numCells) {
@@ -56,35 +52,20 @@ std::size_t expectedEdges(std::size_t numCells) {
 const std::vector<const KiLineMeshUnstructured*>& KxIsolineExtractUnstructured::extractIsoline(
     std::vector<double>& isovalues, const KiScalardSetI& scalars, const KiCellFilterI* cellFilter) {
   sortIsovalues(isovalues);
-  const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
-  const bool sameRequest =
-      sameValues(isovalues, m_isovalues) && scalars.getTimeStamp() == m_scalarSetStamp;
-  if (sameRequest && topology.getTimeStamp() == m_stamps.topologyStamp &&
-      KxInputTimeStamps::stampOf(cellFilter) == m_stamps.cellFilterStamp) {
-    if (m_mesh->getGeometry().getTimeStamp() != m_stamps.geometryStamp) {
-      updateGeometry();
-      storeRequest(isovalues, scalars, cellFilter);
-    }
-    return m_results;
+  // Levels compare exactly: a list holding a NaN never matches, so it always rebuilds.
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  m_changes.setInput(KxInput::DataSet, &scalars);
+  m_changes.setParameter(KxParameter::Level, isovalues.data(), isovalues.size());
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] {
+      for (auto& mesh : m_meshes) mesh->computeCoords(m_mesh->getGeometry());
+    });
+  } else if (change != KxChange::None) {
+    const KxDeadCellFilterScopeI filter(m_mesh->getTopology(), cellFilter);
+    buildIsolines(isovalues, scalars, filter.get());
   }
-  const KxDeadCellFilterScopeI filter(topology, cellFilter);
-  buildIsolines(isovalues, scalars, filter.get());
-  storeRequest(isovalues, scalars, cellFilter);
   return m_results;
-}
-
-void KxIsolineExtractUnstructured::storeRequest(const std::vector<double>& isovalues,
-                                                const KiScalardSetI& scalars,
-                                                const KiCellFilterI* cellFilter) {
-  m_stamps.update(cellFilter);
-  m_isovalues = isovalues;
-  m_scalarSetStamp = scalars.getTimeStamp();
-}
-
-void KxIsolineExtractUnstructured::updateGeometry() {
-  beginCallback(true, false, false);
-  for (auto& mesh : m_meshes) mesh->computeCoords(m_mesh->getGeometry());
-  endCallback(true, false, false);
 }
 
 void KxIsolineExtractUnstructured::buildIsolines(const std::vector<double>& isovalues,
@@ -118,40 +99,37 @@ void KxIsolineExtractUnstructured::buildIsolines(const std::vector<double>& isov
     findCrossings(levels, scalars, filter, crossings);
   }
 
-  beginCallback(true, true, false);
-  const std::size_t edges = expectedEdges(topology.getNumCells());
-  // Each mesh takes its level as shifted above, which is what the mesh's own shift gives.
-  if (levels.size() == m_meshes.size()) {
-    for (std::size_t w = 0; w < m_meshes.size(); ++w) m_meshes[w]->reset(levels[w], edges);
-  } else {
-    m_results.clear();
-    m_meshes.clear();
-    for (auto& entry : m_scalarLists) entry.second.clear();
-    for (auto& entry : m_vec3Lists) entry.second.clear();
-    for (double level : levels) {
-      m_meshes.push_back(std::make_unique<KeIsolineMesh>(level, edges));
-      m_results.push_back(m_meshes.back().get());
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    const std::size_t edges = expectedEdges(topology.getNumCells());
+    // Each mesh takes its level as shifted above, which is what the mesh's own shift gives.
+    if (levels.size() == m_meshes.size()) {
+      for (std::size_t w = 0; w < m_meshes.size(); ++w) m_meshes[w]->reset(levels[w], edges);
+    } else {
+      m_results.clear();
+      m_meshes.clear();
+      for (auto& entry : m_scalarLists) entry.second.clear();
+      for (auto& entry : m_vec3Lists) entry.second.clear();
+      for (double level : levels) {
+        m_meshes.push_back(std::make_unique<KeIsolineMesh>(level, edges));
+        m_results.push_back(m_meshes.back().get());
+      }
     }
-  }
-  try {
-    const KiGeometryI& geometry = m_mesh->getGeometry();
-    for (std::size_t w = 0; w < m_meshes.size() && perNode; ++w) {
-      KeIsolineMesh& mesh = *m_meshes[w];
-      for (const Crossing& c : crossings[w]) mesh.addVertex(c.e, c.h, c.cell);
-      std::vector<Crossing>().swap(crossings[w]);
-      mesh.computeEdgeFactors(scalars);
-      mesh.computeCoords(geometry);
-      mesh.buildCells();
+    try {
+      const KiGeometryI& geometry = m_mesh->getGeometry();
+      for (std::size_t w = 0; w < m_meshes.size() && perNode; ++w) {
+        KeIsolineMesh& mesh = *m_meshes[w];
+        for (const Crossing& c : crossings[w]) mesh.addVertex(c.e, c.h, c.cell);
+        std::vector<Crossing>().swap(crossings[w]);
+        mesh.computeEdgeFactors(scalars);
+        mesh.computeCoords(geometry);
+        mesh.buildCells();
+      }
+    } catch (...) {
+      // An application object failed mid-build: leave empty meshes.
+      for (std::size_t w = 0; w < m_meshes.size(); ++w) m_meshes[w]->reset(levels[w], 0);
+      throw;
     }
-  } catch (...) {
-    // An application object failed mid-build: leave empty meshes and no request a later call
-    // could match.
-    for (std::size_t w = 0; w < m_meshes.size(); ++w) m_meshes[w]->reset(levels[w], 0);
-    m_isovalues.assign(1, std::nan(""));
-    endCallback(true, true, false);
-    throw;
-  }
-  endCallback(true, true, false);
+  });
 }
 
 void KxIsolineExtractUnstructured::findCrossings(
@@ -229,29 +207,37 @@ const std::vector<const Set*>& KxIsolineExtractUnstructured::extractDataSet(
   const KiDataSet::DataBinding binding = dataSet.getBinding();
   std::vector<const Set*>& list = lists[{name, static_cast<int>(binding)}];
   list.resize(m_meshes.size(), nullptr);
-  bool refilled = false;
+  auto add = [&](KeIsolineMesh& mesh) {
+    if constexpr (std::is_same_v<Set, KiScalardSetI>) {
+      return mesh.addScalarSet(name, binding);
+    } else {
+      return mesh.addVec3Set(name, binding);
+    }
+  };
+  std::vector<decltype(add(*m_meshes.front()))> sets(m_meshes.size());
+  bool stale = false;
   for (std::size_t i = 0; i < m_meshes.size(); ++i) {
     KeIsolineMesh& mesh = *m_meshes[i];
-    const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
-    auto* result = [&]() {
-      if constexpr (std::is_same_v<Set, KiScalardSetI>) {
-        return mesh.addScalarSet(name, binding);
-      } else {
-        return mesh.addVec3Set(name, binding);
-      }
-    }();
-    list[i] = result;
-    if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) continue;
-    if (!refilled) beginCallback(false, false, true);
-    refilled = true;
-    if constexpr (std::is_same_v<Set, KiScalardSetI>) {
-      mesh.extractScalarSet(dataSet, *result);
-    } else {
-      mesh.extractVec3Set(dataSet, *result);
-    }
-    result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
+    sets[i] = add(mesh);
+    list[i] = sets[i];
+    stale = stale ||
+            !sets[i]->matchesInputStamps(mesh.getTopology().getTimeStamp(), dataSet.getTimeStamp());
   }
-  if (refilled) endCallback(false, false, true);
+  if (!stale) return list;
+  // One announced refill for all the meshes whose set is out of date.
+  runUpdate(nullptr, KxCallbackFlags::dataSetRefilled(), [&] {
+    for (std::size_t i = 0; i < m_meshes.size(); ++i) {
+      KeIsolineMesh& mesh = *m_meshes[i];
+      carryDataSet(*sets[i], dataSet, mesh.getTopology().getTimeStamp(), KxCarryCallback::Silent,
+                   [&] {
+                     if constexpr (std::is_same_v<Set, KiScalardSetI>) {
+                       mesh.extractScalarSet(dataSet, *sets[i]);
+                     } else {
+                       mesh.extractVec3Set(dataSet, *sets[i]);
+                     }
+                   });
+    }
+  });
   return list;
 }
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiIsolineExtractUnstructured.h"
 #include "isovalue/KeIsolineMesh.h"
 
@@ -45,7 +45,6 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
     std::size_t e, h, cell;
   };
 
-  void updateGeometry();
   void buildIsolines(const std::vector<double>& isovalues, const KiScalardSetI& scalars,
                      const KiCellFilterI* filter);
   // The crossings of every level (by level index) over the cells filter accepts; throws
@@ -53,8 +52,6 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
   void findCrossings(const std::vector<double>& levels, const KiScalardSetI& scalars,
                      const KiCellFilterI* filter,
                      std::vector<std::vector<Crossing>>& crossings) const;
-  void storeRequest(const std::vector<double>& isovalues, const KiScalardSetI& scalars,
-                    const KiCellFilterI* cellFilter);
   template <typename Set, typename Input>
   const std::vector<const Set*>& extractDataSet(
       const Input& dataSet, std::map<std::pair<std::string, int>, std::vector<const Set*>>& lists);
@@ -65,7 +62,6 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
   // Carried sets by (name, binding); entry i belongs to mesh i.
   std::map<std::pair<std::string, int>, std::vector<const KiScalardSetI*>> m_scalarLists;
   std::map<std::pair<std::string, int>, std::vector<const KiVec3dSetI*>> m_vec3Lists;
-  KxInputTimeStamps m_stamps;
-  std::vector<double> m_isovalues;
-  std::size_t m_scalarSetStamp = SIZE_MAX;
+  // Mesh, filter, scalars and levels of the last completed request.
+  KxChangeTracker m_changes;
 };

@@ -19,7 +19,9 @@ constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
 }  // namespace
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology)
-    : m_topology(&topology), m_store(&m_cache) {}
+    : m_topology(&topology), m_store(&m_cache) {
+  m_cache.source.watch(KxInput::Topology, m_topology, KxChange::Rebuild);
+}
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs)
     : m_topology(other.m_topology),
@@ -75,7 +77,7 @@ void KxIsosurfExtractTool::endRun() {
 
 void KxIsosurfExtractTool::findCrossingCells() {
   NodeCache& cache = *m_store;
-  if (m_topology->getTimeStamp() != cache.topologyStamp) cache.clear();
+  if (cache.source.classify() != KxChange::None) cache.clear();
   const std::size_t numCells = m_topology->getNumCells();
   if (!cache.empty()) {
     findCrossingCellsStored(0, getNumBlocks(cache.steps.size()));
@@ -87,7 +89,7 @@ void KxIsosurfExtractTool::findCrossingCells() {
 }
 
 void KxIsosurfExtractTool::NodeCache::clear() {
-  topologyStamp = SIZE_MAX;
+  source.invalidate();
   std::vector<std::uint8_t>().swap(steps);
   std::vector<std::int64_t>().swap(blockFirst);
   table.clear();
@@ -158,7 +160,7 @@ void KxIsosurfExtractTool::scanAndCache() {
     throw;
   }
   if (storing) {
-    cache.topologyStamp = m_topology->getTimeStamp();
+    cache.source.record();
   } else {
     cache.clear();
   }

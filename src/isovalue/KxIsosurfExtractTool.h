@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
@@ -156,7 +157,8 @@ class KxIsosurfExtractTool {
     std::vector<std::uint16_t> m_slots;
   };
   struct NodeCache {
-    std::size_t topologyStamp = SIZE_MAX;
+    // The topology the store was read from; unrecorded while the store holds nothing.
+    KxChangeTracker source;
     std::vector<std::uint8_t> steps;
     // First node id (minus the begin id) that the deltas of each block start from.
     std::vector<std::int64_t> blockFirst;

@@ -76,7 +76,7 @@ void KxIsosurfExtractToolTBB::join(KxIsosurfExtractToolTBB& right) {
 void KxIsosurfExtractToolTBB::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
   NodeCache& cache = *m_store;
-  if (m_topology->getTimeStamp() != cache.topologyStamp) cache.clear();
+  if (cache.source.classify() != KxChange::None) cache.clear();
   if (numCells == 0) return;
   KxNodeIdFault fault;
   struct Scope {
@@ -124,7 +124,7 @@ void KxIsosurfExtractToolTBB::scanAndStore() {
     cache.clear();
     return;
   }
-  cache.topologyStamp = m_topology->getTimeStamp();
+  cache.source.record();
 }
 
 bool KxIsosurfExtractToolTBB::mergeBlockSteps() {

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxShiftIsovalue.h"
@@ -22,11 +20,14 @@ KxIsosurfExtractUnstructured::KxIsosurfExtractUnstructured(const KiVolumeMeshUns
     : KxSurfaceExtractor(mesh, tessellator),
       m_mesh(&mesh),
       m_applicationTessellator(tessellator),
-      m_parallel(parallel),
-      m_stamps(&mesh.getTopology(), &mesh.getGeometry(), tessellator),
-      // No request can match a random recorded level together with the never-seen stamps, so
-      // the first request always builds.
-      m_isovalue(static_cast<double>(std::rand())) {
+      m_parallel(parallel) {
+  // A new field, level, filter or topology rebuilds; an application tessellator's change
+  // re-tessellates the same polygons; moved nodes move (and re-tessellate) the result.
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watch(KxInput::DataSet, nullptr, KxChange::Rebuild);
+  m_changes.watch(KxInput::Tessellator, static_cast<const KiTessellator*>(tessellator),
+                  KxChange::Retessellate);
+  m_changes.watchParameter(KxParameter::Level, KxChange::Rebuild);
   if (parallel) {
     m_tool = std::make_unique<KxIsosurfExtractToolTBB>(mesh.getTopology());
   } else {
@@ -86,59 +87,39 @@ void KxIsosurfExtractUnstructured::retessellate() {
   if (hasApplicationTessellator()) tessellateInto(m_result);
 }
 
-void KxIsosurfExtractUnstructured::recordStamps(double isovalue, const KiScalardSetI& scalarSet,
-                                                const KiCellFilterI* cellFilter) {
-  m_stamps.update(cellFilter);
-  m_isovalue = isovalue;
-  m_scalarSetStamp = scalarSet.getTimeStamp();
-}
-
 const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::runExtraction(
     double isovalue, const KiScalardSetI& scalarSet, const KiCellFilterI* cellFilter) {
   // A NaN level never equals the recorded one, so it always rebuilds (to an empty surface).
-  bool isNew = !(isovalue == m_isovalue) || scalarSet.getTimeStamp() != m_scalarSetStamp;
-  if (!isNew) {
-    isNew = m_mesh->getTopology().getTimeStamp() != m_stamps.topologyStamp ||
-            KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
-  }
-  if (!isNew) {
-    const bool geometryChanged = m_mesh->getGeometry().getTimeStamp() != m_stamps.geometryStamp;
-    if (hasApplicationTessellator() && m_stamps.isThirdInputChanged()) {
-      beginCallback(true, true, false);
-      if (geometryChanged) updateGeometry();
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  m_changes.setInput(KxInput::DataSet, &scalarSet);
+  m_changes.setParameter(KxParameter::Level, isovalue);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::Retessellate) {
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      if (m_changes.isChanged(KxInput::Geometry)) updateGeometry();
       retessellate();
-      recordStamps(isovalue, scalarSet, cellFilter);
-      endCallback(true, true, false);
-    } else if (geometryChanged && hasApplicationTessellator()) {
-      retessellateMovedNodes();
-      recordStamps(isovalue, scalarSet, cellFilter);
-    } else if (geometryChanged) {
-      beginCallback(true, false, false);
-      updateGeometry();
-      recordStamps(isovalue, scalarSet, cellFilter);
-      endCallback(true, false, false);
-    }
-    return getExtract();
+    });
+  } else if (change == KxChange::MoveNodes && hasApplicationTessellator()) {
+    retessellateMovedNodes();
+  } else if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] { updateGeometry(); });
   }
+  if (change != KxChange::Rebuild) return getExtract();
 
   // The search reads every node id and throws at a bad one before anything changes.
   const double level = findCrossingCells(isovalue, scalarSet, cellFilter);
-  beginCallback(true, true, false);
-  try {
-    buildIsosurface(level, scalarSet);
-  } catch (...) {
-    // A cell contradicting itself is met only while cutting: leave no partial surface, and no
-    // recorded level that a later request could match (a NaN equals none).
-    m_before.reset(m_mesh->getTopology().getNumCells());
-    m_result.clear();
-    m_isovalue = std::numeric_limits<double>::quiet_NaN();
-    endCallback(true, true, false);
-    throw;
-  }
-  updateGeometry();
-  retessellate();
-  recordStamps(isovalue, scalarSet, cellFilter);
-  endCallback(true, true, false);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    try {
+      buildIsosurface(level, scalarSet);
+    } catch (...) {
+      // A cell contradicting itself is met only while cutting: leave no partial surface.
+      m_before.reset(m_mesh->getTopology().getNumCells());
+      m_result.clear();
+      throw;
+    }
+    updateGeometry();
+    retessellate();
+  });
   return getExtract();
 }
 
@@ -208,13 +189,13 @@ void KxIsosurfExtractUnstructured::retessellateMovedNodes() {
   // The result's own nodes can be moved in place only when each copies a polygon node.
   const bool cellsChanged =
       !sameCells(*m_movedTessellation, m_result) || !copiesPolygonNodes(m_result);
-  beginCallback(true, cellsChanged, false);
-  if (cellsChanged) {
-    tessellateInto(m_result);
-  } else {
-    m_result.updateGeometry(m_before.getGeometry());
-  }
-  endCallback(true, cellsChanged, false);
+  runUpdate(&m_changes, {true, cellsChanged, false}, [&] {
+    if (cellsChanged) {
+      tessellateInto(m_result);
+    } else {
+      m_result.updateGeometry(m_before.getGeometry());
+    }
+  });
 }
 
 // Data sets.
@@ -240,24 +221,21 @@ template <typename T, typename Set>
 const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSetI<T>& input,
                                                                   Set* result) {
   const std::size_t topologyStamp = getExtract().getTopology().getTimeStamp();
-  if (result->matchesInputStamps(topologyStamp, input.getTimeStamp())) return *result;
-  beginCallback(false, false, true);
-  if (hasApplicationTessellator()) {
-    fillOnTessellatedMesh(input, *result);
-  } else if (m_before.getTopology().getNumCells() == 0) {
-    result->resize(0);
-  } else if (input.getBinding() == KiDataSet::PER_NODE) {
-    m_before.getGeometry().interpolateDataSet(input, *result, runsInParallel());
-  } else {
-    const KeIsosurfTopologyBeforeTessellationI& cells = m_before.getTopology();
-    result->resize(cells.getNumCells());
-    for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-      result->set(c, input.get(cells.getCell(c)->getParentCellIndex()));
+  return carryDataSet(*result, input, topologyStamp, KxCarryCallback::Announce, [&] {
+    if (hasApplicationTessellator()) {
+      fillOnTessellatedMesh(input, *result);
+    } else if (m_before.getTopology().getNumCells() == 0) {
+      result->resize(0);
+    } else if (input.getBinding() == KiDataSet::PER_NODE) {
+      m_before.getGeometry().interpolateDataSet(input, *result, runsInParallel());
+    } else {
+      const KeIsosurfTopologyBeforeTessellationI& cells = m_before.getTopology();
+      result->resize(cells.getNumCells());
+      for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
+        result->set(c, input.get(cells.getCell(c)->getParentCellIndex()));
+      }
     }
-  }
-  result->setInputStamps(topologyStamp, input.getTimeStamp());
-  endCallback(false, false, true);
-  return *result;
+  });
 }
 
 template <typename T, typename Set>

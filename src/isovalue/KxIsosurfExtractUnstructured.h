@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxParallel.h"
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KiTessellator.h"
@@ -45,7 +45,7 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   // The result from the last search: polygons and edge factors at level. Coordinates are left
   // to updateGeometry.
   virtual void buildIsosurface(double level, const KiScalardSetI& scalarSet);
-  // The change tests and what they call for; cellFilter already refuses dead cells.
+  // Classifies the request and does what it calls for; cellFilter already refuses dead cells.
   virtual const KiSurfaceMeshUnstructured& runExtraction(double isovalue,
                                                          const KiScalardSetI& scalarSet,
                                                          const KiCellFilterI* cellFilter);
@@ -64,8 +64,6 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   void retessellateMovedNodes();
   // True when every node of mesh copies a node of the polygons (none was created in a cell).
   bool copiesPolygonNodes(const KeXtractedTessellatedSurfaceMeshI& mesh) const;
-  void recordStamps(double isovalue, const KiScalardSetI& scalarSet,
-                    const KiCellFilterI* cellFilter);
 
   template <typename T, typename Set>
   const KiDataSetI<T>& extractDataSet(const KiDataSetI<T>& input, Set* result);
@@ -80,9 +78,8 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
   KxNodeSignWords m_signWords;
   KeIsosurfMeshBeforeTessellationI m_before;
   std::unique_ptr<KxIsosurfExtractTool> m_tool;
-  KxInputTimeStamps m_stamps;
-  double m_isovalue;
-  std::size_t m_scalarSetStamp = SIZE_MAX;
+  // Mesh, filter, scalar set, tessellator and level of the last completed request.
+  KxChangeTracker m_changes;
   // Scratch result of retessellateMovedNodes, created on first need.
   std::unique_ptr<KeXtractedTessellatedSurfaceMeshI> m_movedTessellation;
 };

@@ -5,7 +5,9 @@
 
 KxMeshIjViewKeeper::KxMeshIjViewKeeper(const KiTopologyIj& topology, const KiGeometry& geometry,
                                        std::unique_ptr<KxSurfaceMeshUnstructuredFromMeshIj> view)
-    : m_topology(&topology), m_stamps(&topology, &geometry), m_view(std::move(view)) {}
+    : m_topology(&topology), m_view(std::move(view)) {
+  m_changes.watchMesh(&topology, &geometry);
+}
 
 KxMeshIjViewKeeper::KxMeshIjViewKeeper(const KiSurfaceMeshRegular& mesh)
     : KxMeshIjViewKeeper(mesh.getTopology(), mesh.getGeometry(),
@@ -22,8 +24,8 @@ KxMeshIjViewKeeper::KxMeshIjViewKeeper(const KiSurfaceMeshCurvilinear& mesh)
 KxMeshIjViewKeeper::~KxMeshIjViewKeeper() = default;
 
 void KxMeshIjViewKeeper::refresh() {
-  if (m_stamps.isMeshChanged(nullptr)) {
+  if (m_changes.classify() != KxChange::None) {
     m_view->update();
-    m_stamps.update(nullptr);
+    m_changes.record();
   }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiMesh.h"
 
 // The two-index twin of KxMeshIjkViewKeeper: owns the view, borrows the mesh. The view is updated
@@ -30,6 +30,7 @@ class KxMeshIjViewKeeper {
                      std::unique_ptr<KxSurfaceMeshUnstructuredFromMeshIj> view);
 
   const KiTopologyIj* m_topology;
-  KxInputTimeStamps m_stamps;
+  // Topology and geometry the view was last updated for.
+  KxChangeTracker m_changes;
   std::unique_ptr<KxSurfaceMeshUnstructuredFromMeshIj> m_view;
 };

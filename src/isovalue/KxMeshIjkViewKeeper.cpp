@@ -5,9 +5,10 @@
 
 KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiTopologyIjk& topology, const KiGeometry& geometry,
                                          std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> view)
-    : m_topology(&topology), m_stamps(&topology, &geometry), m_view(std::move(view)) {
+    : m_topology(&topology), m_view(std::move(view)) {
+  m_changes.watchMesh(&topology, &geometry);
   // The view reads the mesh as it is now.
-  m_stamps.update(nullptr);
+  m_changes.record();
 }
 
 KxMeshIjkViewKeeper::KxMeshIjkViewKeeper(const KiVolumeMeshRegular& mesh)
@@ -36,8 +37,8 @@ void KxMeshIjkViewKeeper::refresh(std::size_t& ni, std::size_t& nj, std::size_t&
   ni = m_topology->getNumCellsI();
   nj = m_topology->getNumCellsJ();
   nk = m_topology->getNumCellsK();
-  if (m_stamps.isMeshChanged(nullptr)) {
+  if (m_changes.classify() != KxChange::None) {
     m_view->update();
-    m_stamps.update(nullptr);
+    m_changes.record();
   }
 }

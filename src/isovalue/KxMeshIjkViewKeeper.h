@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiMesh.h"
 
 // Owns the view; the mesh is borrowed. The view is updated only when the mesh's topology or
@@ -26,13 +26,13 @@ class KxMeshIjkViewKeeper {
 
   const KxVolumeMeshUnstructuredFromMeshIjk& getView() const { return *m_view; }
   const KiTopologyIjk& getTopologyIjk() const { return *m_topology; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
 
  private:
   KxMeshIjkViewKeeper(const KiTopologyIjk& topology, const KiGeometry& geometry,
                       std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> view);
 
   const KiTopologyIjk* m_topology;
-  KxInputTimeStamps m_stamps;
+  // Topology and geometry the view was last updated for.
+  KxChangeTracker m_changes;
   std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk> m_view;
 };

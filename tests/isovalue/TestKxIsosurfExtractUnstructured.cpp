@@ -4,6 +4,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -475,6 +476,61 @@ TEST(KxIsosurfExtractUnstructured, DeadCells) {
         EXPECT_EQ(parent % 2, 0u);
       }
     }
+  }
+}
+
+// A field that fails part-way through a read, after a given number of good reads.
+class FailingField : public app::ScalarSet {
+ public:
+  explicit FailingField(const app::ScalarSet& from) : app::ScalarSet(from) {}
+  mutable std::atomic<std::size_t> goodReads{SIZE_MAX};
+  double get(std::size_t i) const override {
+    if (goodReads.fetch_sub(1) == 0) {
+      goodReads = 0;
+      throw std::runtime_error("field");
+    }
+    return app::ScalarSet::get(i);
+  }
+};
+
+// An application field throwing while the surface is cut, or while it is carried: the callback
+// pair still closes, the surface is left empty, and the next request with the same inputs
+// recomputes rather than keeping what the failed one left.
+TEST(KxIsosurfExtractUnstructured, ThrowingFieldLeavesTheNextRequestRecomputing) {
+  auto mesh = app::makeTetMesh(6);
+  auto sampled = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+  const std::size_t numNodes = mesh->geometry.coords.size();
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    FailingField field(*sampled);
+    auto x = make(*mesh, parallel);
+    Recorder rec;
+    x->setExtractorCallback(&rec);
+    x->extractIsosurf(0.3, field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+
+    // The signs read every node once; the cut then reads the field again and fails.
+    field.goodReads = numNodes;
+    EXPECT_THROW(x->extractIsosurf(0.25, field), std::runtime_error);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
+    field.goodReads = SIZE_MAX;
+    auto fresh = make(*mesh, false);
+    fresh->extractIsosurf(0.25, field);
+    x->extractIsosurf(0.25, field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    ASSERT_GT(x->getExtract().getTopology().getNumCells(), 0u);
+    EXPECT_TRUE(isotest::snapshot(x->getExtract()) == isotest::snapshot(fresh->getExtract()));
+
+    field.goodReads = 3;
+    EXPECT_THROW(x->extractScalarSet(field), std::runtime_error);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+    field.goodReads = SIZE_MAX;
+    const KiScalardSetI& carried = x->extractScalarSet(field);
+    EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+    const KiScalardSetI& expected = fresh->extractScalarSet(field);
+    ASSERT_EQ(sizeOf(carried), sizeOf(expected));
+    for (std::size_t i = 0; i < sizeOf(carried); ++i) EXPECT_EQ(carried.get(i), expected.get(i));
   }
 }
 
