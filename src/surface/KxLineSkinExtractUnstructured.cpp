@@ -23,7 +23,8 @@ const KeXtractedTessellatedLineMeshI& KxLineSkinExtractUnstructured::extractLine
 void KxLineSkinExtractUnstructured::buildResult(
     const KeSkinTopologyBeforeTessellationI& skinTopology) {
   if (!m_lineTopology) return;
-  if (skinTopology.getTimeStamp() != m_faceStamp) {
+  m_edgeChanges.setInput(KxInput::Topology, &skinTopology);
+  if (m_edgeChanges.classify() != KxChange::None) {
     const std::size_t numFaces = skinTopology.getNumCells();
     m_lineTopology->reset(2 * numFaces);
     for (std::size_t i = 0; i < numFaces; ++i) {
@@ -31,7 +32,7 @@ void KxLineSkinExtractUnstructured::buildResult(
       m_lineTopology->addCellEdges(*face, face->getParentCellIndex(), face->getFacet());
     }
     m_lineTopology->buildCells();
-    m_faceStamp = skinTopology.getTimeStamp();
+    m_edgeChanges.record();
   }
   setTessellatorInput();
   m_lineResult.tessellate(*getTessellator(), *m_lineTopology);

@@ -1,10 +1,9 @@
 // Line part of the skin extractor: the distinct edges of the skin faces as a line result.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiMesh.h"
 #include "results/KeLineTopologyBeforeTessellationI.h"
@@ -35,10 +34,11 @@ class KxLineSkinExtractUnstructured : public KxLineExtractor,
 
   void setLineTopology(std::unique_ptr<KeLineTopologyBeforeTessellationIFromVolume> topology) {
     m_lineTopology = std::move(topology);
-    m_faceStamp = SIZE_MAX;
+    m_edgeChanges.invalidate();
   }
 
  private:
   std::unique_ptr<KeLineTopologyBeforeTessellationIFromVolume> m_lineTopology;
-  std::size_t m_faceStamp = SIZE_MAX;
+  // The skin faces the edges were built from.
+  KxChangeTracker m_edgeChanges;
 };

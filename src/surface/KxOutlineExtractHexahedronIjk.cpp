@@ -40,8 +40,10 @@ KiOutlineExtractUnstructuredIjk* KiOutlineExtractUnstructuredIjk::getNewInstance
 }
 
 KxOutlineExtractHexahedronIjk::KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)
-    : m_mesh(mesh),
-      m_stamps(&mesh.getTopology(), &static_cast<const KiMeshUnstructured&>(mesh).getGeometry()) {}
+    : m_mesh(mesh) {
+  m_changes.watchMesh(&mesh.getTopology(),
+                      &static_cast<const KiMeshUnstructured&>(mesh).getGeometry());
+}
 
 KxOutlineExtractHexahedronIjk::~KxOutlineExtractHexahedronIjk() = default;
 
@@ -49,16 +51,14 @@ const KiLineMeshUnstructured& KxOutlineExtractHexahedronIjk::extractOutline(
     const KiCellFilterIjk* cellFilter) {
   const KxDeadCellFilterScopeIjk scope(m_mesh.getTopology(), cellFilter);
   const KiCellFilterIjk* filter = scope.get();
-  if (m_mesh.getTopology().getTimeStamp() == m_stamps.topologyStamp &&
-      KxInputTimeStamps::stampOf(filter) == m_stamps.cellFilterStamp) {
-    if (m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp) return m_result;
-    beginCallback(true, false, false);
-    m_result.updateCoords(m_mesh.getGeometry());
-    m_stamps.update(filter);
-    endCallback(true, false, false);
-    return m_result;
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(),
+              [&] { m_result.updateCoords(m_mesh.getGeometry()); });
+  } else if (change != KxChange::None) {
+    build(filter);
   }
-  build(filter);
   return m_result;
 }
 
@@ -67,10 +67,7 @@ void KxOutlineExtractHexahedronIjk::build(const KiCellFilterIjk* filter) {
   const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ(),
                     nk = topology.getNumCellsK();
   if (ni == 0 || nj == 0 || nk == 0) {
-    beginCallback(true, true, false);
-    m_result.reset(0);
-    m_stamps.update(filter);
-    endCallback(true, true, false);
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { m_result.reset(0); });
     return;
   }
   const std::size_t endNodeId = topology.getEndNodeId();
@@ -95,34 +92,29 @@ void KxOutlineExtractHexahedronIjk::build(const KiCellFilterIjk* filter) {
   const KiScalardSetI& skinNodes =
       skinExtract.extractScalarSet(static_cast<const KiScalardSetI&>(nodeIds));
 
-  beginCallback(true, true, false);
-  const KiSurfaceTopologyExplicitI& faces = skin.getTopology();
-  const std::size_t numFaces = faces.getNumCells();
-  m_result.reset(2 * numFaces);
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    const KiSurfaceCell* face = faces.getCell(f);
-    const std::size_t n = face->getNumNodes();
-    const std::size_t cell = static_cast<std::size_t>(faceCells.get(f));
-    for (std::size_t j = 0; j < n; ++j) {
-      m_result.toggleEdge(static_cast<std::size_t>(skinNodes.get(face->getNodeIndex(j))),
-                          static_cast<std::size_t>(skinNodes.get(face->getNodeIndex((j + 1) % n))),
-                          cell);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    const KiSurfaceTopologyExplicitI& faces = skin.getTopology();
+    const std::size_t numFaces = faces.getNumCells();
+    m_result.reset(2 * numFaces);
+    for (std::size_t f = 0; f < numFaces; ++f) {
+      const KiSurfaceCell* face = faces.getCell(f);
+      const std::size_t n = face->getNumNodes();
+      const std::size_t cell = static_cast<std::size_t>(faceCells.get(f));
+      for (std::size_t j = 0; j < n; ++j) {
+        m_result.toggleEdge(
+            static_cast<std::size_t>(skinNodes.get(face->getNodeIndex(j))),
+            static_cast<std::size_t>(skinNodes.get(face->getNodeIndex((j + 1) % n))), cell);
+      }
     }
-  }
-  m_result.buildLines(m_mesh.getGeometry());
-  m_stamps.update(filter);
-  endCallback(true, true, false);
+    m_result.buildLines(m_mesh.getGeometry());
+  });
 }
 
 template <typename R, typename Set>
 const R& KxOutlineExtractHexahedronIjk::mapSet(const Set& dataSet, R* result) {
-  const std::size_t topologyStamp = m_result.getTopology().getTimeStamp();
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  beginCallback(false, false, true);
-  kxFillFromSourceIds(*result, dataSet, m_result.getNodeIds(), m_result.getCellIds());
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  endCallback(false, false, true);
-  return *result;
+  return carryDataSet(
+      *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Announce,
+      [&] { kxFillFromSourceIds(*result, dataSet, m_result.getNodeIds(), m_result.getCellIds()); });
 }
 
 const KiScalardSetI& KxOutlineExtractHexahedronIjk::extractScalarSet(

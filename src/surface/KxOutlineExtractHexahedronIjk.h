@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiOutlineExtractUnstructuredIjk.h"
 #include "results/KeOutlineMesh.h"
 
@@ -29,7 +29,7 @@ class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructure
   const KiLineMeshUnstructured& getExtract() const override { return m_result; }
 
   const KeOutlineMesh& getResult() const { return m_result; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
   void build(const KiCellFilterIjk* filter);
@@ -39,5 +39,5 @@ class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructure
 
   KeOutlineMesh m_result;
   const KiVolumeMeshHexahedronIjk& m_mesh;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

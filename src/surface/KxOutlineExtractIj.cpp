@@ -24,45 +24,39 @@ KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshCurvil
 
 KxOutlineExtractIj::KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
                                        std::unique_ptr<KxGeometryIFromIj> view)
-    : m_topology(topology), m_view(std::move(view)), m_stamps(&topology, &watched) {}
+    : m_topology(topology), m_view(std::move(view)) {
+  m_changes.watchMesh(&topology, &watched);
+}
 
 KxOutlineExtractIj::~KxOutlineExtractIj() = default;
 
 const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFilterIj* filter) {
-  const bool topologyChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp ||
-                               KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
-  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
-  if (!topologyChanged && !geometryChanged) return m_result;
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::None) return m_result;
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
   KxGridCounts::of("outline", ni, nj);
   if (ni == 0 || nj == 0) {
-    beginCallback(true, true, false);
-    m_result.clear();
-    m_stamps.update(filter);
-    endCallback(true, true, false);
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { m_result.clear(); });
     return m_result;
   }
   // The views keep box, axes and strides: refreshed for a moved or resized mesh.
   m_view->update(ni, nj);
   m_ni = ni;
   m_nj = nj;
-  if (!topologyChanged) {
-    beginCallback(true, false, false);
-    m_result.updateCoords(*m_view);
-    m_stamps.update(filter);
-    endCallback(true, false, false);
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] { m_result.updateCoords(*m_view); });
     return m_result;
   }
-  beginCallback(true, true, false);
-  m_result.clear();
-  if (filter == nullptr && !m_topology.hasDeadCells()) {
-    buildRim();
-  } else {
-    buildFiltered(filter);
-  }
-  m_stamps.update(filter);
-  endCallback(true, true, false);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    m_result.clear();
+    if (filter == nullptr && !m_topology.hasDeadCells()) {
+      buildRim();
+    } else {
+      buildFiltered(filter);
+    }
+  });
   return m_result;
 }
 
@@ -149,12 +143,12 @@ void KxOutlineExtractIj::buildFiltered(const KiCellFilterIj* filter) {
 
 template <typename R, typename T>
 const R& KxOutlineExtractIj::mapSet(const KiDataSetIj<T>& dataSet, R* result) {
-  const std::size_t topologyStamp = m_result.getTopology().getTimeStamp();
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  const KxDataSetIFromIj<T> view(dataSet, m_topology.getNumCellsI(), m_topology.getNumCellsJ());
-  kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  return *result;
+  return carryDataSet(
+      *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Silent, [&] {
+        const KxDataSetIFromIj<T> view(dataSet, m_topology.getNumCellsI(),
+                                       m_topology.getNumCellsJ());
+        kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
+      });
 }
 
 const KiScalardSetI& KxOutlineExtractIj::extractScalarSet(const KiScalardSetIj& dataSet) {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cells/KxGeometryIFromIj.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "gridlux/KiOutlineExtractIj.h"
 
@@ -26,7 +26,7 @@ class KxOutlineExtractIj : public virtual KiOutlineExtractIj, public KxExtractor
   const KiLineMeshUnstructured& getExtract() const override { return m_result; }
 
   const KeLineMeshUnstructured& getResult() const { return m_result; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  protected:
   // view: the owned geometry view; watched: the geometry whose stamp is followed.
@@ -47,7 +47,7 @@ class KxOutlineExtractIj : public virtual KiOutlineExtractIj, public KxExtractor
   KeLineMeshUnstructured m_result;
   const KiTopologyIj& m_topology;
   std::unique_ptr<KxGeometryIFromIj> m_view;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
   std::size_t m_ni = 0, m_nj = 0;
 };
 

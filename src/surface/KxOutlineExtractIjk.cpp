@@ -29,8 +29,9 @@ KxOutlineExtractIjk::KxOutlineExtractIjk(const KiTopologyIjk& topology, const Ki
                                          std::unique_ptr<KxGeometryIjkAdaptor> view)
     : m_topology(topology),
       m_view(std::move(view)),
-      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()),
-      m_stamps(&topology, &watched) {}
+      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()) {
+  m_changes.watchMesh(&topology, &watched);
+}
 
 KxOutlineExtractIjk::~KxOutlineExtractIjk() = default;
 
@@ -38,19 +39,15 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
     const KiCellFilterIjk* cellFilter) {
   const KxDeadCellFilterScopeIjk scope(m_topology, cellFilter);
   const KiCellFilterIjk* filter = scope.get();
-  const bool topologyChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp ||
-                               KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
-  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
-  if (!topologyChanged && !geometryChanged) return m_result;
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::None) return m_result;
 
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
                     nk = m_topology.getNumCellsK();
   KxGridCounts::of("outline", ni, nj, nk);
   if (ni == 0 || nj == 0 || nk == 0) {
-    beginCallback(true, true, false);
-    m_result.clear();
-    m_stamps.update(filter);
-    endCallback(true, true, false);
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { m_result.clear(); });
     return m_result;
   }
   // A view derived from the counts or the box follows a moved or resized mesh.
@@ -58,23 +55,21 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
   m_n[0] = ni;
   m_n[1] = nj;
   m_n[2] = nk;
-  if (!topologyChanged) {
-    beginCallback(true, false, false);
-    const KxGeometryIFromIjk byId(*m_coordinates, ni, nj, nk);
-    m_result.updateCoords(byId);
-    m_stamps.update(filter);
-    endCallback(true, false, false);
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] {
+      const KxGeometryIFromIjk byId(*m_coordinates, ni, nj, nk);
+      m_result.updateCoords(byId);
+    });
     return m_result;
   }
-  beginCallback(true, true, false);
-  m_result.clear();
-  if (filter == nullptr) {
-    buildBlock();
-  } else {
-    buildFiltered(*filter);
-  }
-  m_stamps.update(filter);
-  endCallback(true, true, false);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    m_result.clear();
+    if (filter == nullptr) {
+      buildBlock();
+    } else {
+      buildFiltered(*filter);
+    }
+  });
   return m_result;
 }
 
@@ -174,13 +169,12 @@ void KxOutlineExtractIjk::buildFiltered(const KiCellFilterIjk& filter) {
 
 template <typename R, typename T>
 const R& KxOutlineExtractIjk::mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
-  const std::size_t topologyStamp = m_result.getTopology().getTimeStamp();
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(), m_topology.getNumCellsJ(),
-                                  m_topology.getNumCellsK());
-  kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  return *result;
+  return carryDataSet(
+      *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Silent, [&] {
+        const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(),
+                                        m_topology.getNumCellsJ(), m_topology.getNumCellsK());
+        kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
+      });
 }
 
 const KiScalardSetI& KxOutlineExtractIjk::extractScalarSet(const KiScalardSetIjk& dataSet) {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cells/KxGeometryIjkAdaptor.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "gridlux/KiOutlineExtractIjk.h"
 
@@ -27,7 +27,7 @@ class KxOutlineExtractIjk : public virtual KiOutlineExtractIjk, public KxExtract
   const KiLineMeshUnstructured& getExtract() const override { return m_result; }
 
   const KeLineMeshUnstructured& getResult() const { return m_result; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  protected:
   // coordinates: the coordinate source (borrowed), or null for the owned view; watched: the
@@ -48,7 +48,7 @@ class KxOutlineExtractIjk : public virtual KiOutlineExtractIjk, public KxExtract
   const KiTopologyIjk& m_topology;
   std::unique_ptr<KxGeometryIjkAdaptor> m_view;
   const KiGeometryIjk* m_coordinates;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
   std::size_t m_n[3] = {0, 0, 0};
 };
 

@@ -9,11 +9,11 @@
 
 KxOutlineExtractSurfaceUnstructured::KxOutlineExtractSurfaceUnstructured(
     const KiSurfaceMeshUnstructured& mesh, KiTessellator* tessellator)
-    : KxLineExtractor(mesh, tessellator),
-      m_mesh(mesh),
-      m_lineTopology(mesh.getTopology()),
-      m_stamps(&mesh.getTopology(), &mesh.getGeometry(),
-               static_cast<const KiTessellator*>(tessellator)) {}
+    : KxLineExtractor(mesh, tessellator), m_mesh(mesh), m_lineTopology(mesh.getTopology()) {
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watch(KxInput::Tessellator, static_cast<const KiTessellator*>(tessellator),
+                  KxChange::Retessellate);
+}
 
 KxOutlineExtractSurfaceUnstructured::~KxOutlineExtractSurfaceUnstructured() = default;
 
@@ -22,25 +22,20 @@ const KiLineMeshUnstructured& KxOutlineExtractSurfaceUnstructured::extractOutlin
   const KiSurfaceTopologyExplicitI& topology = m_mesh.getTopology();
   const KxDeadCellFilterScopeI scope(topology, cellFilter);
   const KiCellFilterI* filter = scope.get();
-  bool rebuilt = true;
-  if (topology.getTimeStamp() != m_stamps.topologyStamp ||
-      KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp) {
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::Rebuild) {
     const std::vector<std::size_t> cells = acceptedCells(filter);
-    beginCallback(true, true, false);
-    buildLineTopology(cells);
-    tessellate();
-  } else if (m_stamps.hasThirdInput() && m_stamps.isThirdInputChanged()) {
-    beginCallback(true, true, false);
-    tessellate();
-  } else if (m_mesh.getGeometry().getTimeStamp() != m_stamps.geometryStamp) {
-    rebuilt = false;
-    beginCallback(true, false, false);
-    m_lineResult.updateGeometry(m_mesh.getGeometry());
-  } else {
-    return m_lineResult;
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      buildLineTopology(cells);
+      tessellate();
+    });
+  } else if (change == KxChange::Retessellate) {
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { tessellate(); });
+  } else if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(),
+              [&] { m_lineResult.updateGeometry(m_mesh.getGeometry()); });
   }
-  m_stamps.update(filter);
-  endCallback(true, rebuilt, false);
   return m_lineResult;
 }
 
@@ -82,23 +77,15 @@ void KxOutlineExtractSurfaceUnstructured::tessellate() {
 
 const KiScalardSetI& KxOutlineExtractSurfaceUnstructured::extractScalarSet(
     const KiScalardSetI& dataSet) {
-  const std::size_t topologyStamp = m_lineResult.getTopology().getTimeStamp();
   auto* result = m_lineResult.addScalarSet(dataSet.getName(), dataSet.getBinding());
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  beginCallback(false, false, true);
-  m_lineResult.interpolateScalarSet(dataSet, *result);
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  endCallback(false, false, true);
-  return *result;
+  return carryDataSet(*result, dataSet, m_lineResult.getTopology().getTimeStamp(),
+                      KxCarryCallback::Announce,
+                      [&] { m_lineResult.interpolateScalarSet(dataSet, *result); });
 }
 
 const KiVec3dSetI& KxOutlineExtractSurfaceUnstructured::extractVec3Set(const KiVec3dSetI& dataSet) {
-  const std::size_t topologyStamp = m_lineResult.getTopology().getTimeStamp();
   auto* result = m_lineResult.addVec3Set(dataSet.getName(), dataSet.getBinding());
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  beginCallback(false, false, true);
-  m_lineResult.interpolateVec3Set(dataSet, *result);
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  endCallback(false, false, true);
-  return *result;
+  return carryDataSet(*result, dataSet, m_lineResult.getTopology().getTimeStamp(),
+                      KxCarryCallback::Announce,
+                      [&] { m_lineResult.interpolateVec3Set(dataSet, *result); });
 }

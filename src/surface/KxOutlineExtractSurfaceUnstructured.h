@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiOutlineExtractUnstructured.h"
 #include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KxLineExtractor.h"
@@ -30,7 +30,7 @@ class KxOutlineExtractSurfaceUnstructured : public KxLineExtractor,
   const KeSurfaceOutlineTopologyBeforeTessellationI& getLineTopology() const {
     return m_lineTopology;
   }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
   // The accepted cells in increasing order, their node ids checked.
@@ -40,5 +40,5 @@ class KxOutlineExtractSurfaceUnstructured : public KxLineExtractor,
 
   const KiSurfaceMeshUnstructured& m_mesh;
   KeSurfaceOutlineTopologyBeforeTessellationI m_lineTopology;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

@@ -39,7 +39,10 @@ KxSkinExtractHexahedronIjkFromVertices::KxSkinExtractHexahedronIjkFromVertices(
     : KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>(
           std::make_unique<KeSurfaceMeshUnstructuredFromVertices>(), &mesh.getTopology(),
           &mesh.getGeometry()),
-      m_cells(mesh) {}
+      m_cells(mesh) {
+  // Any change rebuilds: the corners come with the cells.
+  m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
+}
 
 KxSkinExtractHexahedronIjkFromVertices::~KxSkinExtractHexahedronIjkFromVertices() = default;
 
@@ -74,17 +77,17 @@ const KiSurfaceMeshUnstructured& KxSkinExtractHexahedronIjkFromVertices::getExtr
 }
 
 void KxSkinExtractHexahedronIjkFromVertices::updateSkin(const KiCellFilterIjk* filter) {
-  if (!m_stamps.isMeshChanged(filter)) return;
-  beginCallback(true, true, false);
-  m_result->clear();
-  try {
-    buildSkin(filter);
-  } catch (...) {
+  m_changes.setInput(KxInput::CellFilter, filter);
+  if (m_changes.classify() == KxChange::None) return;
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
     m_result->clear();
-    throw;
-  }
-  m_stamps.update(filter);
-  endCallback(true, true, false);
+    try {
+      buildSkin(filter);
+    } catch (...) {
+      m_result->clear();
+      throw;
+    }
+  });
 }
 
 void KxSkinExtractHexahedronIjkFromVertices::buildSkin(const KiCellFilterIjk* filter) {

@@ -14,8 +14,8 @@
 // corners of a face are dropped and faces left with fewer than three nodes are not added. The
 // cells are walked through a two-slab cache so each cell's corners are read once per
 // extraction. Any change of topology, geometry or filter rebuilds everything. A NaN corner makes
-// extractSkin throw std::invalid_argument naming the cell, the skin left empty and the stamps
-// unrecorded. Only PER_CELL ijk data sets are carried.
+// extractSkin throw std::invalid_argument naming the cell, the skin left empty, the callback pair
+// closed and the record forgotten. Only PER_CELL ijk data sets are carried.
 class KxSkinExtractHexahedronIjkFromVertices
     : public KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>,
       public virtual KiSkinExtractIjk {

@@ -27,8 +27,9 @@ KxSkinExtractIjk::KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeomet
                                    std::unique_ptr<KxGeometryIjkAdaptor> view)
     : m_view(std::move(view)),
       m_topology(topology),
-      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()),
-      m_stamps(&topology, &watched) {}
+      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()) {
+  m_changes.watchMesh(&topology, &watched);
+}
 
 KxSkinExtractIjk::~KxSkinExtractIjk() = default;
 
@@ -39,11 +40,10 @@ const KiSurfaceMeshUnstructured& KxSkinExtractIjk::extractSkin(const KiCellFilte
 }
 
 void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
-  const bool meshChanged = m_topology.getTimeStamp() != m_stamps.topologyStamp;
-  const bool topologyChanged =
-      meshChanged || KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp;
-  const bool geometryChanged = m_stamps.getGeometry()->getTimeStamp() != m_stamps.geometryStamp;
-  if (!topologyChanged && !geometryChanged) return;
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::None) return;
+  const bool topologyChanged = change == KxChange::Rebuild;
   KxGridCounts::of("skin", m_topology);
   m_ni = m_topology.getNumCellsI();
   m_nj = m_topology.getNumCellsJ();
@@ -51,9 +51,9 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
   const bool empty = m_ni == 0 || m_nj == 0 || m_nk == 0;
   // A view derived from the counts or the box follows a resized or moved mesh, before anything
   // changes; an empty block reads nothing.
-  if (m_view != nullptr && (meshChanged || geometryChanged) && !empty) {
-    m_view->update(m_ni, m_nj, m_nk);
-  }
+  const bool meshChanged =
+      m_changes.isChanged(KxInput::Topology) || m_changes.isChanged(KxInput::Geometry);
+  if (m_view != nullptr && meshChanged && !empty) m_view->update(m_ni, m_nj, m_nk);
   // Either change recomputes every coordinate: of new faces, or of the same ones.
   if (topologyChanged) {
     m_skin.clear();
@@ -61,22 +61,21 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
     m_skin.clearCoords();
   }
 
-  beginCallback(true, topologyChanged, false);
-  m_topologyChanged = topologyChanged;
-  m_numFaces = 0;
-  if (!empty) {
-    if (filter == nullptr) {
-      buildBlockSkin();
-    } else {
-      buildFilteredSkin(*filter);
+  runUpdate(&m_changes, KxCallbackFlags::of(change), [&] {
+    m_topologyChanged = topologyChanged;
+    m_numFaces = 0;
+    if (!empty) {
+      if (filter == nullptr) {
+        buildBlockSkin();
+      } else {
+        buildFilteredSkin(*filter);
+      }
     }
-  }
-  if (topologyChanged) {
-    m_skin.getWritableTopology().setEndNodeId(4 * m_numFaces);
-    m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
-  }
-  m_stamps.update(filter);
-  endCallback(true, topologyChanged, false);
+    if (topologyChanged) {
+      m_skin.getWritableTopology().setEndNodeId(4 * m_numFaces);
+      m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
+    }
+  });
 }
 
 void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj,
@@ -185,26 +184,25 @@ void KxSkinExtractIjk::buildFilteredSkin(const KiCellFilterIjk& filter) {
 
 template <typename R, typename T>
 const R& KxSkinExtractIjk::mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
-  const std::size_t topologyStamp = m_skin.KePolygonsSetI::getTimeStamp();
-  if (result->matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return *result;
-  const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(), m_topology.getNumCellsJ(),
-                                  m_topology.getNumCellsK());
-  const std::vector<KePolygonCell>& faces = m_skin.getCells();
-  if (dataSet.getBinding() == KiDataSet::PER_NODE) {
-    const std::vector<KePolygonCell>& inputFaces = m_skin.getSkinFaces().getCells();
-    result->resize(m_skin.getSize());
-    for (std::size_t q = 0; q < faces.size(); ++q) {
-      const std::vector<std::size_t>& out = faces[q].getNodeIndices();
-      const std::vector<std::size_t>& in = inputFaces[q].getNodeIndices();
-      for (std::size_t c = 0; c < out.size(); ++c) result->set(out[c], view.get(in[c]));
-    }
-  } else {
-    const std::vector<std::size_t>& parents = m_skin.getSkinSourceCells();
-    result->resize(parents.size());
-    for (std::size_t q = 0; q < parents.size(); ++q) result->set(q, view.get(parents[q]));
-  }
-  result->setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  return *result;
+  return carryDataSet(
+      *result, dataSet, m_skin.KePolygonsSetI::getTimeStamp(), KxCarryCallback::Silent, [&] {
+        const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(),
+                                        m_topology.getNumCellsJ(), m_topology.getNumCellsK());
+        const std::vector<KePolygonCell>& faces = m_skin.getCells();
+        if (dataSet.getBinding() == KiDataSet::PER_NODE) {
+          const std::vector<KePolygonCell>& inputFaces = m_skin.getSkinFaces().getCells();
+          result->resize(m_skin.getSize());
+          for (std::size_t q = 0; q < faces.size(); ++q) {
+            const std::vector<std::size_t>& out = faces[q].getNodeIndices();
+            const std::vector<std::size_t>& in = inputFaces[q].getNodeIndices();
+            for (std::size_t c = 0; c < out.size(); ++c) result->set(out[c], view.get(in[c]));
+          }
+        } else {
+          const std::vector<std::size_t>& parents = m_skin.getSkinSourceCells();
+          result->resize(parents.size());
+          for (std::size_t q = 0; q < parents.size(); ++q) result->set(q, view.get(parents[q]));
+        }
+      });
 }
 
 const KiScalardSetI& KxSkinExtractIjk::extractScalarSet(const KiScalardSetIjk& dataSet) {

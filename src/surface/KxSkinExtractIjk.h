@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cells/KxGeometryIjkAdaptor.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeSkinMesh.h"
 #include "gridlux/KiSkinExtractIjk.h"
 
@@ -28,7 +28,7 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   const KiSurfaceMeshUnstructured& getExtract() const override { return m_skin; }
 
   const KeSkinMesh& getSkin() const { return m_skin; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  protected:
   // coordinates: the coordinate source (borrowed, or the owned view); watched: the geometry
@@ -54,7 +54,7 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   KeSkinMesh m_skin;
   const KiTopologyIjk& m_topology;
   const KiGeometryIjk* m_coordinates;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
   // State of the build in progress.
   bool m_topologyChanged = false;
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0, m_numFaces = 0;

@@ -7,8 +7,11 @@
 #include "surface/KeSkinTopologyBeforeTessellationI.h"
 
 KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
-                                     const KiGeometry& geometry)
-    : m_topology(&topology), m_stamps(&topology, &geometry) {}
+                                     const KiGeometry& /*geometry*/)
+    : m_topology(&topology) {
+  m_changes.watch(KxInput::Topology, &topology, KxChange::Rebuild);
+  m_changes.watch(KxInput::CellFilter, nullptr, KxChange::Rebuild);
+}
 
 bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
                                 const KiCellFilterI* cellFilter) {
@@ -18,9 +21,9 @@ bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
   return true;
 }
 
-bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) const {
-  return m_topology->getTimeStamp() != m_stamps.topologyStamp ||
-         KxInputTimeStamps::stampOf(cellFilter) != m_stamps.cellFilterStamp;
+bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) {
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  return m_changes.classify() != KxChange::None;
 }
 
 void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
@@ -30,7 +33,8 @@ void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxS
   } else {
     skin.clear();
   }
-  m_stamps.update(cellFilter);
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  m_changes.record();
 }
 
 std::unique_ptr<KxSkinFaces> KxSkinExtractTool::buildFaceTable(const KiCellFilterI* cellFilter) {

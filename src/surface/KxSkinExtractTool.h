@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiGeometry.h"
@@ -18,7 +18,7 @@
 class KeSkinTopologyBeforeTessellationI;
 
 // Serial face pass. Topology and geometry are borrowed; the cell filter is borrowed for one pass
-// only. The tool remembers the topology and filter stamps of its last pass.
+// only. The tool tracks the topology and filter of its last pass.
 class KxSkinExtractTool {
  public:
   KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology, const KiGeometry& geometry);
@@ -30,7 +30,7 @@ class KxSkinExtractTool {
   // filter) are those of the last pass. True when it ran.
   bool extract(KeSkinTopologyBeforeTessellationI& skin, const KiCellFilterI* cellFilter);
   // False when the topology's and the filter's stamps are those of the last stored pass.
-  bool needsFacePass(const KiCellFilterI* cellFilter) const;
+  bool needsFacePass(const KiCellFilterI* cellFilter);
   // Fills skin from the faces of a pass (null: no face) and records the pass's stamps.
   void store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
              const KiCellFilterI* cellFilter);
@@ -80,5 +80,5 @@ class KxSkinExtractTool {
 
   const KiVolumeTopologyExplicitI* m_topology;
   const KiCellFilterI* m_cellFilter = nullptr;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

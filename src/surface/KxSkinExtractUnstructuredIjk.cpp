@@ -63,29 +63,25 @@ KxSkinExtractUnstructuredIjk::KxSkinExtractUnstructuredIjk(const KiVolumeMeshUns
 KxSkinExtractUnstructuredIjk::~KxSkinExtractUnstructuredIjk() = default;
 
 void KxSkinExtractUnstructuredIjk::updateSkin(const KiCellFilterIjk* filter) {
-  const std::size_t filterStamp = KxInputTimeStamps::stampOf(filter);
-  const bool sameCells = m_stamps.getTopology()->getTimeStamp() == m_stamps.topologyStamp &&
-                         filterStamp == m_stamps.cellFilterStamp;
-  if (sameCells) {
-    if (m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp) return;
-    beginCallback(true, false, false);
-    m_result->updateCoords(m_mesh.getGeometry());
-    m_stamps.update(filter);
-    endCallback(true, false, false);
+  m_changes.setInput(KxInput::CellFilter, filter);
+  const KxChange change = m_changes.classify();
+  if (change == KxChange::None) return;
+  if (change == KxChange::MoveNodes) {
+    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(),
+              [&] { m_result->updateCoords(m_mesh.getGeometry()); });
     return;
   }
   m_faces.clear();
   buildSkin(filter);
 
-  beginCallback(true, true, false);
-  const KiVolumeTopologyExplicitIjk& t = m_mesh.getTopology();
-  m_result->clear();
-  m_result->reserveCoords(surfaceEstimate(t.getEndNodeId()));
-  m_result->reserveCells(surfaceEstimate(t.getNumCellsI() * t.getNumCellsJ() * t.getNumCellsK()) +
-                         1);
-  m_faces.appendTo(*m_result, m_mesh.getGeometry());
-  m_stamps.update(filter);
-  endCallback(true, true, false);
+  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+    const KiVolumeTopologyExplicitIjk& t = m_mesh.getTopology();
+    m_result->clear();
+    m_result->reserveCoords(surfaceEstimate(t.getEndNodeId()));
+    m_result->reserveCells(surfaceEstimate(t.getNumCellsI() * t.getNumCellsJ() * t.getNumCellsK()) +
+                           1);
+    m_faces.appendTo(*m_result, m_mesh.getGeometry());
+  });
 }
 
 void KxSkinExtractUnstructuredIjk::emitFace(const std::size_t* first, const std::size_t* last,

@@ -5,17 +5,17 @@
 #include <memory>
 
 #include "cells/KxDataSetIFromIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxExtractor.h"
 #include "framework/KxGridCounts.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 #include "isovalue/KxBindingCheck.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
-// Owns the result and the input stamp record; extractSkin wraps the filter for dead cells for
-// one call and hands it to updateSkin, the derived class's change test and rebuild. The ijk data
-// sets must be PER_CELL and are read at each polygon's source cell; the one-id sets must be
+// Owns the result and the change tracker of the mesh; extractSkin wraps the filter for dead cells
+// for one call and hands it to updateSkin, the derived class's change test and rebuild. The ijk
+// data sets must be PER_CELL and are read at each polygon's source cell; the one-id sets must be
 // PER_NODE. A refused binding prints its message on stdout and throws KxExtractError, the
 // result unchanged. Data-set operations call no callback.
 template <typename K>
@@ -55,12 +55,14 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
   const KiSurfaceMeshUnstructured& getExtract() const override { return *m_result; }
 
   const KeSurfaceMeshUnstructured<K>& getResult() const { return *m_result; }
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  protected:
   KxSkinExtractUnstructuredIjkBase(std::unique_ptr<KeSurfaceMeshUnstructured<K>> result,
                                    const KiTopology* topology, const KiGeometry* geometry)
-      : m_result(std::move(result)), m_stamps(topology, geometry) {}
+      : m_result(std::move(result)) {
+    m_changes.watchMesh(topology, geometry);
+  }
 
   // Nothing, a coordinate update or a rebuild, as the inputs changed.
   virtual void updateSkin(const KiCellFilterIjk* filter) = 0;
@@ -70,5 +72,5 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
   virtual const KiTopologyIjk& getInputTopology() const = 0;
 
   std::unique_ptr<KeSurfaceMeshUnstructured<K>> m_result;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

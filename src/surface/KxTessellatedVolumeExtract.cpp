@@ -10,11 +10,16 @@ KiPolyhedralToMixVolumeExtract* KiPolyhedralToMixVolumeExtract::getNewInstance(
 }
 
 KxTessellatedVolumeExtract::KxTessellatedVolumeExtract(const KiVolumeMeshUnstructured& mesh)
-    : m_mesh(mesh), m_tool(mesh), m_stamps(&mesh.getTopology(), &mesh.getGeometry()) {}
+    : m_mesh(mesh), m_tool(mesh) {
+  // Any change converts again.
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
+}
 
 const KeVolumeMeshUnstructured& KxTessellatedVolumeExtract::extractMixVolume(
     const KiCellFilterI* cellFilter) {
-  if (!m_stamps.isMeshChanged(cellFilter)) return m_result;
+  m_changes.setInput(KxInput::CellFilter, cellFilter);
+  if (m_changes.classify() == KxChange::None) return m_result;
 
   const KiVolumeTopologyExplicitI& topology = m_tool.getTopology();
   KeVolumeCellSetI cells;
@@ -36,40 +41,28 @@ const KeVolumeMeshUnstructured& KxTessellatedVolumeExtract::extractMixVolume(
   resultGeometry.updateTimeStamp();
   m_result.getWritableTopology().swapCells(cells);
   m_tool.endExtract();
-  m_stamps.update(cellFilter);
+  m_changes.record();
   return m_result;
 }
 
-namespace {
-
-// Refills the result set unless its recorded stamps are those of this result and this input;
-// the values are computed first, so a mapping that throws leaves the set and the callback alone.
 template <typename T, typename Set>
-const Set& mapOntoResult(const KxTessellatedVolumeExtractTool& tool, Set& result,
-                         const KiDataSetI<T>& input, std::size_t topologyStamp,
-                         const KxExtractor& extractor) {
-  const std::size_t inputStamp = input.getTimeStamp();
-  if (result.matchesInputStamps(topologyStamp, inputStamp)) return result;
-  const std::vector<T> values = tool.mapValues(input);
-  extractor.getCallback()->beginCallback(false, false, true);
-  KxTessellatedVolumeExtractTool::storeValues(values, result);
-  result.setInputStamps(topologyStamp, inputStamp);
-  extractor.getCallback()->endCallback(false, false, true);
-  return result;
+const Set& KxTessellatedVolumeExtract::mapOntoResult(Set& result, const KiDataSetI<T>& input) {
+  // The values are computed before the announced refill: a mapping that throws calls no
+  // callback and leaves the set's values (matching no stamps).
+  return carryDataSet(
+      result, input, m_result.getTopology().getTimeStamp(), KxCarryCallback::Silent, [&] {
+        const std::vector<T> values = m_tool.mapValues(input);
+        runUpdate(nullptr, KxCallbackFlags::dataSetRefilled(),
+                  [&] { KxTessellatedVolumeExtractTool::storeValues(values, result); });
+      });
 }
-
-}  // namespace
 
 const KeXtractedScalarSetI<double>& KxTessellatedVolumeExtract::extractScalarSet(
     const KiScalardSetI& dataSet) {
-  KeXtractedScalarSetI<double>* result =
-      m_result.addScalarSet(dataSet.getName(), dataSet.getBinding());
-  return mapOntoResult(m_tool, *result, dataSet, m_result.getTopology().getTimeStamp(), *this);
+  return mapOntoResult(*m_result.addScalarSet(dataSet.getName(), dataSet.getBinding()), dataSet);
 }
 
 const KeXtractedVec3SetI<KbVec3<double>>& KxTessellatedVolumeExtract::extractVec3Set(
     const KiVec3dSetI& dataSet) {
-  KeXtractedVec3SetI<KbVec3<double>>* result =
-      m_result.addVec3Set(dataSet.getName(), dataSet.getBinding());
-  return mapOntoResult(m_tool, *result, dataSet, m_result.getTopology().getTimeStamp(), *this);
+  return mapOntoResult(*m_result.addVec3Set(dataSet.getName(), dataSet.getBinding()), dataSet);
 }

@@ -1,14 +1,15 @@
 // The polyhedral-to-linear converter behind KiPolyhedralToMixVolumeExtract.
 #pragma once
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KiPolyhedralToMixVolumeExtract.h"
 #include "surface/KxTessellatedVolumeExtractTool.h"
 
 // Converts into a staging cell set and geometry and moves them into the result only once every
 // cell went through, so a faulty cell or an application exception leaves the previous result,
-// its data sets and the recorded stamps untouched.
+// its data sets and the record untouched. A conversion calls no callback; a data-set refill is
+// announced once its values are computed.
 class KxTessellatedVolumeExtract : public KiPolyhedralToMixVolumeExtract, public KxExtractor {
  public:
   // mesh is borrowed and must outlive the converter.
@@ -24,8 +25,12 @@ class KxTessellatedVolumeExtract : public KiPolyhedralToMixVolumeExtract, public
   const KxTessellatedVolumeExtractTool& getTool() const { return m_tool; }
 
  private:
+  // Refills result from input unless it holds this result's values of input.
+  template <typename T, typename Set>
+  const Set& mapOntoResult(Set& result, const KiDataSetI<T>& input);
+
   const KiVolumeMeshUnstructured& m_mesh;
   KxTessellatedVolumeExtractTool m_tool;
   KeVolumeMeshUnstructured m_result;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

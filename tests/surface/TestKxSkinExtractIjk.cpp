@@ -166,8 +166,10 @@ TEST(KxSkinExtractIjk, GeometryAloneMovesTheSameFacesAndKeepsTheirSets) {
   block.topology.deadFlag = true;
   block.topology.stamp = KxTimeStamp::getTimeStamp();
   skin->extractSkin(nullptr);
-  const auto& extractor = dynamic_cast<const KxSkinExtractIjk&>(*skin);
-  EXPECT_EQ(extractor.getStamps().cellFilterStamp, block.topology.stamp);
+  // The dead-cell filter carries the topology's stamp: a repeat redoes nothing.
+  calls.calls.clear();
+  skin->extractSkin(nullptr);
+  EXPECT_TRUE(calls.calls.empty());
   EXPECT_EQ(inputCorners(result, 1, 1)[1][0], (Ijk{0, 0, 0}));  // filtered order: j = 0 second
 }
 
