@@ -111,6 +111,10 @@ class KxChangeTracker {
   // The first value of a parameter's request and of its record (NaN when it has none).
   double currentValue(KxParameter name) const;
   double recordedValue(KxParameter name) const;
+  // Every recorded real value of a parameter (empty when it has none).
+  const std::vector<double>& recordedValues(KxParameter name) const {
+    return value(name).recordedReals;
+  }
 
   // Stamp of an optional input: SIZE_MAX for null.
   template <typename Input>
