@@ -118,6 +118,10 @@ class KxChangeTracker {
   const std::vector<std::size_t>& recordedIds(KxParameter name) const {
     return value(name).recordedIds;
   }
+  // Every recorded real value of a parameter (empty when it has none).
+  const std::vector<double>& recordedValues(KxParameter name) const {
+    return value(name).recordedReals;
+  }
 
   // Stamp of an optional input: SIZE_MAX for null.
   template <typename Input>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/KxChangeTracker.h"
+#include "framework/KxDataSetCarry.h"
 #include "gridlux/KiBaseExtractor.h"
 #include "gridlux/KiExtractorCallback.h"
 
@@ -32,9 +33,6 @@ struct KxCallbackFlags {
     return change == KxChange::MoveNodes ? nodesMoved() : cellsChanged();
   }
 };
-
-// Whether carrying a data set onto a result announces the refill to the callback.
-enum class KxCarryCallback { Announce, Silent };
 
 // Derived extractors recompute through runUpdate, which brackets the work with the callback pair
 // (equal flags); nothing is announced when nothing changed.
@@ -78,15 +76,7 @@ class KxExtractor : public virtual KiBaseExtractor {
                              KxCarryCallback callback, Fill&& fill) {
     const std::size_t inputStamp = input.getTimeStamp();
     if (result.matchesInputStamps(topologyStamp, inputStamp)) return result;
-    auto refill = [&] {
-      try {
-        std::forward<Fill>(fill)();
-      } catch (...) {
-        result.setInputStamps(SIZE_MAX, SIZE_MAX);
-        throw;
-      }
-      result.setInputStamps(topologyStamp, inputStamp);
-    };
+    auto refill = [&] { kxRefillDataSet(result, topologyStamp, inputStamp, fill); };
     if (callback == KxCarryCallback::Announce) {
       runUpdate(nullptr, KxCallbackFlags::dataSetRefilled(), refill);
     } else {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "platform/PoPreferences.h"
@@ -76,7 +76,9 @@ class KxCellDecompositionTree {
 
  protected:
   KxCellDecompositionTree(const KiTopology* topology, const KiGeometry* geometry)
-      : m_inputTimeStamps(topology, geometry), m_pointQuantiser(m_box), m_boxQuantiser(m_box) {
+      : m_pointQuantiser(m_box), m_boxQuantiser(m_box) {
+    m_changes.watch(KxInput::Topology, topology, KxChange::Rebuild);
+    m_changes.watch(KxInput::Geometry, geometry, KxChange::Rebuild);
     m_cacheCellBbox = PoPreferences::getBool("GRIDLUX_OCTREE_CACHE_CELLBBOX", false);
     m_maxDepth =
         std::clamp(PoPreferences::getInt("GRIDLUX_OCTREE_MAX_DEPTH", 6), 0, s_maxSupportedDepth);
@@ -101,7 +103,9 @@ class KxCellDecompositionTree {
 
   std::unique_ptr<KxCellBbox<T>> m_cellBbox;
   bool m_cacheCellBbox = false;
-  KxInputTimeStamps m_inputTimeStamps;
+  // The mesh at the last complete build; its inputs are set once, so queries may read stamps
+  // through it while a build records.
+  KxChangeTracker m_changes;
   std::vector<CellList*> m_tileLists;
   std::vector<bool> m_leafFlags;
   std::vector<KxTileBox> m_tileBoxes;

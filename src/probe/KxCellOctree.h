@@ -41,13 +41,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void refresh(const KiGeometry& geometry) {
     if (isUpToDate()) return;
     tbb::spin_mutex::scoped_lock lock(this->m_lock);
-    if (!this->m_inputTimeStamps.isMeshChanged(nullptr)) return;
+    if (this->m_changes.classify() == KxChange::None) return;
     try {
       rebuild(geometry);
     } catch (...) {
       releaseBuildBoxes();
-      this->m_inputTimeStamps.topologyStamp = SIZE_MAX;
-      this->m_inputTimeStamps.geometryStamp = SIZE_MAX;
+      this->m_changes.invalidate();
       throw;
     }
   }
@@ -271,8 +270,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::size_t geometryStamp = this->m_builtGeometryStamp.load(std::memory_order_acquire);
     const std::size_t topologyStamp = this->m_builtTopologyStamp.load(std::memory_order_relaxed);
     return geometryStamp != SIZE_MAX &&
-           this->m_inputTimeStamps.getGeometry()->getTimeStamp() == geometryStamp &&
-           this->m_inputTimeStamps.getTopology()->getTimeStamp() == topologyStamp;
+           this->m_changes.currentStamp(KxInput::Geometry) == geometryStamp &&
+           this->m_changes.currentStamp(KxInput::Topology) == topologyStamp;
   }
 
   void rebuild(const KiGeometry& geometry) {
@@ -293,10 +292,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<bool>().swap(this->m_leafFlags);
     std::vector<KxTileBox>().swap(this->m_tileBoxes);
     this->m_freeLists.clear();
-    this->m_inputTimeStamps.update(nullptr);
-    this->m_builtTopologyStamp.store(this->m_inputTimeStamps.topologyStamp,
+    this->m_changes.record();
+    this->m_builtTopologyStamp.store(this->m_changes.recordedStamp(KxInput::Topology),
                                      std::memory_order_relaxed);
-    this->m_builtGeometryStamp.store(this->m_inputTimeStamps.geometryStamp,
+    this->m_builtGeometryStamp.store(this->m_changes.recordedStamp(KxInput::Geometry),
                                      std::memory_order_release);
   }
 

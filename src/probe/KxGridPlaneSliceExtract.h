@@ -140,43 +140,49 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
  protected:
   KxGridPlaneSliceExtract(const KiTopology& topology, const KiGeometry& geometry, bool parallel)
-      : m_geometry(&geometry),
-        m_parallel(parallel),
-        m_parameters(std::make_unique<KxGridPlaneSliceParameters>(&topology, &geometry)) {}
+      : m_geometry(&geometry), m_parallel(parallel) {
+    m_changes.watchMesh(&topology, &geometry);
+    KxGridPlaneSliceParameters::watch(m_changes);
+  }
 
   // Leaves call this once their probe exists.
   void setProbe(Probe* probe) { m_probe.reset(probe); }
 
-  // Called before a rebuild when the topology or geometry stamp changed.
+  // Called before a rebuild when the topology or geometry stamp changed (or nothing is recorded).
   virtual void onMeshChanged() {}
 
   const KeXSurfaceMeshCurvilinear& extractSlice(const KbVec3<double>& normal, double distance,
                                                 double step, const Filter* cellFilter) {
-    KxGridPlaneSliceParameters& record = *m_parameters;
-    if (record.isUnchanged(normal, distance, step, cellFilter)) return m_result;
-    if (record.getTopology()->getTimeStamp() != record.topologyStamp ||
-        record.getGeometry()->getTimeStamp() != record.geometryStamp)
+    m_changes.setInput(KxInput::CellFilter, cellFilter);
+    KxGridPlaneSliceParameters::set(m_changes, normal, distance, step);
+    if (m_changes.classify() == KxChange::None) return m_result;
+    if (m_changes.isChanged(KxInput::Topology) || m_changes.isChanged(KxInput::Geometry))
       onMeshChanged();
+    KxGridPlaneSliceParameters::setRebuiltNormal(m_changes, normal);
     rebuild(normal, distance, step, cellFilter);
-    record.update(normal, distance, step, cellFilter);
     return m_result;
   }
 
-  // The result's set of the source's name, PER_NODE, filled for the last grid.
+  // The result's set of the source's name, PER_NODE, filled for the last grid (announced).
   template <typename Target, typename Source>
   const Target& extractSet(Target& target, const Source& source) {
-    const std::size_t topologyStamp = m_result.getTopology().getTimeStamp();
-    const std::size_t sourceStamp = source.getTimeStamp();
-    if (target.matchesInputStamps(topologyStamp, sourceStamp)) return target;
     const std::size_t sizeI = m_result.getNumCellsI() + 1, sizeJ = m_result.getNumCellsJ() + 1;
     const KeXtractedGeometryIj& points = m_points();
     if (m_nodeCells.size() != sizeI * sizeJ || points.getNumPointsI() != sizeI ||
         points.getNumPointsJ() != sizeJ) {
-      // No grid (none yet, or a rebuild that failed): an empty set, nothing read.
+      // No grid (none yet, or a rebuild that failed, which renewed the result's stamp): an empty
+      // set, nothing read.
       if (target.getSizeI() != 0 || target.getSizeJ() != 0) target.clear();
       return target;
     }
-    beginCallback(false, false, true);
+    return carryDataSet(target, source, m_result.getTopology().getTimeStamp(),
+                        KxCarryCallback::Announce, [&] { fillSet(target, source, points); });
+  }
+
+ private:
+  template <typename Target, typename Source>
+  void fillSet(Target& target, const Source& source, const KeXtractedGeometryIj& points) {
+    const std::size_t sizeI = points.getNumPointsI(), sizeJ = points.getNumPointsJ();
     using Value = typename std::decay<decltype(target.get(0, 0))>::type;
     target.resize(sizeI, sizeJ, gridlux_detail::zeroValue<Value>());
     // Rows [first, last) with probe; every node writes only its own entry.
@@ -202,11 +208,9 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     } else {
       resample(*m_probe, 0, sizeJ);
     }
-    target.setInputStamps(topologyStamp, sourceStamp);
-    endCallback(false, false, true);
-    return target;
   }
 
+ protected:
   template <typename P>
   static double valueAt(const P& probe, const KiScalardSetI& set) {
     return interpolateScalar(probe, set);
@@ -229,7 +233,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   KeXtractedSurfaceMeshCurvilinear m_result;
   std::vector<std::size_t> m_nodeCells;
   bool m_parallel;
-  std::unique_ptr<KxGridPlaneSliceParameters> m_parameters;
+  KxChangeTracker m_changes;
   // Owned by the extractor: repeated extractions reuse the thread placement, and extractions of
   // two extractors on two threads share nothing.
   tbb::affinity_partitioner m_partitioner;
@@ -243,12 +247,17 @@ class KxGridPlaneSliceExtract : public KxExtractor {
                const Filter* cellFilter) {
     const KbVec3<double> min = m_geometry->getMin(), max = m_geometry->getMax();
     const std::size_t cells = KxGridPlaneSize::cellsPerSide((max - min).length(), step);
-    const std::size_t nodesPerRow = cells + 1;
     // One query first: the shared search structures are brought up to date, and a cell naming a
     // node id out of range throws, before anything changes.
     m_probe->probe(min + (max - min) * 0.5, cellFilter);
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(),
+              [&] { sample(normal, distance, step, cellFilter, min, max, cells); });
+  }
 
-    beginCallback(true, true, false);
+  // The grid of a rebuild, between the callbacks.
+  void sample(const KbVec3<double>& normal, double distance, double step, const Filter* cellFilter,
+              const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
+    const std::size_t nodesPerRow = cells + 1;
     m_result.clear();
     m_nodeCells.clear();
     try {
@@ -296,7 +305,6 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       m_nodeCells.clear();
       throw;
     }
-    endCallback(true, true, false);
   }
 };
 

@@ -1,40 +1,48 @@
-// The inputs of a grid-plane slice at its last rebuild.
+// The request parameters of a grid-plane slice on its change tracker.
 #pragma once
 
-#include <cstdlib>
+#include <limits>
+#include <vector>
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "gridlux/KbVec3.h"
 
-// The stamps (all "none" at first) and the normal as passed, distance and step, which start from
-// arbitrary values: the first extraction always rebuilds.
-class KxGridPlaneSliceParameters : public KxInputTimeStamps {
- public:
-  KxGridPlaneSliceParameters(const KiTopology* topology, const KiGeometry* geometry)
-      : KxInputTimeStamps(topology, geometry),
-        normal(double(std::rand()), double(std::rand()), double(std::rand())),
-        distance(double(std::rand())),
-        step(double(std::rand())) {}
-
-  // Whether the stamps match and the plane and step are those recorded: a normal pointing the
-  // same way (cross product exactly zero, dot product positive), equal distance and step.
-  bool isUnchanged(const KbVec3<double>& newNormal, double newDistance, double newStep,
-                   const KiCellFilter* cellFilter) const {
-    if (isMeshChanged(cellFilter)) return false;
-    const KbVec3<double> c = normal.cross(newNormal);
-    return c.x == 0.0 && c.y == 0.0 && c.z == 0.0 && normal.dot(newNormal) > 0.0 &&
-           distance == newDistance && step == newStep;
-  }
-  // Records the stamps and the parameters of a completed rebuild.
-  void update(const KbVec3<double>& newNormal, double newDistance, double newStep,
-              const KiCellFilter* cellFilter) {
-    KxInputTimeStamps::update(cellFilter);
-    normal = newNormal;
-    distance = newDistance;
-    step = newStep;
+// The normal (Shape), the distance (Level) and the step (Factor); a change of any rebuilds.
+// Distance and step compare with ==. Normals compare by direction: one pointing the same way as
+// the recorded one (cross product exactly zero, dot product positive) leaves the plane unchanged,
+// and one that points no way, not even its own (zero, non-finite or overflowing), always rebuilds.
+struct KxGridPlaneSliceParameters {
+  static void watch(KxChangeTracker& changes) {
+    changes.watchParameter(KxParameter::Shape, KxChange::Rebuild);
+    changes.watchParameter(KxParameter::Level, KxChange::Rebuild);
+    changes.watchParameter(KxParameter::Factor, KxChange::Rebuild);
   }
 
-  KbVec3<double> normal;
-  double distance;
-  double step;
+  // The request's parameters; a normal pointing the same way as the recorded one is set as that.
+  static void set(KxChangeTracker& changes, const KbVec3<double>& normal, double distance,
+                  double step) {
+    changes.setParameter(KxParameter::Level, distance);
+    changes.setParameter(KxParameter::Factor, step);
+    const std::vector<double>& recorded = changes.recordedValues(KxParameter::Shape);
+    if (!changes.isUnrecorded() && recorded.size() == 3 &&
+        pointsSameWay(KbVec3<double>(recorded[0], recorded[1], recorded[2]), normal)) {
+      changes.setParameter(KxParameter::Shape, recorded.data(), recorded.size());
+    } else {
+      setRebuiltNormal(changes, normal);
+    }
+  }
+
+  // The normal the record takes at a rebuild: the request's own, NaN when it points no way.
+  static void setRebuiltNormal(KxChangeTracker& changes, const KbVec3<double>& normal) {
+    if (pointsSameWay(normal, normal)) {
+      changes.setParameter(KxParameter::Shape, {normal.x, normal.y, normal.z});
+    } else {
+      changes.setParameter(KxParameter::Shape, std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+
+  static bool pointsSameWay(const KbVec3<double>& a, const KbVec3<double>& b) {
+    const KbVec3<double> c = a.cross(b);
+    return c.x == 0.0 && c.y == 0.0 && c.z == 0.0 && a.dot(b) > 0.0;
+  }
 };

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeStreamlineMesh.h"
 #include "gridlux/KiPointProbeValues.h"
@@ -49,8 +49,9 @@ struct KxStreamlineProbeTraits {
   }
 };
 
-// Owns one probe, one line per seed and the line data sets. Mesh kinds give the probe, the input
-// record and the step rule. One thread at a time.
+// Owns one probe, one line per seed and the line data sets. Mesh kinds give the probe, watch their
+// mesh on the change tracker and give the step rule. The vectors, the filter and the parameters
+// are tracked here: any change recomputes every line. One thread at a time.
 template <typename Probe>
 class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineExtractBase {
  public:
@@ -65,7 +66,12 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   // New lines reserve at most this many points, whatever the step limit.
   static constexpr std::size_t kMaxReservedPoints = 4096;
 
-  KxStreamlineExtractBase() = default;
+  KxStreamlineExtractBase() {
+    m_changes.watch(KxInput::DataSet, nullptr, KxChange::Rebuild);
+    m_changes.watchParameter(KxParameter::Factor, KxChange::Rebuild);
+    m_changes.watchParameter(KxParameter::Options, KxChange::Rebuild);
+    setParameters();
+  }
   ~KxStreamlineExtractBase() override { clearLines(); }
 
   void setMaxLifeTime(double value) override {
@@ -77,16 +83,12 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
     setDouble(m_stepLengthFactor, value);
   }
   void setIntegrationMaxStepNumber(int value) override {
-    const int v = value > 0 ? value : INT_MAX;
-    if (v == m_maxStepNumber) return;
-    m_recomputeAll = true;
-    m_maxStepNumber = v;
+    m_maxStepNumber = value > 0 ? value : INT_MAX;
+    setParameters();
   }
   void setIntegrationDirection(IntegrationDirection value) override {
-    const int v = static_cast<int>(value);
-    if (v == m_direction) return;
-    m_recomputeAll = true;
-    m_direction = v;
+    m_direction = static_cast<int>(value);
+    setParameters();
   }
 
   double getMaxLifeTime() const { return m_maxLifeTime; }
@@ -95,7 +97,10 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   double getStepLengthFactor() const { return m_stepLengthFactor; }
   int getMaxStepNumber() const { return m_maxStepNumber; }
   int getDirection() const { return m_direction; }
-  bool isRecomputeAll() const { return m_recomputeAll; }
+  // Whether the parameters differ from the last recomputation's (or none happened yet).
+  bool isRecomputeAll() const {
+    return m_changes.isChanged(KxParameter::Factor) || m_changes.isChanged(KxParameter::Options);
+  }
   const KeStreamlineMesh& getLine(std::size_t i) const { return *m_lines.at(i); }
 
   const Lines& getExtractLines() const { return m_lineInterfaces; }
@@ -104,39 +109,33 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   template <typename VecSet>
   const Lines& extractLines(const VecSet& vectors, const std::vector<KbVec3<double>>& seeds,
                             const CellFilter* cellFilter) {
-    const std::size_t filterStamp = KxInputTimeStamps::stampOf(cellFilter);
-    const KxInputTimeStamps& in = *m_inputStamps;
-    const bool meshSame = in.getTopology()->getTimeStamp() == in.topologyStamp &&
-                          in.getGeometry()->getTimeStamp() == in.geometryStamp;
+    m_changes.setInput(KxInput::CellFilter, cellFilter);
+    m_changes.setInput(KxInput::DataSet, &vectors);
     // A changed mesh is checked and searched once first, so that a fault it holds (a node id out
-    // of range) throws before any line or stamp changes.
-    if (!meshSame) {
+    // of range) throws before any line or record changes.
+    if (m_changes.isChanged(KxInput::Topology) || m_changes.isChanged(KxInput::Geometry)) {
       checkChangedMesh();
       if (!seeds.empty()) Traits::locate(*m_probe, seeds[0], cellFilter);
     }
     resizeLines(seeds.size());
-    const bool inputsSame = meshSame && filterStamp == in.cellFilterStamp && !m_recomputeAll &&
-                            !in.isSecondDataSetChanged(vectors);
-    bool begun = false;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-      KeStreamlineMesh& line = *m_lines[i];
-      // An empty line or one whose integration threw is never reused.
-      if (inputsSame && !m_pending[i] && line.getNumPoints() > 0 && line.getPoint(0) == seeds[i])
-        continue;
-      if (!begun) {
-        beginCallback(true, true, false);
-        begun = true;
+    const bool inputsSame = m_changes.classify() == KxChange::None;
+    // An empty line or one whose integration threw is never reused.
+    const auto redo = [&](std::size_t i) {
+      const KeStreamlineMesh& line = *m_lines[i];
+      return !inputsSame || m_pending[i] || line.getNumPoints() == 0 ||
+             !(line.getPoint(0) == seeds[i]);
+    };
+    std::size_t first = 0;
+    while (first < seeds.size() && !redo(first)) ++first;
+    if (first == seeds.size()) return m_lineInterfaces;
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+      for (std::size_t i = first; i < seeds.size(); ++i) {
+        if (!redo(i)) continue;
+        m_pending[i] = true;
+        integrate(*m_lines[i], vectors, seeds[i], cellFilter);
+        m_pending[i] = false;
       }
-      m_pending[i] = true;
-      integrate(line, vectors, seeds[i], cellFilter);
-      m_pending[i] = false;
-    }
-    if (begun) {
-      m_inputStamps->update(cellFilter);
-      m_inputStamps->updateSecondDataSet(&vectors);
-      m_recomputeAll = false;
-      endCallback(true, true, false);
-    }
+    });
     return m_lineInterfaces;
   }
 
@@ -164,7 +163,6 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   void resizeLines(std::size_t n) {
     if (m_lines.size() == n) return;
     clearLines();
-    m_recomputeAll = true;
     const std::size_t capacity =
         m_maxStepNumber == INT_MAX
             ? 0
@@ -244,7 +242,7 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   // probe's own search would not meet every cell before lines change. Nothing by default.
   virtual void checkChangedMesh() {}
 
-  std::unique_ptr<KxInputTimeStamps> m_inputStamps;
+  KxChangeTracker m_changes;
   std::unique_ptr<Probe> m_probe;
 
  private:
@@ -257,9 +255,15 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   bool goesOn(double f) const { return f > m_minSpeed && f != 0 && std::isfinite(f); }
 
   void setDouble(double& stored, double value) {
-    if (value == stored) return;
-    m_recomputeAll = true;
     stored = value;
+    setParameters();
+  }
+
+  // The integration parameters as the tracker's request.
+  void setParameters() {
+    m_changes.setParameter(KxParameter::Factor,
+                           {m_maxLifeTime, m_maxLength, m_minSpeed, m_stepLengthFactor});
+    m_changes.setParameter(KxParameter::Options, {double(m_maxStepNumber), double(m_direction)});
   }
 
   template <typename Out, typename InSet, typename Add, typename Value>
@@ -267,30 +271,30 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
                                              Add add, Value value) {
     const std::string name = set.getName();
     out.assign(m_lines.size(), nullptr);
-    bool begun = false;
+    std::vector<Out*> sets(m_lines.size());
+    bool refill = false;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-      KeStreamlineMesh& line = *m_lines[i];
-      Out* r = add(line, name);
-      const std::size_t topologyStamp = line.getTopology().getTimeStamp();
-      const std::size_t inputStamp = set.getTimeStamp();
-      if (!r->matchesInputStamps(topologyStamp, inputStamp)) {
-        if (!begun) {
-          beginCallback(false, false, true);
-          begun = true;
-        }
-        if (line.getTopology().getNumCells() > 0) {
-          const std::size_t n = line.getNumPoints();
-          r->resize(n);
-          for (std::size_t j = 0; j < n; ++j) {
-            Traits::relocate(*m_probe, line.getPoint(j), line.getCellIds()[j]);
-            r->set(j, value(*m_probe, set));
-          }
-        }
-        r->setInputStamps(topologyStamp, inputStamp);
-      }
-      out[i] = r;
+      sets[i] = add(*m_lines[i], name);
+      out[i] = sets[i];
+      refill = refill || !kxIsCarried(*sets[i], set, m_lines[i]->getTopology().getTimeStamp());
     }
-    if (begun) endCallback(false, false, true);
+    if (!refill) return out;
+    // One announcement for every line's carry.
+    runUpdate(nullptr, KxCallbackFlags::dataSetRefilled(), [&] {
+      for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const KeStreamlineMesh& line = *m_lines[i];
+        kxCarryDataSet<KxCarryCallback::Silent>(
+            *sets[i], set, line.getTopology().getTimeStamp(), [&] {
+              if (line.getTopology().getNumCells() == 0) return;
+              const std::size_t n = line.getNumPoints();
+              sets[i]->resize(n);
+              for (std::size_t j = 0; j < n; ++j) {
+                Traits::relocate(*m_probe, line.getPoint(j), line.getCellIds()[j]);
+                sets[i]->set(j, value(*m_probe, set));
+              }
+            });
+      }
+    });
     return out;
   }
 
@@ -300,7 +304,6 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   double m_stepLengthFactor = 0.3;
   int m_maxStepNumber = INT_MAX;
   int m_direction = 0;
-  bool m_recomputeAll = true;
 
   std::vector<std::unique_ptr<KeStreamlineMesh>> m_lines;
   Lines m_lineInterfaces;

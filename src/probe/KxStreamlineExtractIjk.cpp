@@ -41,7 +41,7 @@ double implicitCellSize(const KiTopologyIjk& topology, const KiGeometryI& geomet
 KxStreamlineExtractRegular::KxStreamlineExtractRegular(const KiVolumeMeshRegular& mesh) {
   const KiTopologyIjk& topology = mesh.getTopology();
   const KiGeometryRegular& geometry = mesh.getGeometry();
-  m_inputStamps = std::make_unique<KxInputTimeStamps>(&topology, &geometry, nullptr);
+  m_changes.watchMesh(&topology, &geometry);
   m_probe = std::make_unique<KxPointProbeVolumeRegular>(mesh);
   const KbVec3<double> min = geometry.getMin();
   const KbVec3<double> max = geometry.getMax();
@@ -56,8 +56,7 @@ KxStreamlineExtractRegular::KxStreamlineExtractRegular(const KiVolumeMeshRegular
 
 KxStreamlineExtractRectilinear::KxStreamlineExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
     : m_mesh(mesh) {
-  m_inputStamps =
-      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
   m_probe = std::make_unique<KxPointProbeVolumeRectilinear>(mesh);
 }
 
@@ -70,8 +69,7 @@ double KxStreamlineExtractRectilinear::computeStepLength() {
 
 KxStreamlineExtractCurvilinear::KxStreamlineExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
     : m_mesh(mesh) {
-  m_inputStamps =
-      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
   m_probe = std::make_unique<KxPointProbeVolumeCurvilinear>(mesh);
 }
 

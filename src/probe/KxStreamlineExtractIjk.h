@@ -10,9 +10,9 @@
 // Brings the probe's view of the mesh up to date when the mesh changed or the last recomputation
 // had a cell filter; the common extraction records the stamps afterwards.
 template <typename Probe>
-void kxUpdateProbeView(const KxInputTimeStamps& in, Probe& probe) {
-  if (in.getTopology()->getTimeStamp() != in.topologyStamp ||
-      in.getGeometry()->getTimeStamp() != in.geometryStamp || in.cellFilterStamp != SIZE_MAX) {
+void kxUpdateProbeView(const KxChangeTracker& changes, Probe& probe) {
+  if (changes.isChanged(KxInput::Topology) || changes.isChanged(KxInput::Geometry) ||
+      changes.recordedStamp(KxInput::CellFilter) != SIZE_MAX) {
     probe.update();
   }
 }
@@ -27,7 +27,7 @@ class KxStreamlineExtractIjk : public virtual KiStreamlineExtractIjk,
   const Lines& extractStreamline(const KiVec3dSetIjk& vectors,
                                  const std::vector<KbVec3<double>>& seeds,
                                  const KiCellFilterIjk* cellFilter) override {
-    kxUpdateProbeView(*m_inputStamps, *m_probe);
+    kxUpdateProbeView(m_changes, *m_probe);
     return extractLines(vectors, seeds, cellFilter);
   }
   const ScalarSets& extractScalarSet(const KiScalardSetIjk& set) override {

@@ -20,8 +20,7 @@ KiStreamlineExtractUnstructured* KiStreamlineExtractUnstructured::getNewInstance
 
 KxStreamlineExtractUnstructured::KxStreamlineExtractUnstructured(const KiMeshUnstructuredI& mesh)
     : m_mesh(mesh) {
-  m_inputStamps =
-      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
 }
 
 double KxStreamlineExtractUnstructured::computeStepLength() {

@@ -19,8 +19,7 @@ KiStreamlineExtractUnstructuredIjk* KiStreamlineExtractUnstructuredIjk::getNewIn
 KxStreamlineExtractUnstructuredIjk::KxStreamlineExtractUnstructuredIjk(
     const KiVolumeMeshUnstructuredIjk& mesh)
     : m_mesh(&mesh) {
-  m_inputStamps =
-      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
   m_probe = std::make_unique<KxPointProbeVolumeUnstructuredIjk>(mesh);
 }
 
@@ -46,7 +45,6 @@ KxStreamlineExtractHexahedronIjk::KxStreamlineExtractHexahedronIjk(
     const KiVolumeMeshHexahedronIjk& mesh)
     : m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)) {
   m_mesh = m_adaptor.get();
-  m_inputStamps =
-      std::make_unique<KxInputTimeStamps>(&mesh.getTopology(), &mesh.getGeometry(), nullptr);
+  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
   m_probe = std::make_unique<KxPointProbeVolumeHexahedronIjk>(mesh);
 }

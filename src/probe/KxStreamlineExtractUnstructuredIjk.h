@@ -24,14 +24,14 @@ class KxStreamlineExtractUnstructuredIjk
   const Lines& extractStreamline(const KiVec3dSetIjk& vectors,
                                  const std::vector<KbVec3<double>>& seeds,
                                  const KiCellFilterIjk* cellFilter) override {
-    kxUpdateProbeView(*m_inputStamps, *m_probe);
+    kxUpdateProbeView(m_changes, *m_probe);
     checkBinding(vectors, KiDataSet::PER_CELL, "KiVec3dSetIjk");
     return extractLines(vectors, seeds, cellFilter);
   }
   const Lines& extractStreamline(const KiVec3dSetI& vectors,
                                  const std::vector<KbVec3<double>>& seeds,
                                  const KiCellFilterIjk* cellFilter) override {
-    kxUpdateProbeView(*m_inputStamps, *m_probe);
+    kxUpdateProbeView(m_changes, *m_probe);
     checkBinding(vectors, KiDataSet::PER_NODE, "KiVec3dSetI");
     return extractLines(vectors, seeds, cellFilter);
   }

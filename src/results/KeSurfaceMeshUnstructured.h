@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/KxDataSetCarry.h"
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
 #include "gridlux/KiDataSet.h"
@@ -120,18 +121,18 @@ class KeSurfaceMeshUnstructured : public KeXtractedSurfaceMeshI {
  private:
   template <typename T, typename R>
   const R& mapSet(const KiDataSetI<T>& set, R* result) {
-    const std::size_t topologyStamp = KePolygonsSetI::getTimeStamp();
-    if (result->matchesInputStamps(topologyStamp, set.getTimeStamp())) return *result;
-    if (set.getBinding() != KiDataSet::PER_NODE) {
-      result->resize(m_sourceCells.size());
-      for (std::size_t c = 0; c < m_sourceCells.size(); ++c) {
-        result->set(c, set.get(m_sourceCells[c]));
-      }
-    } else {
-      fillPerNode(set, *result);
-    }
-    result->setInputStamps(topologyStamp, set.getTimeStamp());
-    return *result;
+    // Its extractors carry their sets without any callback.
+    return kxCarryDataSet<KxCarryCallback::Silent>(
+        *result, set, KePolygonsSetI::getTimeStamp(), [&] {
+          if (set.getBinding() != KiDataSet::PER_NODE) {
+            result->resize(m_sourceCells.size());
+            for (std::size_t c = 0; c < m_sourceCells.size(); ++c) {
+              result->set(c, set.get(m_sourceCells[c]));
+            }
+          } else {
+            fillPerNode(set, *result);
+          }
+        });
   }
 
   template <typename T, typename R>

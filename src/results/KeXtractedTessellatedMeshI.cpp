@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "framework/KxDataSetCarry.h"
+
 namespace {
 
 double scaled(double w, double v) { return w * v; }
@@ -105,16 +107,13 @@ void interpolate(const KeXtractedTessellatedMeshI& mesh, const KiDataSetI<T>& in
   for (std::size_t i = 0; i < n; ++i) result.set(i, input.get(cellSourceCells.at(i)));
 }
 
-// Refills set unless it already holds the values of the mesh's topology and of input's stamp.
+// Refills set unless it already holds the values of the mesh's topology and of input's stamp; a
+// result has no callback to announce with.
 template <typename T, typename ResultSet>
 const ResultSet& refreshSet(const KeXtractedTessellatedMeshI& mesh, const KiDataSetI<T>& input,
                             ResultSet& set) {
-  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
-  if (!set.matchesInputStamps(topologyStamp, input.getTimeStamp())) {
-    interpolate<T>(mesh, input, set);
-    set.setInputStamps(topologyStamp, input.getTimeStamp());
-  }
-  return set;
+  return kxCarryDataSet<KxCarryCallback::Silent>(set, input, mesh.getTopology().getTimeStamp(),
+                                                 [&] { interpolate<T>(mesh, input, set); });
 }
 
 }  // namespace

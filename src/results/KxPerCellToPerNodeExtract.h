@@ -1,7 +1,8 @@
 // Implementation base of the per-cell-to-per-node extractors: the borrowed mesh and the driver
-// shared by every mesh kind (binding check, up-to-date test, callbacks, storage of the stamps).
+// shared by every mesh kind (binding check, then the announced carry of the set).
 #pragma once
 
+#include <cstddef>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -31,18 +32,13 @@ class KxPerCellToPerNodeExtract : public virtual KxExtractor {
       throw KxExtractError();
     }
     const std::string name = input.getName();
+    const std::size_t topologyStamp = m_mesh.getTopology().getTimeStamp();
     const Set* existing = find(results, name);
-    if (existing &&
-        existing->matchesInputStamps(m_mesh.getTopology().getTimeStamp(), input.getTimeStamp())) {
-      return *existing;
-    }
+    if (existing && kxIsCarried(*existing, input, topologyStamp)) return *existing;
     auto values = compute(input);
     Set& result = *results.add(name, KiDataSet::PER_NODE);
-    beginCallback(false, false, true);
-    write(result, std::move(values));
-    result.setInputStamps(m_mesh.getTopology().getTimeStamp(), input.getTimeStamp());
-    endCallback(false, false, true);
-    return result;
+    return carryDataSet(result, input, topologyStamp, KxCarryCallback::Announce,
+                        [&] { write(result, std::move(values)); });
   }
 
   const Mesh& m_mesh;

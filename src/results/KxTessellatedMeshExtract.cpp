@@ -17,15 +17,14 @@ KiTessellatedLineExtract* KiTessellatedLineExtract::getNewInstance(
 }
 
 KxTessellatedMeshExtract::KxTessellatedMeshExtract(const KiTopologyExplicitI& topology,
-                                                   const KiGeometryI& geometry)
-    : m_stamps(&topology, &geometry) {}
+                                                   const KiGeometryI& geometry) {
+  m_changes.watch(KxInput::Topology, &topology, KxChange::Rebuild);
+  m_changes.watch(KxInput::Geometry, &geometry, KxChange::Rebuild);
+  m_changes.watch(KxInput::CellFilter, nullptr, KxChange::Rebuild);
+  m_changes.watch(KxInput::Tessellator, nullptr, KxChange::Rebuild);
+}
 
 KxTessellatedMeshExtract::~KxTessellatedMeshExtract() = default;
-
-bool KxTessellatedMeshExtract::isChanged(const KiCellFilterI* filter,
-                                         const KiTessellator& tessellator) const {
-  return m_stamps.isMeshChanged(filter) || tessellator.getTimeStamp() != m_tessellatorStamp;
-}
 
 void KxTessellatedMeshExtract::checkCells(const KiTopologyExplicitI& topology,
                                           const KiCellFilterI* filter) const {
@@ -51,48 +50,39 @@ void KxTessellatedMeshExtract::checkCells(const KiTopologyExplicitI& topology,
   }
 }
 
-void KxTessellatedMeshExtract::record(const KiCellFilterI* filter,
-                                      const KiTessellator& tessellator) {
-  m_stamps.update(filter);
-  m_tessellatorStamp = tessellator.getTimeStamp();
-}
-
 template <typename Topology, typename Result>
 void KxTessellatedMeshExtract::update(KiTessellator& tessellator, const Topology& topology,
                                       const KiGeometryI& geometry, const KiCellFilterI* cellFilter,
                                       Result& result) {
   const KxDeadCellFilterScopeI scope(topology, cellFilter);
   const KiCellFilterI* filter = scope.get();
-  if (!isChanged(filter, tessellator)) return;
+  m_changes.setInput(KxInput::CellFilter, filter);
+  m_changes.setInput(KxInput::Tessellator, static_cast<const KiTessellator*>(&tessellator));
+  if (m_changes.classify() == KxChange::None) return;
   checkCells(topology, filter);
-  tessellator.setInput(topology, geometry);
-  result.tessellate(tessellator, topology, filter);
-  record(filter, tessellator);
+  try {
+    tessellator.setInput(topology, geometry);
+    result.tessellate(tessellator, topology, filter);
+  } catch (...) {
+    m_changes.invalidate();
+    throw;
+  }
+  m_changes.record();
 }
 
 const KiScalardSetI& KxTessellatedMeshExtract::carryScalarSet(const KiScalardSetI& dataSet) {
   KeXtractedTessellatedMeshI& mesh = getResultMesh();
   KeXtractedScalarSetI<double>& set = *mesh.addScalarSet(dataSet.getName(), dataSet.getBinding());
-  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
-  if (set.matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return set;
-  beginCallback(false, false, true);
-  mesh.interpolateScalarSet(dataSet, set);
-  set.setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  endCallback(false, false, true);
-  return set;
+  return carryDataSet(set, dataSet, mesh.getTopology().getTimeStamp(), KxCarryCallback::Announce,
+                      [&] { mesh.interpolateScalarSet(dataSet, set); });
 }
 
 const KiVec3dSetI& KxTessellatedMeshExtract::carryVec3Set(const KiVec3dSetI& dataSet) {
   KeXtractedTessellatedMeshI& mesh = getResultMesh();
   KeXtractedVec3SetI<KbVec3<double>>& set =
       *mesh.addVec3Set(dataSet.getName(), dataSet.getBinding());
-  const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
-  if (set.matchesInputStamps(topologyStamp, dataSet.getTimeStamp())) return set;
-  beginCallback(false, false, true);
-  mesh.interpolateVec3Set(dataSet, set);
-  set.setInputStamps(topologyStamp, dataSet.getTimeStamp());
-  endCallback(false, false, true);
-  return set;
+  return carryDataSet(set, dataSet, mesh.getTopology().getTimeStamp(), KxCarryCallback::Announce,
+                      [&] { mesh.interpolateVec3Set(dataSet, set); });
 }
 
 KxTessellatedSurfaceExtract::KxTessellatedSurfaceExtract(const KiSurfaceMeshUnstructured& mesh)

@@ -5,31 +5,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
-#include "framework/KxInputTimeStamps.h"
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
 #include "gridlux/KeXtractedTessellatedSurfaceMeshI.h"
 #include "gridlux/KiTessellatedLineExtract.h"
 #include "gridlux/KiTessellatedSurfaceExtract.h"
 
-// Change detection on stamps only (topology, geometry, filter, tessellator; a new geometry stamp
-// rebuilds everything) and the carrying of data sets, shared by both extractors. No callback is
-// called while extracting.
+// Change tracking on stamps only (topology, geometry, filter, tessellator; a new geometry stamp
+// rebuilds everything) and the announced carrying of data sets, shared by both extractors. No
+// callback is called while tessellating.
 class KxTessellatedMeshExtract : public virtual KxExtractor {
  public:
   // topology and geometry are the input mesh's, borrowed.
   KxTessellatedMeshExtract(const KiTopologyExplicitI& topology, const KiGeometryI& geometry);
   ~KxTessellatedMeshExtract() override;
 
-  const KxInputTimeStamps& getStamps() const { return m_stamps; }
-  std::size_t getTessellatorStamp() const { return m_tessellatorStamp; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  protected:
   virtual KeXtractedTessellatedMeshI& getResultMesh() = 0;
 
   // Tessellates the cells of topology accepted by cellFilter (and alive) into result, unless no
   // input changed since the last call; the cells are checked first, so a faulty topology throws
-  // before the result or the record change.
+  // before the result or the record change. A failed tessellation leaves no record.
   template <typename Topology, typename Result>
   void update(KiTessellator& tessellator, const Topology& topology, const KiGeometryI& geometry,
               const KiCellFilterI* cellFilter, Result& result);
@@ -38,15 +37,11 @@ class KxTessellatedMeshExtract : public virtual KxExtractor {
   const KiVec3dSetI& carryVec3Set(const KiVec3dSetI& dataSet);
 
  private:
-  // Whether the inputs differ from the record (filter: the effective one).
-  bool isChanged(const KiCellFilterI* filter, const KiTessellator& tessellator) const;
   // Checks that every accepted cell exists and names node ids in the topology's range.
   // @throw std::logic_error for a null cell, std::out_of_range for an id outside the range
   void checkCells(const KiTopologyExplicitI& topology, const KiCellFilterI* filter) const;
-  void record(const KiCellFilterI* filter, const KiTessellator& tessellator);
 
-  KxInputTimeStamps m_stamps;
-  std::size_t m_tessellatorStamp = SIZE_MAX;
+  KxChangeTracker m_changes;
 };
 
 class KxTessellatedSurfaceExtract : public virtual KiTessellatedSurfaceExtract,

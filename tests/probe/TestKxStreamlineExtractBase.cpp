@@ -109,7 +109,7 @@ class LatticeExtractor : public KxStreamlineExtractBase<LatticeProbe> {
   std::function<double(std::size_t)> size = [](std::size_t) { return 1.0; };
   int stepLengthCalls = 0;
   LatticeExtractor() {
-    m_inputStamps = std::make_unique<KxInputTimeStamps>(&topology, &geometry, nullptr);
+    m_changes.watchMesh(&topology, &geometry);
     m_probe = std::make_unique<LatticeProbe>();
     setExtractorCallback(&recorder);
   }
