@@ -85,6 +85,7 @@ class KxExtractor : public virtual KiBaseExtractor {
     return result;
   }
 
+ private:
   void beginCallback(bool geometryChanged, bool topologyChanged, bool dataSetChanged) const {
     m_callback->beginCallback(geometryChanged, topologyChanged, dataSetChanged);
   }
@@ -92,7 +93,6 @@ class KxExtractor : public virtual KiBaseExtractor {
     m_callback->endCallback(geometryChanged, topologyChanged, dataSetChanged);
   }
 
- private:
   KiExtractorCallback* m_callback;
   KxDefaultExtractorCallback m_defaultCallback;
 };

@@ -6,26 +6,16 @@
 
 #include "framework/KxParallel.h"
 
-namespace {
-
-KxShapeInputTimeStamps makeStamps(const KiMeshUnstructuredI& mesh) {
-  const KiGeometryI& geometry = mesh.getGeometry();
-  const KiTopologyExplicitI& topology = mesh.getTopology();
-  return KxShapeInputTimeStamps(&topology, &geometry, nullptr);
+KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh) : m_mesh(&mesh) {
+  m_changes.watch(KxInput::Topology, &mesh.getTopology(), KxChange::Rebuild);
+  m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
+  m_changes.watch(KxInput::Functor, static_cast<const KxShapeFunctor*>(nullptr), KxChange::Rebuild);
 }
-
-}  // namespace
-
-KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh)
-    : m_mesh(&mesh), m_stamps(makeStamps(mesh)) {}
 
 void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
                                   KeXtractedScalarSetI<double>& values, bool parallel) {
-  if (m_stamps.getTopology()->getTimeStamp() == m_stamps.topologyStamp &&
-      m_stamps.getGeometry()->getTimeStamp() == m_stamps.geometryStamp &&
-      m_stamps.cellFilterStamp == SIZE_MAX && !m_stamps.isFunctorChanged(functor)) {
-    return;
-  }
+  m_changes.setInput(KxInput::Functor, &functor);
+  if (m_changes.classify() == KxChange::None) return;
   const KiGeometryI& geometry = m_mesh->getGeometry();
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t end = topology.getEndNodeId();
@@ -44,5 +34,5 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   } else if (begin < end) {
     fill(tbb::blocked_range<std::size_t>(begin, end));
   }
-  m_stamps.update(functor, nullptr);
+  m_changes.record();
 }

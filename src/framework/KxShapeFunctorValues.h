@@ -1,7 +1,7 @@
 // Values of a shape functor at every node of a mesh, recomputed only when mesh or functor change.
 #pragma once
 
-#include "framework/KxInputTimeStamps.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxShapeFunctor.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiMesh.h"
@@ -20,9 +20,9 @@ class KxShapeFunctorValues {
   void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values,
               bool parallel = false);
 
-  const KxShapeInputTimeStamps& getStamps() const { return m_stamps; }
+  const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
   const KiMeshUnstructuredI* m_mesh;
-  KxShapeInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };

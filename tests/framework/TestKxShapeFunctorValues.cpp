@@ -51,8 +51,7 @@ TEST(KxShapeFunctorValues, ValuesFromBeginToEndNodeId) {
   EXPECT_NE(set.getTimeStamp(), stamp);
   EXPECT_EQ(set.get(4), 4.0 + 0.0 - 1.0);
   EXPECT_EQ(plane.calls, 14);
-  EXPECT_EQ(values.getStamps().cellFilterStamp, SIZE_MAX);
-  EXPECT_EQ(values.getStamps().thirdInputStamp, SIZE_MAX);
+  EXPECT_EQ(values.getChanges().recordedStamp(KxInput::Functor), plane.getTimeStamp());
 
   // So does a geometry change.
   mesh.geometry.coords[5] = KbVec3<double>(10, 0, 0);
@@ -75,7 +74,7 @@ TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
   Failing functor;
   KeXtractedScalarSetI<double> set("shape", KiDataSet::PER_NODE);
   EXPECT_THROW(values.update(functor, set), std::runtime_error);
-  EXPECT_EQ(values.getStamps().topologyStamp, SIZE_MAX);
+  EXPECT_TRUE(values.getChanges().isUnrecorded());
   functor.fail = false;
   values.update(functor, set);  // the next call does the work
   EXPECT_EQ(set.get(3), 1.0);

@@ -6,8 +6,8 @@
 
 #include "FrameworkTestMeshes.h"
 #include "framework/KxCellIterator.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxDeadCellFilter.h"
-#include "framework/KxInputTimeStamps.h"
 #include "framework/KxTessellatorExtractor.h"
 #include "gridlux/KiGridlux.h"
 
@@ -20,9 +20,11 @@ using fwtest::CallbackCall;
 class TestExtractor : public KxTessellatorExtractor {
  public:
   TestExtractor(const fwtest::Mesh& mesh, KiTessellator* tessellator)
-      : KxTessellatorExtractor(mesh, tessellator),
-        m_mesh(mesh),
-        m_stamps(&mesh.getTopology(), &mesh.getGeometry(), getTessellator()) {}
+      : KxTessellatorExtractor(mesh, tessellator), m_mesh(mesh) {
+    m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+    m_changes.watch(KxInput::Tessellator, static_cast<const KiTessellator*>(getTessellator()),
+                    KxChange::Rebuild);
+  }
 
   int rebuilds = 0;
   int geometryUpdates = 0;
@@ -31,31 +33,26 @@ class TestExtractor : public KxTessellatorExtractor {
     const KiSurfaceTopologyExplicitI& topology = m_mesh.getTopology();
     KxDeadCellFilterScopeI scope(topology, userFilter);
     const KiCellFilterI* filter = scope.get();
-    const bool cellsChanged = topology.getTimeStamp() != m_stamps.topologyStamp ||
-                              KxInputTimeStamps::stampOf(filter) != m_stamps.cellFilterStamp ||
-                              m_stamps.isThirdInputChanged();
-    if (cellsChanged) {
-      beginCallback(true, true, false);
-      setTessellatorInput();
-      KxSurfaceCellFilterIterator it(topology, filter), last(topology, filter);
-      last.toEnd();
-      for (it.begin(); it != last; it.increment()) {
-        getTessellator()->tessellateSurfaceCell(it.getCell(), it.getCell());
-      }
-      ++rebuilds;
-      m_stamps.update(filter);
-      endCallback(true, true, false);
-    } else if (m_stamps.isMeshChanged(filter)) {
-      beginCallback(true, false, false);
-      ++geometryUpdates;
-      m_stamps.update(filter);
-      endCallback(true, false, false);
+    m_changes.setInput(KxInput::CellFilter, filter);
+    const KxChange change = m_changes.classify();
+    if (change == KxChange::Rebuild) {
+      runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
+        setTessellatorInput();
+        KxSurfaceCellFilterIterator it(topology, filter), last(topology, filter);
+        last.toEnd();
+        for (it.begin(); it != last; it.increment()) {
+          getTessellator()->tessellateSurfaceCell(it.getCell(), it.getCell());
+        }
+        ++rebuilds;
+      });
+    } else if (change == KxChange::MoveNodes) {
+      runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] { ++geometryUpdates; });
     }
   }
 
  private:
   const fwtest::Mesh& m_mesh;
-  KxInputTimeStamps m_stamps;
+  KxChangeTracker m_changes;
 };
 
 const CallbackCall kRebuildBegin{true, true, true, false};
