@@ -223,18 +223,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       std::unique_ptr<unsigned char[]> masks(new unsigned char[open.back().end]);
       forEachChunk(chunks.size(), [&](std::size_t c) {
         Chunk& chunk = chunks[c];
-        KxTileBox children[8];
-        childBoxes(open[chunk.open].box, edge, children);
+        const KxTileBox& parent = open[chunk.open].box;
         std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const KxTileBox& q = boxes[entries[e]];
-          unsigned mask = 0;
-          for (unsigned child = 0; child < 8; ++child) {
-            if (children[child].overlaps(q)) {
-              mask |= 1u << child;
-              ++counts[child];
-            }
-          }
+          const unsigned mask = childMask(parent, edge, boxes[entries[e]]);
+          for (unsigned child = 0; child < 8; ++child) counts[child] += (mask >> child) & 1u;
           masks[e] = static_cast<unsigned char>(mask);
         }
         std::copy(counts, counts + 8, chunk.place);
@@ -284,15 +277,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       std::unique_ptr<std::size_t[]> next(new std::size_t[numNext]);
       std::unique_ptr<T[]> cells(new T[numLeafEntries]);
       forEachChunk(chunks.size(), [&](std::size_t c) {
-        Chunk& chunk = chunks[c];
+        const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
+        std::size_t place[8];
+        std::copy(chunk.place, chunk.place + 8, place);
+        std::size_t* nextOut = next.get();
+        T* cellsOut = cells.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          for (unsigned mask = masks[e]; mask != 0; mask &= mask - 1) {
-            const unsigned child = lowestBit(mask);
+          const std::size_t index = entries[e];
+          const unsigned mask = masks[e];
+          for (unsigned child = 0; child < 8; ++child) {
+            if (((mask >> child) & 1u) == 0) continue;
             if ((split >> child) & 1u) {
-              next[chunk.place[child]++] = entries[e];
+              nextOut[place[child]++] = index;
             } else {
-              cells[chunk.place[child]++] = idOf(entries[e]);
+              cellsOut[place[child]++] = idOf(index);
             }
           }
         }
@@ -331,10 +330,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::size_t place[8];
   };
 
-  static unsigned lowestBit(unsigned mask) {
-    unsigned bit = 0;
-    while (((mask >> bit) & 1u) == 0) ++bit;
-    return bit;
+  // Bit c set when child c (of edge edge) of parent overlaps q, as KxTileBox::overlaps answers:
+  // per axis, whether the lower and the upper half overlap q.
+  static unsigned childMask(const KxTileBox& parent, int edge, const KxTileBox& q) {
+    static const unsigned lower[3] = {0x55, 0x33, 0x0f};
+    unsigned mask = 0xff;
+    for (int a = 0; a < 3; ++a) {
+      const int lo = parent.v[a], mid = lo + edge, hi = lo + 2 * edge - 1;
+      const bool low = mid - 1 >= q.v[a] && q.v[a + 3] >= lo;
+      const bool high = hi >= q.v[a] && q.v[a + 3] >= mid;
+      mask &= (low ? lower[a] : 0u) | (high ? ~lower[a] & 0xffu : 0u);
+    }
+    return mask;
   }
 
   void childBoxes(const KxTileBox& parent, int edge, KxTileBox children[8]) const {
