@@ -7,7 +7,10 @@
 // application would. The peer builds a vtkStaticCellLocator, then calls FindCell and interpolates
 // with its weights, on one thread or on all (vtkSMPTools). Before timing, both must find the same
 // number of points and sums of f within 1e-8 relative. "build" cases time creating and deleting
-// a probe (the octree build) alone; "/bbox" cases cache the cell boxes in the octree.
+// a probe (the octree build) alone, against the peer's BuildLocator on one thread or on all;
+// "kept" cases probe with the octree (the peer's locator) built before the loop; "/bbox" cases
+// cache the cell boxes in the octree. The octree build runs on the module's arena: for serial
+// figures of the build, pin the run to one core (taskset -c 2 ...).
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -131,13 +134,17 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-Totals locate(const bench::Case& c, bool parallel) {
+// Every point located with kept (null: a locator built now) and f interpolated.
+Totals locate(const bench::Case& c, bool parallel, vtkStaticCellLocator* kept = nullptr) {
   peer::useThreads(parallel);
   vtkUnstructuredGrid* grid = peerGrid(c);
   vtkDataArray* field = grid->GetPointData()->GetScalars();
-  vtkNew<vtkStaticCellLocator> locator;
-  locator->SetDataSet(grid);
-  locator->BuildLocator();
+  vtkSmartPointer<vtkStaticCellLocator> locator = kept;
+  if (locator == nullptr) {
+    locator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    locator->SetDataSet(grid);
+    locator->BuildLocator();
+  }
   const std::vector<KbVec3d>& p = points();
   std::vector<double> values(p.size());
   vtkSMPThreadLocalObject<vtkGenericCell> cells;
@@ -191,6 +198,21 @@ void probeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
   if (kind == bench::Kind::Hex) checkAgainstPeer(state, c, reference);
 }
 
+// The octree built before the loop and kept by a probe that outlives it: every iteration's probes
+// share it.
+void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  const Totals reference = gridluxTotals(c);
+  std::unique_ptr<KiPointProbeUnstructured> keeper(
+      KiPointProbeUnstructured::getNewInstance(c.mesh()));
+  for (auto _ : state) {
+    const Totals t = probeAll(c, parallel);
+    if (t.found != reference.found) state.SkipWithError("serial and parallel runs differ");
+    benchmark::DoNotOptimize(t.sum);
+  }
+  state.counters["items"] = static_cast<double>(kNumPoints);
+}
+
 void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes) {
   const bench::Case& c = bench::getCase(kind, n);
   const BoxCache setting(boxes);
@@ -209,10 +231,20 @@ void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
-void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
+void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peer::useThreads(parallel);
+  vtkNew<vtkStaticCellLocator> locator;
+  locator->SetDataSet(peerGrid(c));
+  locator->BuildLocator();
+  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel, locator).sum);
+  state.counters["items"] = static_cast<double>(kNumPoints);
+}
+
+void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   vtkUnstructuredGrid* grid = peerGrid(c);
-  peer::useThreads(false);
+  peer::useThreads(parallel);
   for (auto _ : state) {
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(grid);
@@ -233,10 +265,17 @@ const int registered = [] {
       bench::registerCase(base + "/gridlux_parallel/bbox", true, probeGridlux, kind, n, true, true);
       bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true);
+      bench::registerCase(base + "/gridlux_kept_serial", false, probeKeptGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_kept_parallel", true, probeKeptGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(base + "/vtkStaticCellLocator_1thread", false, probePeer, kind, n, false);
       bench::registerCase(base + "/vtkStaticCellLocator", true, probePeer, kind, n, true);
-      bench::registerCase(base + "/vtkStaticCellLocator_build", false, buildPeer, kind, n);
+      bench::registerCase(base + "/vtkStaticCellLocator_build", false, buildPeer, kind, n, false);
+      bench::registerCase(base + "/vtkStaticCellLocator_build_parallel", true, buildPeer, kind, n,
+                          true);
+      bench::registerCase(base + "/vtkStaticCellLocator_kept_1thread", false, probeKeptPeer, kind,
+                          n, false);
+      bench::registerCase(base + "/vtkStaticCellLocator_kept", true, probeKeptPeer, kind, n, true);
 #endif
       bench::addRatioPerItem("probe " + label + " serial / locator 1 thread",
                              base + "/gridlux_serial", base + "/vtkStaticCellLocator_1thread");
@@ -248,6 +287,13 @@ const int registered = [] {
                              base + "/gridlux_parallel/bbox", base + "/vtkStaticCellLocator");
       bench::addRatio("probe build " + label + " / locator build", base + "/gridlux_build",
                       base + "/vtkStaticCellLocator_build");
+      bench::addRatio("probe build " + label + " / locator build all threads",
+                      base + "/gridlux_build", base + "/vtkStaticCellLocator_build_parallel");
+      bench::addRatioPerItem("probe kept " + label + " serial / locator 1 thread",
+                             base + "/gridlux_kept_serial",
+                             base + "/vtkStaticCellLocator_kept_1thread");
+      bench::addRatioPerItem("probe kept " + label + " parallel / locator",
+                             base + "/gridlux_kept_parallel", base + "/vtkStaticCellLocator_kept");
     }
   }
   return 0;

@@ -1,10 +1,12 @@
-// Streamlines through a swirl on the hexahedral unit cube, against the peer's stream tracer.
+// Streamlines through a swirl on the unit-cube meshes, against the peer's stream tracer.
 //
 // Field v = (-(y - 0.5), x - 0.5, 0.2) per node; 100 seeds evenly on (0.55, 0.5, 0.05) to
 // (0.95, 0.5, 0.05); length limit 10; step factor 0.5, so that each step is half a cell edge like
 // the peer's fixed fourth-order Runge-Kutta step of 0.5 cell length. Every timed Gridlux iteration
 // recomputes all lines (the vector set takes a new stamp) while the cell octree stays, as the
-// peer keeps its cached cell locator between updates. Both run on one thread. The lines leave the
+// peer keeps its cached cell locator between updates; "cold" cases create a new extractor (a new
+// tracer) per iteration, so the octree (the locator) is built inside the loop, as a first run
+// pays it. Both run on one thread. The lines leave the
 // cube through its top; the exact total length is 156.49 (each line is a helix of known pitch),
 // which both sides must reach to 1%.
 #include <benchmark/benchmark.h>
@@ -88,8 +90,25 @@ void report(benchmark::State& state, const Totals& t) {
   }
 }
 
-void streamGridlux(benchmark::State& state, std::size_t n, bool boxCache) {
-  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
+// A new extractor per iteration: its octree is built inside the loop.
+void streamGridluxCold(benchmark::State& state, bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  app::Vec3Set& vectors = vectorsOf(c);
+  const std::vector<KbVec3d> starts = seeds();
+  Totals t;
+  for (auto _ : state) {
+    std::unique_ptr<KiStreamlineExtractUnstructured> extractor(
+        KiStreamlineExtractUnstructured::getNewInstance(c.mesh(), false));
+    extractor->setMaxLength(kMaxLength);
+    extractor->setIntegrationStepLengthFactor(kStepFactor);
+    extractor->extractStreamline(vectors, starts);
+    t = totalsOf(extractor->getExtract());
+  }
+  report(state, t);
+}
+
+void streamGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxCache) {
+  const bench::Case& c = bench::getCase(kind, n);
   app::Vec3Set& vectors = vectorsOf(c);
   // The octree reads the setting when it is built: with the first probe of the mesh.
   setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", boxCache ? "1" : "0", 1);
@@ -129,15 +148,9 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-void streamPeer(benchmark::State& state, std::size_t n) {
-  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
-  vtkUnstructuredGrid* grid = peerGrid(c);
-  vtkSMPTools::SetBackend("Sequential");
-  vtkNew<vtkPolyData> source;
-  vtkNew<vtkPoints> points;
-  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
-  source->SetPoints(points);
-  vtkNew<vtkStreamTracer> tracer;
+// A tracer set up for the case's grid and the seeds.
+vtkSmartPointer<vtkStreamTracer> newTracer(vtkUnstructuredGrid* grid, vtkPolyData* source) {
+  auto tracer = vtkSmartPointer<vtkStreamTracer>::New();
   tracer->SetInputData(grid);
   tracer->SetSourceData(source);
   tracer->SetIntegratorTypeToRungeKutta4();
@@ -147,15 +160,11 @@ void streamPeer(benchmark::State& state, std::size_t n) {
   tracer->SetMaximumNumberOfSteps(1000000);
   tracer->SetIntegrationDirectionToForward();
   tracer->SetComputeVorticity(false);
-  tracer->Update();  // builds the locator outside the timing
-  vtkDataArray* v = grid->GetPointData()->GetVectors();
-  for (auto _ : state) {
-    v->Modified();
-    tracer->Update();
-    benchmark::DoNotOptimize(tracer->GetOutput());
-  }
+  return tracer;
+}
+
+Totals totalsOf(vtkPolyData* out) {
   Totals t;
-  vtkPolyData* out = tracer->GetOutput();
   vtkCellArray* lines = out->GetLines();
   vtkIdType npts = 0;
   const vtkIdType* ids = nullptr;
@@ -168,6 +177,44 @@ void streamPeer(benchmark::State& state, std::size_t n) {
       t.length += (KbVec3d(b[0], b[1], b[2]) - KbVec3d(a[0], a[1], a[2])).length();
     }
   }
+  return t;
+}
+
+// A new tracer per iteration: its locator is built inside the loop.
+void streamPeerCold(benchmark::State& state, bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  vtkUnstructuredGrid* grid = peerGrid(c);
+  vtkSMPTools::SetBackend("Sequential");
+  vtkNew<vtkPolyData> source;
+  vtkNew<vtkPoints> points;
+  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
+  source->SetPoints(points);
+  Totals t;
+  for (auto _ : state) {
+    vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
+    tracer->Update();
+    t = totalsOf(tracer->GetOutput());
+  }
+  report(state, t);
+}
+
+void streamPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  vtkUnstructuredGrid* grid = peerGrid(c);
+  vtkSMPTools::SetBackend("Sequential");
+  vtkNew<vtkPolyData> source;
+  vtkNew<vtkPoints> points;
+  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
+  source->SetPoints(points);
+  vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
+  tracer->Update();  // builds the locator outside the timing
+  vtkDataArray* v = grid->GetPointData()->GetVectors();
+  for (auto _ : state) {
+    v->Modified();
+    tracer->Update();
+    benchmark::DoNotOptimize(tracer->GetOutput());
+  }
+  const Totals t = totalsOf(tracer->GetOutput());
   report(state, t);
 }
 
@@ -175,17 +222,24 @@ void streamPeer(benchmark::State& state, std::size_t n) {
 
 const int registered = [] {
   for (std::size_t n : {64, 128}) {
-    const std::string base = "streamlines/hex/" + std::to_string(n);
-    bench::registerCase(base + "/gridlux_serial", false, streamGridlux, n, false);
-    bench::registerCase(base + "/gridlux_serial_boxcache", false, streamGridlux, n, true);
+    for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+      const std::string name = bench::kindName(kind);
+      const std::string base = "streamlines/" + name + "/" + std::to_string(n);
+      bench::registerCase(base + "/gridlux_serial", false, streamGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_serial_boxcache", false, streamGridlux, kind, n, true);
+      bench::registerCase(base + "/gridlux_cold_serial", false, streamGridluxCold, kind, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-    bench::registerCase(base + "/vtkStreamTracer_1thread", false, streamPeer, n);
+      bench::registerCase(base + "/vtkStreamTracer_1thread", false, streamPeer, kind, n);
+      bench::registerCase(base + "/vtkStreamTracer_cold_1thread", false, streamPeerCold, kind, n);
 #endif
-    const std::string label = "streamlines hex " + std::to_string(n);
-    bench::addRatio(label + " / vtkStreamTracer", base + "/gridlux_serial",
-                    base + "/vtkStreamTracer_1thread");
-    bench::addRatio(label + " box cache / vtkStreamTracer", base + "/gridlux_serial_boxcache",
-                    base + "/vtkStreamTracer_1thread");
+      const std::string label = "streamlines " + name + " " + std::to_string(n);
+      bench::addRatio(label + " / vtkStreamTracer", base + "/gridlux_serial",
+                      base + "/vtkStreamTracer_1thread");
+      bench::addRatio(label + " box cache / vtkStreamTracer", base + "/gridlux_serial_boxcache",
+                      base + "/vtkStreamTracer_1thread");
+      bench::addRatio(label + " cold / vtkStreamTracer cold", base + "/gridlux_cold_serial",
+                      base + "/vtkStreamTracer_cold_1thread");
+    }
   }
   return 0;
 }();

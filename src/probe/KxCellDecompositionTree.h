@@ -26,21 +26,44 @@
 //   GRIDLUX_OCTREE_CACHE_CELLBBOX     (false) store every cell box once per build;
 //   GRIDLUX_OCTREE_MAX_DEPTH          (6)     maximum depth D, clamped to 0..9;
 //   GRIDLUX_OCTREE_MAX_CELL_PER_TILE  (40)    cells a leaf holds before it splits, at least 1.
-// The per-tile vectors are dense per level, 8^L entries each: a mesh crowded enough to reach
-// depth 8 needs hundreds of megabytes while it builds, depth 9 gigabytes.
+// The per-tile list vector is dense, 8^L entries per level: a mesh crowded enough to reach depth 8
+// needs hundreds of megabytes, depth 9 gigabytes.
 template <typename T, int Dim>
 class KxCellDecompositionTree {
   static_assert(Dim == 3, "only the three-dimensional tree exists");
 
  public:
   static constexpr int s_maxSupportedDepth = 9;
-  using CellList = std::vector<T>;
+
+  // The cells of one leaf: a view into the tree's flat cell blocks, valid until the next build.
+  class CellList {
+   public:
+    using value_type = T;
+    using iterator = const T*;
+    using const_iterator = const T*;
+
+    CellList() = default;
+    CellList(const T* first, const T* last) : m_first(first), m_last(last) {}
+    const T* begin() const { return m_first; }
+    const T* end() const { return m_last; }
+    const T* data() const { return m_first; }
+    std::size_t size() const { return static_cast<std::size_t>(m_last - m_first); }
+    bool empty() const { return m_first == m_last; }
+    bool operator==(const CellList& other) const {
+      return std::equal(m_first, m_last, other.m_first, other.m_last);
+    }
+    bool operator!=(const CellList& other) const { return !(*this == other); }
+    operator std::vector<T>() const { return std::vector<T>(m_first, m_last); }
+
+   private:
+    const T* m_first = nullptr;
+    const T* m_last = nullptr;
+  };
 
   virtual ~KxCellDecompositionTree() = default;
   KxCellDecompositionTree(const KxCellDecompositionTree&) = delete;
   KxCellDecompositionTree& operator=(const KxCellDecompositionTree&) = delete;
 
-  virtual void insertCell(const T& id) = 0;
   virtual KxTileBox getTileBox(std::size_t tile, int level) const = 0;
   // Child c (0 to 7) of a tile with minimum corner parentMin, for children of edge e.
   virtual void getChildBox(int c, int e, const std::int16_t parentMin[3], std::int16_t childMin[3],
@@ -67,11 +90,10 @@ class KxCellDecompositionTree {
   const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
   // The list of a tile, null when it holds none.
   const CellList* getTileList(std::size_t tile) const {
-    return tile < m_tileLists.size() ? m_tileLists[tile] : nullptr;
+    return tile < m_tileLists.size() && m_tileLists[tile].data() != nullptr ? &m_tileLists[tile]
+                                                                            : nullptr;
   }
   std::size_t getNumTiles() const { return m_tileLists.size(); }
-  // Lists owned by the pool, free or in use.
-  std::size_t getNumPooledLists() const { return m_numPooledLists; }
   const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
 
  protected:
@@ -106,32 +128,21 @@ class KxCellDecompositionTree {
   // The mesh at the last complete build; its inputs are set once, so queries may read stamps
   // through it while a build records.
   KxChangeTracker m_changes;
-  std::vector<CellList*> m_tileLists;
-  std::vector<bool> m_leafFlags;
-  std::vector<KxTileBox> m_tileBoxes;
-  std::vector<CellList*> m_freeLists;
-  std::vector<std::unique_ptr<CellList[]>> m_listBlocks;
-  std::vector<std::size_t> m_listBlockSizes;
-  std::size_t m_numPooledLists = 0;
+  // Per tile up to the current depth; a tile without cells has a null list.
+  std::vector<CellList> m_tileLists;
+  // The leaves' cells, one block per level that has leaves.
+  std::vector<std::unique_ptr<T[]>> m_cellBlocks;
   int m_maxDepth = 6;
   std::size_t m_currentDepth = SIZE_MAX;
   int m_dimension = Dim;
   int m_maxCellPerTile = 40;
   KxBox3d m_box = KxBox3d::empty();
-  const CellList m_emptyList;
   KxCellOctreeQuantiser m_pointQuantiser;
   KxCellOctreeQuantiser m_boxQuantiser;
-  // Per cell, at the cell's linear index, left uninitialised until a build's parallel pass writes
-  // them: the double boxes while a build runs (unused when the box cache holds them), the live
-  // flags of the build, and the compact boxes of the last complete build for the queries.
-  std::unique_ptr<KxBox3d[]> m_buildBoxes;
-  std::unique_ptr<unsigned char[]> m_buildLive;
+  // Per cell at its linear index, written by a build's box pass: the compact boxes of the last
+  // complete build for the queries.
   std::unique_ptr<KxCompactBox[]> m_compactBoxes;
   std::size_t m_numCompactBoxes = 0;
-  // Where the running build reads cell boxes (m_buildBoxes or the box cache's) and how many;
-  // null otherwise.
-  const KxBox3d* m_buildBoxSource = nullptr;
-  std::size_t m_numBuildBoxes = 0;
   // Linear index of cell (i, j, k): i + m_strideJ j + m_strideK k (set by the ijk builds).
   std::size_t m_strideJ = 0, m_strideK = 0;
   tbb::spin_mutex m_lock;

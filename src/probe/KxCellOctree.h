@@ -5,11 +5,13 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -20,12 +22,16 @@
 #include "probe/KxCellDecompositionTree.h"
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
-// overlaps; a leaf splits when it holds more than M cells, except on the maximum depth. Lists
-// keep the order of insertion. The tree is rebuilt lazily by refresh when the mesh's topology or
-// geometry stamp changed; refresh and getCandidateCells may run on several threads at once, as
-// long as the mesh does not change while other threads query it. A build computes every cell box
-// once, on the module's arena, and keeps a compact float box per cell that settles most of the
-// queries' box tests without asking the mesh; the tree itself is the serial insertion's.
+// overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the
+// tree depends only on the set of live cells. Lists hold their cells in increasing linear index.
+// The tree is rebuilt lazily by refresh when the mesh's topology or geometry stamp changed;
+// refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
+// change while other threads query it. A build computes every cell box once, in a parallel pass
+// that also keeps a compact float box per cell (most of the queries' box tests need no mesh
+// access), then builds the tree level by level: per level one pass finds the children each
+// entry overlaps and counts them, a serial pass over the chunks gives every child its place, and
+// a second pass fills flat arrays. Both passes run on the module's arena unless loops are serial;
+// every entry goes to the same place either way.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -45,7 +51,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     try {
       rebuild(geometry);
     } catch (...) {
-      releaseBuildBoxes();
+      clear();
       this->m_changes.invalidate();
       throw;
     }
@@ -54,14 +60,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
   // coordinate. Valid until the next rebuild; reads only.
   Range getCandidateCells(const KbVec3<double>& point) const {
-    const Range none(this->m_emptyList.data(), this->m_emptyList.data());
+    const Range none(nullptr, nullptr);
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     std::size_t tile = getTileIndex(point);
     if (tile >= this->m_tileLists.size()) return none;  // a build that failed part-way
     for (;;) {
-      if (const CellList* list = this->m_tileLists[tile]) {
-        return Range(list->data(), list->data() + list->size());
-      }
+      const CellList& list = this->m_tileLists[tile];
+      if (list.data() != nullptr) return Range(list.begin(), list.end());
       if (tile == 0) return none;
       tile = (tile - 1) >> 3;
     }
@@ -100,65 +105,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return this->m_cellBbox->isPointInBbox(point, id);
   }
 
-  std::size_t linearIndex(std::size_t id) const { return id; }
-  std::size_t linearIndex(const KxTriplet& id) const {
-    return id.getI() + this->m_strideJ * id.getJ() + this->m_strideK * id.getK();
-  }
-
-  // Sorts one cell into the tree, from the deepest existing node that holds its whole box.
-  void insertCell(const T& id) override {
-    const KxBox3d box = boxForBuild(id);
-    std::size_t tile = getTileIndex(box.getMin());
-    std::size_t other = getTileIndex(box.getMax());
-    int level = static_cast<int>(this->m_currentDepth);
-    while (tile != other) {
-      tile = (tile - 1) >> 3;
-      other = (other - 1) >> 3;
-      --level;
-    }
-    while (tile != 0 && this->m_leafFlags[(tile - 1) >> 3]) {
-      tile = (tile - 1) >> 3;
-      --level;
-    }
-    insertInTile(id, this->m_boxQuantiser.quantise(box), tile, level);
-  }
-
-  // Sizes the tile vectors for the levels 0 to level; existing entries stay.
-  void growToLevel(int level) {
-    this->m_currentDepth = static_cast<std::size_t>(level);
-    this->m_pointQuantiser.setUp(level);
-    const std::size_t tiles = Base::getNumTilesUpToLevel(level);
-    this->m_tileLists.resize(tiles, nullptr);
-    this->m_leafFlags.resize(tiles, true);
-    this->m_tileBoxes.resize(tiles, KxTileBox::empty());
-  }
-
-  // Moves the cells of a leaf into its children and gives its list back to the pool.
-  void splitTile(std::size_t tile, int level) {
-    CellList* list = this->m_tileLists[tile];
-    for (const T& id : *list) {
-      const KxTileBox q = this->m_boxQuantiser.quantise(boxForBuild(id));
-      insertInChildren(id, q, tile, level);
-    }
-    this->m_leafFlags[tile] = false;
-    list->clear();
-    this->m_freeLists.push_back(list);
-    this->m_tileLists[tile] = nullptr;
-  }
-
-  // Empties the tree; pooled lists keep their storage for the next build.
+  // Empties the tree.
   void clear() {
-    this->m_freeLists.clear();
-    for (std::size_t b = 0; b < this->m_listBlocks.size(); ++b) {
-      for (std::size_t i = 0; i < this->m_listBlockSizes[b]; ++i) {
-        CellList* list = &this->m_listBlocks[b][i];
-        list->clear();
-        this->m_freeLists.push_back(list);
-      }
-    }
     this->m_tileLists.clear();
-    this->m_leafFlags.clear();
-    this->m_tileBoxes.clear();
+    this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
   }
 
@@ -203,67 +153,254 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (failure) std::rethrow_exception(failure);
   }
 
-  // Marks the live cells of [0, n) in m_buildLive (live(index) answers), makes the box of every
-  // live cell available to the build (computed now at its linear index, or read from the box
-  // cache) and computes its compact box, in one parallel pass. idOf(index) is the cell id at a
-  // linear index. The compact boxes serve queries once the build completes.
+  // Builds the tree of the live cells of [0, n) (live(index) answers); idOf(index) is the cell
+  // id at a linear index. A box that throws fails the build with the exception of the lowest
+  // index, as a serial loop would.
   template <typename Live, typename IdOf>
-  void prepareBuildBoxes(std::size_t n, const Live& live, const IdOf& idOf) {
+  void buildTree(std::size_t n, const Live& live, const IdOf& idOf) {
+    std::unique_ptr<KxTileBox[]> boxes(new KxTileBox[n]);
+    std::unique_ptr<unsigned char[]> liveFlags(new unsigned char[n]);
+    const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
+
+    // The root's entries: the live cells in index order.
+    const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
+    std::vector<std::size_t> chunkStart(numRootChunks + 1, 0);
+    forEachChunk(numRootChunks, [&](std::size_t chunk) {
+      std::size_t count = 0;
+      const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
+      for (std::size_t index = chunk * s_chunk; index < end; ++index) count += liveFlags[index];
+      chunkStart[chunk + 1] = count;
+    });
+    for (std::size_t chunk = 0; chunk < numRootChunks; ++chunk) {
+      chunkStart[chunk + 1] += chunkStart[chunk];
+    }
+    const std::size_t numLive = chunkStart[numRootChunks];
+    std::unique_ptr<std::size_t[]> entries(new std::size_t[numLive]);
+    forEachChunk(numRootChunks, [&](std::size_t chunk) {
+      std::size_t* out = entries.get() + chunkStart[chunk];
+      const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
+      for (std::size_t index = chunk * s_chunk; index < end; ++index) {
+        if (liveFlags[index]) *out++ = index;
+      }
+    });
+    liveFlags.reset();
+
+    // Leaves found so far: tile, block and [begin, end) in it.
+    struct Leaf {
+      std::size_t tile, block, begin, end;
+    };
+    std::vector<Leaf> leaves;
+    const std::int16_t top = static_cast<std::int16_t>((1 << this->m_maxDepth) - 1);
+    std::vector<Open> open;
+    int depth = 0;
+    if (numLive > static_cast<std::size_t>(this->m_maxCellPerTile) && this->m_maxDepth > 0) {
+      open.push_back(Open{0, KxTileBox{{0, 0, 0, top, top, top}}, 0, numLive});
+    } else if (numLive > 0) {
+      std::unique_ptr<T[]> block(new T[numLive]);
+      forEachChunk((numLive + s_chunk - 1) / s_chunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min(numLive, (chunk + 1) * s_chunk);
+        for (std::size_t e = chunk * s_chunk; e < end; ++e) block[e] = idOf(entries[e]);
+      });
+      this->m_cellBlocks.push_back(std::move(block));
+      leaves.push_back(Leaf{0, 0, 0, numLive});
+    }
+
+    std::vector<Chunk> chunks;
+    std::vector<Open> nextOpen;
+    std::vector<unsigned char> splitMasks;
+    while (!open.empty()) {
+      const int level = depth + 1;
+      const bool canSplit = level < this->m_maxDepth;
+      const int edge = 1 << (this->m_maxDepth - level);
+      // Chunks of at most s_chunk entries, none across two tiles.
+      chunks.clear();
+      for (std::size_t o = 0; o < open.size(); ++o) {
+        for (std::size_t b = open[o].begin; b < open[o].end; b += s_chunk) {
+          chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
+        }
+      }
+      std::unique_ptr<unsigned char[]> masks(new unsigned char[open.back().end]);
+      forEachChunk(chunks.size(), [&](std::size_t c) {
+        Chunk& chunk = chunks[c];
+        const KxTileBox& parent = open[chunk.open].box;
+        std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
+          const unsigned mask = childMask(parent, edge, boxes[entries[e]]);
+          for (unsigned child = 0; child < 8; ++child) counts[child] += (mask >> child) & 1u;
+          masks[e] = static_cast<unsigned char>(mask);
+        }
+        std::copy(counts, counts + 8, chunk.place);
+      });
+
+      // Every child's place: split children in the next level's entries, leaves in this level's
+      // block; then every chunk's place per child, after the chunks before it in the same tile.
+      nextOpen.clear();
+      splitMasks.assign(open.size(), 0);
+      std::size_t numNext = 0, numLeafEntries = 0;
+      const std::size_t block = this->m_cellBlocks.size();
+      for (std::size_t first = 0; first < chunks.size();) {
+        const std::size_t o = chunks[first].open;
+        std::size_t last = first;
+        std::size_t totals[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (; last < chunks.size() && chunks[last].open == o; ++last) {
+          for (int child = 0; child < 8; ++child) totals[child] += chunks[last].place[child];
+        }
+        KxTileBox children[8];
+        childBoxes(open[o].box, edge, children);
+        std::size_t start[8];
+        for (int child = 0; child < 8; ++child) {
+          const std::size_t tile = 8 * open[o].tile + 1 + static_cast<std::size_t>(child);
+          if (canSplit && totals[child] > static_cast<std::size_t>(this->m_maxCellPerTile)) {
+            splitMasks[o] = static_cast<unsigned char>(splitMasks[o] | (1u << child));
+            start[child] = numNext;
+            nextOpen.push_back(Open{tile, children[child], numNext, numNext + totals[child]});
+            numNext += totals[child];
+          } else {
+            start[child] = numLeafEntries;
+            if (totals[child] > 0) {
+              leaves.push_back(Leaf{tile, block, numLeafEntries, numLeafEntries + totals[child]});
+            }
+            numLeafEntries += totals[child];
+          }
+        }
+        for (std::size_t c = first; c < last; ++c) {
+          for (int child = 0; child < 8; ++child) {
+            const std::size_t count = chunks[c].place[child];
+            chunks[c].place[child] = start[child];
+            start[child] += count;
+          }
+        }
+        first = last;
+      }
+
+      std::unique_ptr<std::size_t[]> next(new std::size_t[numNext]);
+      std::unique_ptr<T[]> cells(new T[numLeafEntries]);
+      forEachChunk(chunks.size(), [&](std::size_t c) {
+        const Chunk& chunk = chunks[c];
+        const unsigned split = splitMasks[chunk.open];
+        std::size_t place[8];
+        std::copy(chunk.place, chunk.place + 8, place);
+        std::size_t* nextOut = next.get();
+        T* cellsOut = cells.get();
+        for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
+          const std::size_t index = entries[e];
+          const unsigned mask = masks[e];
+          for (unsigned child = 0; child < 8; ++child) {
+            if (((mask >> child) & 1u) == 0) continue;
+            if ((split >> child) & 1u) {
+              nextOut[place[child]++] = index;
+            } else {
+              cellsOut[place[child]++] = idOf(index);
+            }
+          }
+        }
+      });
+      this->m_cellBlocks.push_back(std::move(cells));
+      entries = std::move(next);
+      open.swap(nextOpen);
+      depth = level;
+    }
+
+    this->m_currentDepth = static_cast<std::size_t>(depth);
+    this->m_pointQuantiser.setUp(depth);
+    this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
+    for (const Leaf& leaf : leaves) {
+      const T* cells = this->m_cellBlocks[leaf.block].get();
+      this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
+    }
+    this->m_numCompactBoxes = numCompact;
+  }
+
+ private:
+  // Entries per chunk of the build's parallel passes.
+  static constexpr std::size_t s_chunk = 2048;
+
+  // A tile of the level being split: its number, its box and its entries [begin, end).
+  struct Open {
+    std::size_t tile;
+    KxTileBox box;
+    std::size_t begin, end;
+  };
+
+  // Entries [begin, end) of one open tile; place holds the chunk's count per child, then where
+  // its first entry of each child goes.
+  struct Chunk {
+    std::size_t open, begin, end;
+    std::size_t place[8];
+  };
+
+  // Bit c set when child c (of edge edge) of parent overlaps q, as KxTileBox::overlaps answers:
+  // per axis, whether the lower and the upper half overlap q.
+  static unsigned childMask(const KxTileBox& parent, int edge, const KxTileBox& q) {
+    static const unsigned lower[3] = {0x55, 0x33, 0x0f};
+    unsigned mask = 0xff;
+    for (int a = 0; a < 3; ++a) {
+      const int lo = parent.v[a], mid = lo + edge, hi = lo + 2 * edge - 1;
+      const bool low = mid - 1 >= q.v[a] && q.v[a + 3] >= lo;
+      const bool high = hi >= q.v[a] && q.v[a + 3] >= mid;
+      mask &= (low ? lower[a] : 0u) | (high ? ~lower[a] & 0xffu : 0u);
+    }
+    return mask;
+  }
+
+  void childBoxes(const KxTileBox& parent, int edge, KxTileBox children[8]) const {
+    for (int c = 0; c < 8; ++c) {
+      this->getChildBox(c, edge, parent.v, children[c].v, children[c].v + 3);
+    }
+  }
+
+  // Runs body(chunk) for every chunk of [0, n), on the module's arena unless loops are serial.
+  // The bodies must not throw.
+  template <typename Body>
+  static void forEachChunk(std::size_t n, const Body& body) {
+    if (n <= 1 || KxParallel::isSerial()) {
+      for (std::size_t chunk = 0; chunk < n; ++chunk) body(chunk);
+      return;
+    }
+    // Isolated: a thread waiting for the loop never takes an outer task that could ask this
+    // tree's lock.
+    KxTaskArena::execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                            for (std::size_t chunk = range.begin(); chunk != range.end(); ++chunk) {
+                              body(chunk);
+                            }
+                          });
+      });
+    });
+  }
+
+  // The box pass: per cell of [0, n), its live flag, its quantised box when live and its compact
+  // box (a dead cell's is the empty box's). Returns how many compact boxes serve queries once
+  // the build completes.
+  template <typename Live, typename IdOf>
+  std::size_t computeBoxes(std::size_t n, const Live& live, const IdOf& idOf, KxTileBox* quantised,
+                           unsigned char* liveFlags) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
     const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
-    this->m_buildLive.reset(new unsigned char[n]);
-    this->m_buildBoxes.reset(storage == nullptr ? new KxBox3d[n] : nullptr);
     this->m_compactBoxes.reset(new KxCompactBox[n]);
-    KxBox3d* boxes = this->m_buildBoxes.get();
-    unsigned char* liveFlags = this->m_buildLive.get();
     KxCompactBox* compact = this->m_compactBoxes.get();
     forEachIndex(n, [&](std::size_t index) {
       KxBox3d box = KxBox3d::empty();
-      liveFlags[index] = live(index) ? 1 : 0;
-      if (liveFlags[index]) {
+      const bool isLive = live(index);
+      liveFlags[index] = isLive ? 1 : 0;
+      if (isLive) {
         if (storage == nullptr) {
           calculator->computeBbox(idOf(index), box);
         } else if (index < stored) {
           box = storage->getBoxes()[index];
         }
       }
-      if (boxes != nullptr) boxes[index] = box;
       compact[index] = KxCompactBox::enclosing(box);
+      if (isLive) {
+        if (storage != nullptr && index >= stored) storage->copyBbox(box, idOf(index));
+        quantised[index] = this->m_boxQuantiser.quantise(box);
+      }
     });
-    if (storage != nullptr) {
-      this->m_buildBoxSource = storage->getBoxes().data();
-      this->m_numBuildBoxes = std::min(n, stored);
-    } else {
-      this->m_buildBoxSource = boxes;
-      this->m_numBuildBoxes = n;
-    }
-  }
-
-  bool isBuildLive(std::size_t index) const { return this->m_buildLive[index] != 0; }
-
- private:
-  const KxBox3d& boxForBuild(const T& id) {
-    const std::size_t index = linearIndex(id);
-    if (this->m_buildBoxSource != nullptr && index < this->m_numBuildBoxes) {
-      return this->m_buildBoxSource[index];
-    }
-    return this->m_cellBbox->getManager()->getBbox(id);
-  }
-
-  // The compact boxes of the build (none unless its box pass ran) serve the queries; the build's
-  // own boxes are freed.
-  void publishCompactBoxes() {
-    this->m_numCompactBoxes = this->m_buildBoxSource != nullptr ? this->m_numBuildBoxes : 0;
-    releaseBuildBoxes();
-  }
-
-  void releaseBuildBoxes() {
-    this->m_buildBoxes.reset();
-    this->m_buildLive.reset();
-    this->m_buildBoxSource = nullptr;
-    this->m_numBuildBoxes = 0;
+    return storage != nullptr ? std::min(n, stored) : n;
   }
 
   bool isUpToDate() const {
@@ -281,17 +418,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_compactBoxes.reset();
     setBox(geometry.getMin(), geometry.getMax());
     this->m_boxQuantiser.setUp(this->m_maxDepth);
-    reservePool();
-    growToLevel(0);
-    const std::int16_t top = static_cast<std::int16_t>((1 << this->m_maxDepth) - 1);
-    this->m_tileBoxes[0] = KxTileBox{{0, 0, 0, top, top, top}};
     this->m_cellBbox->prepare();
     this->insertAllCells();
-    publishCompactBoxes();
-    // Queries need only the tile lists.
-    std::vector<bool>().swap(this->m_leafFlags);
-    std::vector<KxTileBox>().swap(this->m_tileBoxes);
-    this->m_freeLists.clear();
     this->m_changes.record();
     this->m_builtTopologyStamp.store(this->m_changes.recordedStamp(KxInput::Topology),
                                      std::memory_order_relaxed);
@@ -306,73 +434,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const double half = (hi[a] - lo[a]) * 0.505;
       this->m_box.v[a] = centre - half;
       this->m_box.v[a + 3] = centre + half;
-    }
-  }
-
-  // At least min(n * 4 / M + 1, 8^D) free lists, the missing ones in one block.
-  void reservePool() {
-    const double estimate =
-        std::floor(static_cast<double>(this->getNumCells()) * 4.0 / this->m_maxCellPerTile) + 1.0;
-    const double cap = static_cast<double>(Base::getNumTilesOnLevel(this->m_maxDepth));
-    const std::size_t wanted = static_cast<std::size_t>(std::min(estimate, cap));
-    if (this->m_freeLists.size() < wanted) addBlock(wanted - this->m_freeLists.size());
-  }
-
-  void addBlock(std::size_t count) {
-    this->m_listBlocks.push_back(std::make_unique<CellList[]>(count));
-    this->m_listBlockSizes.push_back(count);
-    this->m_numPooledLists += count;
-    CellList* block = this->m_listBlocks.back().get();
-    for (std::size_t i = 0; i < count; ++i) this->m_freeLists.push_back(&block[i]);
-  }
-
-  // A free list; when none is left, a new block of about a third of the pool, no more than the
-  // current level can use.
-  CellList* takeList() {
-    if (this->m_freeLists.empty()) {
-      const auto pooled = static_cast<long long>(this->m_numPooledLists);
-      long long count = static_cast<long long>(0.33f * static_cast<float>(pooled)) + 1;
-      const long long limit =
-          static_cast<long long>(Base::getNumTilesOnLevel(static_cast<int>(this->m_currentDepth))) -
-          pooled + 1;
-      if (limit > 0 && limit < count) count = limit;
-      addBlock(static_cast<std::size_t>(count));
-    }
-    CellList* list = this->m_freeLists.back();
-    this->m_freeLists.pop_back();
-    return list;
-  }
-
-  void insertInTile(const T& id, const KxTileBox& q, std::size_t tile, int level) {
-    if (!this->m_leafFlags[tile]) {
-      insertInChildren(id, q, tile, level);
-      return;
-    }
-    if (this->m_tileLists[tile] == nullptr) this->m_tileLists[tile] = takeList();
-    CellList* list = this->m_tileLists[tile];
-    if (list->size() == list->capacity()) {
-      list->reserve(static_cast<std::size_t>(static_cast<double>(list->size()) * 1.33 +
-                                             this->m_maxCellPerTile));
-    }
-    list->push_back(id);
-    if (list->size() <= static_cast<std::size_t>(this->m_maxCellPerTile) ||
-        level == this->m_maxDepth) {
-      return;
-    }
-    if (static_cast<std::size_t>(level) == this->m_currentDepth) growToLevel(level + 1);
-    splitTile(tile, level);
-  }
-
-  void insertInChildren(const T& id, const KxTileBox& q, std::size_t tile, int level) {
-    const int edge = 1 << (this->m_maxDepth - level - 1);
-    for (int c = 0; c < 8; ++c) {
-      const std::size_t child = 8 * tile + 1 + static_cast<std::size_t>(c);
-      if (this->m_tileBoxes[child].isEmpty()) {
-        KxTileBox box;
-        this->getChildBox(c, edge, this->m_tileBoxes[tile].v, box.v, box.v + 3);
-        this->m_tileBoxes[child] = box;
-      }
-      if (this->m_tileBoxes[child].overlaps(q)) insertInTile(id, q, child, level + 1);
     }
   }
 

@@ -22,7 +22,7 @@ void KxCellOctreeIjk::insertAllCells() {
   const auto idOf = [&](std::size_t index) {
     return KxTriplet(index % ni, index / ni % nj, index / m_strideK);
   };
-  prepareBuildBoxes(
+  buildTree(
       ni * nj * nk,
       [&](std::size_t index) {
         if (!hasDead) return true;
@@ -30,17 +30,6 @@ void KxCellOctreeIjk::insertAllCells() {
         return !m_topologyIjk->isDead(id.getI(), id.getJ(), id.getK());
       },
       idOf);
-  std::size_t index = 0;
-  KxTriplet cell;
-  for (std::size_t k = 0; k < nk; ++k) {
-    for (std::size_t j = 0; j < nj; ++j) {
-      for (std::size_t i = 0; i < ni; ++i, ++index) {
-        if (!isBuildLive(index)) continue;
-        cell.setValue(i, j, k);
-        insertCell(cell);
-      }
-    }
-  }
 }
 
 template <typename View>

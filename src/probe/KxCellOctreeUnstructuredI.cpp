@@ -19,12 +19,9 @@ std::size_t KxCellOctreeUnstructuredI::getNumCells() const { return m_topology->
 void KxCellOctreeUnstructuredI::insertAllCells() {
   const std::size_t n = m_topology->getNumCells();
   const bool hasDead = m_topology->hasDeadCells();
-  prepareBuildBoxes(
+  buildTree(
       n, [&](std::size_t id) { return !hasDead || !m_topology->isDead(id); },
       [](std::size_t id) { return id; });
-  for (std::size_t id = 0; id < n; ++id) {
-    if (isBuildLive(id)) insertCell(id);
-  }
 }
 
 std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,

@@ -133,12 +133,14 @@ TEST(KxCellOctree, DepthZeroListsEveryCellAtTheRoot) {
   EXPECT_EQ(static_cast<std::size_t>(range.second - range.first), all.size());
 }
 
-TEST(KxCellOctree, EmptyMeshHasOnePooledListAndNoCandidates) {
+TEST(KxCellOctree, EmptyMeshHasOneTileWithoutListAndNoCandidates) {
   Settings settings(6, 40, false);
   Mesh mesh;
   mesh.geometry.coords = {KbVec3d(0, 0, 0), KbVec3d(1, 1, 1)};
   KxCellOctreeUnstructuredI octree(mesh);
-  EXPECT_EQ(octree.getNumPooledLists(), 1u);
+  EXPECT_EQ(octree.getCurrentDepth(), 0u);
+  EXPECT_EQ(octree.getNumTiles(), 1u);
+  EXPECT_EQ(octree.getTileList(0), nullptr);
   // The geometry's box enlarged by 1 % about its centre.
   for (int a = 0; a < 3; ++a) {
     EXPECT_NEAR(octree.getBox().v[a], -0.005, 1e-15);
@@ -166,11 +168,10 @@ TEST(KxCellOctree, FlatMeshHasCandidatesOnlyOnItsPlane) {
   EXPECT_EQ(off.first, off.second);
 }
 
-TEST(KxCellOctree, RebuildReusesThePooledLists) {
+TEST(KxCellOctree, RebuildGivesTheSameTree) {
   Settings settings(3, 1, false);
   auto mesh = probetest::makeLatticeMesh(4, true, 0.05);
   KxCellOctreeUnstructuredI octree(*mesh);
-  const std::size_t pooled = octree.getNumPooledLists();
   const std::size_t depth = octree.getCurrentDepth();
   std::vector<std::vector<std::size_t>> before;
   for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile)
@@ -179,7 +180,6 @@ TEST(KxCellOctree, RebuildReusesThePooledLists) {
   std::vector<double> weights(27);
   octree.findCell(KbVec3d(0.5, 0.5, 0.5), weights, nullptr);
   EXPECT_EQ(mesh->geometry.minCalls.load(), 2);
-  EXPECT_EQ(octree.getNumPooledLists(), pooled);
   EXPECT_EQ(octree.getCurrentDepth(), depth);
   for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile) {
     EXPECT_EQ(listOf(octree, tile), before[tile]) << tile;

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ProbeTestMeshes.h"
 #include "framework/KxParallel.h"
+#include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
 
 namespace {
@@ -378,6 +382,101 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildEqualsSerialBuildAndBruteForce) {
 }
 
 // The parallel box pass reports the lowest bad cell, as the serial insertion does.
+// The tree's definition, checked from the root down: a tile overlapped by more than M live cells
+// (their boxes quantised at the maximum depth; every live cell at the root) splits unless on the
+// maximum depth; any other tile lists exactly its overlapping cells in increasing id, or nothing
+// when there are none.
+void expectTreeFollowsItsDefinition(const KxCellOctreeUnstructuredI& octree, const Mesh& mesh) {
+  const int maxDepth = octree.getMaxDepth();
+  KxCellOctreeQuantiser quantiser(octree.getBox());
+  quantiser.setUp(maxDepth);
+  std::vector<KxTileBox> boxes(mesh.topology.getNumCells());
+  std::vector<std::size_t> live;
+  for (std::size_t id = 0; id < boxes.size(); ++id) {
+    if (mesh.topology.dead.count(id) != 0) continue;
+    KxBox3d box;
+    boxes[id] = quantiser.quantise(octree.getCellBbox()->getManager()->copyBbox(box, id));
+    live.push_back(id);
+  }
+  std::size_t deepest = 0;
+  const std::function<void(std::size_t, int, const KxTileBox&, const std::vector<std::size_t>&)>
+      visit = [&](std::size_t tile, int level, const KxTileBox& tileBox,
+                  const std::vector<std::size_t>& parentCells) {
+        std::vector<std::size_t> cells;
+        for (std::size_t id : parentCells) {
+          if (tile == 0 || tileBox.overlaps(boxes[id])) cells.push_back(id);
+        }
+        deepest = std::max(deepest, static_cast<std::size_t>(level));
+        const auto* list = octree.getTileList(tile);
+        if (cells.size() > static_cast<std::size_t>(octree.getMaxCellPerTile()) &&
+            level < maxDepth) {
+          ASSERT_EQ(list, nullptr) << "split tile " << tile;
+          for (int c = 0; c < 8; ++c) {
+            const std::size_t child = 8 * tile + 1 + static_cast<std::size_t>(c);
+            visit(child, level + 1, octree.getTileBox(child, level + 1), cells);
+          }
+        } else if (cells.empty()) {
+          ASSERT_EQ(list, nullptr) << "empty tile " << tile;
+        } else {
+          ASSERT_NE(list, nullptr) << "leaf " << tile;
+          ASSERT_EQ(std::vector<std::size_t>(*list), cells) << "leaf " << tile;
+        }
+      };
+  visit(0, 0, octree.getTileBox(0, 0), live);
+  EXPECT_EQ(octree.getCurrentDepth(), deepest);
+}
+
+// Serial and parallel builds follow the tree's definition on meshes with huge, tiny, flat,
+// point-like, nodeless, NaN-cornered and dead cells, and on meshes without live cells.
+TEST(KxCellOctreeUnstructuredI, SerialAndParallelBuildsFollowTheTreeDefinition) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto mixed = [&] {
+    auto mesh = probetest::makeLatticeMesh(9, true, 0.04);
+    Mesh& m = *mesh;
+    probetest::addTetrahedron(m, KbVec3d(-0.5, -0.5, -0.5), 3.0);  // beyond the tree's box
+    for (int i = 0; i < 200; ++i) {
+      const double t = 0.005 * i;
+      probetest::addTetrahedron(m, KbVec3d(t, 1.0 - t, 0.5), 1e-9);
+      probetest::addTetrahedron(m, KbVec3d(0.5, t, t), 0.0);  // point-like
+    }
+    const std::size_t first = m.geometry.coords.size();
+    for (const KbVec3d& p : {KbVec3d(0, 0, 0.5), KbVec3d(1, 0, 0.5), KbVec3d(0, 1, 0.5),
+                             KbVec3d(1, 1, 0.5), KbVec3d(nan, 0.5, 0.5)}) {
+      m.geometry.coords.push_back(p);
+    }
+    m.topology.add<app::TetCell>({first, first + 1, first + 2, first + 3});  // flat
+    m.topology.add<app::TetCell>({first, first + 1, first + 2, first + 4});  // NaN corner
+    m.topology.add<probetest::NodelessCell>({});
+    m.topology.endNode = m.geometry.coords.size();
+    for (std::size_t id = 3; id < m.topology.getNumCells(); id += 5) m.topology.dead.insert(id);
+    m.geometry.hasBox = true;
+    m.geometry.boxMin = KbVec3d(0, 0, 0);
+    m.geometry.boxMax = KbVec3d(1, 1, 1);
+    return mesh;
+  };
+  std::vector<std::pair<std::string, std::unique_ptr<Mesh>>> meshes;
+  meshes.emplace_back("mixed", mixed());
+  meshes.emplace_back("empty", std::make_unique<Mesh>());
+  meshes.back().second->geometry.coords = {KbVec3d(0, 0, 0), KbVec3d(1, 1, 1)};
+  meshes.emplace_back("all dead", probetest::makeLatticeMesh(8, false, 0.0));
+  for (std::size_t id = 0; id < 512; ++id) meshes.back().second->topology.dead.insert(id);
+  const OracleSettings settings[] = {
+      {6, 40, false}, {6, 1, true}, {4, 3, false}, {0, 1, false}, {2, 100000, true}};
+  for (const OracleSettings& s : settings) {
+    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+    for (const auto& named : meshes) {
+      for (bool serial : {true, false}) {
+        SCOPED_TRACE(named.first + " D" + std::to_string(s.depth) + " M" +
+                     std::to_string(s.cellsPerTile) + (serial ? " serial" : " parallel"));
+        KxParallel::setForceSerial(serial);
+        KxCellOctreeUnstructuredI octree(*named.second);
+        KxParallel::clearForceSerial();
+        expectTreeFollowsItsDefinition(octree, *named.second);
+      }
+    }
+  }
+}
+
 TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
   for (bool cacheBoxes : {false, true}) {
     Settings settings(6, 40, cacheBoxes);
