@@ -73,9 +73,11 @@ double cellToPoint(const bench::Case& c, const std::vector<double>& cellValues, 
 struct CellList;
 /// The peer's form of ids (cached by the vector's address; the vector must outlive the run).
 CellList& getCellList(const std::vector<std::size_t>& ids);
-/// Chosen cells through the peer's pipeline: cell extraction, shrink by factor, geometry filter.
-/// This and the two functions below run the peer on every thread.
-Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool summarize = false);
+/// Chosen cells through the peer's pipeline: cell extraction, shrink by factor, geometry filter,
+/// on every thread or (parallel false) on the peer's sequential back end. The two functions
+/// below run the peer on every thread.
+Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool summarize = false,
+                              bool parallel = true);
 /// The peer's cell extraction alone.
 Summary extractCells(Grid& g, CellList& ids, bool summarize = false);
 /// Shrink and geometry filter rerun on the cells extracted once (kept between calls).

@@ -331,8 +331,9 @@ Summary shrinkGeometry(vtkDataSet* cells, double factor, bool withSummary) {
 
 }  // namespace
 
-Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool withSummary) {
-  useThreads(true);
+Summary extractShrinkGeometry(Grid& g, CellList& ids, double factor, bool withSummary,
+                              bool parallel) {
+  useThreads(parallel);
   vtkNew<vtkExtractCells> extract;
   extract->SetInputData(g.grid);
   extract->SetCellList(ids.ids);

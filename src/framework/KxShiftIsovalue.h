@@ -12,3 +12,9 @@
 // isovalue moves by one representable step in the shift direction.
 double shiftIsovalue(double isovalue, const KiScalardSetI& values, std::size_t begin,
                      std::size_t end);
+
+// The same for values held in an array, values[0, count), of a set whose maximum is maximum.
+// With parallel the scans run on the module's task arena; the result is the serial one (counts
+// and minima do not depend on the order).
+double shiftIsovalue(double isovalue, const double* values, std::size_t count, double maximum,
+                     bool parallel);

@@ -6,8 +6,20 @@
 
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxShiftIsovalue.h"
+#include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 #include "results/KxTessellatorGeometry.h"
+
+namespace {
+
+// The values of a result set of doubles holding at least numIds values, else null.
+const double* valuesArray(const KiScalardSetI& set, std::size_t numIds) {
+  const auto* own = dynamic_cast<const KeXtractedScalarSetI<double>*>(&set);
+  if (own == nullptr || own->getValues().size() < numIds) return nullptr;
+  return own->getValues().data();
+}
+
+}  // namespace
 
 KiIsosurfExtractUnstructured* KiIsosurfExtractUnstructured::getNewInstance(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
@@ -65,11 +77,21 @@ double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
   // some but not all of them equal the level.
   double level = isovalue;
   const bool parallel = runsInParallel();
-  const std::size_t numEqual =
-      m_signWords.compute(scalarSet, beginNodeId, numNodes, level, parallel);
+  // A set of this library's own (the node values of a shape slice) is read as an array: no call
+  // per node, and the nudge's scans run on the arena too.
+  const double* array = valuesArray(scalarSet, endNodeId);
+  const double* nodeValues = array != nullptr ? array + beginNodeId : nullptr;
+  auto computeSigns = [&](double at) {
+    return nodeValues != nullptr
+               ? m_signWords.compute(nodeValues, numNodes, at, parallel)
+               : m_signWords.compute(scalarSet, beginNodeId, numNodes, at, parallel);
+  };
+  const std::size_t numEqual = computeSigns(level);
   if (numEqual != 0 && numEqual != numNodes) {
-    level = shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    m_signWords.compute(scalarSet, beginNodeId, numNodes, level, parallel);
+    level = nodeValues != nullptr
+                ? shiftIsovalue(isovalue, nodeValues, numNodes, scalarSet.getMax(), parallel)
+                : shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
+    computeSigns(level);
   }
   m_signWords.unpack(m_signs, numNodes, parallel);
   m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);

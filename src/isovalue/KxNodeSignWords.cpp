@@ -50,28 +50,41 @@ void forWordBlocks(std::size_t numWords, bool parallel, const Body& body) {
 
 std::size_t KxNodeSignWords::compute(const KiScalardSetI& values, std::size_t beginNodeId,
                                      std::size_t numNodes, double level, bool parallel) {
+  return computeAll([&](std::size_t k) { return values.get(beginNodeId + k); }, numNodes, level,
+                    parallel);
+}
+
+std::size_t KxNodeSignWords::compute(const double* values, std::size_t numNodes, double level,
+                                     bool parallel) {
+  return computeAll([values](std::size_t k) { return values[k]; }, numNodes, level, parallel);
+}
+
+template <typename ValueOf>
+std::size_t KxNodeSignWords::computeAll(const ValueOf& valueOf, std::size_t numNodes, double level,
+                                        bool parallel) {
   m_words.resize((numNodes + 63) / 64);
-  if (!parallel) return computeWords(values, beginNodeId, numNodes, level, 0, m_words.size());
+  if (!parallel) return computeWords(valueOf, numNodes, level, 0, m_words.size());
   // One count per block, summed afterwards.
   std::vector<std::size_t> numEqual((m_words.size() + kWordsPerTask - 1) / kWordsPerTask, 0);
   forWordBlocks(m_words.size(), true, [&](std::size_t block, std::size_t first, std::size_t end) {
-    numEqual[block] = computeWords(values, beginNodeId, numNodes, level, first, end);
+    numEqual[block] = computeWords(valueOf, numNodes, level, first, end);
   });
   std::size_t total = 0;
   for (std::size_t n : numEqual) total += n;
   return total;
 }
 
-std::size_t KxNodeSignWords::computeWords(const KiScalardSetI& values, std::size_t beginNodeId,
-                                          std::size_t numNodes, double level, std::size_t firstWord,
+template <typename ValueOf>
+std::size_t KxNodeSignWords::computeWords(const ValueOf& valueOf, std::size_t numNodes,
+                                          double level, std::size_t firstWord,
                                           std::size_t endWord) {
   std::size_t numEqual = 0;
   for (std::size_t w = firstWord; w < endWord; ++w) {
-    const std::size_t first = beginNodeId + 64 * w;
-    const std::size_t count = std::min<std::size_t>(64, beginNodeId + numNodes - first);
+    const std::size_t first = 64 * w;
+    const std::size_t count = std::min<std::size_t>(64, numNodes - first);
     std::uint64_t word = 0;
     for (std::size_t j = 0; j < count; ++j) {
-      const double value = values.get(first + j);
+      const double value = valueOf(first + j);
       word |= static_cast<std::uint64_t>(value < level) << j;
       numEqual += value == level ? 1 : 0;
     }

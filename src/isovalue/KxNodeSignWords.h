@@ -16,6 +16,9 @@ class KxNodeSignWords {
   // equal the level. parallel: on the module's task arena (values read from several threads).
   std::size_t compute(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
                       double level, bool parallel = false);
+  // The same from values held in an array: values[k] is the value of node beginNodeId + k.
+  std::size_t compute(const double* values, std::size_t numNodes, double level,
+                      bool parallel = false);
   // The signs of the last compute as a bit vector of numNodes bits.
   void unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel = false) const;
 
@@ -23,10 +26,13 @@ class KxNodeSignWords {
   const std::uint64_t* data() const { return m_words.empty() ? nullptr : m_words.data(); }
 
  private:
-  // Words [firstWord, endWord) of compute; returns their count of values equal to the level.
-  std::size_t computeWords(const KiScalardSetI& values, std::size_t beginNodeId,
-                           std::size_t numNodes, double level, std::size_t firstWord,
-                           std::size_t endWord);
+  // Words [firstWord, endWord) of compute, the value of node beginNodeId + k being valueOf(k);
+  // returns their count of values equal to the level.
+  template <typename ValueOf>
+  std::size_t computeWords(const ValueOf& valueOf, std::size_t numNodes, double level,
+                           std::size_t firstWord, std::size_t endWord);
+  template <typename ValueOf>
+  std::size_t computeAll(const ValueOf& valueOf, std::size_t numNodes, double level, bool parallel);
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 

@@ -187,18 +187,23 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     double factor) {
   clear();
   const std::size_t numCells = cells.getNumCells();
-  // Room for every cell as one polygon; cells split into sub-triangles make the lists grow.
+  // Room for every cell as one polygon; cells split into sub-triangles make the lists grow. The
+  // lists are filled here and handed over whole, each copy written once.
   std::size_t numCopies = 0;
   for (std::size_t q = 0; q < numCells; ++q) numCopies += cells.getCell(q)->getNumNodes();
   std::vector<std::size_t> nodeIds;
   std::vector<std::size_t> cellOffsets;
+  std::vector<KbVec3<double>> coords;
+  std::vector<std::size_t> sourceNodes;
   nodeIds.reserve(numCopies);
   cellOffsets.reserve(numCells);
-  m_geometry->reserve(numCopies, false);
+  coords.reserve(numCopies);
+  sourceNodes.reserve(numCopies);
   m_cellSourceCells.reserve(numCells);
 
   RunCentre centreOf(
       [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
+  const double keep = 1 - factor;
   std::vector<std::size_t> triangles;
   for (std::size_t q = 0; q < numCells; ++q) {
     const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
@@ -206,8 +211,8 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     const KbVec3<double> centre = centreOf(source);
     auto copy = [&](std::size_t local) {
       const std::size_t inputId = cell->getNodeIndex(local);
-      m_geometry->addCoord(inputGeometry.getCoord(inputId) * factor + centre * (1 - factor));
-      m_geometry->addSourceNodeIndex(inputId);
+      coords.push_back(inputGeometry.getCoord(inputId) * factor + centre * keep);
+      sourceNodes.push_back(inputId);
       nodeIds.push_back(nodeIds.size());
     };
     // As the basic tessellator: the sub-triangles when the cell has some, else the whole cell.
@@ -229,6 +234,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     }
   }
   m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
+  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
   m_geometry->coordsChanged();
   m_shrinkFactor = factor;
   m_shrunk = true;

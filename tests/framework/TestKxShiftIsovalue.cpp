@@ -44,7 +44,43 @@ TEST(KxShiftIsovalue, Cases) {
     SCOPED_TRACE(c.name);
     const ScalarSet set(c.values);
     EXPECT_DOUBLE_EQ(shiftIsovalue(c.isovalue, set, c.begin, c.end), c.expected);
+    // The array form, serial or on the module's threads, gives the same bits.
+    for (bool parallel : {false, true}) {
+      EXPECT_EQ(shiftIsovalue(c.isovalue, set.values.data() + c.begin, c.end - c.begin,
+                              set.getMax(), parallel),
+                shiftIsovalue(c.isovalue, set, c.begin, c.end));
+    }
   }
+}
+
+// Large enough for the parallel scans to split: the nearest value, NaNs and infinities sit in
+// different blocks, and the second search step (1% of the nearest rounds back) runs too.
+TEST(KxShiftIsovalue, ArrayFormInParallelEqualsSetForm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double base = 1.0e6;
+  std::vector<double> values(300000);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = base + 1.0 + static_cast<double>(i % 977);
+  values[5] = base;
+  values[70000] = nan;
+  values[150000] = -inf;
+  values[299990] = base - 0.25;
+  values[123456] = base;
+  const ScalarSet set(values);
+  for (double level : {base, base - 0.25, base + 1.0, base + 3.5}) {
+    SCOPED_TRACE(level);
+    const double expected = shiftIsovalue(level, set, 0, values.size());
+    EXPECT_EQ(shiftIsovalue(level, values.data(), values.size(), set.getMax(), false), expected);
+    EXPECT_EQ(shiftIsovalue(level, values.data(), values.size(), set.getMax(), true), expected);
+  }
+  // One ulp away: the first steps round back to the base.
+  std::vector<double> tiny(100000, 0.0);
+  tiny[0] = base;
+  tiny[99999] = std::nextafter(base, 2.0e6);
+  const ScalarSet tinySet(tiny);
+  EXPECT_EQ(shiftIsovalue(base, tiny.data(), tiny.size(), tinySet.getMax(), true),
+            shiftIsovalue(base, tinySet, 0, tiny.size()));
 }
 
 TEST(KxShiftIsovalue, ResultNeverEqualsADataValue) {

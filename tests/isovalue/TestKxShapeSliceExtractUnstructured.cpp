@@ -87,6 +87,52 @@ TEST(KxShapeSliceExtractUnstructured, ParallelEqualsSerial) {
   EXPECT_TRUE(a == b);
 }
 
+// Planes through node layers move the level off the nodes. The slice reads its own node values
+// as an array and moves the level on the module's threads: serial and parallel agree to the bit,
+// with dead cells and a filter too, and both equal the isosurface at 0 of the same values handed
+// over as an application set (read node by node, moved serially).
+TEST(KxShapeSliceExtractUnstructured, PlaneThroughNodesParallelSerialAndApplicationSetAgree) {
+  // 41^3 nodes at integer coordinates: the scans over the node values split into tasks.
+  auto tet = app::makeTetMesh(40);
+  for (V& p : tet->geometry.coords) p = p * 40.0;
+  tet->geometry.touch();
+  std::vector<bool> dead(tet->topology.getNumCells(), false);
+  for (std::size_t c = 0; c < dead.size(); c += 7) dead[c] = true;
+  const app::CellFilter filter([](std::size_t id) { return id % 5 != 0; });
+  struct Case {
+    V normal;
+    double distance;
+  };
+  for (bool withDead : {false, true}) {
+    tet->topology.setDead(withDead ? dead : std::vector<bool>());
+    for (const KiCellFilterI* f :
+         {static_cast<const KiCellFilterI*>(nullptr), static_cast<const KiCellFilterI*>(&filter)}) {
+      for (const Case& k : {Case{V(1, 1, 1), 60.0}, Case{V(0, 1, 0), 20.0}}) {
+        SCOPED_TRACE(testing::Message() << "dead " << withDead << " filter " << (f != nullptr)
+                                        << " normal " << k.normal.x << k.normal.y);
+        auto serial = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*tet, false));
+        auto parallel = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*tet, true));
+        const isotest::Snapshot a =
+            isotest::snapshot(serial->extractPlaneSlice(k.normal, k.distance, f));
+        const isotest::Snapshot b =
+            isotest::snapshot(parallel->extractPlaneSlice(k.normal, k.distance, f));
+        ASSERT_FALSE(a.cells.empty());
+        EXPECT_TRUE(a == b);
+        // The level moved off the node layer by 1% of the node gap.
+        if (k.normal.x == 0) {
+          EXPECT_NEAR(a.coords.front().y, 20.01, 1e-9);
+        }
+        // The plane functor's value, with its order of operations.
+        const auto values = app::sampleNodes("plane", tet->geometry, [&](const V& p) {
+          return ((k.normal.y * p.y + k.normal.x * p.x) + k.normal.z * p.z) - k.distance;
+        });
+        auto iso = owned(KiIsosurfExtractUnstructured::getNewInstance(*tet, false));
+        EXPECT_TRUE(isotest::snapshot(iso->extractIsosurf(0.0, *values, f)) == a);
+      }
+    }
+  }
+}
+
 TEST(KxShapeSliceExtractUnstructured, RepeatsFiltersAndMovesRecomputeWhatChanged) {
   const auto mesh = app::makeHexMesh(4);
   auto impl = std::make_unique<KxSphereSliceExtractUnstructured>(*mesh, false, nullptr);

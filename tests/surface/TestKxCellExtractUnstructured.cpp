@@ -297,6 +297,41 @@ TEST(KxCellExtractUnstructured, DeadCellsAreNeverExtracted) {
   EXPECT_TRUE(same(snapshot(e->extractCells(Ids{0, 1, 2, 3, 4, 5, 6, 7}, 0.9, &all)), want));
 }
 
+// The factory's parallel flag gives the same result to the bit (the extraction runs on the
+// calling thread either way), with dead cells, a filter and a list, shrunk or not.
+TEST(KxCellExtractUnstructured, ParallelFlagGivesTheSerialResult) {
+  auto hex = app::makeHexMesh(12);
+  auto tet = app::makeTetMesh(8);
+  const app::CellFilter filter([](std::size_t id) { return id % 3 != 1; });
+  for (KiVolumeMeshUnstructured* mesh : {static_cast<KiVolumeMeshUnstructured*>(hex.get()),
+                                         static_cast<KiVolumeMeshUnstructured*>(tet.get())}) {
+    const std::size_t numCells = mesh->getTopology().getNumCells();
+    std::vector<bool> dead(numCells, false);
+    for (std::size_t c = 0; c < numCells; c += 5) dead[c] = true;
+    if (mesh == hex.get()) {
+      hex->topology.setDead(dead);
+    } else {
+      tet->topology.setDead(dead);
+    }
+    Ids list;
+    for (std::size_t c = numCells; c-- > 0;) {
+      if (c % 2 == 0) list.push_back(c);
+    }
+    for (double factor : {0.8, 1.0}) {
+      SCOPED_TRACE(testing::Message() << numCells << " cells, factor " << factor);
+      Extractor serial(KiCellExtractUnstructured::getNewInstance(*mesh, false));
+      Extractor parallel(KiCellExtractUnstructured::getNewInstance(*mesh, true));
+      const celltest::Snapshot a = snapshot(serial->extractCells(factor, &filter));
+      ASSERT_FALSE(a.polygons.empty());
+      EXPECT_TRUE(same(a, snapshot(parallel->extractCells(factor, &filter))));
+      EXPECT_EQ(a.numNodes, snapshot(parallel->getExtract()).numNodes);
+      const celltest::Snapshot b = snapshot(serial->extractCells(list, factor, &filter));
+      EXPECT_TRUE(same(b, snapshot(parallel->extractCells(list, factor, &filter))));
+      EXPECT_EQ(b.numNodes, snapshot(parallel->getExtract()).numNodes);
+    }
+  }
+}
+
 TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
   auto mesh = app::makeHexMesh(2);
   auto linear = [](const KbVec3d& p) { return 1.0 + p.x + 2.0 * p.y - 3.0 * p.z; };
