@@ -25,11 +25,14 @@ const KeLineCellBeforeTessellation* KeLineTopologyBeforeTessellationI::getCellBe
     throw std::out_of_range("line topology before tessellation: cell " + std::to_string(cellId) +
                             " of " + std::to_string(m_cells.size()));
   }
-  return m_cells[cellId].get();
+  return m_cells[cellId];
 }
 
 std::size_t KeLineTopologyBeforeTessellationI::clear() {
   m_cells.clear();
+  m_owned.clear();
+  m_straightFromVolume.clear();
+  m_straightFromSurface.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
   return m_timeStamp;
 }
@@ -88,25 +91,35 @@ void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
 
 void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
   reserveCells(m_edges.size());
-  for (const KxVCellEdge& e : m_edges) {
-    if (!isLine(e)) continue;
-    const KiVolumeCell* parent = m_topology->getCell(e.value);
-    raiseEndNodeId(e.id1 + 1);
+  // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
+  m_splits.assign(m_topology->getNumCells(), 0);
+  auto splits = [&](std::size_t cellId) {
+    unsigned char known = cellId < m_splits.size() ? m_splits[cellId] : 0;
+    if (known != 0) return known == 2;
+    const KiVolumeCell* parent = m_topology->getCell(cellId);
+    known = 1;
     if (parent != nullptr) {
       m_scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
-      if (parent->getSubTetrahedronNodesIndex(m_scratch) > 0) {
-        auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(
-            m_topology, e.value, e.facet, e.id0, e.id1);
-        if (cell->isValid()) {
-          raiseEndNodeId(endOf(*parent));
-          appendCell(std::move(cell));
-          continue;
-        }
+      if (parent->getSubTetrahedronNodesIndex(m_scratch) > 0) known = 2;
+    }
+    if (cellId < m_splits.size()) m_splits[cellId] = known;
+    return known == 2;
+  };
+  for (const KxVCellEdge& e : m_edges) {
+    if (!isLine(e)) continue;
+    raiseEndNodeId(e.id1 + 1);
+    if (splits(e.value)) {
+      auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
+                                                                            e.facet, e.id0, e.id1);
+      if (cell->isValid()) {
+        if (const KiCell* parent = m_topology->getCell(e.value)) raiseEndNodeId(endOf(*parent));
+        appendCell(std::move(cell));
+        continue;
       }
     }
-    appendCell(std::make_unique<KeSLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.id0,
-                                                                         e.id1));
+    appendStraightCell(m_topology, e.value, e.id0, e.id1);
   }
+  std::vector<unsigned char>().swap(m_splits);
 }
 
 void KeLineTopologyBeforeTessellationIFromSurface::addCellEdges(const KiSurfaceCell& cell,
@@ -119,22 +132,32 @@ void KeLineTopologyBeforeTessellationIFromSurface::addCellEdges(const KiSurfaceC
 
 void KeLineTopologyBeforeTessellationIFromSurface::buildCells() {
   reserveCells(m_edges.size());
-  for (const KxEdge& e : m_edges) {
-    const KiSurfaceCell* parent = m_topology->getCell(e.value);
-    raiseEndNodeId(e.id1 + 1);
+  // Whether a parent splits into sub-triangles is asked once per cell, not once per edge.
+  m_splits.assign(m_topology->getNumCells(), 0);
+  auto splits = [&](std::size_t cellId) {
+    unsigned char known = cellId < m_splits.size() ? m_splits[cellId] : 0;
+    if (known != 0) return known == 2;
+    const KiSurfaceCell* parent = m_topology->getCell(cellId);
+    known = 1;
     if (parent != nullptr) {
       m_scratch.assign(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
-      if (parent->getSubTriangleNodesIndex(m_scratch) > 0) {
-        auto cell = std::make_unique<KeQLineCellBeforeTessellationFromSurface>(m_topology, e.value,
-                                                                               e.id0, e.id1);
-        if (cell->isValid()) {
-          raiseEndNodeId(endOf(*parent));
-          appendCell(std::move(cell));
-          continue;
-        }
+      if (parent->getSubTriangleNodesIndex(m_scratch) > 0) known = 2;
+    }
+    if (cellId < m_splits.size()) m_splits[cellId] = known;
+    return known == 2;
+  };
+  for (const KxEdge& e : m_edges) {
+    raiseEndNodeId(e.id1 + 1);
+    if (splits(e.value)) {
+      auto cell = std::make_unique<KeQLineCellBeforeTessellationFromSurface>(m_topology, e.value,
+                                                                             e.id0, e.id1);
+      if (cell->isValid()) {
+        if (const KiCell* parent = m_topology->getCell(e.value)) raiseEndNodeId(endOf(*parent));
+        appendCell(std::move(cell));
+        continue;
       }
     }
-    appendCell(std::make_unique<KeSLineCellBeforeTessellationFromSurface>(m_topology, e.value,
-                                                                          e.id0, e.id1));
+    appendStraightCell(m_topology, e.value, e.id0, e.id1);
   }
+  std::vector<unsigned char>().swap(m_splits);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,19 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
 
  protected:
   void appendCell(std::unique_ptr<KeLineCellBeforeTessellation> cell) {
-    m_cells.push_back(std::move(cell));
+    m_owned.push_back(std::move(cell));
+    m_cells.push_back(m_owned.back().get());
+  }
+  // Straight cells live in blocks rather than one heap object each: there is one per edge.
+  void appendStraightCell(const KiVolumeTopologyExplicitI* topology, std::size_t parent,
+                          std::size_t a, std::size_t b) {
+    m_straightFromVolume.emplace_back(topology, parent, a, b);
+    m_cells.push_back(&m_straightFromVolume.back());
+  }
+  void appendStraightCell(const KiSurfaceTopologyExplicitI* topology, std::size_t parent,
+                          std::size_t a, std::size_t b) {
+    m_straightFromSurface.emplace_back(topology, parent, a, b);
+    m_cells.push_back(&m_straightFromSurface.back());
   }
   void reserveCells(std::size_t n) { m_cells.reserve(m_cells.size() + n); }
   void raiseEndNodeId(std::size_t endNodeId) {
@@ -55,7 +68,11 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
   }
 
  private:
-  std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> m_cells;
+  // The cells in order; each is in m_owned or in one of the straight-cell blocks.
+  std::vector<const KeLineCellBeforeTessellation*> m_cells;
+  std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> m_owned;
+  std::deque<KeSLineCellBeforeTessellationFromVolume> m_straightFromVolume;
+  std::deque<KeSLineCellBeforeTessellationFromSurface> m_straightFromSurface;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
 };
@@ -123,6 +140,8 @@ class KeLineTopologyBeforeTessellationIFromVolume
  private:
   const KiVolumeTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_scratch;
+  // Per parent cell during buildCells: 0 not yet asked, 1 whole (or no cell), 2 split.
+  std::vector<unsigned char> m_splits;
 };
 
 // Edges of the cells of a surface mesh.
@@ -145,6 +164,8 @@ class KeLineTopologyBeforeTessellationIFromSurface
  private:
   const KiSurfaceTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_scratch;
+  // Per parent cell during buildCells: 0 not yet asked, 1 whole (or no cell), 2 split.
+  std::vector<unsigned char> m_splits;
 };
 
 // Line skin: an edge met twice on one facet of one cell (inner edge of a split facet) goes.

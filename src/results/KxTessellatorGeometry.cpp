@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "gridlux/KeWGeometryI.h"
 #include "gridlux/KeWLineTopologyExplicitI.h"
@@ -60,8 +61,12 @@ KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
 void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_nodes.clear();
   m_edges.clear();
-  m_arena.release();
+  m_outputCoords.clear();
+  m_copyValid = false;
   m_outputGeometry = &geometry;
+  m_ownMetric = typeid(*m_metric) == typeid(KxEdgeErrorMetricGeometry)
+                    ? static_cast<const KxEdgeErrorMetricGeometry*>(m_metric)
+                    : nullptr;
 }
 
 void KxTessellatorBaseGeometry::requireRun(const void* outputTopology) const {
@@ -91,15 +96,41 @@ KbVec3<double> KxTessellatorBaseGeometry::evaluatePoint(const KbVec3<double>& xi
   return p;
 }
 
-std::size_t KxTessellatorBaseGeometry::mapNode(std::size_t inputId, const KbVec3<double>& p,
-                                               const KbVec3<double>& xi) {
-  const auto at = m_nodes.lower_bound(inputId);
-  if (at != m_nodes.end() && at->first == inputId) return at->second;
+std::size_t KxTessellatorBaseGeometry::addNode(const KbVec3<double>& p, const KbVec3<double>& xi,
+                                               std::size_t source) {
   const std::size_t id = m_outputGeometry->getSize();
   m_outputGeometry->addCoord(p);
   m_outputGeometry->addParametricCoord(xi);
-  m_outputGeometry->addSourceNodeIndex(inputId);
-  m_nodes.emplace_hint(at, inputId, id);
+  m_outputGeometry->addSourceNodeIndex(source);
+  if (m_outputCoords.empty()) {
+    m_firstOutput = id;
+    m_copyValid = true;
+  }
+  // The copy follows the output only while the output numbers its nodes one after the other.
+  if (id != m_firstOutput + m_outputCoords.size()) m_copyValid = false;
+  m_outputCoords.push_back(p);
+  return id;
+}
+
+KbVec3<double> KxTessellatorBaseGeometry::outputCoord(std::size_t id) const {
+  if (m_copyValid && id >= m_firstOutput && id - m_firstOutput < m_outputCoords.size()) {
+    return m_outputCoords[id - m_firstOutput];
+  }
+  return m_outputGeometry->getCoord(id);
+}
+
+bool KxTessellatorBaseGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
+                                             const KbVec3<double>& m) const {
+  if (m_ownMetric != nullptr) return m_ownMetric->KxEdgeErrorMetricGeometry::isEdgeLinear(a, b, m);
+  return m_metric->isEdgeLinear(a, b, m);
+}
+
+std::size_t KxTessellatorBaseGeometry::mapParentNode(std::size_t inputId,
+                                                     const KbVec3<double>& xi) {
+  KxTessellatorNodeLookup::Slot* slot = m_nodes.probe(inputId);
+  if (slot->value != KxTessellatorNodeLookup::kFree) return slot->value;
+  const std::size_t id = addNode(evaluatePoint(xi), xi, inputId);
+  m_nodes.fill(slot, inputId, id);
   return id;
 }
 
@@ -107,20 +138,14 @@ std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
                                                  const KbVec3<double>& xa, const KbVec3<double>& xb,
                                                  KbVec3<double>& xm) {
   xm = (xa + xb) * 0.5;
-  const std::pair<std::size_t, std::size_t> key(std::min(a, b), std::max(a, b));
-  const auto at = m_edges.lower_bound(key);
-  if (at != m_edges.end() && at->first == key) return at->second;
-  const KbVec3<double> pa = m_outputGeometry->getCoord(a);
-  const KbVec3<double> pb = m_outputGeometry->getCoord(b);
+  const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+  KxTessellatorEdgeLookup::Slot* slot = m_edges.probe(lo, hi);
+  if (slot->a != KxTessellatorEdgeLookup::kFree) return slot->value;
+  const KbVec3<double> pa = outputCoord(a);
+  const KbVec3<double> pb = outputCoord(b);
   const KbVec3<double> pm = evaluatePoint(xm);
-  std::size_t value = NO_NODE;
-  if (!m_metric->isEdgeLinear(pa, pb, pm)) {
-    value = m_outputGeometry->getSize();
-    m_outputGeometry->addCoord(pm);
-    m_outputGeometry->addParametricCoord(xm);
-    m_outputGeometry->addSourceNodeIndex(NO_NODE);
-  }
-  m_edges.emplace_hint(at, key, value);
+  const std::size_t value = isEdgeLinear(pa, pb, pm) ? NO_NODE : addNode(pm, xm, NO_NODE);
+  m_edges.fill(slot, lo, hi, value);
   return value;
 }
 
@@ -129,7 +154,14 @@ const std::vector<std::size_t>& KxTessellatorBaseGeometry::mapWholeCell(const Ki
   m_ids.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t id = cell->getNodeIndex(i);
-    m_ids[i] = mapNode(id, m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0));
+    KxTessellatorNodeLookup::Slot* slot = m_nodes.probe(id);
+    if (slot->value == KxTessellatorNodeLookup::kFree) {
+      const std::size_t out = addNode(m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0), id);
+      m_nodes.fill(slot, id, out);
+      m_ids[i] = out;
+    } else {
+      m_ids[i] = slot->value;
+    }
   }
   return m_ids;
 }
@@ -165,9 +197,9 @@ std::size_t KxTessellatorLineGeometry::tessellateCell(const KiLineCell* cell,
     m_topology->addCell(ids.size(), ids.data());
     return 1;
   }
+  prepareParent(parent);
   std::size_t count = 0;
   for (std::size_t e = 0; e < numEdges; ++e) {
-    m_parent = parent;
     count += tessellateEdge(cell, m_subEdges[2 * e], m_subEdges[2 * e + 1]);
   }
   return count;
@@ -175,13 +207,10 @@ std::size_t KxTessellatorLineGeometry::tessellateCell(const KiLineCell* cell,
 
 std::size_t KxTessellatorLineGeometry::tessellateEdge(const KiLineCell* cell, std::size_t i,
                                                       std::size_t j) {
-  prepareParent(m_parent);
   const KbVec3<double> xi = cell->getIsoParametricCoord(i);
   const KbVec3<double> xj = cell->getIsoParametricCoord(j);
-  const KbVec3<double> pi = evaluatePoint(xi);
-  const KbVec3<double> pj = evaluatePoint(xj);
-  const std::size_t a = mapNode(cell->getNodeIndex(i), pi, xi);
-  const std::size_t b = mapNode(cell->getNodeIndex(j), pj, xj);
+  const std::size_t a = mapParentNode(cell->getNodeIndex(i), xi);
+  const std::size_t b = mapParentNode(cell->getNodeIndex(j), xj);
   return halveEdge(a, b, xi, xj, 0);
 }
 
@@ -230,9 +259,9 @@ std::size_t KxTessellatorSurfaceGeometry::tessellateCell(const KiSurfaceCell* ce
     m_topology->addCell(ids.size(), ids.data());
     return 1;
   }
+  prepareParent(parent);
   std::size_t count = 0;
   for (std::size_t t = 0; t < numTriangles; ++t) {
-    m_parent = parent;
     count += tessellateTriangle(cell, m_subTriangles[3 * t], m_subTriangles[3 * t + 1],
                                 m_subTriangles[3 * t + 2]);
   }
@@ -242,16 +271,12 @@ std::size_t KxTessellatorSurfaceGeometry::tessellateCell(const KiSurfaceCell* ce
 std::size_t KxTessellatorSurfaceGeometry::tessellateTriangle(const KiSurfaceCell* cell,
                                                              std::size_t i, std::size_t j,
                                                              std::size_t k) {
-  prepareParent(m_parent);
   const KbVec3<double> xi = cell->getIsoParametricCoord(i);
   const KbVec3<double> xj = cell->getIsoParametricCoord(j);
   const KbVec3<double> xk = cell->getIsoParametricCoord(k);
-  const KbVec3<double> pi = evaluatePoint(xi);
-  const KbVec3<double> pj = evaluatePoint(xj);
-  const KbVec3<double> pk = evaluatePoint(xk);
-  const std::size_t a = mapNode(cell->getNodeIndex(i), pi, xi);
-  const std::size_t b = mapNode(cell->getNodeIndex(j), pj, xj);
-  const std::size_t c = mapNode(cell->getNodeIndex(k), pk, xk);
+  const std::size_t a = mapParentNode(cell->getNodeIndex(i), xi);
+  const std::size_t b = mapParentNode(cell->getNodeIndex(j), xj);
+  const std::size_t c = mapParentNode(cell->getNodeIndex(k), xk);
   return splitTriangle(a, b, c, xi, xj, xk, 0);
 }
 

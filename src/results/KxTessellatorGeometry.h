@@ -4,17 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory_resource>
-#include <utility>
 #include <vector>
 
 #include "gridlux/KbVec3.h"
 #include "gridlux/KiEdgeErrorMetric.h"
 #include "gridlux/KiTessellator.h"
+#include "results/KxTessellatorLookups.h"
 
 class KeWGeometryI;
 class KeWLineTopologyExplicitI;
+class KxEdgeErrorMetricGeometry;
 class KeWSurfaceTopologyExplicitI;
 
 // Shared part of the two sub-tessellators. Output nodes are written once, when created:
@@ -40,16 +39,18 @@ class KxTessellatorBaseGeometry {
   KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = delete;
   ~KxTessellatorBaseGeometry() = default;
 
-  // Empties the look-up maps and keeps the output geometry.
+  // Empties the look-ups and keeps the output geometry.
   void beginRun(KeWGeometryI& geometry);
   // @throw std::logic_error before setInput or outside a run
   void requireRun(const void* outputTopology) const;
-  // Makes parent current and fetches its node coordinates.
+  // Makes parent current and fetches its node coordinates; once per cell, since its sub-cells
+  // share the parent.
   void prepareParent(const KiCell* parent);
   // Point of the current parent at a parametric coordinate.
   KbVec3<double> evaluatePoint(const KbVec3<double>& xi);
-  // Output id of an input node; a new node is written at p (first use decides the point).
-  std::size_t mapNode(std::size_t inputId, const KbVec3<double>& p, const KbVec3<double>& xi);
+  // Output id of an input node; a new node is written at the current parent's point at xi
+  // (first use decides the point, so a node met again is not evaluated).
+  std::size_t mapParentNode(std::size_t inputId, const KbVec3<double>& xi);
   // Output id of the midpoint node of edge (a, b), or NO_NODE when the edge is linear; xm
   // receives the midpoint's parametric coordinate.
   std::size_t splitEdge(std::size_t a, std::size_t b, const KbVec3<double>& xa,
@@ -57,7 +58,18 @@ class KxTessellatorBaseGeometry {
   // Maps every node of a cell with its input coordinate and parametric coordinate (0,0,0).
   const std::vector<std::size_t>& mapWholeCell(const KiCell* cell);
 
+ private:
+  // Writes a new output node and returns its id.
+  std::size_t addNode(const KbVec3<double>& p, const KbVec3<double>& xi, std::size_t source);
+  // Coordinate of an output node, from the run's own copy while it matches the output.
+  KbVec3<double> outputCoord(std::size_t id) const;
+  bool isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
+                    const KbVec3<double>& m) const;
+
+ protected:
   const KiEdgeErrorMetric<KbVec3<double>>* m_metric;
+  // The metric when it is exactly the library's own, called without virtual dispatch.
+  const KxEdgeErrorMetricGeometry* m_ownMetric = nullptr;
   const KiGeometryI* m_inputGeometry = nullptr;
   const KiGeometryI* m_parentGeometry = nullptr;
   KeWGeometryI* m_outputGeometry = nullptr;
@@ -66,11 +78,14 @@ class KxTessellatorBaseGeometry {
   std::vector<double> m_weights;
   std::vector<KbVec3<double>> m_coords;
   std::vector<std::size_t> m_ids;
-  // The maps' nodes live in an arena released at every begin: a run inserts many entries and
-  // never erases one, so per-node heap calls are wasted.
-  std::pmr::monotonic_buffer_resource m_arena;
-  std::pmr::map<std::size_t, std::size_t> m_nodes{&m_arena};
-  std::pmr::map<std::pair<std::size_t, std::size_t>, std::size_t> m_edges{&m_arena};
+  KxTessellatorNodeLookup m_nodes;
+  KxTessellatorEdgeLookup m_edges;
+  // Coordinates of the run's output nodes from id m_firstOutput on, as written; read back by the
+  // edge test instead of the output geometry. Dropped (m_copyValid false) if the output's
+  // numbering ever departs from it.
+  std::vector<KbVec3<double>> m_outputCoords;
+  std::size_t m_firstOutput = 0;
+  bool m_copyValid = false;
 };
 
 class KxTessellatorLineGeometry final : public KxTessellatorBaseGeometry {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -279,6 +280,73 @@ TEST(KxTessellatorGeometry, BadInputStaysBounded) {
       EXPECT_EQ(nodes.getParametricCoord(5), Vec(0, 0, 0));
     }
   }
+}
+
+// A metric of another type is asked through its own override, never the library's fast path.
+class AcceptEverything : public KxEdgeErrorMetricGeometry {
+ public:
+  AcceptEverything() : KxEdgeErrorMetricGeometry(0.0) {}
+  bool isEdgeLinear(const Vec&, const Vec&, const Vec&) const override { return true; }
+};
+
+// Tessellates a patch of 2 n^2 6-node triangles of the paraboloid, sharing edges and mid nodes;
+// one tessellator runs it twice. Returns a dump of the output: coordinates, parametric
+// coordinates, sources and cells in order.
+std::string tessellatePatch(const KiEdgeErrorMetric<Vec>& metric, std::size_t n, int runs) {
+  const std::size_t side = 2 * n + 1;
+  Geometry input;
+  for (std::size_t j = 0; j < side; ++j) {
+    for (std::size_t i = 0; i < side; ++i) {
+      input.m_coords.push_back(
+          curved::paraboloid(double(i) / double(side - 1), double(j) / double(side - 1)));
+    }
+  }
+  std::vector<Tri6Cell> cells;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto at = [&](std::size_t di, std::size_t dj) { return (2 * j + dj) * side + 2 * i + di; };
+      cells.push_back(Tri6Cell({at(0, 0), at(2, 0), at(0, 2), at(1, 0), at(1, 1), at(0, 1)}));
+      cells.push_back(Tri6Cell({at(2, 2), at(0, 2), at(2, 0), at(1, 2), at(1, 1), at(2, 1)}));
+    }
+  }
+  KxTessellatorGeometry t(&metric);
+  tess_test::SurfaceTopology unused;
+  t.setInput(unused, input);
+  std::string dump;
+  for (int run = 0; run < runs; ++run) {
+    KeXTessellationTopologyI surface;
+    KeXTessellationGeometryI nodes;
+    t.beginSurfaceTessellation(surface, nodes);
+    for (const Tri6Cell& c : cells) t.tessellateSurfaceCell(&c, &c);
+    t.endSurfaceTessellation();
+    std::ostringstream os;
+    os.precision(17);
+    for (std::size_t i = 0; i < nodes.getSize(); ++i) {
+      os << nodes.getCoord(i) << nodes.getParametricCoord(i) << nodes.getSourceNodeIndex(i);
+    }
+    for (std::size_t k = 0; k < surface.getNumCells(); ++k) {
+      const KiSurfaceCell* c = surface.getCell(k);
+      for (std::size_t i = 0; i < c->getNumNodes(); ++i) os << ' ' << c->getNodeIndex(i);
+    }
+    if (run > 0) {
+      EXPECT_EQ(os.str(), dump) << "run " << run << " of one tessellator";
+    }
+    dump = os.str();
+  }
+  return dump;
+}
+
+// Thousands of nodes and edges fill the look-ups several times over; a second run on the same
+// tessellator gives the same output, and each node is created once at a distinct point.
+TEST(KxTessellatorGeometry, LargePatchRepeatsAndHonoursMetricOverrides) {
+  const DepthSetting depth("3");
+  const KxEdgeErrorMetricGeometry metric(0.005);
+  const std::string refined = tessellatePatch(metric, 16, 2);
+  const AcceptEverything accept;
+  const KxEdgeErrorMetricGeometry acceptByBound(2.0);
+  const std::string flat = tessellatePatch(accept, 16, 1);
+  EXPECT_EQ(flat, tessellatePatch(acceptByBound, 16, 1));
+  EXPECT_GT(refined.size(), 4 * flat.size());
 }
 
 }  // namespace
