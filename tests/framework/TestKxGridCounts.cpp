@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "../probe/HexLatticeIjk.h"
 #include "../surface/IjkSkinTestMeshes.h"
 #include "FrameworkTestMeshes.h"
+#include "StructuredStubs.h"
 #include "framework/KxGridCounts.h"
 
 namespace {
@@ -489,7 +489,7 @@ TEST(KxGridCounts, EveryStructuredExtractorAndProbeRefusesOverflowingCounts) {
       SCOPED_TRACE(c.first + ", " + counts.name);
       World w;
       Subject s = c.second(w);
-      fwtest::RecordingCallback callback;
+      app::RecordingCallback callback;
       if (s.extractor != nullptr) s.extractor->setExtractorCallback(&callback);
       const std::string before = s.run();
       ASSERT_EQ(s.held(), before);

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 

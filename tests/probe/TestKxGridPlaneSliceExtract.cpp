@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "../surface/CellExtractTestSupport.h"
 #include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
 #include "ProbeTestMeshes.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "framework/KxParallel.h"
 #include "gridlux/Gridlux.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPerMeshCaches.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "SkinTestMeshes.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace ijkskin {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "CellExtractTestSupport.h"
 #include "SkinTestMeshes.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractIj.h"
 #include "gridlux/KiCellExtractIjk.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using celltest::pair;
+using app::callPair;
 using celltest::Recorder;
 using celltest::same;
 using celltest::snapshot;
@@ -272,13 +272,13 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   e->setExtractorCallback(&recorder);
 
   EXPECT_EQ(e->extractCells({{NI, 0, 0}}, 0.5).getTopology().getNumCells(), 0u);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
 
   sstubs::FilterIjk filter;
   const std::vector<CellIjk> list = {{2, 1, 1}, {0, 0, 0},  {NI, 0, 0}, {1, 0, 1},
                                      {2, 1, 1}, {0, NJ, 0}, {1, 1, 0},  {0, 0, NK}};
   const KiSurfaceMeshUnstructured& r = e->extractCells(list, 0.5, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(filter.asked,
             (std::vector<sstubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
   EXPECT_EQ(inner.getInputStamps().cellFilterStamp, SIZE_MAX);
@@ -292,7 +292,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   // By filter the engine sees a view carrying the filter's stamp.
   filter.asked.clear();
   e->extractCells(0.5, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(filter.asked.size(), NI * NJ * NK);
   EXPECT_EQ(inner.getInputStamps().cellFilterStamp, filter.stamp);
   EXPECT_EQ(r.getTopology().getNumCells(), 6u * 8u);
@@ -312,7 +312,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   box.max = KbVec3d(2 * (NI + 1), NJ, NK);
   box.stamp = KxTimeStamp::getTimeStamp();
   const KiSurfaceMeshUnstructured& grown = e->extractCells({{NI, 0, 0}}, 1.0);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   ASSERT_EQ(grown.getTopology().getNumCells(), 6u);
   double maxX = 0;
   for (std::size_t n = 0; n < numNodes(grown); ++n)
@@ -387,7 +387,7 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
   // The right bindings are carried.
   sstubs::DataSetIjk<KbVec3d> vectorPerCell(KiDataSet::PER_CELL);
   const KiVec3dSetI& v = e->extractVec3Set(vectorPerCell);
-  EXPECT_EQ(recorder.take(), pair(false, false, true));
+  EXPECT_EQ(recorder.take(), callPair(false, false, true));
   EXPECT_EQ(v.get(6 * 5), KbVec3d(2, 1, 0));
   app::Vec3Set positions("p", KiDataSet::PER_NODE);
   positions.values = kinds.lattice.coords;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
 #include "CellExtractTestSupport.h"
+#include "InterfaceStubs.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractUnstructured.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using celltest::pair;
+using app::callPair;
 using celltest::Recorder;
 using celltest::same;
 using celltest::snapshot;
@@ -159,7 +159,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   auto collected = [&] { return x.getCellTopology().getTimeStamp(); };
 
   const KiSurfaceMeshUnstructured* r = &e->extractCells(0.8, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(numCells(*r), 120u);
   std::size_t cells = collected();
 
@@ -172,7 +172,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   // Factor only: the copies move, the cells stay.
   const std::size_t topologyStamp = r->getTopology().getTimeStamp();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(numCells(*r), 120u);
   EXPECT_EQ(r->getTopology().getTimeStamp(), topologyStamp);
   EXPECT_EQ(collected(), cells);
@@ -185,7 +185,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   mesh->geometry.touch();
   const int runs = tessellator.surfaceRuns;
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(tessellator.surfaceRuns, runs + 1);
   EXPECT_EQ(collected(), cells);
   EXPECT_TRUE(same(snapshot(*r), celltest::expectedVolumeCells(*mesh, chosen, 0.4)));
@@ -193,48 +193,48 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   // Tessellator only: the same.
   tessellator.stamp = KxTimeStamp::getTimeStamp();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(tessellator.surfaceRuns, runs + 2);
   EXPECT_EQ(collected(), cells);
 
   // Filter, then topology: the cells are collected again.
   filter.touch();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(collected(), cells);
   cells = collected();
   mesh->topology.setDead({});
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(collected(), cells);
 
   // Lists: order and repeats do not matter, an id at the cell count is ignored.
   e->extractCells(Ids{5, 2, 5, 9, 27}, 0.4);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(numCells(*r), 18u);
   EXPECT_EQ(x.getStoredList(), (Ids{2, 5, 9, 27}));
   cells = collected();
   e->extractCells(Ids{27, 9, 2, 5}, 0.4);
   EXPECT_TRUE(recorder.take().empty());
   e->extractCells(Ids{9, 2, 5, 27}, 0.6);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(collected(), cells);
 
   // Alternating kinds rebuild every time, even with the same cells and factor.
   const app::CellFilter listed([](std::size_t id) { return id == 2 || id == 5 || id == 9; });
   for (int round = 0; round < 2; ++round) {
     e->extractCells(0.6, &listed);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_FALSE(x.isListMode());
     EXPECT_TRUE(x.getStoredList().empty());
     e->extractCells(Ids{2, 5, 9}, 0.6);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_TRUE(x.isListMode());
     EXPECT_EQ(numCells(*r), 18u);
   }
   // The filter given with a list takes part in its stamps.
   e->extractCells(Ids{2, 5, 9}, 0.6, &listed);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   e->setExtractorCallback(nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST(KxCellExtractUnstructured, FactorZeroThenAnotherEqualsAFreshExtraction) {
     }
     e->extractCells(next, &filter);
     EXPECT_EQ(recorder.take(),
-              next == 0.0 ? std::vector<Recorder::Call>{} : pair(true, true, false));
+              next == 0.0 ? std::vector<Recorder::Call>{} : callPair(true, true, false));
     EXPECT_TRUE(
         same(snapshot(e->getExtract()), snapshot(make(*mesh)->extractCells(next, &filter))));
     e->setExtractorCallback(nullptr);
@@ -319,11 +319,11 @@ TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
     const KeXTessellationGeometryI& geometry = g.getTessellationGeometry();
 
     const KiScalardSetI& onNodes = e->extractScalarSet(*nodes);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
     EXPECT_TRUE(recorder.take().empty());
     const KiVec3dSetI& onNodes3 = e->extractVec3Set(positions);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     ASSERT_EQ(onNodes.getBinding(), KiDataSet::PER_NODE);
     for (std::size_t i = 0; i < g.getGeometrySize(); ++i) {
       const std::size_t source = geometry.getSourceNodeIndex(i);
@@ -343,14 +343,15 @@ TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
     e->extractCells(Ids{1, 6, 7}, 0.3);
     recorder.take();
     EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
-    EXPECT_EQ(recorder.take(), f == 1.0 ? pair(false, false, true) : std::vector<Recorder::Call>{});
+    EXPECT_EQ(recorder.take(),
+              f == 1.0 ? callPair(false, false, true) : std::vector<Recorder::Call>{});
     for (std::size_t i = 0; i < g.getGeometrySize(); ++i) {
       EXPECT_EQ(onNodes.get(i), nodes->values[g.getTessellationGeometry().getSourceNodeIndex(i)]);
     }
     e->extractCells(Ids{0}, 0.3);
     recorder.take();
     EXPECT_EQ(&e->extractScalarSet(cellIds), &onCells);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     EXPECT_EQ(dynamic_cast<const KeXtractedScalarSetI<double>&>(onCells).getSize(), 6u);
     EXPECT_EQ(onCells.get(5), 10.0);
     e->setExtractorCallback(nullptr);
@@ -614,14 +615,14 @@ TEST(KxCellExtractUnstructured, EmptyAndDegenerateInput) {
     e->setExtractorCallback(&recorder);
     const KiSurfaceMeshUnstructured& r =
         q.byList ? e->extractCells(q.list, 0.5, q.filter) : e->extractCells(0.5, q.filter);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_EQ(numCells(r), 0u);
     if (q.byList) {
       e->extractCells(q.list, 0.7, q.filter);
     } else {
       e->extractCells(0.7, q.filter);
     }
-    EXPECT_EQ(recorder.take(), pair(true, false, false));
+    EXPECT_EQ(recorder.take(), callPair(true, false, false));
     EXPECT_EQ(numCells(r), 0u);
     e->setExtractorCallback(nullptr);
   }

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "gridlux/KiLogicalSliceExtractUnstructuredIjk.h"
 #include "gridlux/KxExtractError.h"
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
@@ -23,7 +23,7 @@ namespace {
 using namespace ijkskin;
 using Extractor = std::unique_ptr<KiLogicalSliceExtractUnstructuredIjk>;
 using Ids = std::vector<std::size_t>;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using V = KbVec3<double>;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -286,7 +286,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, ChangeDetectionAndCallbacks) {
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 3);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& s = slice->extractLogicalSlice(KiSliceAxis::K, 1, false);
     EXPECT_EQ(calls.calls, rebuild);
@@ -363,7 +363,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadAxisAndEmptyAxisGiveAnEmptySurface
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 2);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     slice->extractLogicalSlice(KiSliceAxis::J, 0, false);
     calls.calls.clear();
@@ -450,7 +450,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadNodeIdsAndThrowingInputs) {
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 2);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& s = slice->extractLogicalSlice(KiSliceAxis::K, 0, false);
     const std::vector<Ids> before = polygons(s);

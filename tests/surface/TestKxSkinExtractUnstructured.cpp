@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
@@ -92,22 +93,8 @@ bool isClosed(const KiSurfaceMeshUnstructured& skin) {
 }
 
 // Records the callbacks as (begin?, geometry, topology, data set).
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-  // The one begin/end pair since the last take, or an empty list.
-  std::vector<std::array<bool, 4>> take() {
-    auto out = calls;
-    calls.clear();
-    return out;
-  }
-};
-
-std::vector<std::array<bool, 4>> pair(bool g, bool t, bool d) {
-  return {{true, g, t, d}, {false, g, t, d}};
-}
+using Recorder = app::RecordingCallback;
+using app::callPair;
 
 // A basic tessellator whose stamp the test can change.
 class StampedTessellator : public KiTessellator {
@@ -360,7 +347,7 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   e->setExtractorCallback(&recorder);
 
   const KiSurfaceMeshUnstructured* first = &e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   std::size_t pass = facePassStamp(*e);
 
   // Nothing changed: the same result, no callback.
@@ -372,7 +359,7 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   mesh->geometry.touch();
   const std::multiset<Face> before = faces(*first);
   EXPECT_EQ(&e->extractSkin(&filter), first);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_NEAR(area(*first), 24.0, 1e-12);
   EXPECT_EQ(first->getTopology().getNumCells(), 24u);
   EXPECT_EQ(facePassStamp(*e), pass);
@@ -380,12 +367,12 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   // Filter, then topology: a rebuild with a new face pass.
   filter.touch();
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(facePassStamp(*e), pass);
   pass = facePassStamp(*e);
   mesh->topology.setDead({});
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(facePassStamp(*e), pass);
   pass = facePassStamp(*e);
 
@@ -393,13 +380,13 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   const int runs = tessellator.surfaceRuns;
   tessellator.stamp = KxTimeStamp::getTimeStamp();
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(facePassStamp(*e), pass);
   EXPECT_EQ(tessellator.surfaceRuns, runs + 1);
 
   // No filter is a change of filter too.
   e->extractSkin();
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   e->extractSkin();
   EXPECT_TRUE(recorder.take().empty());
 }

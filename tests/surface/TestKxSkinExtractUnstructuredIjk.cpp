@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
@@ -170,7 +170,7 @@ TEST(KxSkinExtractUnstructuredIjk, MalformedCellsAreRefusedNamingTheCell) {
     SCOPED_TRACE(c.name);
     Block block(2, 1, 1);
     Extractor skin = block.make(false);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     skin->extractSkin(nullptr);
     const std::size_t before = skin->getExtract().getTopology().getTimeStamp();
@@ -202,7 +202,7 @@ TEST(KxSkinExtractUnstructuredIjk, NodeIdsOutsideTheRangeThrowBeforeAnythingChan
     skin->extractSkin(nullptr);
     const std::size_t before = skin->getExtract().getTopology().getTimeStamp();
     const std::size_t reads = block.geometry.calls;
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     // The interior corner of every cell moves past the end.
     block.listTopology.endNode = block.hexaTopology.getEndNodeId() - 1;
@@ -235,13 +235,13 @@ TEST(KxSkinExtractUnstructuredIjk, RebuildsMovesOrDoesNothingAsInputsChange) {
     SCOPED_TRACE(hexa);
     Block block(2, 1, 1);
     Extractor skin = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& result = skin->extractSkin(nullptr);
     const auto numbering = polygons(result);
     const std::size_t topologyStamp = result.getTopology().getTimeStamp();
     skin->extractSkin(nullptr);
-    using C = fwtest::CallbackCall;
+    using C = app::RecordingCallback::Call;
     EXPECT_EQ(calls.calls, (std::vector<C>{{true, true, true, false}, {false, true, true, false}}));
 
     calls.calls.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HoneycombMesh.h"
+#include "RecordingCallback.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiPolyhedralToMixVolumeExtract.h"
@@ -160,11 +161,7 @@ double inputVolume(const KiVolumeMeshUnstructured& mesh) {
   return v;
 }
 
-struct Recorder : KiExtractorCallback {
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-};
+using Recorder = app::RecordingCallback;
 const std::vector<std::array<bool, 4>> kDataSetPair = {{true, false, false, true},
                                                        {false, false, false, true}};
 
