@@ -67,7 +67,7 @@ struct BoxAxes : probefix::AxesRectilinear {
 
 using Box = probefix::StructuredBox<BoxAxes>;
 
-using Lattice = probefix::HexLattice;
+using Lattice = app::HexLattice;
 
 // One extractor behind a common face for the tables below.
 struct Slicer {

@@ -25,8 +25,8 @@ using probefix::kNone;
 using probefix::linearField;
 using probefix::linearVec3;
 using Probes = std::vector<KxPointProbeVolumeUnstructuredIjk*>;
-using probefix::latticePoint;
-using Meshes = probefix::HexLattice;
+using app::latticePoint;
+using Meshes = app::HexLattice;
 
 TEST(KxPointProbeUnstructuredIjk, NewProbesAndWeightSizes) {
   Meshes m;

@@ -114,7 +114,7 @@ struct Kinds {
               {i, j, k},     {i + 1, j, k},     {i + 1, j + 1, k},     {i, j + 1, k},
               {i, j, k + 1}, {i + 1, j, k + 1}, {i + 1, j + 1, k + 1}, {i, j + 1, k + 1}};
           for (int n = 0; n < 8; ++n) ids[n] = latticeNode(c[n][0], c[n][1], c[n][2]);
-          cellsIjk.cells.emplace_back(ids, skintest::hexFacets(), 12);
+          cellsIjk.cells.emplace_back(ids, app::hexFacets(), 12);
         }
   }
 
@@ -402,16 +402,16 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
 // Quadratic cells of an unstructured-ijk mesh whose topology refills one cell object give the
 // result of the same cells held by an unstructured topology.
 TEST(KxCellExtractIjk, RefilledQuadraticCellsOfAnIjkTopology) {
-  skintest::ListTopology cells;
-  skintest::addTwoQuadraticTetrahedra(cells);
+  app::ListTopology cells;
+  app::addTwoQuadraticTetrahedra(cells);
   app::Geometry geometry;
-  geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  geometry.coords = app::twoQuadraticTetrahedraCoords();
 
   // The two cells as a 2 x 1 x 1 block, handed out through one refilled object.
   struct Refilled : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
-    const skintest::ListTopology& source;
-    mutable skintest::ListCell shared;
-    explicit Refilled(const skintest::ListTopology& t)
+    const app::ListTopology& source;
+    mutable app::ListCell shared;
+    explicit Refilled(const app::ListTopology& t)
         : IjkTopologyOf<KiVolumeTopologyExplicitIjk>(2, 1, 1), source(t), shared(t.cells[0]) {}
     const KiVolumeCell* getCell(std::size_t i, std::size_t, std::size_t) const override {
       shared = source.cells[i];

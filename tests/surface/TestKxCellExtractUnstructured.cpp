@@ -365,17 +365,17 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
   // Two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 (see the skin tests).
   struct Mesh : KiVolumeMeshUnstructured {
     app::Geometry geometry;
-    skintest::ListTopology topology;
+    app::ListTopology topology;
     const KiGeometryI& getGeometry() const override { return geometry; }
     const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
   } kept;
-  skintest::addTwoQuadraticTetrahedra(kept.topology);
-  kept.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  app::addTwoQuadraticTetrahedra(kept.topology);
+  kept.geometry.coords = app::twoQuadraticTetrahedraCoords();
   kept.geometry.touch();
 
   class RefilledTopology : public KiVolumeTopologyExplicitI {
    public:
-    explicit RefilledTopology(const skintest::ListTopology& t) : m_t(t), m_shared(t.cells[0]) {}
+    explicit RefilledTopology(const app::ListTopology& t) : m_t(t), m_shared(t.cells[0]) {}
     std::size_t getNumCells() const override { return m_t.getNumCells(); }
     const KiVolumeCell* getCell(std::size_t id) const override {
       m_shared = m_t.cells[id];
@@ -385,8 +385,8 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
     std::size_t getTimeStamp() const override { return m_t.getTimeStamp(); }
 
    private:
-    const skintest::ListTopology& m_t;
-    mutable skintest::ListCell m_shared;
+    const app::ListTopology& m_t;
+    mutable app::ListCell m_shared;
   };
   struct RefilledMesh : KiVolumeMeshUnstructured {
     const Mesh& mesh;
@@ -451,9 +451,9 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
 TEST(KxCellExtractUnstructured, OnePassShrinkEqualsTessellationThenShrink) {
   const auto hex = app::makeHexMesh(2);
   const auto tet = app::makeTetMesh(2);
-  skintest::ListTopology quadratic;
-  const std::vector<skintest::Ids> facets = skintest::tet10Facets();
-  quadratic.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  app::ListTopology quadratic;
+  const std::vector<app::Ids> facets = app::tet10Facets();
+  quadratic.cells.emplace_back(app::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
   quadratic.cells.back().setSubTriangles({{0, 4, 6, 4, 1, 5, 6, 5, 2, 4, 5, 6},
                                           {0, 7, 4, 7, 3, 8, 4, 8, 1, 7, 8, 4},
                                           {0, 6, 7, 6, 2, 9, 7, 9, 3, 6, 9, 7},
@@ -522,7 +522,7 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
     Ids nodes;
     for (std::size_t i = 0; i < 8; ++i)
       nodes.push_back(lattice->topology.getCell(id)->getNodeIndex(i));
-    good.emplace_back(nodes, skintest::hexFacets(), 12);
+    good.emplace_back(nodes, app::hexFacets(), 12);
   }
   struct Case {
     const char* name;
@@ -630,9 +630,9 @@ TEST(KxCellExtractUnstructured, EmptyAndDegenerateInput) {
   // A null cell contributes nothing; NaN coordinates give NaN nodes; a flat cell gives
   // degenerate polygons.
   stubs::VolumeTopology topology({}, 0, 9);
-  topology.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets(), 12);
-  topology.cells.emplace_back(Ids{0, 1, 2, 3, 0, 1, 2, 3}, skintest::hexFacets(), 12);
-  topology.cells.emplace_back(Ids{8, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{0, 1, 2, 3, 0, 1, 2, 3}, app::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{8, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets(), 12);
   struct Holes : stubs::VolumeTopology {
     using stubs::VolumeTopology::VolumeTopology;
     const stubs::VolumeCell* getCell(std::size_t id) const override {

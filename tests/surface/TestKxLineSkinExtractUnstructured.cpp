@@ -146,20 +146,13 @@ TEST(KxLineSkinExtractUnstructured, SharesTheFacePassAndFollowsChanges) {
   e->setExtractorCallback(nullptr);
 }
 
-// A mesh over test cells of any kind.
-class ListMesh : public KiVolumeMeshUnstructured {
- public:
-  app::Geometry geometry;
-  skintest::ListTopology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
+using app::ListMesh;
 
 TEST(KxLineSkinExtractUnstructured, QuadraticParentsGiveHalfEdges) {
   // Two 10-node tetrahedra sharing the face of corners 0, 1, 2 (as in the face-skin tests).
   ListMesh mesh;
-  skintest::addTwoQuadraticTetrahedra(mesh.topology);
-  mesh.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  app::addTwoQuadraticTetrahedra(mesh.topology);
+  mesh.geometry.coords = app::twoQuadraticTetrahedraCoords();
   mesh.geometry.touch();
   for (bool parallel : {false, true}) {
     Extractor e = make(mesh, parallel);
@@ -255,10 +248,9 @@ TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClose
                                     {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5},
                                     {0.5, 0, 0.5}, {0, 0.5, 0.5}};
   ListMesh mesh;
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-                                   skintest::tet10Facets());
-  skintest::ListCell& cell = mesh.topology.cells.back();
-  cell.setSubTriangles(skintest::tet10SubTriangles());
+  mesh.topology.cells.emplace_back(app::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, app::tet10Facets());
+  app::ListCell& cell = mesh.topology.cells.back();
+  cell.setSubTriangles(app::tet10SubTriangles());
   cell.setSubTetrahedra({0, 4, 6, 7, 4, 1, 5, 8, 6, 5, 2, 9, 7, 8, 9, 3});
   cell.setIsoCoords(iso);
   cell.setWeight(tet10Weights);

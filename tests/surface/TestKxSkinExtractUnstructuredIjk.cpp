@@ -151,7 +151,7 @@ TEST(KxSkinExtractUnstructuredIjk, MissingCellsAreRefusedFromBothSides) {
 }
 
 TEST(KxSkinExtractUnstructuredIjk, MalformedCellsAreRefusedNamingTheCell) {
-  const std::vector<Ids> hex = skintest::hexFacets();
+  const std::vector<Ids> hex = app::hexFacets();
   struct Case {
     const char* name;
     std::vector<Ids> facets;
@@ -174,8 +174,8 @@ TEST(KxSkinExtractUnstructuredIjk, MalformedCellsAreRefusedNamingTheCell) {
     skin->setExtractorCallback(&calls);
     skin->extractSkin(nullptr);
     const std::size_t before = skin->getExtract().getTopology().getTimeStamp();
-    skintest::ListCell& cell = block.listTopology.at(c.cell[0], c.cell[1], c.cell[2]);
-    skintest::ListCell bad(cell.nodes(), c.facets);
+    app::ListCell& cell = block.listTopology.at(c.cell[0], c.cell[1], c.cell[2]);
+    app::ListCell bad(cell.nodes(), c.facets);
     bad.setIsoCoords({identity(0, 0, 0), identity(1, 0, 0), identity(1, 1, 0), identity(0, 1, 0),
                       identity(0, 0, 1), identity(1, 0, 1), identity(1, 1, 1), KbVec3d(0.5, 1, 1)});
     cell = bad;
