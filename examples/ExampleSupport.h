@@ -1,5 +1,6 @@
-// What several example programs share: the temperature field, the legacy VTK writers for surfaces
-// and lines, timing and reporting helpers, the skin and isosurface shows, and the command line.
+// What several example programs share: the temperature field, timing and reporting helpers, the
+// skin and isosurface shows, and the command line. Meshes, data sets, the recording callback and
+// the legacy VTK writer come from the application kit (tests/kit).
 #pragma once
 
 #include <algorithm>
@@ -12,10 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "RecordingCallback.h"
 #include "UnitCubeMesh.h"
+#include "VtkWriter.h"
 #include "gridlux/Gridlux.h"
 
 namespace example {
+
+using app::writeLinesVtk;
+using app::writeVtk;
 
 // The temperature field of the examples.
 inline double temperature(const KbVec3d& p) {
@@ -29,43 +35,6 @@ inline double area(const KiSurfaceMeshUnstructured& skin) {
   for (std::size_t c = 0; c < cells.getNumCells(); ++c)
     total += KxPolygonCellExtract::getArea(skin.getGeometry(), cells.getCell(c));
   return total;
-}
-
-// Legacy VTK polygon data: the surface's nodes, its polygons and a carried per-node field.
-inline bool writeVtk(const std::string& path, const KiSurfaceMeshUnstructured& skin,
-                     const KiScalardSetI& field, const char* title = "Gridlux skin",
-                     bool perCell = false) {
-  std::ofstream out(path);
-  if (!out) return false;
-  const KiGeometryI& geometry = skin.getGeometry();
-  const KiSurfaceTopologyExplicitI& cells = skin.getTopology();
-  const std::size_t numNodes = cells.getEndNodeId();
-  std::size_t numIds = 0;
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
-    numIds += 1 + cells.getCell(c)->getNumNodes();
-
-  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
-  out << "POINTS " << numNodes << " double\n";
-  out.precision(17);
-  for (std::size_t n = 0; n < numNodes; ++n) {
-    const KbVec3d p = geometry.getCoord(n);
-    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-  }
-  out << "POLYGONS " << cells.getNumCells() << ' ' << numIds << '\n';
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiSurfaceCell* cell = cells.getCell(c);
-    out << cell->getNumNodes();
-    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) out << ' ' << cell->getNodeIndex(i);
-    out << '\n';
-  }
-  const std::size_t numValues = perCell ? cells.getNumCells() : numNodes;
-  // The legacy format ends a name at the first blank.
-  std::string name = field.getName();
-  std::replace(name.begin(), name.end(), ' ', '_');
-  out << (perCell ? "CELL_DATA " : "POINT_DATA ") << numValues << "\nSCALARS " << name
-      << " double 1\nLOOKUP_TABLE default\n";
-  for (std::size_t n = 0; n < numValues; ++n) out << field.get(n) << '\n';
-  return static_cast<bool>(out);
 }
 
 inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -83,34 +52,6 @@ inline bool reportWritten(bool written, const std::string& path) {
   return written;
 }
 
-// Legacy VTK polygon data holding only line cells, with an optional per-node field.
-inline bool writeLinesVtk(const std::string& path, const KiLineMeshUnstructured& lines,
-                          const char* title = "Gridlux line skin",
-                          const KiScalardSetI* nodeField = nullptr) {
-  std::ofstream out(path);
-  if (!out) return false;
-  const KiLineTopologyExplicitI& cells = lines.getTopology();
-  const std::size_t numNodes = cells.getEndNodeId();
-  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
-  out << "POINTS " << numNodes << " double\n";
-  out.precision(17);
-  for (std::size_t n = 0; n < numNodes; ++n) {
-    const KbVec3d p = lines.getGeometry().getCoord(n);
-    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-  }
-  out << "LINES " << cells.getNumCells() << ' ' << 3 * cells.getNumCells() << '\n';
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiLineCell* cell = cells.getCell(c);
-    out << "2 " << cell->getNodeIndex(0) << ' ' << cell->getNodeIndex(1) << '\n';
-  }
-  if (nodeField != nullptr) {
-    out << "POINT_DATA " << numNodes << "\nSCALARS " << nodeField->getName()
-        << " double 1\nLOOKUP_TABLE default\n";
-    for (std::size_t n = 0; n < numNodes; ++n) out << nodeField->get(n) << '\n';
-  }
-  return static_cast<bool>(out);
-}
-
 inline double lineLength(const KiLineMeshUnstructured& lines) {
   double length = 0.0;
   const KiLineTopologyExplicitI& cells = lines.getTopology();
@@ -122,18 +63,6 @@ inline double lineLength(const KiLineMeshUnstructured& lines) {
   }
   return length;
 }
-
-// Remembers the flags of the last recomputation an extractor reports.
-class FlagRecorder : public KiExtractorCallback {
- public:
-  bool geometry = false, topology = false, dataSet = false;
-  void beginCallback(bool g, bool t, bool d) override {
-    geometry = g;
-    topology = t;
-    dataSet = d;
-  }
-  void endCallback(bool, bool, bool) override {}
-};
 
 // Extracts the skin of mesh serially and in parallel (through basic tessellators when asked, which
 // split quadratic faces into their triangles), carries the field, prints a summary and writes the

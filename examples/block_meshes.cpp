@@ -24,8 +24,6 @@ using namespace example;
 
 namespace {
 
-using example::writeVtk;
-
 // The unit cube of n^3 cells as a regular grid with per-node (i, j, k) fields: extracts the
 // isosurface at 0.3 of the bumpy sphere, prints it beside the isosurface of the same hexahedra as
 // an unstructured mesh, carries the temperature onto it and writes it to path. False when the
@@ -164,30 +162,6 @@ class NodeTemperature : public KiDataSetIjk<double> {
   const KiGeometryIjk& m_lattice;
   std::size_t m_stamp = KxTimeStamp::getTimeStamp();
 };
-
-// Legacy VTK structured grid: the (ni + 1) x (nj + 1) points of a curvilinear surface, I fastest,
-// and a per-node field.
-bool writeVtk(const std::string& path, const KiSurfaceMeshCurvilinear& surface,
-              const KiDataSetIj<double>& field, const char* title) {
-  std::ofstream out(path);
-  if (!out) return false;
-  const std::size_t ni = surface.getTopology().getNumCellsI() + 1;
-  const std::size_t nj = surface.getTopology().getNumCellsJ() + 1;
-  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET STRUCTURED_GRID\n";
-  out << "DIMENSIONS " << ni << ' ' << nj << " 1\nPOINTS " << ni * nj << " double\n";
-  out.precision(17);
-  for (std::size_t j = 0; j < nj; ++j) {
-    for (std::size_t i = 0; i < ni; ++i) {
-      const KbVec3d p = surface.getGeometry().getCoord(i, j);
-      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    }
-  }
-  out << "POINT_DATA " << ni * nj << "\nSCALARS " << field.getName()
-      << " double 1\nLOOKUP_TABLE default\n";
-  for (std::size_t j = 0; j < nj; ++j)
-    for (std::size_t i = 0; i < ni; ++i) out << field.get(i, j) << '\n';
-  return static_cast<bool>(out);
-}
 
 // The I, J and K cell layers at the middle index of the gently bent curvilinear cube, with the
 // temperature per node, and the K layer of the cube as hexahedra by node ids with the height of

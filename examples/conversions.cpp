@@ -8,7 +8,6 @@
 //   N defaults to 24, files go to the current directory
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,10 +81,8 @@ bool showPolyhedra(const std::string& path) {
 
   const KiVolumeTopologyExplicitI& cells = mesh.getTopology();
   std::size_t counts[4] = {0, 0, 0, 0};  // tetrahedra, pyramids, wedges, hexahedra
-  std::size_t numIds = 0;
   for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
     const std::size_t n = cells.getCell(c)->getNumNodes();
-    numIds += 1 + n;
     counts[n == 4 ? 0 : n == 5 ? 1 : n == 6 ? 2 : 3]++;
   }
   const std::size_t prisms = slab.getTopology().getNumCells();
@@ -95,35 +92,26 @@ bool showPolyhedra(const std::string& path) {
       prisms, slab.geometry.coords.size(), ms, counts[0], counts[1], counts[2], counts[3],
       cells.getEndNodeId());
 
-  std::ofstream out(path);
-  if (!out) return false;
-  out << "# vtk DataFile Version 3.0\nGridlux polyhedra to linear cells\nASCII\n"
-      << "DATASET UNSTRUCTURED_GRID\nPOINTS " << cells.getEndNodeId() << " double\n";
-  out.precision(17);
-  for (std::size_t id = 0; id < cells.getEndNodeId(); ++id) {
-    const KbVec3d p = mesh.getGeometry().getCoord(id);
-    out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-  }
-  out << "CELLS " << cells.getNumCells() << ' ' << numIds << '\n';
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-    const KiVolumeCell* cell = cells.getCell(c);
-    out << cell->getNumNodes();
-    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) out << ' ' << cell->getNodeIndex(i);
-    out << '\n';
-  }
   // The legacy format's type codes of the tetrahedron, pyramid, wedge and hexahedron.
-  out << "CELL_TYPES " << cells.getNumCells() << '\n';
+  std::vector<int> types;
   for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
     const std::size_t n = cells.getCell(c)->getNumNodes();
-    out << (n == 4 ? 10 : n == 5 ? 14 : n == 6 ? 13 : 12) << '\n';
+    types.push_back(n == 4 ? 10 : n == 5 ? 14 : n == 6 ? 13 : 12);
   }
-  out << "CELL_DATA " << cells.getNumCells() << "\nSCALARS source_cell double 1\n"
-      << "LOOKUP_TABLE default\n";
-  for (double v : sourceOut.getValues()) out << v << '\n';
-  out << "POINT_DATA " << cells.getEndNodeId() << "\nSCALARS temperature double 1\n"
-      << "LOOKUP_TABLE default\n";
-  for (double v : temperatureOut.getValues()) out << v << '\n';
-  return static_cast<bool>(out) && counts[0] == 12 * prisms && counts[1] == 6 * prisms &&
+  // A value missing from a carried field (the check below then fails) is written as 0.
+  const auto valueOf = [](const KeXtractedScalarSetI<double>& set, std::size_t i) {
+    return i < set.getSize() ? set.get(i) : 0.0;
+  };
+  app::VtkWriter out(path, "Gridlux polyhedra to linear cells", "UNSTRUCTURED_GRID");
+  if (!out.good()) return false;
+  out.points(cells.getEndNodeId(), [&](std::size_t id) { return mesh.getGeometry().getCoord(id); })
+      .cells("CELLS", app::cellNodes(cells))
+      .cellTypes(types)
+      .scalars(true, cells.getNumCells(), "source_cell", "double",
+               [&](std::size_t c) { return valueOf(sourceOut, c); })
+      .scalars(false, cells.getEndNodeId(), "temperature", "double",
+               [&](std::size_t n) { return valueOf(temperatureOut, n); });
+  return out.good() && counts[0] == 12 * prisms && counts[1] == 6 * prisms &&
          temperatureOut.getSize() == cells.getEndNodeId() &&
          sourceOut.getSize() == cells.getNumCells();
 }

@@ -9,7 +9,6 @@
 //   N defaults to 24, files go to the current directory
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,54 +52,37 @@ bool showProbe(const char* name, const KiVolumeMeshUnstructured& mesh,
   }
   std::printf("%-12s probe along the diagonal: %zu of %zu points found, largest deviation %.3g\n",
               name, found, kPoints, deviation);
-  std::ofstream out(path);
-  if (out) {
-    out << "# vtk DataFile Version 3.0\nGridlux probe\nASCII\nDATASET POLYDATA\n";
-    out << "POINTS " << kPoints << " double\n";
-    out.precision(17);
-    for (const KbVec3d& p : points) out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    out << "LINES 1 " << kPoints + 1 << '\n' << kPoints;
-    for (std::size_t i = 0; i < kPoints; ++i) out << ' ' << i;
-    out << "\nPOINT_DATA " << kPoints << "\nSCALARS temperature double 1\nLOOKUP_TABLE default\n";
-    for (double v : values) out << v << '\n';
-  }
-  return reportWritten(static_cast<bool>(out), path) && found > 0;
+  app::VtkWriter out(path, "Gridlux probe", "POLYDATA");
+  std::vector<std::size_t> polyline(kPoints);
+  for (std::size_t i = 0; i < kPoints; ++i) polyline[i] = i;
+  out.points(points)
+      .cells("LINES", {polyline})
+      .scalars(false, kPoints, "temperature", "double", [&](std::size_t i) { return values[i]; });
+  return reportWritten(out.good(), path) && found > 0;
 }
 
 // Legacy VTK polygon data holding polylines, with a per-point field.
 bool writePolylinesVtk(const std::string& path,
                        const std::vector<const KiLineMeshCurvilinear*>& lines,
                        const std::vector<const KeXtractedScalarSetI<double>*>& values) {
-  std::ofstream out(path);
-  if (!out) return false;
-  std::size_t points = 0;
-  for (const KiLineMeshCurvilinear* line : lines) points += line->getTopology().getNumCells() + 1;
-  out << "# vtk DataFile Version 3.0\nGridlux streamlines\nASCII\nDATASET POLYDATA\n";
-  out << "POINTS " << points << " double\n";
-  out.precision(17);
-  for (const KiLineMeshCurvilinear* line : lines) {
-    for (std::size_t i = 0; i <= line->getTopology().getNumCells(); ++i) {
-      const KbVec3d p = line->getGeometry().getCoord(i);
-      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
+  std::vector<KbVec3d> points;
+  std::vector<std::vector<std::size_t>> polylines;
+  std::vector<double> onPoints;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    polylines.emplace_back();
+    for (std::size_t i = 0; i <= lines[l]->getTopology().getNumCells(); ++i) {
+      polylines.back().push_back(points.size());
+      points.push_back(lines[l]->getGeometry().getCoord(i));
+      // A line of one point carries no value: its seed's is written as 0.
+      onPoints.push_back(i < values[l]->getSize() ? values[l]->get(i) : 0.0);
     }
   }
-  out << "LINES " << lines.size() << ' ' << points + lines.size() << '\n';
-  std::size_t first = 0;
-  for (const KiLineMeshCurvilinear* line : lines) {
-    const std::size_t n = line->getTopology().getNumCells() + 1;
-    out << n;
-    for (std::size_t i = 0; i < n; ++i) out << ' ' << first + i;
-    out << '\n';
-    first += n;
-  }
-  out << "POINT_DATA " << points << "\nSCALARS temperature double 1\nLOOKUP_TABLE default\n";
-  for (std::size_t l = 0; l < lines.size(); ++l) {
-    const std::size_t n = lines[l]->getTopology().getNumCells() + 1;
-    // A line of one point carries no value: its seed's is written as 0.
-    for (std::size_t i = 0; i < n; ++i)
-      out << (i < values[l]->getSize() ? values[l]->get(i) : 0.0) << '\n';
-  }
-  return static_cast<bool>(out);
+  app::VtkWriter out(path, "Gridlux streamlines", "POLYDATA");
+  out.points(points)
+      .cells("LINES", polylines)
+      .scalars(false, points.size(), "temperature", "double",
+               [&](std::size_t i) { return onPoints[i]; });
+  return out.good();
 }
 
 // Traces 20 seeds through a swirl around the cube's vertical axis, carries the temperature along
@@ -178,26 +160,16 @@ bool showGridPlaneSlice(const char* name, const KiVolumeMeshUnstructured& mesh,
   std::printf(
       "%-12s grid-plane slice: %zu x %zu cells, %zu live; %.2f ms serial, %.2f ms parallel%s\n",
       name, ni, nj, live, ms[0], ms[1], same ? "" : " (DIFFERENT)");
-  std::ofstream out(path);
-  if (out) {
-    out << "# vtk DataFile Version 3.0\nGridlux grid-plane slice\nASCII\nDATASET STRUCTURED_GRID\n";
-    out << "DIMENSIONS " << ni + 1 << ' ' << nj + 1 << " 1\nPOINTS " << (ni + 1) * (nj + 1)
-        << " double\n";
-    out.precision(17);
-    for (std::size_t j = 0; j <= nj; ++j)
-      for (std::size_t i = 0; i <= ni; ++i) {
-        const KbVec3d p = grids[1]->getGeometry().getCoord(i, j);
-        out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-      }
-    out << "CELL_DATA " << ni * nj << "\nSCALARS live int 1\nLOOKUP_TABLE default\n";
-    for (std::size_t j = 0; j < nj; ++j)
-      for (std::size_t i = 0; i < ni; ++i) out << (topology.isDead(i, j) ? 0 : 1) << '\n';
-    out << "POINT_DATA " << (ni + 1) * (nj + 1) << "\nSCALARS temperature double 1\n"
-        << "LOOKUP_TABLE default\n";
-    for (std::size_t j = 0; j <= nj; ++j)
-      for (std::size_t i = 0; i <= ni; ++i) out << values[1]->get(i, j) << '\n';
-  }
-  return reportWritten(static_cast<bool>(out), path) && same && live > 0;
+  const KiGeometryIj& plane = grids[1]->getGeometry();
+  app::VtkWriter out(path, "Gridlux grid-plane slice", "STRUCTURED_GRID");
+  out.dimensions(ni + 1, nj + 1, 1)
+      .points((ni + 1) * (nj + 1),
+              [&](std::size_t n) { return plane.getCoord(n % (ni + 1), n / (ni + 1)); })
+      .scalars(true, ni * nj, "live", "int",
+               [&](std::size_t c) { return topology.isDead(c % ni, c / ni) ? 0 : 1; })
+      .scalars(false, (ni + 1) * (nj + 1), "temperature", "double",
+               [&](std::size_t n) { return values[1]->get(n % (ni + 1), n / (ni + 1)); });
+  return reportWritten(out.good(), path) && same && live > 0;
 }
 
 }  // namespace

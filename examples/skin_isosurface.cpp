@@ -83,7 +83,7 @@ bool showCells(const char* name, const KiVolumeMeshUnstructured& mesh,
   });
   std::unique_ptr<KiCellExtractUnstructured> extractor(
       KiCellExtractUnstructured::getNewInstance(mesh));
-  FlagRecorder flags;
+  app::RecordingCallback flags;
   extractor->setExtractorCallback(&flags);
 
   auto start = std::chrono::steady_clock::now();
@@ -102,12 +102,13 @@ bool showCells(const char* name, const KiVolumeMeshUnstructured& mesh,
   start = std::chrono::steady_clock::now();
   extractor->extractCells(0.85, &belowPlane);
   const double moveMs = millisecondsSince(start);
+  const app::RecordingCallback::Call changed = flags.lastBegin();
   std::printf(
       "%-12s factor 0.85: geometry changed %s, topology changed %s, data set changed %s, "
       "in %.1f ms, area %.6f\n",
-      "", flags.geometry ? "yes" : "no", flags.topology ? "yes" : "no",
-      flags.dataSet ? "yes" : "no", moveMs, area(cells));
-  if (flags.topology || cells.getTopology().getNumCells() != polygons) {
+      "", changed[1] ? "yes" : "no", changed[2] ? "yes" : "no", changed[3] ? "yes" : "no", moveMs,
+      area(cells));
+  if (changed[2] || cells.getTopology().getNumCells() != polygons) {
     std::printf("error: a factor change collected the cells again\n");
     ok = false;
   }

@@ -10,7 +10,6 @@
 //   N defaults to 24, files go to the current directory
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +87,7 @@ bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string
   const auto field = app::sampleGridNodes("bumpy sphere", hex.geometry, n, app::bumpySphere);
   std::unique_ptr<KiInterpolatedLogicalSliceExtract> regular(
       KiInterpolatedLogicalSliceExtract::getNewInstance(grid, false));
-  FlagRecorder flags;
+  app::RecordingCallback flags;
   regular->setExtractorCallback(&flags);
   const double layer = static_cast<double>(n / 2);
   bool ok = true;
@@ -96,13 +95,13 @@ bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string
   double index = 0.0;
   for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.9, 1.25}) {
     index = layer + fraction;
-    flags = FlagRecorder();
+    flags.calls.clear();
     const auto start = std::chrono::steady_clock::now();
     const KiSurfaceMeshUnstructured& slice = regular->extractInterpolatedLogicalSlice(K, index);
     const double ms = millisecondsSince(start);
     polygons = slice.getTopology().getNumCells();
     std::printf("%-12s K = %6.2f: %zu quadrangles, %s, in %.2f ms\n", "regular", index, polygons,
-                flags.topology ? "polygons rebuilt" : "polygons kept, nodes moved", ms);
+                flags.lastBegin()[2] ? "polygons rebuilt" : "polygons kept, nodes moved", ms);
     ok = polygons == n * n && ok;
   }
   const KiScalardSetI& onSlice = regular->extractScalarSet(*field);
@@ -137,40 +136,25 @@ bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string
 bool writeIsolinesVtk(const std::string& path,
                       const std::vector<const KiLineMeshUnstructured*>& meshes,
                       const std::vector<double>& levels, const char* title) {
-  std::ofstream out(path);
-  if (!out) return false;
-  std::size_t numNodes = 0, numCells = 0;
-  for (const KiLineMeshUnstructured* m : meshes) {
-    numNodes += m->getTopology().getEndNodeId();
-    numCells += m->getTopology().getNumCells();
-  }
-  out << "# vtk DataFile Version 3.0\n" << title << "\nASCII\nDATASET POLYDATA\n";
-  out << "POINTS " << numNodes << " double\n";
-  out.precision(17);
-  for (const KiLineMeshUnstructured* m : meshes) {
-    for (std::size_t n = 0; n < m->getTopology().getEndNodeId(); ++n) {
-      const KbVec3d p = m->getGeometry().getCoord(n);
-      out << p.x << ' ' << p.y << ' ' << p.z << '\n';
-    }
-  }
-  out << "LINES " << numCells << ' ' << 3 * numCells << '\n';
-  std::size_t offset = 0;
-  for (const KiLineMeshUnstructured* m : meshes) {
-    const KiLineTopologyExplicitI& cells = m->getTopology();
-    for (std::size_t c = 0; c < cells.getNumCells(); ++c) {
-      const KiLineCell* cell = cells.getCell(c);
-      out << "2 " << offset + cell->getNodeIndex(0) << ' ' << offset + cell->getNodeIndex(1)
-          << '\n';
-    }
-    offset += cells.getEndNodeId();
-  }
-  out << "CELL_DATA " << numCells << "\nSCALARS isovalue double 1\nLOOKUP_TABLE default\n";
+  std::vector<KbVec3d> points;
+  std::vector<std::vector<std::size_t>> cells;
+  std::vector<double> onCells;
   for (std::size_t w = 0; w < meshes.size(); ++w) {
-    for (std::size_t c = 0; c < meshes[w]->getTopology().getNumCells(); ++c) {
-      out << levels[w] << '\n';
+    const KiLineTopologyExplicitI& lines = meshes[w]->getTopology();
+    const std::size_t offset = points.size();
+    for (std::size_t n = 0; n < lines.getEndNodeId(); ++n)
+      points.push_back(meshes[w]->getGeometry().getCoord(n));
+    for (std::size_t c = 0; c < lines.getNumCells(); ++c) {
+      const KiLineCell* cell = lines.getCell(c);
+      cells.push_back({offset + cell->getNodeIndex(0), offset + cell->getNodeIndex(1)});
+      onCells.push_back(levels[w]);
     }
   }
-  return static_cast<bool>(out);
+  app::VtkWriter out(path, title, "POLYDATA");
+  out.points(points)
+      .cells("LINES", cells)
+      .scalars(true, cells.size(), "isovalue", "double", [&](std::size_t c) { return onCells[c]; });
+  return out.good();
 }
 
 // An application's regular surface mesh: the plane z = height of the unit cube, n x n cells, and

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KxGeometryISet.h"
 
 namespace {

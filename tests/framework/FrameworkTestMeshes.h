@@ -1,4 +1,5 @@
-// Small stamped meshes, filters, callbacks and tessellators for the framework tests.
+// Small stamped meshes, filters and tessellators for the framework tests, which count what they
+// are asked; the recording callback is the kit's.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiExtractorCallback.h"
 #include "gridlux/KiMesh.h"
@@ -100,22 +102,6 @@ class Filter : public KiCellFilterI {
     return accepted.count(id) != 0;
   }
   std::size_t getTimeStamp() const override { return stamp; }
-};
-
-struct CallbackCall {
-  bool begin;
-  bool geometry, topology, dataSet;
-  friend bool operator==(const CallbackCall& a, const CallbackCall& b) {
-    return a.begin == b.begin && a.geometry == b.geometry && a.topology == b.topology &&
-           a.dataSet == b.dataSet;
-  }
-};
-
-class RecordingCallback : public KiExtractorCallback {
- public:
-  std::vector<CallbackCall> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
 };
 
 // Counts what it is asked and tells when it dies; writes nothing.

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../probe/HexLatticeIjk.h"
 #include "../surface/IjkSkinTestMeshes.h"
 #include "FrameworkTestMeshes.h"
+#include "HexLatticeIjk.h"
+#include "StructuredStubs.h"
 #include "framework/KxGridCounts.h"
 
 namespace {
@@ -99,9 +99,9 @@ struct World {
   const sstubs::GeometryIjk curvilinear{latticePoint};
   const sstubs::GeometryIjFn flatCurvilinear{
       [](std::size_t i, std::size_t j) { return latticePoint(i, j, 0); }};
-  probefix::LatticeGeometry lattice;
-  sstubs::HexaTopologyIjk hexa{2, 2, 2, probefix::kLatticeOffset};
-  probefix::HexCellsIjk list{2, 2, 2};
+  app::LatticeGeometry lattice;
+  sstubs::HexaTopologyIjk hexa{2, 2, 2, app::kLatticeOffset};
+  app::HexCellsIjk list{2, 2, 2};
   const ijkskin::VertexGeometry vertices{latticePoint};
 
   const sstubs::VolumeMeshRegular regular{box, block};
@@ -489,7 +489,7 @@ TEST(KxGridCounts, EveryStructuredExtractorAndProbeRefusesOverflowingCounts) {
       SCOPED_TRACE(c.first + ", " + counts.name);
       World w;
       Subject s = c.second(w);
-      fwtest::RecordingCallback callback;
+      app::RecordingCallback callback;
       if (s.extractor != nullptr) s.extractor->setExtractorCallback(&callback);
       const std::string before = s.run();
       ASSERT_EQ(s.held(), before);

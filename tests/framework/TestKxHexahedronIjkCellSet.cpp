@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "framework/KxHexahedronIjkCell.h"
 #include "framework/KxHexahedronIjkCellSet.h"
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/Gridlux.h"
 
@@ -231,14 +232,6 @@ struct Mesh : KiVolumeMeshUnstructured {
   void touch() { topology.stamp = KxTimeStamp::getTimeStamp(); }
 };
 
-class CountingCallback : public KiExtractorCallback {
- public:
-  int begins = 0;
-  int ends = 0;
-  void beginCallback(bool, bool, bool) override { ++begins; }
-  void endCallback(bool, bool, bool) override { ++ends; }
-};
-
 // What an application reads of a surface result: cells, coordinates and the carried field.
 struct Snapshot {
   std::vector<Ids> cells;
@@ -342,14 +335,14 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
           SCOPED_TRACE(std::string(extractorKind.name) + ", " + kind.name +
                        (parallel ? ", parallel, " : ", serial, ") + fault.what);
           Mesh mesh(kind, kCells);
-          CountingCallback callback;
+          app::RecordingCallback callback;
           Extraction x = extractorKind.make(mesh, parallel);
           x.extractor->setExtractorCallback(&callback);
           x.extract();
           const KiScalardSetI& carried = x.carryField();
           const Snapshot before = snapshot(x.last(), carried);
           ASSERT_FALSE(before.cells.empty());
-          const int begins = callback.begins;
+          const std::size_t begins = callback.numBegins();
 
           const std::size_t n = kind.nodes.size();
           const Ids good = mesh.topology.ids;
@@ -368,7 +361,7 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
               EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
             }
             // Untouched: no callback, the previous result and its carried set as they were.
-            EXPECT_EQ(callback.begins, begins);
+            EXPECT_EQ(callback.numBegins(), begins);
             EXPECT_TRUE(snapshot(x.last(), carried) == before);
           }
 
@@ -376,7 +369,7 @@ TEST(KxNodeIdRange, ExtractorsThrowBeforeAnythingChanges) {
           mesh.touch();
           const KiSurfaceMeshUnstructured& repaired = x.extract();
           EXPECT_EQ(content(snapshot(repaired, x.carryField())), content(before));
-          EXPECT_EQ(callback.begins, callback.ends);
+          EXPECT_EQ(callback.numBegins(), callback.numEnds());
           EXPECT_FALSE(mesh.geometry.badRead);
           EXPECT_FALSE(mesh.field.badRead);
         }
@@ -399,7 +392,7 @@ TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel);
     Mesh mesh(kinds().back(), 12);
-    CountingCallback callback;
+    app::RecordingCallback callback;
     Extraction x = kExtractors[1].make(mesh, parallel);
     x.extractor->setExtractorCallback(&callback);
     const std::size_t good = x.extract().getTopology().getNumCells();
@@ -414,7 +407,7 @@ TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
       EXPECT_NE(std::string(e.what()).find("local node 10"), std::string::npos) << e.what();
     }
     EXPECT_EQ(x.last().getTopology().getNumCells(), 0u);
-    EXPECT_EQ(callback.begins, callback.ends);
+    EXPECT_EQ(callback.numBegins(), callback.numEnds());
     // Mended back to the inputs and stamps of the last good surface, which is gone: the
     // extractor computes it again rather than taking the empty one for it.
     for (KindCell& cell : mesh.topology.cells) cell.kind = &kinds().back();

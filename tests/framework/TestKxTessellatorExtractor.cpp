@@ -13,7 +13,7 @@
 
 namespace {
 
-using fwtest::CallbackCall;
+using CallbackCall = app::RecordingCallback::Call;
 
 // A minimal extractor in the shape of the library's: rebuild when the topology, the filter or the
 // tessellator changed, update coordinates when only the geometry changed, nothing otherwise.
@@ -64,7 +64,7 @@ TEST(KxTessellatorExtractor, CallbackFlagsFollowWhatChanged) {
   fwtest::Mesh mesh;
   fwtest::CountingTessellator tessellator;
   TestExtractor extractor(mesh, &tessellator);
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   extractor.setExtractorCallback(&callback);
 
   extractor.extract(nullptr);

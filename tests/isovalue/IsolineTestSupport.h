@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
 #include "../results/TessellationFixtures.h"
+#include "InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
 #include "gridlux/Gridlux.h"
 #include "isovalue/KeIsolineMesh.h"

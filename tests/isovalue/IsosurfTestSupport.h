@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -202,23 +203,7 @@ inline Snapshot snapshot(const KiSurfaceMeshUnstructured& mesh) {
   return s;
 }
 
-/// Records the flags of every begin and end call.
-class CallbackRecorder : public KiExtractorCallback {
- public:
-  using Flags = std::tuple<bool, bool, bool>;
-  std::vector<Flags> begins;
-  std::vector<Flags> ends;
-  void beginCallback(bool g, bool t, bool d) override { begins.emplace_back(g, t, d); }
-  void endCallback(bool g, bool t, bool d) override { ends.emplace_back(g, t, d); }
-  /// The begin flags since the last call, then forgets them; ends that do not match the begins
-  /// show as one more entry (false, false, false).
-  std::vector<Flags> take() {
-    std::vector<Flags> out = begins;
-    if (begins != ends) out.emplace_back(false, false, false);
-    begins.clear();
-    ends.clear();
-    return out;
-  }
-};
+/// The kit's recording callback; the isosurface tests read the begin flags (takeBegins).
+using CallbackRecorder = app::RecordingCallback;
 
 }  // namespace isotest

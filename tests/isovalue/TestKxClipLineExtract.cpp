@@ -28,7 +28,7 @@ TEST(KxClipLineExtractIj, PlaneThroughACellColumnGivesOnePolylineOnThePlane) {
   Recorder rec;
   x->setExtractorCallback(&rec);
   const KiLineMeshUnstructured& line = x->extractClipLine(Vec(1, 0, 0), 0.5);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   const auto s = segments(line);
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(numPolylines(s), 1u);
@@ -37,7 +37,7 @@ TEST(KxClipLineExtractIj, PlaneThroughACellColumnGivesOnePolylineOnThePlane) {
     EXPECT_NEAR(seg.p1.x, 0.5, 1e-15);
   }
   EXPECT_EQ(&x->extractClipLine(Vec(1, 0, 0), 0.5), &line);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
   EXPECT_EQ(&x->getExtract(), &line);
 
   // Carried sets: per cell from the quadrangle cut, per node interpolated.
@@ -86,18 +86,18 @@ TEST(KxClipLineExtractUnstructured, PlaneChangesAndMissesGiveTheExpectedLines) {
       0u);
   tess_test::DataSet<Vec> vectors(std::vector<Vec>(25, Vec(1, 2, 3)), KiDataSet::PER_NODE, "v");
   EXPECT_EQ(dynamic_cast<const KeXtractedVec3SetI<Vec>&>(x->extractVec3Set(vectors)).getSize(), 0u);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
 
   // x + y = 1.1 (no node on it).
   const auto first = segments(x->extractClipLine(Vec(1, 1, 0), 1.1));
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(numPolylines(first), 1u);
   for (const Segment& s : first) EXPECT_NEAR(s.p0.x + s.p0.y, 1.1, 1e-15);
 
   // (2n, 2d): the same line, rebuilt.
   const auto doubled = segments(x->extractClipLine(Vec(2, 2, 0), 2.2));
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   ASSERT_EQ(doubled.size(), first.size());
   for (std::size_t k = 0; k < first.size(); ++k) {
     EXPECT_EQ(doubled[k].n0, first[k].n0);
@@ -107,7 +107,7 @@ TEST(KxClipLineExtractUnstructured, PlaneChangesAndMissesGiveTheExpectedLines) {
   // A moved node recomputes the values: a full rebuild.
   m.move(12, Vec(0.5, 0.5, 0.25));
   x->extractClipLine(Vec(2, 2, 0), 2.2);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   m.move(12, Vec(0.5, 0.5, 0.0));
 
   struct Miss {

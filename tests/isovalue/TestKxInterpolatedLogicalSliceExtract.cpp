@@ -199,7 +199,7 @@ TEST(KxInterpolatedLogicalSliceExtract, CallbackTable) {
     s.change();
     const KiSurfaceMeshUnstructured& m = x->extractInterpolatedLogicalSlice(s.axis, s.x, &filter);
     EXPECT_EQ(&m, &before) << s.what;
-    EXPECT_EQ(rec.take(), s.flags) << s.what;
+    EXPECT_EQ(rec.takeBegins(), s.flags) << s.what;
     if (s.keepsPolygons) {
       EXPECT_EQ(polygonsOf(m), polygons) << s.what;
       EXPECT_EQ(m.getTopology().getTimeStamp(), stamp) << s.what;
@@ -229,10 +229,10 @@ TEST(KxInterpolatedLogicalSliceExtract, CarriedSetsFollowTheFraction) {
     x->setExtractorCallback(&rec);
     for (double at : {1.25, 1.75, 0.5, 3.0}) {
       x->extractInterpolatedLogicalSlice(J, at);
-      rec.take();
+      rec.takeBegins();
       const KiScalardSetI& s = x->extractScalarSet(field);
       const KiVec3dSetI& p = x->extractVec3Set(position);
-      EXPECT_EQ(rec.take(), (std::vector<Flags>{kDataSet, kDataSet})) << at;
+      EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{kDataSet, kDataSet})) << at;
       const std::vector<V> nodes = nodesOf(x->getExtract());
       ASSERT_EQ(sizeOf(s), nodes.size());
       ASSERT_EQ(sizeOf(p), nodes.size());
@@ -242,7 +242,7 @@ TEST(KxInterpolatedLogicalSliceExtract, CarriedSetsFollowTheFraction) {
       }
       // Up to date: asked again, nothing is recomputed.
       x->extractScalarSet(field);
-      EXPECT_TRUE(rec.take().empty());
+      EXPECT_TRUE(rec.takeBegins().empty());
     }
   }
 }
@@ -341,9 +341,9 @@ TEST(KxInterpolatedLogicalSliceExtract, ThrowingFilterLeavesAnEmptySliceAndRebui
   fail = true;
   EXPECT_THROW(x->extractInterpolatedLogicalSlice(J, 2.5, &filter), std::runtime_error);
   EXPECT_EQ(count(x->getExtract()), 0u);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{kRebuild, kRebuild}));  // begins and ends pair up
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{kRebuild, kRebuild}));  // begins and ends pair up
   // Back to the layer of the last good request: rebuilt, not re-weighted from the wreck.
   fail = false;
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &filter)), 8u);
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
 }

@@ -84,22 +84,22 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, FractionMovesKeepTheLayer
   x->extractInterpolatedLogicalSlice(J, 1.25);
   const std::size_t field = x->getLayerField().getTimeStamp();
   const std::size_t filter = x->getLayerFilter().getTimeStamp();
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
   // The inner isosurface is asked at the new fraction: a new level, a full rebuild.
   const std::vector<V> nodes = nodesOf(x->extractInterpolatedLogicalSlice(J, 1.75));
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
   EXPECT_EQ(x->getLayerField().getTimeStamp(), field);
   EXPECT_EQ(x->getLayerFilter().getTimeStamp(), filter);
   for (const V& p : nodes) EXPECT_NEAR(p.y, 1.75, 1e-12);
   x->extractInterpolatedLogicalSlice(J, 1.75);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
   // Moved coordinates keep the layer too; the inner extractor moves the nodes.
   g.nodeGeometry.fill(g.topology, [](std::size_t i, std::size_t j, std::size_t k) {
     return V(static_cast<double>(i), 2.0 * static_cast<double>(j), static_cast<double>(k));
   });
   for (const V& p : nodesOf(x->extractInterpolatedLogicalSlice(J, 1.75)))
     EXPECT_NEAR(p.y, 3.5, 1e-12);
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kMoved});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kMoved});
   EXPECT_EQ(x->getLayerField().getTimeStamp(), field);
 }
 

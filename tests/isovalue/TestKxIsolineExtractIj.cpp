@@ -120,15 +120,15 @@ TEST(KxIsolineExtractIj, CallbacksComeOnceAndFollowTheMeshChanges) {
   FieldIj<double> scalars(field, KiDataSet::PER_NODE);
   std::vector<double> levels{0.25};
   const auto before = segments(*ij->extractIsoline(levels, scalars)[0]);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   ij->extractIsoline(levels, scalars);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
 
   // A stretched geometry moves the nodes only.
   g.regularGeometry.max = Vec(10, 8, 0);
   g.regularGeometry.stamp = KxTimeStamp::getTimeStamp();
   const auto after = segments(*ij->extractIsoline(levels, scalars)[0]);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, false, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, false, false}}));
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t k = 0; k < after.size(); ++k) {
     EXPECT_EQ(after[k].n0, before[k].n0);
@@ -140,7 +140,7 @@ TEST(KxIsolineExtractIj, CallbacksComeOnceAndFollowTheMeshChanges) {
   g.topology.ni = 7;
   g.topology.stamp = KxTimeStamp::getTimeStamp();
   const auto grown = segments(*ij->extractIsoline(levels, scalars)[0]);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   for (const Segment& s : grown) EXPECT_LT(s.cell, 7u * g.nj);
 
   // A per-cell scalar set gives an empty line and is never read.

@@ -46,12 +46,12 @@ TEST(KxIsolineExtractUnstructured, LevelListIsSortedWithoutRepeatsAndRepeatCalls
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(isoline(result[0]).getIsovalue(), 1.0);
   EXPECT_EQ(isoline(result[1]).getIsovalue(), 2.0);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
   const std::vector<const KiLineMeshUnstructured*> first = result;
 
   std::vector<double> again{1.0, 2.0};
   EXPECT_EQ(x->extractIsoline(again, f), first);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
   EXPECT_EQ(x->getExtract(), first);
 }
 
@@ -186,12 +186,12 @@ TEST(KxIsolineExtractUnstructured, GeometryChangeOnlyMovesTheNodes) {
   x->setExtractorCallback(&rec);
   std::vector<double> levels{0.33, 0.71};
   const auto before0 = segments(*x->extractIsoline(levels, f)[0]);
-  rec.take();
+  rec.takeBegins();
   const std::size_t stamp = x->getExtract()[0]->getTopology().getTimeStamp();
 
   m.move(6, Vec(0.3, 0.2, 0.5));
   const auto& result = x->extractIsoline(levels, f);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, false, false}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, false, false}}));
   EXPECT_EQ(result[0]->getTopology().getTimeStamp(), stamp);
   // Same cells; coordinates as a fresh extraction gives them.
   auto fresh = extractorOn(m);
@@ -247,7 +247,7 @@ TEST(KxIsolineExtractUnstructured, CarriedSetsFollowTheirSourceAndAreNotRefilled
   x->setExtractorCallback(&rec);
   std::vector<double> levels{1.3, 2.2};
   const auto& result = x->extractIsoline(levels, f);
-  rec.take();
+  rec.takeBegins();
 
   Values perCell({10, 11, 12, 13, 14, 15}, KiDataSet::PER_CELL, "T");
   Values perNode = nodeValues(m, [](const Vec& p) { return 3 * p.x + p.y + 100; });
@@ -255,7 +255,7 @@ TEST(KxIsolineExtractUnstructured, CarriedSetsFollowTheirSourceAndAreNotRefilled
 
   const auto& cellSets = x->extractScalarSet(perCell);
   ASSERT_EQ(cellSets.size(), 2u);
-  EXPECT_EQ(rec.take(), (std::vector<Flags>{{false, false, true}}));
+  EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{false, false, true}}));
   for (std::size_t w = 0; w < 2; ++w) {
     const auto s = segments(*result[w]);
     ASSERT_EQ(cellSets[w]->getBinding(), KiDataSet::PER_CELL);
@@ -266,7 +266,7 @@ TEST(KxIsolineExtractUnstructured, CarriedSetsFollowTheirSourceAndAreNotRefilled
   const double before = cellSets[0]->get(0);
   const std::size_t stamp = cellSets[0]->getTimeStamp();
   EXPECT_EQ(&x->extractScalarSet(perCell), &cellSets);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
   EXPECT_EQ(cellSets[0]->getTimeStamp(), stamp);
   EXPECT_EQ(cellSets[0]->get(0), before);
 
@@ -334,7 +334,7 @@ TEST(KxIsolineExtractUnstructured, NaNLevelsGetEmptyMeshesAndAlwaysRebuild) {
   for (int round = 0; round < 2; ++round) {
     std::vector<double> levels{kNaN, 0.25, kNaN, 0.75};
     const auto& result = x->extractIsoline(levels, f);
-    EXPECT_EQ(rec.take(), (std::vector<Flags>{{true, true, false}}));
+    EXPECT_EQ(rec.takeBegins(), (std::vector<Flags>{{true, true, false}}));
     ASSERT_EQ(result.size(), 4u);
     EXPECT_EQ(segments(*result[0]).size(), 2u);
     EXPECT_EQ(segments(*result[1]).size(), 2u);
@@ -365,7 +365,7 @@ TEST(KxIsolineExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnythingChan
   x->setExtractorCallback(&rec);
   std::vector<double> levels{0.3};
   const auto before = segments(*x->extractIsoline(levels, f)[0]);
-  rec.take();
+  rec.takeBegins();
 
   m.topology.cells[2].nodes[1] = 40;
   m.topology.stamp = KxTimeStamp::getTimeStamp();
@@ -377,7 +377,7 @@ TEST(KxIsolineExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnythingChan
     EXPECT_NE(what.find("cell 2"), std::string::npos) << what;
     EXPECT_NE(what.find("40"), std::string::npos) << what;
   }
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
   const auto after = segments(*x->getExtract()[0]);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t k = 0; k < after.size(); ++k) EXPECT_EQ(after[k].p0, before[k].p0);

@@ -185,16 +185,16 @@ TEST(KxIsosurfExtractIjk, MovesAndResizes) {
   x->setExtractorCallback(&recorder);
   EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
   const KiSurfaceMeshUnstructured* first = &x->extractIsosurf(0.3, *g.fieldIjk);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
   EXPECT_EQ(&x->extractIsosurf(0.3, *g.fieldIjk), first);
-  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_TRUE(recorder.takeBegins().empty());
 
   // Moving the nodes: coordinates only.
   const std::size_t numCells = first->getTopology().getNumCells();
   for (V& p : g.hex->geometry.coords) p = p * 2.0;
   g.hex->geometry.touch();
   x->extractIsosurf(0.3, *g.fieldIjk);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kMoved});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kMoved});
   EXPECT_EQ(first->getTopology().getNumCells(), numCells);
   Grids doubled(4);
   for (V& p : doubled.hex->geometry.coords) p = p * 2.0;

@@ -25,23 +25,9 @@
 
 namespace {
 
-using Flags = std::tuple<bool, bool, bool>;
+using Flags = app::RecordingCallback::Flags;
 
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<Flags> begins;
-  std::vector<Flags> ends;
-  void beginCallback(bool g, bool t, bool d) override { begins.emplace_back(g, t, d); }
-  void endCallback(bool g, bool t, bool d) override { ends.emplace_back(g, t, d); }
-  // The flags of the single begin/end pair since the last call, or none.
-  std::vector<Flags> take() {
-    EXPECT_EQ(begins, ends);
-    std::vector<Flags> out = begins;
-    begins.clear();
-    ends.clear();
-    return out;
-  }
-};
+using Recorder = app::RecordingCallback;
 
 const Flags kRebuild{true, true, false};
 const Flags kMoved{true, false, false};
@@ -111,17 +97,17 @@ TEST(KxIsosurfExtractUnstructured, ChangeTable) {
 
     const KiSurfaceMeshUnstructured& first = x->extractIsosurf(0.3, *field);
     EXPECT_EQ(&first, &x->getExtract());
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     const isotest::Snapshot before = isotest::snapshot(first);
     ASSERT_GT(before.cells.size(), 0u);
     const std::size_t topologyStamp = first.getTopology().getTimeStamp();
 
     EXPECT_EQ(&x->extractIsosurf(0.3, *field), &first);
-    EXPECT_TRUE(rec.take().empty());
+    EXPECT_TRUE(rec.takeBegins().empty());
 
     translate(mesh->geometry, KbVec3d(1, 2, 3));
     const KiSurfaceMeshUnstructured& moved = x->extractIsosurf(0.3, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kMoved});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kMoved});
     const isotest::Snapshot after = isotest::snapshot(moved);
     EXPECT_EQ(after.cells, before.cells);
     EXPECT_EQ(moved.getTopology().getTimeStamp(), topologyStamp);
@@ -132,26 +118,26 @@ TEST(KxIsosurfExtractUnstructured, ChangeTable) {
     translate(mesh->geometry, KbVec3d(-1, -2, -3));
 
     x->extractIsosurf(0.31, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     field->touch();
     x->extractIsosurf(0.31, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     x->extractIsosurf(0.31, *field, &filter);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     x->extractIsosurf(0.31, *field, &filter);
-    EXPECT_TRUE(rec.take().empty());
+    EXPECT_TRUE(rec.takeBegins().empty());
     filter.touch();
     x->extractIsosurf(0.31, *field, &filter);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     mesh->topology.setDead(std::vector<bool>(mesh->topology.getNumCells(), false));
     x->extractIsosurf(0.31, *field, &filter);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     mesh->topology.setDead({});
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(x->extractIsosurf(nan, *field).getTopology().getNumCells(), 0u);
-      EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+      EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     }
   }
 }
@@ -551,10 +537,10 @@ TEST(KxIsosurfExtractUnstructured, DataSetsBeforeTessellation) {
   Recorder rec;
   x->setExtractorCallback(&rec);
   const KiSurfaceMeshUnstructured& r = x->extractIsosurf(0.3, *field);
-  rec.take();
+  rec.takeBegins();
 
   const KiScalardSetI& gr = x->extractScalarSet(*g);
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kDataSet});
   EXPECT_EQ(gr.getName(), "g");
   EXPECT_EQ(gr.getBinding(), KiDataSet::PER_NODE);
   const std::size_t numNodes = r.getTopology().getEndNodeId();
@@ -566,19 +552,19 @@ TEST(KxIsosurfExtractUnstructured, DataSetsBeforeTessellation) {
     ASSERT_NEAR((vr.get(i) - r.getGeometry().getCoord(i) * 2.0).length(), 0, 1e-12);
   }
   const KiScalardSetI& cr = x->extractScalarSet(perCell);
-  rec.take();
+  rec.takeBegins();
   const auto& topo = dynamic_cast<const KeIsosurfTopologyBeforeTessellationI&>(r.getTopology());
   for (std::size_t c = 0; c < topo.getNumCells(); ++c) {
     ASSERT_EQ(cr.get(c), topo.getCell(c)->getParentCellIndex() * 0.5);
   }
 
   EXPECT_EQ(&x->extractScalarSet(*g), &gr);
-  EXPECT_TRUE(rec.take().empty());
+  EXPECT_TRUE(rec.takeBegins().empty());
 
   x->extractIsosurf(0.25, *field);
-  rec.take();
+  rec.takeBegins();
   EXPECT_EQ(&x->extractScalarSet(*g), &gr);
-  EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+  EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kDataSet});
   for (std::size_t i = 0; i < r.getTopology().getEndNodeId(); ++i) {
     ASSERT_NEAR(gr.get(i), linear(r.getGeometry().getCoord(i)), 1e-12);
   }
@@ -604,7 +590,7 @@ TEST(KxIsosurfExtractUnstructured, ApplicationTessellator) {
     x->setExtractorCallback(&rec);
     EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
     const KiSurfaceMeshUnstructured& r = x->extractIsosurf(2.73, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     EXPECT_EQ(&r, &x->getExtract());
     ASSERT_NE(dynamic_cast<const KeXtractedTessellatedSurfaceMeshI*>(&r), nullptr);
     const std::size_t numNodes =
@@ -628,18 +614,18 @@ TEST(KxIsosurfExtractUnstructured, ApplicationTessellator) {
     for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) perCell.values.push_back(c);
     const KiScalardSetI& cr = x->extractScalarSet(perCell);
     ASSERT_EQ(sizeOf(cr), r.getTopology().getNumCells());
-    rec.take();
+    rec.takeBegins();
 
     tess.stamp++;
     x->extractIsosurf(2.73, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     EXPECT_EQ(sizeOf(x->extractScalarSet(*g)), numNodes);
-    rec.take();
+    rec.takeBegins();
 
     const isotest::Snapshot before = isotest::snapshot(r);
     translate(mesh->geometry, KbVec3d(0.5, 0, 0));
     x->extractIsosurf(2.73, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kMoved});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kMoved});
     const isotest::Snapshot after = isotest::snapshot(r);
     EXPECT_EQ(after.cells, before.cells);
     for (std::size_t i = 0; i < after.coords.size(); ++i) {
@@ -650,11 +636,11 @@ TEST(KxIsosurfExtractUnstructured, ApplicationTessellator) {
     tess.clipX = 1.0;
     tess.stamp++;
     x->extractIsosurf(2.73, *field);
-    rec.take();
+    rec.takeBegins();
     const std::size_t clipped = r.getTopology().getNumCells();
     translate(mesh->geometry, KbVec3d(-0.5, 0, 0));
     x->extractIsosurf(2.73, *field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     EXPECT_LT(r.getTopology().getNumCells(), clipped);
     tess.clipX = -std::numeric_limits<double>::infinity();
     tess.stamp++;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
 #include "UnitCubeGrid.h"
 
@@ -233,15 +233,15 @@ TEST(KxShapeSliceExtractIjk, FilterRepeatMoveAndIgnoredArguments) {
     x->setExtractorCallback(&recorder);
     const KiSurfaceMeshUnstructured* first = &slice(*x, shape, &refuse);
     EXPECT_TRUE(isotest::snapshot(*first) == expected) << shape;
-    EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
     EXPECT_EQ(&slice(*x, shape, &refuse), first);
-    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_TRUE(recorder.takeBegins().empty());
 
     // Moving the nodes recomputes the functor values: a full rebuild.
     g.hex->geometry.coords[0] = V(0.01, 0, 0);
     g.hex->geometry.touch();
     slice(*x, shape, &refuse);
-    EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
     g.hex->geometry.coords[0] = V(0, 0, 0);
     g.hex->geometry.touch();
   }
@@ -256,7 +256,7 @@ TEST(KxShapeSliceExtractIjk, NaNAndEmptyMeshesGiveEmptySlices) {
   EXPECT_EQ(plane->getExtract().getTopology().getNumCells(), 0u);
   for (int call = 0; call < 2; ++call)
     EXPECT_EQ(plane->extractPlaneSlice(V(0, 0, 1), nan).getTopology().getNumCells(), 0u);
-  EXPECT_EQ(recorder.take().size(), 2u);
+  EXPECT_EQ(recorder.takeBegins().size(), 2u);
   Grids empty(0);
   auto sphere =
       owned(KiSphereSliceExtractUnstructuredIjk::getNewInstance(empty.hexahedronIjk, false));
@@ -375,7 +375,7 @@ for (const Case& k : cases) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(k.wrong[m](), KxExtractError);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), messages[m]);
-    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_TRUE(recorder.takeBegins().empty());
     EXPECT_TRUE(isotest::snapshot(result) == before);
     EXPECT_EQ(numSets(result), sets);
   }

@@ -143,20 +143,20 @@ TEST(KxShapeSliceExtractUnstructured, RepeatsFiltersAndMovesRecomputeWhatChanged
 
   const V c(0.5, 0.5, 0.5);
   const KiSurfaceMeshUnstructured* first = &slice->extractSphereSlice(c, 0.3);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
   const std::size_t valuesStamp = impl->getValues().getTimeStamp();
   const std::size_t numCells = first->getTopology().getNumCells();
   EXPECT_GT(numCells, 0u);
 
   // The same request: same object, no callback, no new values.
   EXPECT_EQ(&slice->extractSphereSlice(c, 0.3), first);
-  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_TRUE(recorder.takeBegins().empty());
   EXPECT_EQ(impl->getValues().getTimeStamp(), valuesStamp);
 
   // A filter only: the node values stay, the slice is rebuilt without the refused cells.
   app::CellFilter lowerHalf([](std::size_t id) { return id < 32; });
   const KiSurfaceMeshUnstructured& filtered = slice->extractSphereSlice(c, 0.3, &lowerHalf);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
   EXPECT_EQ(impl->getValues().getTimeStamp(), valuesStamp);
   EXPECT_LT(filtered.getTopology().getNumCells(), numCells);
 
@@ -164,18 +164,18 @@ TEST(KxShapeSliceExtractUnstructured, RepeatsFiltersAndMovesRecomputeWhatChanged
   mesh->geometry.coords[0] = V(-0.1, 0, 0);
   mesh->geometry.touch();
   slice->extractSphereSlice(c, 0.3, &lowerHalf);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
   EXPECT_NE(impl->getValues().getTimeStamp(), valuesStamp);
 
   // A new radius recomputes every value.
   slice->extractSphereSlice(c, 0.2, &lowerHalf);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kRebuild});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kRebuild});
   EXPECT_EQ(impl->getValues().getSize(), mesh->geometry.coords.size());
 
   // Null restores the silent callback of the inner extractor.
   slice->setExtractorCallback(nullptr);
   slice->extractSphereSlice(c, 0.25);
-  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_TRUE(recorder.takeBegins().empty());
 }
 
 // Shapes that miss the mesh, NaN parameters and negative radii give empty slices; a NaN slice
@@ -247,10 +247,10 @@ TEST(KxShapeSliceExtractUnstructured, EmptySlices) {
 }
 ;
 for (const Case& k : cases) {
-  recorder.take();
+  recorder.takeBegins();
   EXPECT_EQ(k.run().getTopology().getNumCells(), 0u) << k.name;
   EXPECT_EQ(k.run().getTopology().getEndNodeId(), 0u) << k.name;
-  EXPECT_EQ(recorder.take().size(), k.rebuildsAgain ? 2u : 1u) << k.name;
+  EXPECT_EQ(recorder.takeBegins().size(), k.rebuildsAgain ? 2u : 1u) << k.name;
 }
 }
 
@@ -294,18 +294,18 @@ TEST(KxShapeSliceExtractUnstructured, CarriesDataSets) {
   isotest::CallbackRecorder recorder;
   slice->setExtractorCallback(&recorder);
   const KiSurfaceMeshUnstructured& result = slice->extractPlaneSlice(V(1, 2, 0.5), 1.1);
-  recorder.take();
+  recorder.takeBegins();
   const auto linear = app::sampleNodes("linear", mesh->geometry,
                                        [](const V& p) { return 3 * p.x - p.y + 0.5 * p.z + 1; });
   const KiScalardSetI& onNodes = slice->extractScalarSet(*linear);
-  EXPECT_EQ(recorder.take(), std::vector<Flags>{kDataSet});
+  EXPECT_EQ(recorder.takeBegins(), std::vector<Flags>{kDataSet});
   ASSERT_EQ(onNodes.getName(), "linear");
   for (std::size_t i = 0; i < result.getTopology().getEndNodeId(); ++i) {
     const V p = result.getGeometry().getCoord(i);
     EXPECT_NEAR(onNodes.get(i), 3 * p.x - p.y + 0.5 * p.z + 1, 1e-12);
   }
   EXPECT_EQ(&slice->extractScalarSet(*linear), &onNodes);
-  EXPECT_TRUE(recorder.take().empty());
+  EXPECT_TRUE(recorder.takeBegins().empty());
 
   app::Vec3Set cellIds("ids", KiDataSet::PER_CELL);
   for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c)

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxUndefinedId.h"
 

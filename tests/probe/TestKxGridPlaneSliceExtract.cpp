@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "../surface/CellExtractTestSupport.h"
 #include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
 #include "ProbeTestMeshes.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "framework/KxParallel.h"
 #include "gridlux/Gridlux.h"
@@ -67,7 +67,7 @@ struct BoxAxes : probefix::AxesRectilinear {
 
 using Box = probefix::StructuredBox<BoxAxes>;
 
-using Lattice = probefix::HexLattice;
+using Lattice = app::HexLattice;
 
 // One extractor behind a common face for the tables below.
 struct Slicer {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "ProbeFixtures.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPointProbeSurfaceCurvilinear.h"
 #include "probe/KxPointProbeSurfaceRectilinear.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "ProbeFixtures.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPerMeshCaches.h"
 #include "probe/KxPointProbeVolumeCurvilinear.h"

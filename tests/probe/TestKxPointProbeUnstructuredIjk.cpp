@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPerMeshCaches.h"
@@ -25,8 +25,8 @@ using probefix::kNone;
 using probefix::linearField;
 using probefix::linearVec3;
 using Probes = std::vector<KxPointProbeVolumeUnstructuredIjk*>;
-using probefix::latticePoint;
-using Meshes = probefix::HexLattice;
+using app::latticePoint;
+using Meshes = app::HexLattice;
 
 TEST(KxPointProbeUnstructuredIjk, NewProbesAndWeightSizes) {
   Meshes m;

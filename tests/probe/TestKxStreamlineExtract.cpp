@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
+#include "RecordingCallback.h"
 #include "gridlux/KxTimeStamp.h"
 #include "probe/KxStreamlineExtractBase.h"
 
@@ -92,15 +93,6 @@ struct Filter : KiCellFilterI {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 
-struct Recorder : KiExtractorCallback {
-  std::vector<std::string> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back(code("b", g, t, d)); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back(code("e", g, t, d)); }
-  static std::string code(const char* w, bool g, bool t, bool d) {
-    return std::string(w) + (g ? "1" : "0") + (t ? "1" : "0") + (d ? "1" : "0");
-  }
-};
-
 // Cell size 1 everywhere unless `size` says otherwise.
 class LatticeExtractor : public KxStreamlineExtractBase<LatticeProbe> {
  public:
@@ -120,7 +112,7 @@ class LatticeExtractor : public KxStreamlineExtractBase<LatticeProbe> {
   }
   const ScalarSets& extractScalarSet(const ScalarField& s) { return computeScalarSets(s); }
   const Vec3Sets& extractVec3Set(const VecField& s) { return computeVec3Sets(s); }
-  Recorder recorder;
+  app::RecordingCallback recorder;
 
  protected:
   double computeStepLength() override {
@@ -244,7 +236,7 @@ TEST(KxStreamlineExtractBase, ReuseAndCallbacks) {
   const std::vector<const KiLineMeshCurvilinear*> lines = *first;
   std::vector<std::size_t> stamps;
   for (auto* l : lines) stamps.push_back(l->getTopology().getTimeStamp());
-  EXPECT_EQ(x.recorder.calls, (std::vector<std::string>{"b110", "e110"}));
+  EXPECT_EQ(x.recorder.calls, app::callPair(true, true, false));
   EXPECT_FALSE(x.isRecomputeAll());
 
   auto stampsNow = [&] {
@@ -296,8 +288,8 @@ TEST(KxStreamlineExtractBase, ReuseAndCallbacks) {
       EXPECT_EQ(after[i] != before[i], s.recomputed[i]) << s.name << " line " << i;
       any = any || s.recomputed[i];
     }
-    const std::vector<std::string> expected =
-        any ? std::vector<std::string>{"b110", "e110"} : std::vector<std::string>();
+    const std::vector<app::RecordingCallback::Call> expected =
+        any ? app::callPair(true, true, false) : std::vector<app::RecordingCallback::Call>();
     EXPECT_EQ(x.recorder.calls, expected) << s.name;
     EXPECT_EQ(pointsOf(out[1])[0], seeds[1]);
   }
@@ -359,7 +351,11 @@ TEST(KxStreamlineExtractBase, SetsAlongLines) {
   x.recorder.calls.clear();
   const auto sets = x.extractScalarSet(linear);
   const auto vecs = x.extractVec3Set(position);
-  EXPECT_EQ(x.recorder.calls, (std::vector<std::string>{"b001", "e001", "b001", "e001"}));
+  EXPECT_EQ(x.recorder.calls,
+            (std::vector<app::RecordingCallback::Call>{{true, false, false, true},
+                                                       {false, false, false, true},
+                                                       {true, false, false, true},
+                                                       {false, false, false, true}}));
   ASSERT_EQ(sets.size(), 3u);
   for (std::size_t i : {0u, 2u}) {
     const KeStreamlineMesh& line = x.getLine(i);

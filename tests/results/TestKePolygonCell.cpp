@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeLineCell.h"
 #include "gridlux/KePolygonCell.h"
 #include "gridlux/KeXtractedGeometry.h"
@@ -50,12 +50,18 @@ struct PolygonCase {
 TEST(KePolygonCell, NodesCountsAndDumps) {
   const HexCell hex;
   const std::vector<PolygonCase> cases = {
-      {"consecutive ids", KePolygonCell(std::size_t{10}, std::size_t{4}), {10, 11, 12, 13},
+      {"consecutive ids",
+       KePolygonCell(std::size_t{10}, std::size_t{4}),
+       {10, 11, 12, 13},
        "KePolygonCell (10,11,12,13)"},
       {"one node", KePolygonCell(std::size_t{7}, std::size_t{1}), {7}, "KePolygonCell (7)"},
-      {"listed ids", KePolygonCell(std::vector<std::size_t>{4, 9, 2}), {4, 9, 2},
+      {"listed ids",
+       KePolygonCell(std::vector<std::size_t>{4, 9, 2}),
+       {4, 9, 2},
        "KePolygonCell (4,9,2)"},
-      {"volume facet", KePolygonCell(&hex, 3), {101, 105, 106, 102},
+      {"volume facet",
+       KePolygonCell(&hex, 3),
+       {101, 105, 106, 102},
        "KePolygonCell (101,105,106,102)"},
       {"no node", KePolygonCell(), {}, "KePolygonCell ()"},
   };
@@ -78,8 +84,8 @@ TEST(KePolygonCell, CopiesOwnTheirIds) {
 }
 
 TEST(KePolygonCell, AreaAndNormalFollowTheNodeOrder) {
-  const KeXtractedGeometryI g = makeGeometry(
-      {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0), V(2, 0, 0), V(0, 2, 0)});
+  const KeXtractedGeometryI g =
+      makeGeometry({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 1, 0), V(2, 0, 0), V(0, 2, 0)});
   const KePolygonCell square(std::vector<std::size_t>{0, 1, 2, 3});
   const KePolygonCell clockwise(std::vector<std::size_t>{0, 3, 2, 1});
   const KePolygonCell triangle(std::vector<std::size_t>{0, 4, 5});
@@ -109,9 +115,9 @@ TEST(KePolygonCell, AreaDoesNotDependOnTheOrigin) {
 }
 
 TEST(KeLineCell, NodesLengthAndDump) {
-  const KeXtractedGeometryI g = makeGeometry({V(9, 9, 9), V(9, 9, 9), V(9, 9, 9), V(0, 0, 0),
-                                              V(9, 9, 9), V(9, 9, 9), V(9, 9, 9), V(9, 9, 9),
-                                              V(3, 4, 0)});
+  const KeXtractedGeometryI g =
+      makeGeometry({V(9, 9, 9), V(9, 9, 9), V(9, 9, 9), V(0, 0, 0), V(9, 9, 9), V(9, 9, 9),
+                    V(9, 9, 9), V(9, 9, 9), V(3, 4, 0)});
   const KeLineCell line(3, 8);
   EXPECT_EQ(line.getNumNodes(), 2u);
   EXPECT_EQ(line.getNumEdges(), 1u);

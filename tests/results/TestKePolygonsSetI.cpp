@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KePolygonsSetI.h"
 
 namespace {

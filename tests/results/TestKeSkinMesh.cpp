@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeSkinMesh.h"
 
 namespace {
@@ -24,9 +24,8 @@ void fillUnitBlock(KeSkinMesh& skin) {
   skin.getSkinFaces().reserve(6);
   skin.getWritableGeometry().reserve(24);
   for (std::size_t q = 0; q < 6; ++q) {
-    skin.addSkinFace(KePolygonCell(4 * q, 4), KePolygonCell(std::vector<std::size_t>(
-                                                  corners[q], corners[q] + 4)),
-                     0);
+    skin.addSkinFace(KePolygonCell(4 * q, 4),
+                     KePolygonCell(std::vector<std::size_t>(corners[q], corners[q] + 4)), 0);
     for (std::size_t id : corners[q])
       skin.getWritableGeometry().addCoord(V(static_cast<double>(id & 1),
                                             static_cast<double>((id >> 1) & 1),

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeIndexedLineCellsSet.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeStreamlineMesh.h"
 #include "gridlux/KiAbstractMethodError.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
 namespace {

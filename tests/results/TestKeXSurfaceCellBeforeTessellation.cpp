@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "TessellationFixtures.h"
 #include "gridlux/KiAbstractMethodError.h"
 #include "results/KeInterpolatedGeometryI.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "TessellationFixtures.h"
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
 #include "gridlux/KiTessellator.h"

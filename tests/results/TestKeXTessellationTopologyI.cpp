@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXTessellationPolygonCell.h"
 #include "gridlux/KeXTessellationTopologyI.h"
 

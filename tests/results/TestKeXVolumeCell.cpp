@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../cells/CellTestUtil.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeHexahedronCell.h"
 #include "gridlux/KePyramidCell.h"
 #include "gridlux/KeTetrahedronCell.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KxTimeStamp.h"
 

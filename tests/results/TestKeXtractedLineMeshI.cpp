@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "TessellationFixtures.h"
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "results/KeOutlineMesh.h"

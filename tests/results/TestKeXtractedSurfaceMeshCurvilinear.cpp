@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshCurvilinear.h"
 #include "gridlux/KiAbstractMethodError.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
 #include "gridlux/KiAbstractMethodError.h"
 
@@ -136,8 +136,8 @@ TEST(KeXtractedSurfaceMeshI, SourceStampsOfAttachedSetsFollowTheTopology) {
   EXPECT_FALSE(again->matchesInputStamps(topologyStamp(), inputStamp + 1));
 
   mesh.clear();  // a rebuild gives the topology a new stamp: the set is stale and empty
-  EXPECT_FALSE(mesh.addScalarSet("S", KiDataSet::PER_CELL)->matchesInputStamps(topologyStamp(),
-                                                                               inputStamp));
+  EXPECT_FALSE(
+      mesh.addScalarSet("S", KiDataSet::PER_CELL)->matchesInputStamps(topologyStamp(), inputStamp));
   EXPECT_EQ(s->getSize(), 0u);
 }
 
@@ -162,8 +162,8 @@ TEST(KeXtractedSurfaceMeshI, ClearEmptiesEverythingButKeepsTheSetsAttached) {
   EXPECT_EQ(mesh.getNumCells(), 0u);
   EXPECT_EQ(mesh.getEndNodeId(), 0u);
   EXPECT_EQ(mesh.getSize(), 0u);
-  EXPECT_EQ(mesh.getMin(), V(1.7976931348623157e308, 1.7976931348623157e308,
-                             1.7976931348623157e308));
+  EXPECT_EQ(mesh.getMin(),
+            V(1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308));
 
   // Sets first, then the topology, then the geometry.
   const std::size_t topologyStamp = mesh.getTopology().getTimeStamp();
@@ -215,7 +215,8 @@ TEST(KeXSurfaceMeshUnstructured, CloneWithoutOverrideThrows) {
     delete surface.getNewClone();
     FAIL() << "nothing thrown";
   } catch (const KiAbstractMethodError& e) {
-    EXPECT_EQ(e.getMessage(), "method KeXSurfaceMeshUnstructured::getNewClone() is not implemented !");
+    EXPECT_EQ(e.getMessage(),
+              "method KeXSurfaceMeshUnstructured::getNewClone() is not implemented !");
   }
 }
 

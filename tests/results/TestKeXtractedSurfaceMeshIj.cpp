@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshIj.h"
 
 namespace {

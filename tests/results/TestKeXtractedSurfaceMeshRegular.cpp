@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshRectilinear.h"
 #include "gridlux/KeXtractedSurfaceMeshRegular.h"
 #include "gridlux/KiAbstractMethodError.h"

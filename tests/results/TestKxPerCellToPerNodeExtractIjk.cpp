@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/FrameworkTestMeshes.h"
-#include "../framework/InterfaceStubs.h"
 #include "CellSetsIjk.h"
+#include "InterfaceStubs.h"
+#include "RecordingCallback.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace {
@@ -151,10 +151,10 @@ TEST(KxPerCellToPerNodeExtractIjk, RecomputesOnlyWhatChanged) {
   VolumeGrid grid(2, 1, 1);
   std::unique_ptr<KiPerCellToPerNodeExtractIjk> x(
       KiPerCellToPerNodeExtractIjk::getNewInstance(grid.mesh));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
-  const std::vector<fwtest::CallbackCall> pair = {{true, false, false, true},
-                                                  {false, false, false, true}};
+  const std::vector<app::RecordingCallback::Call> pair = {{true, false, false, true},
+                                                          {false, false, false, true}};
 
   // A per-node input is refused before any set exists; the next good call reports once.
   const SetIjk<double> perNode("g", 3, 2, std::vector<double>(12, 1), KiDataSet::PER_NODE);
@@ -222,7 +222,7 @@ TEST(KxPerCellToPerNodeExtractIj, RefusesPerNodeInputThenRecomputesOnChange) {
   stubs::TopologyIj topology(2, 1);
   const stubs::SurfaceMeshRegular mesh(geometry, topology);
   std::unique_ptr<KiPerCellToPerNodeExtractIj> x(KiPerCellToPerNodeExtractIj::getNewInstance(mesh));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
   const SetIj<KbVec3d> perNode("g", 3, std::vector<KbVec3d>(6), KiDataSet::PER_NODE);
   testing::internal::CaptureStdout();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/FrameworkTestMeshes.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
+#include "RecordingCallback.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiPerCellToPerNodeExtractUnstructured.h"
 #include "gridlux/KxExtractError.h"
@@ -130,10 +130,10 @@ TEST(KxPerCellToPerNodeExtractUnstructured, RecomputesOnlyWhatChanged) {
   PolygonMesh m({SurfaceCell({0, 1, 2}), SurfaceCell({1, 3, 2})}, 4);
   std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
       KiPerCellToPerNodeExtractUnstructured::getNewInstance(m.mesh));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
-  const std::vector<fwtest::CallbackCall> pair = {{true, false, false, true},
-                                                  {false, false, false, true}};
+  const std::vector<app::RecordingCallback::Call> pair = {{true, false, false, true},
+                                                          {false, false, false, true}};
 
   const auto a = cellValues("a", {2, 4});
   const auto b = cellValues("b", {10, 20});
@@ -174,8 +174,9 @@ TEST(KxPerCellToPerNodeExtractUnstructured, RecomputesOnlyWhatChanged) {
   EXPECT_EQ(valuesOf(x->extractScalarSet(*a), 3), (std::vector<double>{6, 6, 6}));
   EXPECT_EQ(sizeOf(first), 3u);
   EXPECT_EQ(callback.calls.size(), 8u);
-  EXPECT_EQ(std::vector<fwtest::CallbackCall>(callback.calls.end() - 2, callback.calls.end()),
-            pair);
+  EXPECT_EQ(
+      std::vector<app::RecordingCallback::Call>(callback.calls.end() - 2, callback.calls.end()),
+      pair);
 }
 
 TEST(KxPerCellToPerNodeExtractUnstructured, ScalarAndVectorOfOneNameStayApart) {
@@ -207,7 +208,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, RefusesPerNodeInputThenWorks) {
   PolygonMesh m({SurfaceCell({0, 1, 2}), SurfaceCell({1, 3, 2})}, 4);
   std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
       KiPerCellToPerNodeExtractUnstructured::getNewInstance(m.mesh));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
   app::ScalarSet perNode("g", KiDataSet::PER_NODE);
   perNode.values = {1, 2, 3, 4};
@@ -260,7 +261,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, FaultyTopologyChangesNothing) {
   const stubs::SurfaceMesh mesh(geometry, topology);
   std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
       KiPerCellToPerNodeExtractUnstructured::getNewInstance(mesh));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
   const auto input = cellValues("g", {2, 4});
   const KiScalardSetI& result = x->extractScalarSet(*input);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/FrameworkTestMeshes.h"
-#include "../framework/InterfaceStubs.h"
 #include "CellSetsIjk.h"
+#include "InterfaceStubs.h"
+#include "RecordingCallback.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace {
@@ -129,7 +129,7 @@ TEST(KxPerCellToPerNodeExtractUnstructuredIjk, CallbackRefusalAndFaultyNodeIds) 
   Meshes m(2, 1, 1);
   std::unique_ptr<KiPerCellToPerNodeExtractUnstructuredIjk> x(
       KiPerCellToPerNodeExtractUnstructuredIjk::getNewInstance(m.hexa));
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   x->setExtractorCallback(&callback);
 
   const SetIjk<KbVec3d> perNode("g", 3, 2, std::vector<KbVec3d>(12), KiDataSet::PER_NODE);
@@ -142,8 +142,8 @@ TEST(KxPerCellToPerNodeExtractUnstructuredIjk, CallbackRefusalAndFaultyNodeIds) 
   // The callback set on this extractor hears the recomputations, once per change.
   SetIjk<double> g("g", 2, 1, {1, 3});
   const KiScalardSetI& out = x->extractScalarSet(g);
-  EXPECT_EQ(callback.calls, (std::vector<fwtest::CallbackCall>{{true, false, false, true},
-                                                               {false, false, false, true}}));
+  EXPECT_EQ(callback.calls, (std::vector<app::RecordingCallback::Call>{
+                                {true, false, false, true}, {false, false, false, true}}));
   EXPECT_EQ(&x->extractScalarSet(g), &out);
   EXPECT_EQ(callback.calls.size(), 2u);
   const std::size_t stamp = out.getTimeStamp();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CurvedCells.h"
+#include "RecordingCallback.h"
 #include "TessellationFixtures.h"
 #include "Tri6SphereMesh.h"
 #include "gridlux/KiTessellatedLineExtract.h"
@@ -22,12 +23,7 @@ namespace {
 
 using tess_test::Vec;
 
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-};
+using Recorder = app::RecordingCallback;
 
 // Two quadrangles and a triangle over a 3 x 2 node grid in z = 0.
 std::unique_ptr<tess_test::SurfaceMesh> makeFlatMesh() {

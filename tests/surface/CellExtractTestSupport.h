@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "gridlux/Gridlux.h"
 
 namespace celltest {
@@ -84,25 +85,7 @@ inline Snapshot expectedVolumeCells(const KiVolumeMeshUnstructured& mesh,
   return s;
 }
 
-/// Records the callbacks as (begin?, geometry, topology, data set).
-class Recorder : public KiExtractorCallback {
- public:
-  using Call = std::array<bool, 4>;
-  std::vector<Call> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-  /// The calls since the last take.
-  std::vector<Call> take() {
-    auto out = calls;
-    calls.clear();
-    return out;
-  }
-};
-
-/// One begin/end pair with these flags.
-inline std::vector<Recorder::Call> pair(bool g, bool t, bool d) {
-  return {{true, g, t, d}, {false, g, t, d}};
-}
+using Recorder = app::RecordingCallback;
 
 /// A basic tessellator whose stamp a test can change, counting its surface runs.
 class StampedTessellator : public KiTessellator {

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "SkinTestMeshes.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace ijkskin {
@@ -85,8 +85,8 @@ struct LatticeGeometry : KiGeometryI {
 };
 
 // A hexahedron over these node ids, with the iso-parametric corners the facet map reads.
-inline skintest::ListCell isoHex(std::vector<std::size_t> ids) {
-  skintest::ListCell cell = skintest::makeHex(std::move(ids));
+inline app::ListCell isoHex(std::vector<std::size_t> ids) {
+  app::ListCell cell = app::makeHex(std::move(ids));
   std::vector<KbVec3d> iso;
   for (const auto& c : kCorner) iso.push_back(identity(c[0], c[1], c[2]));
   cell.setIsoCoords(iso);
@@ -96,10 +96,10 @@ inline skintest::ListCell isoHex(std::vector<std::size_t> ids) {
 // Unstructured-ijk topology of explicit cells; `missing` cells are null, and with shareOne every
 // getCell refills one cell object.
 struct ListTopologyIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
-  std::vector<skintest::ListCell> cells;
+  std::vector<app::ListCell> cells;
   std::set<Ijk> missing;
   bool shareOne = false;
-  mutable skintest::ListCell shared{{}, {}};
+  mutable app::ListCell shared{{}, {}};
   std::size_t endNode = 0;
   mutable std::size_t calls = 0;
   ListTopologyIjk(std::size_t i, std::size_t j, std::size_t k)
@@ -111,13 +111,13 @@ struct ListTopologyIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
         for (std::size_t i = 0; i < ni; ++i) cells.push_back(isoHex(l.hexNodes(i, j, k)));
     endNode = l.numNodes();
   }
-  skintest::ListCell& at(std::size_t i, std::size_t j, std::size_t k) {
+  app::ListCell& at(std::size_t i, std::size_t j, std::size_t k) {
     return cells[i + ni * (j + nj * k)];
   }
   const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
     ++calls;
     if (missing.count({i, j, k}) != 0) return nullptr;
-    const skintest::ListCell& cell = cells.at(i + ni * (j + nj * k));
+    const app::ListCell& cell = cells.at(i + ni * (j + nj * k));
     if (!shareOne) return &cell;
     shared = cell;
     return &shared;
@@ -159,26 +159,19 @@ struct FunctionFilterIjk : KiCellFilterIjk {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 
-struct FunctionFilterI : KiCellFilterI {
-  std::function<bool(std::size_t)> accept;
-  explicit FunctionFilterI(std::function<bool(std::size_t)> a) : accept(std::move(a)) {}
-  bool acceptCell(std::size_t id) const override { return accept(id); }
-  std::size_t getTimeStamp() const override { return 1; }
-};
-
 // The landed unstructured skin of the block of hexahedra at `position`, cells kept by `accept`.
 inline std::multiset<Face> unstructuredSkin(std::size_t ni, std::size_t nj, std::size_t nk,
                                             const Position& position, const Accept& accept) {
   const Lattice lattice{ni, nj, nk};
-  skintest::ListTopology topology;
+  app::ListTopology topology;
   for (std::size_t k = 0; k < nk; ++k)
     for (std::size_t j = 0; j < nj; ++j)
       for (std::size_t i = 0; i < ni; ++i)
-        topology.cells.push_back(skintest::makeHex(lattice.hexNodes(i, j, k)));
+        topology.cells.push_back(app::makeHex(lattice.hexNodes(i, j, k)));
   topology.endNodeId = lattice.numNodes();
   const LatticeGeometry geometry(lattice, position);
   const stubs::VolumeMesh mesh(geometry, topology);
-  const FunctionFilterI filter(
+  const app::CellFilter filter(
       [&](std::size_t id) { return accept(id % ni, (id / ni) % nj, id / (ni * nj)); });
   std::unique_ptr<KiSkinExtractUnstructured> skin(KiSkinExtractUnstructured::getNewInstance(mesh));
   return faces(skin->extractSkin(&filter));

@@ -13,8 +13,8 @@
 
 namespace {
 
-using skintest::Ids;
-using skintest::ListCell;
+using app::Ids;
+using app::ListCell;
 
 std::string dump(const KiMesh& mesh) {
   std::ostringstream os;
@@ -73,11 +73,10 @@ TEST(KeVolumeCellSetI, AppendLinearCellCopiesOnlyTheFourLinearShapes) {
     const char* type;  // null: refused
   };
   const Case cases[] = {
-      {"tetrahedron", ListCell({0, 1, 2, 3}, skintest::tetFacets()), "KeTetrahedronCell"},
-      {"pyramid", ListCell({0, 1, 2, 3, 4}, skintest::pyramidFacets()), "KePyramidCell"},
-      {"wedge: 6 nodes, 5 facets", ListCell({0, 1, 2, 3, 4, 5}, skintest::wedgeFacets()),
-       "KeWedgeCell"},
-      {"hexahedron", skintest::makeHex({0, 1, 2, 3, 4, 5, 6, 7}), "KeHexahedronCell"},
+      {"tetrahedron", ListCell({0, 1, 2, 3}, app::tetFacets()), "KeTetrahedronCell"},
+      {"pyramid", ListCell({0, 1, 2, 3, 4}, app::pyramidFacets()), "KePyramidCell"},
+      {"wedge: 6 nodes, 5 facets", ListCell({0, 1, 2, 3, 4, 5}, app::wedgeFacets()), "KeWedgeCell"},
+      {"hexahedron", app::makeHex({0, 1, 2, 3, 4, 5, 6, 7}), "KeHexahedronCell"},
       {"6 nodes, 6 facets",
        ListCell({0, 1, 2, 3, 4, 5},
                 {{0, 1, 2, 3, 4}, {0, 5, 1}, {1, 5, 2}, {2, 5, 3}, {3, 5, 4}, {4, 5, 0}}),
@@ -86,7 +85,7 @@ TEST(KeVolumeCellSetI, AppendLinearCellCopiesOnlyTheFourLinearShapes) {
        ListCell({0, 1, 2, 3, 4, 5, 6, 7},
                 {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}}),
        nullptr},
-      {"7 nodes", ListCell({0, 1, 2, 3, 4, 5, 6}, skintest::hexFacets()), nullptr},
+      {"7 nodes", ListCell({0, 1, 2, 3, 4, 5, 6}, app::hexFacets()), nullptr},
       {"6 nodes, 5 facets of 3, 3, 4, 5, 4 nodes",
        ListCell({0, 1, 2, 3, 4, 5},
                 {{0, 1, 2}, {3, 5, 4}, {0, 3, 4, 1}, {1, 4, 5, 2, 0}, {2, 5, 3, 0}}),

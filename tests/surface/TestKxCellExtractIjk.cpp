@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
 #include "CellExtractTestSupport.h"
 #include "SkinTestMeshes.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractIj.h"
 #include "gridlux/KiCellExtractIjk.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using celltest::pair;
+using app::callPair;
 using celltest::Recorder;
 using celltest::same;
 using celltest::snapshot;
@@ -114,7 +114,7 @@ struct Kinds {
               {i, j, k},     {i + 1, j, k},     {i + 1, j + 1, k},     {i, j + 1, k},
               {i, j, k + 1}, {i + 1, j, k + 1}, {i + 1, j + 1, k + 1}, {i, j + 1, k + 1}};
           for (int n = 0; n < 8; ++n) ids[n] = latticeNode(c[n][0], c[n][1], c[n][2]);
-          cellsIjk.cells.emplace_back(ids, skintest::hexFacets(), 12);
+          cellsIjk.cells.emplace_back(ids, app::hexFacets(), 12);
         }
   }
 
@@ -272,13 +272,13 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   e->setExtractorCallback(&recorder);
 
   EXPECT_EQ(e->extractCells({{NI, 0, 0}}, 0.5).getTopology().getNumCells(), 0u);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
 
   sstubs::FilterIjk filter;
   const std::vector<CellIjk> list = {{2, 1, 1}, {0, 0, 0},  {NI, 0, 0}, {1, 0, 1},
                                      {2, 1, 1}, {0, NJ, 0}, {1, 1, 0},  {0, 0, NK}};
   const KiSurfaceMeshUnstructured& r = e->extractCells(list, 0.5, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(filter.asked,
             (std::vector<sstubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
   EXPECT_EQ(inner.getChanges().recordedStamp(KxInput::CellFilter), SIZE_MAX);
@@ -292,7 +292,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   // By filter the engine sees a view carrying the filter's stamp.
   filter.asked.clear();
   e->extractCells(0.5, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(filter.asked.size(), NI * NJ * NK);
   EXPECT_EQ(inner.getChanges().recordedStamp(KxInput::CellFilter), filter.stamp);
   EXPECT_EQ(r.getTopology().getNumCells(), 6u * 8u);
@@ -312,7 +312,7 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   box.max = KbVec3d(2 * (NI + 1), NJ, NK);
   box.stamp = KxTimeStamp::getTimeStamp();
   const KiSurfaceMeshUnstructured& grown = e->extractCells({{NI, 0, 0}}, 1.0);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   ASSERT_EQ(grown.getTopology().getNumCells(), 6u);
   double maxX = 0;
   for (std::size_t n = 0; n < numNodes(grown); ++n)
@@ -387,7 +387,7 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
   // The right bindings are carried.
   sstubs::DataSetIjk<KbVec3d> vectorPerCell(KiDataSet::PER_CELL);
   const KiVec3dSetI& v = e->extractVec3Set(vectorPerCell);
-  EXPECT_EQ(recorder.take(), pair(false, false, true));
+  EXPECT_EQ(recorder.take(), callPair(false, false, true));
   EXPECT_EQ(v.get(6 * 5), KbVec3d(2, 1, 0));
   app::Vec3Set positions("p", KiDataSet::PER_NODE);
   positions.values = kinds.lattice.coords;
@@ -402,16 +402,16 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
 // Quadratic cells of an unstructured-ijk mesh whose topology refills one cell object give the
 // result of the same cells held by an unstructured topology.
 TEST(KxCellExtractIjk, RefilledQuadraticCellsOfAnIjkTopology) {
-  skintest::ListTopology cells;
-  skintest::addTwoQuadraticTetrahedra(cells);
+  app::ListTopology cells;
+  app::addTwoQuadraticTetrahedra(cells);
   app::Geometry geometry;
-  geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  geometry.coords = app::twoQuadraticTetrahedraCoords();
 
   // The two cells as a 2 x 1 x 1 block, handed out through one refilled object.
   struct Refilled : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
-    const skintest::ListTopology& source;
-    mutable skintest::ListCell shared;
-    explicit Refilled(const skintest::ListTopology& t)
+    const app::ListTopology& source;
+    mutable app::ListCell shared;
+    explicit Refilled(const app::ListTopology& t)
         : IjkTopologyOf<KiVolumeTopologyExplicitIjk>(2, 1, 1), source(t), shared(t.cells[0]) {}
     const KiVolumeCell* getCell(std::size_t i, std::size_t, std::size_t) const override {
       shared = source.cells[i];

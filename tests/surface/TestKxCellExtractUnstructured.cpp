@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
 #include "CellExtractTestSupport.h"
+#include "InterfaceStubs.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractUnstructured.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using celltest::pair;
+using app::callPair;
 using celltest::Recorder;
 using celltest::same;
 using celltest::snapshot;
@@ -159,7 +159,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   auto collected = [&] { return x.getCellTopology().getTimeStamp(); };
 
   const KiSurfaceMeshUnstructured* r = &e->extractCells(0.8, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(numCells(*r), 120u);
   std::size_t cells = collected();
 
@@ -172,7 +172,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   // Factor only: the copies move, the cells stay.
   const std::size_t topologyStamp = r->getTopology().getTimeStamp();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(numCells(*r), 120u);
   EXPECT_EQ(r->getTopology().getTimeStamp(), topologyStamp);
   EXPECT_EQ(collected(), cells);
@@ -185,7 +185,7 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   mesh->geometry.touch();
   const int runs = tessellator.surfaceRuns;
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(tessellator.surfaceRuns, runs + 1);
   EXPECT_EQ(collected(), cells);
   EXPECT_TRUE(same(snapshot(*r), celltest::expectedVolumeCells(*mesh, chosen, 0.4)));
@@ -193,48 +193,48 @@ TEST(KxCellExtractUnstructured, ChangeDetectionAndCallbacks) {
   // Tessellator only: the same.
   tessellator.stamp = KxTimeStamp::getTimeStamp();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(tessellator.surfaceRuns, runs + 2);
   EXPECT_EQ(collected(), cells);
 
   // Filter, then topology: the cells are collected again.
   filter.touch();
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(collected(), cells);
   cells = collected();
   mesh->topology.setDead({});
   e->extractCells(0.4, &filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(collected(), cells);
 
   // Lists: order and repeats do not matter, an id at the cell count is ignored.
   e->extractCells(Ids{5, 2, 5, 9, 27}, 0.4);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(numCells(*r), 18u);
   EXPECT_EQ(x.getStoredList(), (Ids{2, 5, 9, 27}));
   cells = collected();
   e->extractCells(Ids{27, 9, 2, 5}, 0.4);
   EXPECT_TRUE(recorder.take().empty());
   e->extractCells(Ids{9, 2, 5, 27}, 0.6);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(collected(), cells);
 
   // Alternating kinds rebuild every time, even with the same cells and factor.
   const app::CellFilter listed([](std::size_t id) { return id == 2 || id == 5 || id == 9; });
   for (int round = 0; round < 2; ++round) {
     e->extractCells(0.6, &listed);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_FALSE(x.isListMode());
     EXPECT_TRUE(x.getStoredList().empty());
     e->extractCells(Ids{2, 5, 9}, 0.6);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_TRUE(x.isListMode());
     EXPECT_EQ(numCells(*r), 18u);
   }
   // The filter given with a list takes part in its stamps.
   e->extractCells(Ids{2, 5, 9}, 0.6, &listed);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   e->setExtractorCallback(nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST(KxCellExtractUnstructured, FactorZeroThenAnotherEqualsAFreshExtraction) {
     }
     e->extractCells(next, &filter);
     EXPECT_EQ(recorder.take(),
-              next == 0.0 ? std::vector<Recorder::Call>{} : pair(true, true, false));
+              next == 0.0 ? std::vector<Recorder::Call>{} : callPair(true, true, false));
     EXPECT_TRUE(
         same(snapshot(e->getExtract()), snapshot(make(*mesh)->extractCells(next, &filter))));
     e->setExtractorCallback(nullptr);
@@ -354,11 +354,11 @@ TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
     const KeXTessellationGeometryI& geometry = g.getTessellationGeometry();
 
     const KiScalardSetI& onNodes = e->extractScalarSet(*nodes);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
     EXPECT_TRUE(recorder.take().empty());
     const KiVec3dSetI& onNodes3 = e->extractVec3Set(positions);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     ASSERT_EQ(onNodes.getBinding(), KiDataSet::PER_NODE);
     for (std::size_t i = 0; i < g.getGeometrySize(); ++i) {
       const std::size_t source = geometry.getSourceNodeIndex(i);
@@ -378,14 +378,15 @@ TEST(KxCellExtractUnstructured, DataSetsFollowTheirSourceNodesAndCells) {
     e->extractCells(Ids{1, 6, 7}, 0.3);
     recorder.take();
     EXPECT_EQ(&e->extractScalarSet(*nodes), &onNodes);
-    EXPECT_EQ(recorder.take(), f == 1.0 ? pair(false, false, true) : std::vector<Recorder::Call>{});
+    EXPECT_EQ(recorder.take(),
+              f == 1.0 ? callPair(false, false, true) : std::vector<Recorder::Call>{});
     for (std::size_t i = 0; i < g.getGeometrySize(); ++i) {
       EXPECT_EQ(onNodes.get(i), nodes->values[g.getTessellationGeometry().getSourceNodeIndex(i)]);
     }
     e->extractCells(Ids{0}, 0.3);
     recorder.take();
     EXPECT_EQ(&e->extractScalarSet(cellIds), &onCells);
-    EXPECT_EQ(recorder.take(), pair(false, false, true));
+    EXPECT_EQ(recorder.take(), callPair(false, false, true));
     EXPECT_EQ(dynamic_cast<const KeXtractedScalarSetI<double>&>(onCells).getSize(), 6u);
     EXPECT_EQ(onCells.get(5), 10.0);
     e->setExtractorCallback(nullptr);
@@ -399,17 +400,17 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
   // Two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 (see the skin tests).
   struct Mesh : KiVolumeMeshUnstructured {
     app::Geometry geometry;
-    skintest::ListTopology topology;
+    app::ListTopology topology;
     const KiGeometryI& getGeometry() const override { return geometry; }
     const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
   } kept;
-  skintest::addTwoQuadraticTetrahedra(kept.topology);
-  kept.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  app::addTwoQuadraticTetrahedra(kept.topology);
+  kept.geometry.coords = app::twoQuadraticTetrahedraCoords();
   kept.geometry.touch();
 
   class RefilledTopology : public KiVolumeTopologyExplicitI {
    public:
-    explicit RefilledTopology(const skintest::ListTopology& t) : m_t(t), m_shared(t.cells[0]) {}
+    explicit RefilledTopology(const app::ListTopology& t) : m_t(t), m_shared(t.cells[0]) {}
     std::size_t getNumCells() const override { return m_t.getNumCells(); }
     const KiVolumeCell* getCell(std::size_t id) const override {
       m_shared = m_t.cells[id];
@@ -419,8 +420,8 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
     std::size_t getTimeStamp() const override { return m_t.getTimeStamp(); }
 
    private:
-    const skintest::ListTopology& m_t;
-    mutable skintest::ListCell m_shared;
+    const app::ListTopology& m_t;
+    mutable app::ListCell m_shared;
   };
   struct RefilledMesh : KiVolumeMeshUnstructured {
     const Mesh& mesh;
@@ -485,9 +486,9 @@ TEST(KxCellExtractUnstructured, RefilledCellObjectsGiveTheSameResult) {
 TEST(KxCellExtractUnstructured, OnePassShrinkEqualsTessellationThenShrink) {
   const auto hex = app::makeHexMesh(2);
   const auto tet = app::makeTetMesh(2);
-  skintest::ListTopology quadratic;
-  const std::vector<skintest::Ids> facets = skintest::tet10Facets();
-  quadratic.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
+  app::ListTopology quadratic;
+  const std::vector<app::Ids> facets = app::tet10Facets();
+  quadratic.cells.emplace_back(app::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
   quadratic.cells.back().setSubTriangles({{0, 4, 6, 4, 1, 5, 6, 5, 2, 4, 5, 6},
                                           {0, 7, 4, 7, 3, 8, 4, 8, 1, 7, 8, 4},
                                           {0, 6, 7, 6, 2, 9, 7, 9, 3, 6, 9, 7},
@@ -556,7 +557,7 @@ TEST(KxCellExtractUnstructured, NodeIdOutsideTheRangeThrowsBeforeAnyChange) {
     Ids nodes;
     for (std::size_t i = 0; i < 8; ++i)
       nodes.push_back(lattice->topology.getCell(id)->getNodeIndex(i));
-    good.emplace_back(nodes, skintest::hexFacets(), 12);
+    good.emplace_back(nodes, app::hexFacets(), 12);
   }
   struct Case {
     const char* name;
@@ -649,14 +650,14 @@ TEST(KxCellExtractUnstructured, EmptyAndDegenerateInput) {
     e->setExtractorCallback(&recorder);
     const KiSurfaceMeshUnstructured& r =
         q.byList ? e->extractCells(q.list, 0.5, q.filter) : e->extractCells(0.5, q.filter);
-    EXPECT_EQ(recorder.take(), pair(true, true, false));
+    EXPECT_EQ(recorder.take(), callPair(true, true, false));
     EXPECT_EQ(numCells(r), 0u);
     if (q.byList) {
       e->extractCells(q.list, 0.7, q.filter);
     } else {
       e->extractCells(0.7, q.filter);
     }
-    EXPECT_EQ(recorder.take(), pair(true, false, false));
+    EXPECT_EQ(recorder.take(), callPair(true, false, false));
     EXPECT_EQ(numCells(r), 0u);
     e->setExtractorCallback(nullptr);
   }
@@ -664,9 +665,9 @@ TEST(KxCellExtractUnstructured, EmptyAndDegenerateInput) {
   // A null cell contributes nothing; NaN coordinates give NaN nodes; a flat cell gives
   // degenerate polygons.
   stubs::VolumeTopology topology({}, 0, 9);
-  topology.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets(), 12);
-  topology.cells.emplace_back(Ids{0, 1, 2, 3, 0, 1, 2, 3}, skintest::hexFacets(), 12);
-  topology.cells.emplace_back(Ids{8, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{0, 1, 2, 3, 0, 1, 2, 3}, app::hexFacets(), 12);
+  topology.cells.emplace_back(Ids{8, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets(), 12);
   struct Holes : stubs::VolumeTopology {
     using stubs::VolumeTopology::VolumeTopology;
     const stubs::VolumeCell* getCell(std::size_t id) const override {

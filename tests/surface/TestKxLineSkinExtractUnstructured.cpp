@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
@@ -102,17 +103,8 @@ TEST(KxLineSkinExtractUnstructured, TwoHexahedraGiveTwentyEdges) {
   EXPECT_NEAR(totalLength(lines), 20.0, 1e-12);
 }
 
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-  std::vector<std::array<bool, 4>> take() { return std::exchange(calls, {}); }
-};
-
-std::vector<std::array<bool, 4>> pair(bool g, bool t, bool d) {
-  return {{true, g, t, d}, {false, g, t, d}};
-}
+using Recorder = app::RecordingCallback;
+using app::callPair;
 
 TEST(KxLineSkinExtractUnstructured, SharesTheFacePassAndFollowsChanges) {
   auto mesh = app::makeHexMesh(2);
@@ -125,7 +117,7 @@ TEST(KxLineSkinExtractUnstructured, SharesTheFacePassAndFollowsChanges) {
   const std::size_t facePass = x.getSkinTopology().getTimeStamp();
 
   const KiLineMeshUnstructured& lines = e->extractLineSkin();
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(x.getSkinTopology().getTimeStamp(), facePass) << "no new face pass";
   EXPECT_EQ(lines.getTopology().getNumCells(), 48u);
   EXPECT_EQ(x.getMode(), KxSkinExtractUnstructured::Mode::LINE);
@@ -138,7 +130,7 @@ TEST(KxLineSkinExtractUnstructured, SharesTheFacePassAndFollowsChanges) {
   mesh->geometry.coords[0] = KbVec3d(-1, -1, -1);
   mesh->geometry.touch();
   e->extractLineSkin();
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(lines.getTopology().getTimeStamp(), lineStamp);
   bool found = false;
   for (std::size_t i = 0; i < lines.getTopology().getEndNodeId(); ++i) {
@@ -148,26 +140,19 @@ TEST(KxLineSkinExtractUnstructured, SharesTheFacePassAndFollowsChanges) {
 
   // The face result kept its record: it only needs its nodes moved, and stays the face skin.
   EXPECT_EQ(&e->extractSkin(), &skin);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_EQ(&e->getExtract(), &skin);
   EXPECT_EQ(skin.getTopology().getNumCells(), 24u);
   e->setExtractorCallback(nullptr);
 }
 
-// A mesh over test cells of any kind.
-class ListMesh : public KiVolumeMeshUnstructured {
- public:
-  app::Geometry geometry;
-  skintest::ListTopology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
+using app::ListMesh;
 
 TEST(KxLineSkinExtractUnstructured, QuadraticParentsGiveHalfEdges) {
   // Two 10-node tetrahedra sharing the face of corners 0, 1, 2 (as in the face-skin tests).
   ListMesh mesh;
-  skintest::addTwoQuadraticTetrahedra(mesh.topology);
-  mesh.geometry.coords = skintest::twoQuadraticTetrahedraCoords();
+  app::addTwoQuadraticTetrahedra(mesh.topology);
+  mesh.geometry.coords = app::twoQuadraticTetrahedraCoords();
   mesh.geometry.touch();
   for (bool parallel : {false, true}) {
     Extractor e = make(mesh, parallel);
@@ -263,10 +248,9 @@ TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClose
                                     {0.5, 0, 0},   {0.5, 0.5, 0}, {0, 0.5, 0}, {0, 0, 0.5},
                                     {0.5, 0, 0.5}, {0, 0.5, 0.5}};
   ListMesh mesh;
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-                                   skintest::tet10Facets());
-  skintest::ListCell& cell = mesh.topology.cells.back();
-  cell.setSubTriangles(skintest::tet10SubTriangles());
+  mesh.topology.cells.emplace_back(app::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, app::tet10Facets());
+  app::ListCell& cell = mesh.topology.cells.back();
+  cell.setSubTriangles(app::tet10SubTriangles());
   cell.setSubTetrahedra({0, 4, 6, 7, 4, 1, 5, 8, 6, 5, 2, 9, 7, 8, 9, 3});
   cell.setIsoCoords(iso);
   cell.setWeight(tet10Weights);

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/FrameworkTestMeshes.h"
+#include "RecordingCallback.h"
+#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "surface/KxLogicalSliceExtractStructured.h"
 
 namespace {
 
 using V = KbVec3<double>;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using Ijk = std::array<std::size_t, 3>;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -266,7 +266,7 @@ TEST(KxLogicalSliceExtractStructured, ChangesRebuildAndUnchangedCallsAreSilent) 
     SCOPED_TRACE(kForms[form]);
     Block block;
     Slice slice(block, form);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice.base().setExtractorCallback(&calls);
     sstubs::FilterIjk filter;
     struct Step {
@@ -334,7 +334,7 @@ TEST(KxLogicalSliceExtractStructured, BadAxisAndEmptyAxisGiveAnEmptySurface) {
     SCOPED_TRACE(kForms[form]);
     Block block;
     Slice slice(block, form);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice.base().setExtractorCallback(&calls);
     slice.extract(KiSliceAxis::K, 1, false);
     calls.calls.clear();
@@ -390,7 +390,7 @@ TEST(KxLogicalSliceExtractStructured, DataSetsReadTheCellOrNodeLayer) {
     EXPECT_EQ(early.getSizeI() * early.getSizeJ(), 0u);
     EXPECT_EQ(perNode.calls, 0u);
 
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice.base().setExtractorCallback(&calls);
     slice.extract(KiSliceAxis::J, 2, true);  // node layer 3, cell layer 2
     calls.calls.clear();
@@ -451,7 +451,7 @@ TEST(KxLogicalSliceExtractStructured, NonFiniteValuesAndThrowingInputs) {
     SCOPED_TRACE(kForms[form]);
     Block b;
     Slice slice(b, form);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice.base().setExtractorCallback(&calls);
     slice.extract(KiSliceAxis::I, 0, false);
     b.curvilinear.f = [](std::size_t, std::size_t, std::size_t) -> V {

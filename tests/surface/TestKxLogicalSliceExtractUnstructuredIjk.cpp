@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "gridlux/KiLogicalSliceExtractUnstructuredIjk.h"
 #include "gridlux/KxExtractError.h"
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
@@ -23,7 +23,7 @@ namespace {
 using namespace ijkskin;
 using Extractor = std::unique_ptr<KiLogicalSliceExtractUnstructuredIjk>;
 using Ids = std::vector<std::size_t>;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using V = KbVec3<double>;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -184,7 +184,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, FacetsLieOnTheExpectedPlane) {
 TEST(KxLogicalSliceExtractUnstructuredIjk, TetrahedraGiveTheirNearFacetOnly) {
   ListTopologyIjk topology(1, 2, 1);
   for (std::size_t c = 0; c < 2; ++c) {
-    skintest::ListCell tet({4 * c, 4 * c + 1, 4 * c + 2, 4 * c + 3}, skintest::tetFacets());
+    app::ListCell tet({4 * c, 4 * c + 1, 4 * c + 2, 4 * c + 3}, app::tetFacets());
     tet.setIsoCoords({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)});
     topology.cells.push_back(tet);
   }
@@ -205,10 +205,10 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, TetrahedraGiveTheirNearFacetOnly) {
 }
 
 // A tetrahedron whose first facet names node id 77, which is not one of its nodes.
-struct ForeignFacetCell : skintest::ListCell {
-  ForeignFacetCell() : skintest::ListCell({10, 11, 12, 13}, skintest::tetFacets()) {}
+struct ForeignFacetCell : app::ListCell {
+  ForeignFacetCell() : app::ListCell({10, 11, 12, 13}, app::tetFacets()) {}
   std::size_t appendNodesIndexOfFacet(std::size_t f, Ids& out) const override {
-    if (f != 0) return skintest::ListCell::appendNodesIndexOfFacet(f, out);
+    if (f != 0) return app::ListCell::appendNodesIndexOfFacet(f, out);
     out.insert(out.end(), {10, 12, 77});
     return 3;
   }
@@ -217,13 +217,13 @@ struct ForeignFacetCell : skintest::ListCell {
 // The facet search reads only the cell's own nodes; anything else is a mismatch.
 TEST(KxLogicalSliceExtractUnstructuredIjk, FacetSearchRefusesForeignNodesAndNaN) {
   const std::vector<V> tetIso = {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
-  skintest::ListCell tet({5, 6, 7, 8}, skintest::tetFacets());
+  app::ListCell tet({5, 6, 7, 8}, app::tetFacets());
   tet.setIsoCoords(tetIso);
   ForeignFacetCell foreign;
   foreign.setIsoCoords(tetIso);
-  skintest::ListCell nanCell({0, 1, 2, 3}, skintest::tetFacets());
+  app::ListCell nanCell({0, 1, 2, 3}, app::tetFacets());
   nanCell.setIsoCoords({V(kNaN, 0, 0), V(1, 0, 0), V(kNaN, 1, 0), V(kNaN, 0, 1)});
-  const skintest::ListCell noFacet({0, 1, 2, 3}, {});
+  const app::ListCell noFacet({0, 1, 2, 3}, {});
   struct Case {
     const char* name;
     const KiVolumeCell* cell;
@@ -286,7 +286,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, ChangeDetectionAndCallbacks) {
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 3);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& s = slice->extractLogicalSlice(KiSliceAxis::K, 1, false);
     EXPECT_EQ(calls.calls, rebuild);
@@ -363,7 +363,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadAxisAndEmptyAxisGiveAnEmptySurface
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 2);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     slice->extractLogicalSlice(KiSliceAxis::J, 0, false);
     calls.calls.clear();
@@ -450,7 +450,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadNodeIdsAndThrowingInputs) {
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 2);
     Extractor slice = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     slice->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& s = slice->extractLogicalSlice(KiSliceAxis::K, 0, false);
     const std::vector<Ids> before = polygons(s);

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
+#include "RecordingCallback.h"
+#include "StructuredStubs.h"
 #include "UnitCubeGrid.h"
 #include "gridlux/KiOutlineExtractUnstructured.h"
 #include "gridlux/KiOutlineExtractUnstructuredIjk.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace outlinetest;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using Extractor = std::unique_ptr<KiOutlineExtractUnstructuredIjk>;
 
 // The unit cube of N^3 hexahedra, as a hexahedron-ijk mesh and as an unstructured one.
@@ -116,7 +116,7 @@ TEST(KxOutlineExtractHexahedronIjk, SameEdgesAsTheUnstructuredOutline) {
 TEST(KxOutlineExtractHexahedronIjk, SetsBindingsAndCallbacks) {
   Cube cube(2);
   Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(cube.mesh));
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   ex->setExtractorCallback(&rec);
   const KeOutlineMesh& m = outline(ex->extractOutline());
   rec.calls.clear();
@@ -188,7 +188,7 @@ TEST(KxOutlineExtractHexahedronIjk, SetsBindingsAndCallbacks) {
 TEST(KxOutlineExtractHexahedronIjk, GeometryMoveKeepsNumbering) {
   Cube cube(2);
   Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(cube.mesh));
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   ex->setExtractorCallback(&rec);
   const KeOutlineMesh& m = outline(ex->extractOutline());
   const std::vector<std::size_t> ids = m.getNodeIds();
@@ -227,7 +227,7 @@ TEST(KxOutlineExtractHexahedronIjk, EmptyInputsDeadCellsAndFilters) {
   topology.deadFlag = false;
   topology.nk = 0;
   topology.stamp = KxTimeStamp::getTimeStamp();
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   dead->setExtractorCallback(&rec);
   EXPECT_EQ(dead->extractOutline().getTopology().getNumCells(), 0u);
   EXPECT_EQ(rec.calls, (std::vector<C>{{true, true, true, false}, {false, true, true, false}}));
@@ -247,7 +247,7 @@ TEST(KxOutlineExtractHexahedronIjk, NodeIdOutOfRangeChangesNothing) {
   const ijkskin::LatticeGeometry geometry({2, 1, 1, 0}, ijkskin::identity);
   const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
   Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   ex->setExtractorCallback(&rec);
   const std::string before = stubs::dump(static_cast<const KiMesh&>(ex->extractOutline()));
   topology.broken = true;
@@ -297,7 +297,7 @@ TEST(KxOutlineExtractHexahedronIjk, OversizedMeshesAreRefused) {
   for (const HugeTopology& t : cases) {
     const sstubs::VolumeMeshHexahedronIjk mesh(geometry, t);
     Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     EXPECT_THROW(ex->extractOutline(), std::length_error);
     EXPECT_TRUE(rec.calls.empty());

@@ -10,17 +10,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
+#include "RecordingCallback.h"
+#include "StructuredStubs.h"
 #include "gridlux/KiOutlineExtractIj.h"
 #include "gridlux/KiOutlineExtractIjk.h"
 
 namespace {
 
 using namespace outlinetest;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using VolumeExtractor = std::unique_ptr<KiOutlineExtractIjk>;
 using SurfaceExtractor = std::unique_ptr<KiOutlineExtractIj>;
 
@@ -218,7 +218,7 @@ TEST(KxOutlineExtractIjk, CarriedSetsAndCallbacks) {
   for (int form = 0; form < 3; ++form) {
     SCOPED_TRACE(form);
     VolumeExtractor ex = block.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
                                      static_cast<const KiCellFilterIjk*>(&filter)}) {
@@ -254,7 +254,7 @@ TEST(KxOutlineExtractIjk, GeometryChangeMovesNodesAndRefillsNothingElse) {
   // Curvilinear: the geometry function moves; regular: the box moves and grows.
   for (int form : {0, 2}) {
     VolumeExtractor ex = block.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     const KeLineMeshUnstructured& m = lines(ex->extractOutline());
     const std::vector<std::size_t> nodeIds = m.getNodeIds();
@@ -306,7 +306,7 @@ TEST(KxOutlineExtractIjk, EmptyBlocksRefusingFiltersAndThrowingFilters) {
   for (int form = 0; form < 3; ++form) {
     Volume block(2, 2, 2);
     VolumeExtractor ex = block.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     EXPECT_EQ(ex->extractOutline().getTopology().getNumCells(), 24u);
     EXPECT_EQ(ex->extractOutline(&none).getTopology().getNumCells(), 0u);
@@ -414,7 +414,7 @@ TEST(KxOutlineExtractIj, PerNodeSetsAndCallbacks) {
   const sstubs::DataSetIj<KbVec3d> perNode(KiDataSet::PER_NODE);
   for (int form = 0; form < 3; ++form) {
     SurfaceExtractor ex = grid.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     const KeLineMeshUnstructured& m = lines(ex->extractOutline());
     const KiVec3dSetI& v = ex->extractVec3Set(perNode);
@@ -431,7 +431,7 @@ TEST(KxOutlineExtractIj, MovedAndReorientedSurfacesMoveTheirOutline) {
   for (int form = 0; form < 3; ++form) {
     SCOPED_TRACE(form);
     SurfaceExtractor ex = grid.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     const KeLineMeshUnstructured& m = lines(ex->extractOutline());
     rec.calls.clear();
@@ -481,7 +481,7 @@ TEST(KxOutlineExtractIj, EmptyGridsAndRefusingFilters) {
   for (int form = 0; form < 3; ++form) {
     Surface grid(2, 2);
     SurfaceExtractor ex = grid.make(form);
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     EXPECT_EQ(ex->extractOutline().getTopology().getNumCells(), 8u);
     EXPECT_EQ(ex->extractOutline(&none).getTopology().getNumCells(), 0u);

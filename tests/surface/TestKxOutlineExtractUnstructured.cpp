@@ -8,8 +8,9 @@
 #include <string>
 
 #include "../framework/FrameworkTestMeshes.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "OutlineTestSupport.h"
+#include "RecordingCallback.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiOutlineExtractUnstructured.h"
 #include "results/KxTessellatorBasic.h"
@@ -18,7 +19,7 @@
 namespace {
 
 using namespace outlinetest;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 using Extractor = std::unique_ptr<KiOutlineExtractUnstructured>;
 
 // A hexahedron block of ni x 1 x 1 cells over the unit lattice.
@@ -136,7 +137,7 @@ TEST(KxOutlineExtractUnstructured, VolumeChangesCallbacksAndSets) {
   auto mesh = app::makeHexMesh(2);
   StampedTessellator tessellator;
   Extractor ex(KiOutlineExtractUnstructured::getNewInstance(*mesh, false, &tessellator));
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   ex->setExtractorCallback(&rec);
   const KiLineMeshUnstructured& m = ex->extractOutline();
   const std::vector<C> rebuild = {{true, true, true, false}, {false, true, true, false}};
@@ -185,7 +186,7 @@ TEST(KxOutlineExtractUnstructured, SurfaceChangesCallbacksAndSets) {
   for (KiTessellator* t :
        {static_cast<KiTessellator*>(nullptr), static_cast<KiTessellator*>(&tessellator)}) {
     Extractor ex(KiOutlineExtractUnstructured::getNewInstance(mesh, true, t));
-    fwtest::RecordingCallback rec;
+    app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
     const KiLineMeshUnstructured& m = ex->extractOutline();
     EXPECT_EQ(m.getTopology().getNumCells(), 6u);
@@ -264,7 +265,7 @@ TEST(KxOutlineExtractUnstructured, BadNodeIdsAndThrowingFilters) {
   Extractor surface(KiOutlineExtractUnstructured::getNewInstance(strip));
   const std::string volumeBefore = dumpOf(volume->extractOutline());
   const std::string surfaceBefore = dumpOf(surface->extractOutline());
-  fwtest::RecordingCallback rec;
+  app::RecordingCallback rec;
   volume->setExtractorCallback(&rec);
   surface->setExtractorCallback(&rec);
 

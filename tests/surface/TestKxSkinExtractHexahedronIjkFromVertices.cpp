@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "gridlux/KiSkinExtractIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 #include "surface/KxSkinExtractHexahedronIjkFromVertices.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace ijkskin;
 using Ids = std::vector<std::size_t>;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 
 struct VertexBlock {
   stubs::TopologyIjk topology;
@@ -138,7 +138,7 @@ TEST(KxSkinExtractHexahedronIjkFromVertices, NaNCornerThrowsNamingTheCellAndLeav
 TEST(KxSkinExtractHexahedronIjkFromVertices, RebuildsOnAnyChangeAndCarriesPerCellSetsOnly) {
   VertexBlock block(2, 1, 1);
   auto skin = block.make();
-  fwtest::RecordingCallback calls;
+  app::RecordingCallback calls;
   skin->setExtractorCallback(&calls);
   KiSkinExtractIjk& ijk = *skin;
   ijk.extractSkin(nullptr);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "cells/KxGeometryIjkFromVolumeRectilinear.h"
 #include "gridlux/KiSkinExtractIjk.h"
 #include "surface/KxSkinExtractIjk.h"
@@ -16,7 +16,7 @@ namespace {
 using namespace ijkskin;
 using Extractor = std::unique_ptr<KiSkinExtractIjk>;
 using Ids = std::vector<std::size_t>;
-using C = fwtest::CallbackCall;
+using C = app::RecordingCallback::Call;
 
 // The three structured forms of one block whose node (i, j, k) lies at (i, j, k).
 struct Structured {
@@ -125,7 +125,7 @@ TEST(KxSkinExtractIjk, FilteredFacesBelongToTheAcceptedCell) {
 TEST(KxSkinExtractIjk, GeometryAloneMovesTheSameFacesAndKeepsTheirSets) {
   Structured block(1, 1, 1);
   Extractor skin = block.make(2);
-  fwtest::RecordingCallback calls;
+  app::RecordingCallback calls;
   skin->setExtractorCallback(&calls);
   const KeSkinMesh& result = skinOf(skin->extractSkin(nullptr));
   const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE), perCell(KiDataSet::PER_CELL);

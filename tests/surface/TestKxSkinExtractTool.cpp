@@ -22,9 +22,9 @@
 
 namespace {
 
-using skintest::Ids;
-using skintest::ListCell;
-using skintest::ListTopology;
+using app::Ids;
+using app::ListCell;
+using app::ListTopology;
 
 // The face pass reads no coordinate.
 const app::Geometry& noGeometry() {
@@ -70,8 +70,8 @@ BothPasses runBoth(const KiVolumeTopologyExplicitI& topo, const KiCellFilterI* f
 
 ListTopology twoHexahedra() {
   ListTopology t;
-  t.cells.push_back(skintest::makeHex({0, 1, 2, 3, 4, 5, 6, 7}));
-  t.cells.push_back(skintest::makeHex({1, 8, 9, 2, 5, 10, 11, 6}));
+  t.cells.push_back(app::makeHex({0, 1, 2, 3, 4, 5, 6, 7}));
+  t.cells.push_back(app::makeHex({1, 8, 9, 2, 5, 10, 11, 6}));
   t.finish();
   return t;
 }
@@ -79,8 +79,8 @@ ListTopology twoHexahedra() {
 // Two pentagonal prisms stacked on a shared pentagon, which the second lists the other way round.
 ListTopology twoPrisms() {
   ListTopology t;
-  t.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, skintest::pentaPrismFacets());
-  t.cells.emplace_back(Ids{5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, skintest::pentaPrismFacets());
+  t.cells.emplace_back(Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, app::pentaPrismFacets());
+  t.cells.emplace_back(Ids{5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, app::pentaPrismFacets());
   t.finish();
   return t;
 }
@@ -158,7 +158,7 @@ TEST(KxSkinExtractTool, SharedFacesLeaveTheSkin) {
 TEST(KxSkinExtractTool, AFaceOfThreeCellsStaysOnce) {
   ListTopology t = twoHexahedra();
   // A third hexahedron on the same face: a non-manifold mesh, but applications make them.
-  t.cells.push_back(skintest::makeHex({1, 2, 6, 5, 20, 21, 22, 23}));
+  t.cells.push_back(app::makeHex({1, 2, 6, 5, 20, 21, 22, 23}));
   t.finish();
   const BothPasses r = runBoth(t);
   const Ids shared = skintest::faceKey({1, 2, 5, 6});
@@ -242,19 +242,19 @@ class RandomMesh {
       std::vector<Ids> facets;
       switch (pick(0, 4)) {
         case 0:
-          facets = skintest::hexFacets();
+          facets = app::hexFacets();
           break;
         case 1:
-          facets = skintest::tetFacets();
+          facets = app::tetFacets();
           break;
         case 2:
-          facets = skintest::pyramidFacets();
+          facets = app::pyramidFacets();
           break;
         case 3:
-          facets = skintest::wedgeFacets();
+          facets = app::wedgeFacets();
           break;
         default:
-          facets = skintest::pentaPrismFacets();
+          facets = app::pentaPrismFacets();
           break;
       }
       std::size_t numLocal = 0;
@@ -316,8 +316,8 @@ TEST(KxSkinExtractTool, ParallelGivesTheSerialFacesInTheSerialOrder) {
   ListTopology& mixed = meshes[2];
   appendCells(mixed, app::makeHexMesh(5)->getTopology(), 0);
   appendCells(mixed, app::makeTetMesh(5)->getTopology(), 1000);
-  const std::vector<Ids> kinds[] = {skintest::pyramidFacets(), skintest::wedgeFacets(),
-                                    skintest::pentaPrismFacets()};
+  const std::vector<Ids> kinds[] = {app::pyramidFacets(), app::wedgeFacets(),
+                                    app::pentaPrismFacets()};
   std::size_t next = 2000;
   for (int c = 0; c < 600; ++c) {
     std::vector<Ids> facets = kinds[rng() % 3];

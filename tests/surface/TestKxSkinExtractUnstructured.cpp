@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "RecordingCallback.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
@@ -92,22 +93,8 @@ bool isClosed(const KiSurfaceMeshUnstructured& skin) {
 }
 
 // Records the callbacks as (begin?, geometry, topology, data set).
-class Recorder : public KiExtractorCallback {
- public:
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-  // The one begin/end pair since the last take, or an empty list.
-  std::vector<std::array<bool, 4>> take() {
-    auto out = calls;
-    calls.clear();
-    return out;
-  }
-};
-
-std::vector<std::array<bool, 4>> pair(bool g, bool t, bool d) {
-  return {{true, g, t, d}, {false, g, t, d}};
-}
+using Recorder = app::RecordingCallback;
+using app::callPair;
 
 // A basic tessellator whose stamp the test can change.
 class StampedTessellator : public KiTessellator {
@@ -257,35 +244,15 @@ TEST(KxSkinExtractUnstructured, TwoHexahedraGiveTenQuadrangles) {
   }
 }
 
-// A mesh over test cells of any kind.
-class ListMesh : public KiVolumeMeshUnstructured {
- public:
-  app::Geometry geometry;
-  skintest::ListTopology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
+using app::ListMesh;
 
 TEST(KxSkinExtractUnstructured, QuadraticFacesAreTessellatedIntoTheirSubTriangles) {
   // Two 10-node tetrahedra on both sides of the face of corners 0, 1, 2 in the plane z = 0; the
   // second lists the shared face in the opposite orientation. Local nodes: corners 0-3, then the
   // mid-edge nodes of 0-1, 1-2, 0-2, 0-3, 1-3, 2-3; each facet lists corner, mid-edge, corner...
-  const std::vector<skintest::Ids> facets = {
-      {0, 4, 1, 5, 2, 6}, {0, 7, 3, 8, 1, 4}, {0, 6, 2, 9, 3, 7}, {1, 8, 3, 9, 2, 5}};
-  std::vector<skintest::Ids> subTriangles;
-  for (const skintest::Ids& f : facets)
-    subTriangles.push_back(
-        {f[0], f[1], f[5], f[1], f[2], f[3], f[5], f[3], f[4], f[1], f[3], f[5]});
   ListMesh mesh;
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, facets);
-  mesh.topology.cells.emplace_back(skintest::Ids{0, 2, 1, 10, 6, 5, 4, 11, 12, 13}, facets);
-  for (skintest::ListCell& c : mesh.topology.cells) c.setSubTriangles(subTriangles);
-  mesh.topology.finish();
-  const KbVec3d corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
-  auto mid = [&](int a, int b) { return (corner[a] + corner[b]) * 0.5; };
-  mesh.geometry.coords = {corner[0], corner[1], corner[2], corner[3], mid(0, 1),
-                          mid(1, 2), mid(0, 2), mid(0, 3), mid(1, 3), mid(2, 3),
-                          corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
+  app::addTwoQuadraticTetrahedra(mesh.topology);
+  mesh.geometry.coords = app::twoQuadraticTetrahedraCoords();
   mesh.geometry.touch();
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel);
@@ -360,7 +327,7 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   e->setExtractorCallback(&recorder);
 
   const KiSurfaceMeshUnstructured* first = &e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   std::size_t pass = facePassStamp(*e);
 
   // Nothing changed: the same result, no callback.
@@ -372,7 +339,7 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   mesh->geometry.touch();
   const std::multiset<Face> before = faces(*first);
   EXPECT_EQ(&e->extractSkin(&filter), first);
-  EXPECT_EQ(recorder.take(), pair(true, false, false));
+  EXPECT_EQ(recorder.take(), callPair(true, false, false));
   EXPECT_NEAR(area(*first), 24.0, 1e-12);
   EXPECT_EQ(first->getTopology().getNumCells(), 24u);
   EXPECT_EQ(facePassStamp(*e), pass);
@@ -380,12 +347,12 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   // Filter, then topology: a rebuild with a new face pass.
   filter.touch();
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(facePassStamp(*e), pass);
   pass = facePassStamp(*e);
   mesh->topology.setDead({});
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_NE(facePassStamp(*e), pass);
   pass = facePassStamp(*e);
 
@@ -393,13 +360,13 @@ TEST(KxSkinExtractUnstructured, CallbacksFollowWhatChanged) {
   const int runs = tessellator.surfaceRuns;
   tessellator.stamp = KxTimeStamp::getTimeStamp();
   e->extractSkin(&filter);
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(facePassStamp(*e), pass);
   EXPECT_EQ(tessellator.surfaceRuns, runs + 1);
 
   // No filter is a change of filter too.
   e->extractSkin();
-  EXPECT_EQ(recorder.take(), pair(true, true, false));
+  EXPECT_EQ(recorder.take(), callPair(true, true, false));
   e->extractSkin();
   EXPECT_TRUE(recorder.take().empty());
 }
@@ -579,37 +546,30 @@ class IdValues : public KiScalardSetI {
   std::size_t m_stamp = KxTimeStamp::getTimeStamp();
 };
 
-class OffsetListMesh : public KiVolumeMeshUnstructured {
- public:
-  OffsetGeometry geometry;
-  skintest::ListTopology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
+using OffsetListMesh = app::ListMeshOf<OffsetGeometry>;
 
 // Cells of every kind (tetrahedra, pyramids, wedges, hexahedra, pentagonal prisms, some of them
 // with facets split into sub-triangles), each glued at most once by a facet to a facet of an
 // earlier cell that is glued to nothing yet, so no face has three cells. Node ids from first on.
 void makeMixedMesh(OffsetListMesh& mesh, std::size_t numCells, std::size_t first, unsigned seed) {
   std::mt19937 rng(seed);
-  const std::vector<skintest::Ids> kinds[] = {skintest::tetFacets(), skintest::pyramidFacets(),
-                                              skintest::wedgeFacets(), skintest::hexFacets(),
-                                              skintest::pentaPrismFacets()};
+  const std::vector<app::Ids> kinds[] = {app::tetFacets(), app::pyramidFacets(), app::wedgeFacets(),
+                                         app::hexFacets(), app::pentaPrismFacets()};
   std::set<std::pair<std::size_t, std::size_t>> glued;
   std::size_t next = first;
   for (std::size_t c = 0; c < numCells; ++c) {
-    std::vector<skintest::Ids> facets = kinds[rng() % 5];
+    std::vector<app::Ids> facets = kinds[rng() % 5];
     std::size_t numLocal = 0;
-    for (const skintest::Ids& f : facets)
+    for (const app::Ids& f : facets)
       for (std::size_t l : f) numLocal = std::max(numLocal, l + 1);
-    skintest::Ids nodes(numLocal);
+    app::Ids nodes(numLocal);
     for (std::size_t& id : nodes) id = next++;
     if (c > 0 && rng() % 4 != 0) {
       const std::size_t other = rng() % c;
-      const skintest::ListCell& theirCell = mesh.topology.cells[other];
+      const app::ListCell& theirCell = mesh.topology.cells[other];
       const std::size_t theirFacet = rng() % theirCell.getNumFacets();
       const std::size_t mine = rng() % facets.size();
-      skintest::Ids theirs;
+      app::Ids theirs;
       theirCell.appendNodesIndexOfFacet(theirFacet, theirs);
       if (theirs.size() == facets[mine].size() && !glued.count({other, theirFacet})) {
         glued.insert({other, theirFacet});
@@ -619,11 +579,11 @@ void makeMixedMesh(OffsetListMesh& mesh, std::size_t numCells, std::size_t first
         }
       }
     }
-    skintest::ListCell cell(std::move(nodes), facets);
+    app::ListCell cell(std::move(nodes), facets);
     if (rng() % 3 == 0) {
       // Fans of the facets, in the cell's local numbering.
-      std::vector<skintest::Ids> fans;
-      for (const skintest::Ids& f : facets) {
+      std::vector<app::Ids> fans;
+      for (const app::Ids& f : facets) {
         fans.emplace_back();
         for (std::size_t i = 1; i + 1 < f.size(); ++i) {
           fans.back().insert(fans.back().end(), {f[0], f[i], f[i + 1]});

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "../framework/FrameworkTestMeshes.h"
 #include "IjkSkinTestMeshes.h"
+#include "RecordingCallback.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
@@ -151,7 +151,7 @@ TEST(KxSkinExtractUnstructuredIjk, MissingCellsAreRefusedFromBothSides) {
 }
 
 TEST(KxSkinExtractUnstructuredIjk, MalformedCellsAreRefusedNamingTheCell) {
-  const std::vector<Ids> hex = skintest::hexFacets();
+  const std::vector<Ids> hex = app::hexFacets();
   struct Case {
     const char* name;
     std::vector<Ids> facets;
@@ -170,12 +170,12 @@ TEST(KxSkinExtractUnstructuredIjk, MalformedCellsAreRefusedNamingTheCell) {
     SCOPED_TRACE(c.name);
     Block block(2, 1, 1);
     Extractor skin = block.make(false);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     skin->extractSkin(nullptr);
     const std::size_t before = skin->getExtract().getTopology().getTimeStamp();
-    skintest::ListCell& cell = block.listTopology.at(c.cell[0], c.cell[1], c.cell[2]);
-    skintest::ListCell bad(cell.nodes(), c.facets);
+    app::ListCell& cell = block.listTopology.at(c.cell[0], c.cell[1], c.cell[2]);
+    app::ListCell bad(cell.nodes(), c.facets);
     bad.setIsoCoords({identity(0, 0, 0), identity(1, 0, 0), identity(1, 1, 0), identity(0, 1, 0),
                       identity(0, 0, 1), identity(1, 0, 1), identity(1, 1, 1), KbVec3d(0.5, 1, 1)});
     cell = bad;
@@ -202,7 +202,7 @@ TEST(KxSkinExtractUnstructuredIjk, NodeIdsOutsideTheRangeThrowBeforeAnythingChan
     skin->extractSkin(nullptr);
     const std::size_t before = skin->getExtract().getTopology().getTimeStamp();
     const std::size_t reads = block.geometry.calls;
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     // The interior corner of every cell moves past the end.
     block.listTopology.endNode = block.hexaTopology.getEndNodeId() - 1;
@@ -235,13 +235,13 @@ TEST(KxSkinExtractUnstructuredIjk, RebuildsMovesOrDoesNothingAsInputsChange) {
     SCOPED_TRACE(hexa);
     Block block(2, 1, 1);
     Extractor skin = block.make(hexa);
-    fwtest::RecordingCallback calls;
+    app::RecordingCallback calls;
     skin->setExtractorCallback(&calls);
     const KiSurfaceMeshUnstructured& result = skin->extractSkin(nullptr);
     const auto numbering = polygons(result);
     const std::size_t topologyStamp = result.getTopology().getTimeStamp();
     skin->extractSkin(nullptr);
-    using C = fwtest::CallbackCall;
+    using C = app::RecordingCallback::Call;
     EXPECT_EQ(calls.calls, (std::vector<C>{{true, true, true, false}, {false, true, true, false}}));
 
     calls.calls.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HoneycombMesh.h"
+#include "RecordingCallback.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiPolyhedralToMixVolumeExtract.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-using skintest::Ids;
-using skintest::ListCell;
+using app::Ids;
+using app::ListCell;
 using Extractor = std::unique_ptr<KiPolyhedralToMixVolumeExtract>;
 constexpr std::size_t kCentre = static_cast<std::size_t>(-1);
 
@@ -39,7 +40,7 @@ const KxTessellatedVolumeExtractTool& tool(const Extractor& e) {
 
 // A topology of ListCells with a begin node id, cells that may be null and cells of other
 // classes standing in for some ids.
-class Topology : public skintest::ListTopology {
+class Topology : public app::ListTopology {
  public:
   std::size_t beginNodeId = 0;
   std::set<std::size_t> nullCells;
@@ -160,11 +161,7 @@ double inputVolume(const KiVolumeMeshUnstructured& mesh) {
   return v;
 }
 
-struct Recorder : KiExtractorCallback {
-  std::vector<std::array<bool, 4>> calls;
-  void beginCallback(bool g, bool t, bool d) override { calls.push_back({true, g, t, d}); }
-  void endCallback(bool g, bool t, bool d) override { calls.push_back({false, g, t, d}); }
-};
+using Recorder = app::RecordingCallback;
 const std::vector<std::array<bool, 4>> kDataSetPair = {{true, false, false, true},
                                                        {false, false, false, true}};
 
@@ -173,10 +170,10 @@ const std::vector<std::array<bool, 4>> kDataSetPair = {{true, false, false, true
 TEST(KxTessellatedVolumeExtract, CopiesLinearCellsWithTheirIdsAndKeepsInputNodes) {
   PolyMesh m(cubeCoords());
   for (const KbVec3d& p : cubeCoords(2)) m.geometry.coords.push_back(p);
-  m.add({0, 1, 3, 4}, skintest::tetFacets());
-  m.add({0, 1, 2, 3, 4}, skintest::pyramidFacets());
-  m.add({0, 1, 3, 4, 5, 7}, skintest::wedgeFacets());
-  m.add({8, 9, 10, 11, 12, 13, 14, 15}, skintest::hexFacets());
+  m.add({0, 1, 3, 4}, app::tetFacets());
+  m.add({0, 1, 2, 3, 4}, app::pyramidFacets());
+  m.add({0, 1, 3, 4, 5, 7}, app::wedgeFacets());
+  m.add({8, 9, 10, 11, 12, 13, 14, 15}, app::hexFacets());
   const Extractor e = make(m);
   const KeVolumeMeshUnstructured& r = e->extractMixVolume();
   const KiVolumeTopologyExplicitI& t = r.getTopology();
@@ -309,8 +306,8 @@ TEST(KxTessellatedVolumeExtract, FilterAndDeadCellsChooseTheConvertedCells) {
 
   // Dead cells are not refused by the conversion itself.
   PolyMesh d(cubeCoords());
-  d.add({0, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets());
-  d.add({0, 1, 3, 4}, skintest::tetFacets());
+  d.add({0, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets());
+  d.add({0, 1, 3, 4}, app::tetFacets());
   d.topology.dead = {true, false};
   const Extractor g = make(d);
   EXPECT_EQ(g->extractMixVolume().getTopology().getNumCells(), 2u);
@@ -478,7 +475,7 @@ TEST(KxTessellatedVolumeExtract, BadInputGivesAnErrorOrADefinedResult) {
   {
     SCOPED_TRACE("null cell, short facets, a cell without facets, one without nodes");
     PolyMesh m(cubeCoords());
-    m.add({0, 1, 2, 3, 4, 5, 6, 7}, skintest::hexFacets());
+    m.add({0, 1, 2, 3, 4, 5, 6, 7}, app::hexFacets());
     m.add({0, 1, 2, 3}, {{0, 1}, {2}, {}, {0, 1, 2}, {0, 2, 3}, {1, 3, 2}});
     m.add({4, 5, 6}, {});
     m.add({}, {});
@@ -527,7 +524,7 @@ TEST(KxTessellatedVolumeExtract, NodeIdsOutsideTheRangeThrowAndKeepThePreviousRe
     const char* message;
   };
   const Case cases[] = {
-      {"node list", std::make_shared<ListCell>(Ids{1, 2, 3, 4, 5, 6, 7, 70}, skintest::hexFacets()),
+      {"node list", std::make_shared<ListCell>(Ids{1, 2, 3, 4, 5, 6, 7, 70}, app::hexFacets()),
        "node id 70"},
       {"polygon facet of a split cell",
        std::make_shared<FacetIdsCell>(Ids{1, 2, 3, 4, 5},
@@ -537,13 +534,13 @@ TEST(KxTessellatedVolumeExtract, NodeIdsOutsideTheRangeThrowAndKeepThePreviousRe
        std::make_shared<FacetIdsCell>(Ids{1, 2, 3, 4},
                                       std::vector<Ids>{{1, 2, 3}, {1, 9, 2}, {1, 3, 4}, {2, 4, 3}}),
        "node id 9"},
-      {"below the begin id", std::make_shared<ListCell>(Ids{0, 1, 3, 4}, skintest::tetFacets()),
+      {"below the begin id", std::make_shared<ListCell>(Ids{0, 1, 3, 4}, app::tetFacets()),
        "node id 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PolyMesh m(cubeCoords());
-    m.add({1, 2, 3, 5, 6, 7}, skintest::wedgeFacets());
+    m.add({1, 2, 3, 5, 6, 7}, app::wedgeFacets());
     m.add({1, 2, 3, 5, 6, 7}, {});
     m.topology.beginNodeId = 1;
     m.topology.nullCells = {1};
@@ -584,7 +581,7 @@ TEST(KxTessellatedVolumeExtract, ConvexCellsListedInwardGivePositiveCellsOfTheSa
   for (const KbVec3d& p : cubeCoords(3)) m.geometry.coords.push_back(p);
   Ids ids;
   for (std::size_t i = 0; i < 8; ++i) ids.push_back(cube + i);
-  m.add(ids, skintest::hexFacets());
+  m.add(ids, app::hexFacets());
   m.add(
       ids,
       {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6}, {3, 6, 7}});

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
 #include "../framework/ParameterRecovery.h"
+#include "InterfaceStubs.h"
 #include "UnitCubeBlocks.h"
 #include "UnitCubeMesh.h"
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-using skintest::Ids;
+using app::Ids;
 
 // Sum over the faces' fan triangles of p0 . (p1 x p2) / 6: the enclosed volume for a closed skin
 // whose normals point out, minus it when they point in.
@@ -91,7 +91,7 @@ Kind quadraticKind(const std::string& name, std::size_t numNodes, std::size_t nu
 Kind prismKind(bool fans, bool against) {
   Kind k{std::string("pentagonal prism") + (fans ? (against ? ", fans against" : ", fans") : ""),
          {},
-         skintest::pentaPrismFacets(),
+         app::pentaPrismFacets(),
          {},
          0};
   const double pi = 3.14159265358979323846;
@@ -138,7 +138,7 @@ std::vector<Kind> kinds() {
 // One cell of each kind given, each at its own place, in one mesh.
 struct KindsMesh {
   stubs::GeometryI geometry;
-  skintest::ListTopology topology;
+  app::ListTopology topology;
   stubs::VolumeMesh mesh{geometry, topology};
   double volume = 0;
 

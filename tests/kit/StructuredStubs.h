@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace sstubs {

@@ -1,16 +1,16 @@
 // A lattice of hexahedra as an unstructured-ijk and as a hexahedron-ijk mesh, node ids from an
-// offset on, for the tests of the ijk probes and of what samples through them.
+// offset on.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-#include "../cells/StructuredStubs.h"
-#include "../framework/InterfaceStubs.h"
+#include "InterfaceStubs.h"
+#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
-namespace probefix {
+namespace app {
 
 constexpr double kLatticeStep = 0.5;
 constexpr std::size_t kLatticeOffset = 3;  // node ids start here
@@ -42,7 +42,7 @@ struct LatticeGeometry : KiGeometryI {
 // Hexahedra of the application by (i, j, k), rebuilt by resize.
 struct HexCellsIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
   std::vector<std::size_t> ids;
-  std::vector<app::HexCell> cells;
+  std::vector<HexCell> cells;
   HexCellsIjk(std::size_t i, std::size_t j, std::size_t k)
       : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk>(i, j, k) {
     resize(i, j, k);
@@ -68,7 +68,7 @@ struct HexCellsIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
                                     node(a, b + 1, c + 1)};
           ids.insert(ids.end(), n, n + 8);
         }
-    cells.assign(ni * nj * nk, app::HexCell());
+    cells.assign(ni * nj * nk, HexCell());
     for (std::size_t c = 0; c < cells.size(); ++c) cells[c].nodes = ids.data() + 8 * c;
     stamp = KxTimeStamp::getTimeStamp();
   }
@@ -89,4 +89,4 @@ struct HexLattice {
   HexLattice() { geometry.fill(3, 2, 5); }
 };
 
-}  // namespace probefix
+}  // namespace app
