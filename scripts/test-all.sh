@@ -54,10 +54,18 @@ count_tests() {
   fi
 }
 
-record() {  # name, result, start time
+record() {  # name, result, start time[, note]
   local name=$1 result=$2 seconds=$(($(date +%s) - $3))
-  summary+=("$(printf '%-12s %-6s %5d s' "$name" "$result" "$seconds")")
+  summary+=("$(printf '%-12s %-6s %5d s  %s' "$name" "$result" "$seconds" "${4:-}")")
   [[ $result == PASS ]] || status=1
+}
+
+# Sets cpu to the CPU seconds (user+sys) used so far by the finished child processes of this
+# shell (compilers and test programs included). `times` must run in this shell, not a subshell.
+cpu_now() {
+  times > "$out/.times"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } }
+             END { printf "%d", s }' "$out/.times")
 }
 
 # configure_build_test NAME [ctest wrapper ...] -- [cmake arguments ...]
@@ -81,20 +89,30 @@ configure_build_test() {
     record "$name" FAIL "$start"
     return
   fi
+  local cpu cpu_build cpu_test
+  cpu_now
+  cpu_build=$cpu
   if ! cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
     grep -E -A 12 "error|FAILED" "$dir.build.log" | head -n 120
     record "$name" FAIL "$start"
     return
   fi
+  cpu_now
+  cpu_build=$((cpu - cpu_build))
+  cpu_test=$cpu
   echo "=== $name: test"
   "${wrapper[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 3000 -j "$jobs" 2>&1 |
     tee "$dir.ctest.log"
   local rc=${PIPESTATUS[0]}
+  cpu_now
+  cpu_test=$((cpu - cpu_test))
   count_tests "$dir.ctest.log"
+  # CPU seconds of the phases: on two cores the wall time is at best about half their sum.
+  local note="CPU: build $cpu_build s, test $cpu_test s"
   if [[ $rc -eq 0 ]] && grep -q "tests passed" "$dir.ctest.log"; then
-    record "$name" PASS "$start"
+    record "$name" PASS "$start" "$note"
   else
-    record "$name" FAIL "$start"
+    record "$name" FAIL "$start" "$note"
   fi
 }
 
