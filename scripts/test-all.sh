@@ -11,6 +11,8 @@
 # The release configuration also builds the benchmarks; the asan configuration compiles them
 # once more with the peer library hidden from CMake, so that they keep building on machines
 # without it (without a library build of their own). Every build treats warnings as errors.
+# The asan, i386 and tsan configurations run each test program once for all its cases (CTest still
+# has a test per case); the summary gives the CPU seconds of each build and test.
 # Installs missing Debian packages first. Exits non-zero when any step fails.
 #
 # Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores),
@@ -35,6 +37,11 @@ bash "$root/scripts/install-deps.sh" all || {
 # Sanitizer builds are not optimised and keep only line tables: they compile about three times
 # faster than with -O1 -g, their reports still name file and line, and the tests run in minutes.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1")
+# Under the sanitizers and qemu a process start costs more than most test cases: there each test
+# program runs once for all its cases, CTest still reporting every case as a test of its own
+# (GRIDLUX_TEST_ONE_RUN, see tests/CMakeLists.txt). The release configuration keeps a process per
+# case.
+one_run=-DGRIDLUX_TEST_ONE_RUN=ON
 # The release configuration also builds the benchmarks, so that they keep compiling.
 bench=OFF
 [[ -f $root/bench/CMakeLists.txt ]] && bench=ON
@@ -164,11 +171,11 @@ for config in $configs; do
         nopeer=OFF
       fi
       configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
-        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer \
+        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer $one_run \
         -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON
       ;;
     i386)
-      configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release \
+      configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release $one_run \
         "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386-linux-gnu.cmake"
       ;;
     tsan)
@@ -177,7 +184,7 @@ for config in $configs; do
       echo "=== tsan: TBB with ThreadSanitizer"
       if GRIDLUX_JOBS=$jobs bash "$root/scripts/build-tbb-tsan.sh" "$out/tbb-tsan"; then
         configure_build_test tsan "${tsan_env[@]}" -- "${sanitizer_flags[@]}" \
-          -DGRIDLUX_SANITIZE=thread "-DTBB_DIR=$out/tbb-tsan/install/lib/cmake/TBB"
+          -DGRIDLUX_SANITIZE=thread $one_run "-DTBB_DIR=$out/tbb-tsan/install/lib/cmake/TBB"
       else
         record tsan FAIL "$start"
       fi
