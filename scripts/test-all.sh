@@ -11,6 +11,8 @@
 # The release configuration also builds the benchmarks; the asan configuration compiles them
 # once more with the peer library hidden from CMake, so that they keep building on machines
 # without it (without a library build of their own). Every build treats warnings as errors.
+# The asan, i386 and tsan configurations run each test program once for all its cases (CTest still
+# has a test per case); the summary gives the CPU seconds of each build and test.
 # Installs missing Debian packages first. Exits non-zero when any step fails.
 #
 # Environment: GRIDLUX_BUILD_DIR (default <repo>/build), GRIDLUX_JOBS (default all cores),
@@ -35,6 +37,11 @@ bash "$root/scripts/install-deps.sh" all || {
 # Sanitizer builds are not optimised and keep only line tables: they compile about three times
 # faster than with -O1 -g, their reports still name file and line, and the tests run in minutes.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1")
+# Under the sanitizers and qemu a process start costs more than most test cases: there each test
+# program runs once for all its cases, CTest still reporting every case as a test of its own
+# (GRIDLUX_TEST_ONE_RUN, see tests/CMakeLists.txt). The release configuration keeps a process per
+# case.
+one_run=-DGRIDLUX_TEST_ONE_RUN=ON
 # The release configuration also builds the benchmarks, so that they keep compiling.
 bench=OFF
 [[ -f $root/bench/CMakeLists.txt ]] && bench=ON
@@ -54,10 +61,18 @@ count_tests() {
   fi
 }
 
-record() {  # name, result, start time
+record() {  # name, result, start time[, note]
   local name=$1 result=$2 seconds=$(($(date +%s) - $3))
-  summary+=("$(printf '%-12s %-6s %5d s' "$name" "$result" "$seconds")")
+  summary+=("$(printf '%-12s %-6s %5d s  %s' "$name" "$result" "$seconds" "${4:-}")")
   [[ $result == PASS ]] || status=1
+}
+
+# Sets cpu to the CPU seconds (user+sys) used so far by the finished child processes of this
+# shell (compilers and test programs included). `times` must run in this shell, not a subshell.
+cpu_now() {
+  times > "$out/.times"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } }
+             END { printf "%d", s }' "$out/.times")
 }
 
 # configure_build_test NAME [ctest wrapper ...] -- [cmake arguments ...]
@@ -81,20 +96,30 @@ configure_build_test() {
     record "$name" FAIL "$start"
     return
   fi
+  local cpu cpu_build cpu_test
+  cpu_now
+  cpu_build=$cpu
   if ! cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
     grep -E -A 12 "error|FAILED" "$dir.build.log" | head -n 120
     record "$name" FAIL "$start"
     return
   fi
+  cpu_now
+  cpu_build=$((cpu - cpu_build))
+  cpu_test=$cpu
   echo "=== $name: test"
   "${wrapper[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 3000 -j "$jobs" 2>&1 |
     tee "$dir.ctest.log"
   local rc=${PIPESTATUS[0]}
+  cpu_now
+  cpu_test=$((cpu - cpu_test))
   count_tests "$dir.ctest.log"
+  # CPU seconds of the phases: on two cores the wall time is at best about half their sum.
+  local note="CPU: build $cpu_build s, test $cpu_test s"
   if [[ $rc -eq 0 ]] && grep -q "tests passed" "$dir.ctest.log"; then
-    record "$name" PASS "$start"
+    record "$name" PASS "$start" "$note"
   else
-    record "$name" FAIL "$start"
+    record "$name" FAIL "$start" "$note"
   fi
 }
 
@@ -146,11 +171,11 @@ for config in $configs; do
         nopeer=OFF
       fi
       configure_build_test asan "${asan_env[@]}" -- "${sanitizer_flags[@]}" \
-        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer \
+        "-DGRIDLUX_SANITIZE=address;undefined" -DGRIDLUX_BUILD_BENCH=$nopeer $one_run \
         -DCMAKE_DISABLE_FIND_PACKAGE_VTK=ON
       ;;
     i386)
-      configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release \
+      configure_build_test i386 -- -DCMAKE_BUILD_TYPE=Release $one_run \
         "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/i386-linux-gnu.cmake"
       ;;
     tsan)
@@ -159,7 +184,7 @@ for config in $configs; do
       echo "=== tsan: TBB with ThreadSanitizer"
       if GRIDLUX_JOBS=$jobs bash "$root/scripts/build-tbb-tsan.sh" "$out/tbb-tsan"; then
         configure_build_test tsan "${tsan_env[@]}" -- "${sanitizer_flags[@]}" \
-          -DGRIDLUX_SANITIZE=thread "-DTBB_DIR=$out/tbb-tsan/install/lib/cmake/TBB"
+          -DGRIDLUX_SANITIZE=thread $one_run "-DTBB_DIR=$out/tbb-tsan/install/lib/cmake/TBB"
       else
         record tsan FAIL "$start"
       fi
