@@ -439,6 +439,38 @@ for (const Step& s : steps) {
 }
 }
 
+// A rebuild that throws while sampling closes its callback pair and forgets the record: the last
+// good request, asked again, is rebuilt rather than answered with the emptied result.
+TEST(KxGridPlaneSliceExtract, SamplingThrowClosesCallbacksAndForgetsTheRecord) {
+  auto mesh = app::makeHexMesh(3);
+  bool fail = false;
+  int accepted = 0;
+  // Past the 27 cells a single query may try, so only the sampling throws.
+  app::CellFilter filter([&](std::size_t) {
+    if (fail && ++accepted > 30) throw std::runtime_error("filter");
+    return true;
+  });
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh, false));
+  Recorder rec;
+  x->setExtractorCallback(&rec);
+  const KbVec3d n(0, 0, 1);
+  const std::size_t cells = full(x->extractGridPlaneSlice(n, 0.5, 0.1, &filter)).getNumCellsI();
+  ASSERT_GT(cells, 0u);
+  rec.take();
+  fail = true;
+  EXPECT_THROW(x->extractGridPlaneSlice(n, 0.6, 0.1, &filter), std::runtime_error);
+  EXPECT_EQ(rec.take(), celltest::pair(true, true, false));
+  fail = false;
+  const Result& m = full(x->extractGridPlaneSlice(n, 0.5, 0.1, &filter));
+  EXPECT_EQ(rec.take(), celltest::pair(true, true, false));
+  EXPECT_EQ(m.getNumCellsI(), cells);
+  EXPECT_EQ(dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+                .getNodeCells()
+                .size(),
+            (cells + 1) * (cells + 1));
+}
+
 // Serial and parallel samplings give identical grids, node cells and values, also forced
 // serial; a linear PER_NODE field is reproduced at every node with a cell, 0 elsewhere.
 TEST(KxGridPlaneSliceExtract, LinearFieldsExactAndSerialEqualsParallel) {
