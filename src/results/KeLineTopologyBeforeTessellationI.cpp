@@ -89,21 +89,31 @@ void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
       [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
 }
 
+namespace {
+
+// The answer of ask() for cellId, asked once: known[cellId] is 0 until asked, then 1 (false) or
+// 2 (true). Ids past known are asked every time.
+template <typename Ask>
+bool askOnce(std::vector<unsigned char>& known, std::size_t cellId, Ask&& ask) {
+  if (cellId < known.size() && known[cellId] != 0) return known[cellId] == 2;
+  const bool answer = ask();
+  if (cellId < known.size()) known[cellId] = answer ? 2 : 1;
+  return answer;
+}
+
+}  // namespace
+
 void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
   reserveCells(m_edges.size());
   // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
   m_splits.assign(m_topology->getNumCells(), 0);
   auto splits = [&](std::size_t cellId) {
-    unsigned char known = cellId < m_splits.size() ? m_splits[cellId] : 0;
-    if (known != 0) return known == 2;
-    const KiVolumeCell* parent = m_topology->getCell(cellId);
-    known = 1;
-    if (parent != nullptr) {
+    return askOnce(m_splits, cellId, [&] {
+      const KiVolumeCell* parent = m_topology->getCell(cellId);
+      if (parent == nullptr) return false;
       m_scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
-      if (parent->getSubTetrahedronNodesIndex(m_scratch) > 0) known = 2;
-    }
-    if (cellId < m_splits.size()) m_splits[cellId] = known;
-    return known == 2;
+      return parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
+    });
   };
   for (const KxVCellEdge& e : m_edges) {
     if (!isLine(e)) continue;
@@ -135,16 +145,12 @@ void KeLineTopologyBeforeTessellationIFromSurface::buildCells() {
   // Whether a parent splits into sub-triangles is asked once per cell, not once per edge.
   m_splits.assign(m_topology->getNumCells(), 0);
   auto splits = [&](std::size_t cellId) {
-    unsigned char known = cellId < m_splits.size() ? m_splits[cellId] : 0;
-    if (known != 0) return known == 2;
-    const KiSurfaceCell* parent = m_topology->getCell(cellId);
-    known = 1;
-    if (parent != nullptr) {
+    return askOnce(m_splits, cellId, [&] {
+      const KiSurfaceCell* parent = m_topology->getCell(cellId);
+      if (parent == nullptr) return false;
       m_scratch.assign(std::max<std::size_t>(24, 6 * parent->getNumNodes()), 0);
-      if (parent->getSubTriangleNodesIndex(m_scratch) > 0) known = 2;
-    }
-    if (cellId < m_splits.size()) m_splits[cellId] = known;
-    return known == 2;
+      return parent->getSubTriangleNodesIndex(m_scratch) > 0;
+    });
   };
   for (const KxEdge& e : m_edges) {
     raiseEndNodeId(e.id1 + 1);
