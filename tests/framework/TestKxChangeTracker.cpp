@@ -136,10 +136,9 @@ class Extractor : public KxExtractor {
 TEST(KxExtractorUpdate, RecordsOnSuccessOnlyAndAlwaysClosesThePair) {
   Tracked t;
   Extractor extractor;
-  fwtest::RecordingCallback callback;
+  app::RecordingCallback callback;
   extractor.setExtractorCallback(&callback);
-  const std::vector<fwtest::CallbackCall> cellsPair = {{true, true, true, false},
-                                                       {false, true, true, false}};
+  const auto cellsPair = app::callPair(true, true, false);
 
   EXPECT_THROW(extractor.runUpdate(&t.tracker, KxCallbackFlags::cellsChanged(),
                                    [] { throw std::runtime_error("application"); }),
@@ -173,12 +172,11 @@ TEST(KxExtractorUpdate, CarriesADataSetOncePerStampsWithTheStatedCallback) {
     double getMax() const override { return 0; }
     double get(std::size_t) const override { return 0; }
   } input;
-  const std::vector<fwtest::CallbackCall> dataPair = {{true, false, false, true},
-                                                      {false, false, false, true}};
+  const auto dataPair = app::callPair(false, false, true);
   for (KxCarryCallback policy : {KxCarryCallback::Announce, KxCarryCallback::Silent}) {
     SCOPED_TRACE(policy == KxCarryCallback::Announce ? "announced" : "silent");
     Extractor extractor;
-    fwtest::RecordingCallback callback;
+    app::RecordingCallback callback;
     extractor.setExtractorCallback(&callback);
     KeXtractedScalarSetI<double> result("s", KiDataSet::PER_NODE);
     int fills = 0;
@@ -191,7 +189,7 @@ TEST(KxExtractorUpdate, CarriesADataSetOncePerStampsWithTheStatedCallback) {
     extractor.carryDataSet(result, input, 10, policy, fill);
     EXPECT_EQ(fills, 1);
     EXPECT_TRUE(result.matchesInputStamps(10, input.stamp));
-    const std::vector<fwtest::CallbackCall> none;
+    const std::vector<app::RecordingCallback::Call> none;
     EXPECT_EQ(callback.calls, policy == KxCarryCallback::Announce ? dataPair : none);
 
     extractor.carryDataSet(result, input, 11, policy, fill);

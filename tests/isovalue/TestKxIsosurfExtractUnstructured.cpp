@@ -493,27 +493,27 @@ TEST(KxIsosurfExtractUnstructured, ThrowingFieldLeavesTheNextRequestRecomputing)
     Recorder rec;
     x->setExtractorCallback(&rec);
     x->extractIsosurf(0.3, field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
 
     // The signs read every node once; the cut then reads the field again and fails.
     field.goodReads = numNodes;
     EXPECT_THROW(x->extractIsosurf(0.25, field), std::runtime_error);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     EXPECT_EQ(x->getExtract().getTopology().getNumCells(), 0u);
     field.goodReads = SIZE_MAX;
     auto fresh = make(*mesh, false);
     fresh->extractIsosurf(0.25, field);
     x->extractIsosurf(0.25, field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kRebuild});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
     ASSERT_GT(x->getExtract().getTopology().getNumCells(), 0u);
     EXPECT_TRUE(isotest::snapshot(x->getExtract()) == isotest::snapshot(fresh->getExtract()));
 
     field.goodReads = 3;
     EXPECT_THROW(x->extractScalarSet(field), std::runtime_error);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kDataSet});
     field.goodReads = SIZE_MAX;
     const KiScalardSetI& carried = x->extractScalarSet(field);
-    EXPECT_EQ(rec.take(), std::vector<Flags>{kDataSet});
+    EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kDataSet});
     const KiScalardSetI& expected = fresh->extractScalarSet(field);
     ASSERT_EQ(sizeOf(carried), sizeOf(expected));
     for (std::size_t i = 0; i < sizeOf(carried); ++i) EXPECT_EQ(carried.get(i), expected.get(i));

@@ -460,10 +460,10 @@ TEST(KxGridPlaneSliceExtract, SamplingThrowClosesCallbacksAndForgetsTheRecord) {
   rec.take();
   fail = true;
   EXPECT_THROW(x->extractGridPlaneSlice(n, 0.6, 0.1, &filter), std::runtime_error);
-  EXPECT_EQ(rec.take(), celltest::pair(true, true, false));
+  EXPECT_EQ(rec.take(), app::callPair(true, true, false));
   fail = false;
   const Result& m = full(x->extractGridPlaneSlice(n, 0.5, 0.1, &filter));
-  EXPECT_EQ(rec.take(), celltest::pair(true, true, false));
+  EXPECT_EQ(rec.take(), app::callPair(true, true, false));
   EXPECT_EQ(m.getNumCellsI(), cells);
   EXPECT_EQ(dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
                 .getNodeCells()

@@ -19,10 +19,10 @@ class TestSurfaceExtractor : public KxSurfaceExtractor {
       : KxSurfaceExtractor(mesh, tessellator), m_mesh(mesh) {}
 
   const KiSurfaceMeshUnstructured& extract(const KiCellFilterI* filter) {
-    beginCallback(true, true, false);
-    setTessellatorInput();
-    m_result.tessellate(*getTessellator(), m_mesh.getTopology(), filter);
-    endCallback(true, true, false);
+    runUpdate(nullptr, KxCallbackFlags::cellsChanged(), [&] {
+      setTessellatorInput();
+      m_result.tessellate(*getTessellator(), m_mesh.getTopology(), filter);
+    });
     return m_result;
   }
 
