@@ -10,10 +10,11 @@ KiPerCellToPerNodeExtractUnstructuredIjk* KiPerCellToPerNodeExtractUnstructuredI
 
 KxPerCellToPerNodeExtractUnstructuredIjk::KxPerCellToPerNodeExtractUnstructuredIjk(
     const KiVolumeMeshHexahedronIjk& mesh)
-    : m_topology(mesh.getTopology()),
-      m_view(mesh),
-      m_inner(m_view),
-      m_viewStamp(m_topology.getTimeStamp()) {}
+    : m_topology(mesh.getTopology()), m_view(mesh), m_inner(m_view) {
+  // The view is built for the topology of this moment.
+  m_viewChanges.watch(KxInput::Topology, &m_topology, KxChange::Rebuild);
+  m_viewChanges.record();
+}
 
 KxPerCellToPerNodeExtractUnstructuredIjk::~KxPerCellToPerNodeExtractUnstructuredIjk() = default;
 
@@ -22,10 +23,9 @@ void KxPerCellToPerNodeExtractUnstructuredIjk::setExtractorCallback(KiExtractorC
 }
 
 void KxPerCellToPerNodeExtractUnstructuredIjk::refreshView() {
-  const std::size_t stamp = m_topology.getTimeStamp();
-  if (stamp == m_viewStamp) return;
+  if (m_viewChanges.classify() == KxChange::None) return;
   m_view.update();
-  m_viewStamp = stamp;
+  m_viewChanges.record();
 }
 
 const KiScalardSetI& KxPerCellToPerNodeExtractUnstructuredIjk::extractScalarSet(

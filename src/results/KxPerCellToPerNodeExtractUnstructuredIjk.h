@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
+#include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiMesh.h"
@@ -33,5 +34,5 @@ class KxPerCellToPerNodeExtractUnstructuredIjk : public KiPerCellToPerNodeExtrac
   const KiHexahedronTopologyExplicitIjk& m_topology;
   KxVolumeMeshUnstructuredFromUnstIjk m_view;
   KxPerCellToPerNodeExtractUnstructured m_inner;
-  std::size_t m_viewStamp;
+  KxChangeTracker m_viewChanges;
 };
