@@ -127,8 +127,8 @@ bool KxTessellatorBaseGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVe
 
 std::size_t KxTessellatorBaseGeometry::mapParentNode(std::size_t inputId,
                                                      const KbVec3<double>& xi) {
-  KxTessellatorNodeLookup::Slot* slot = m_nodes.probe(inputId);
-  if (slot->value != KxTessellatorNodeLookup::kFree) return slot->value;
+  KxTessellatorNodeSlot* slot = m_nodes.probe(inputId);
+  if (!slot->isFree()) return slot->value;
   const std::size_t id = addNode(evaluatePoint(xi), xi, inputId);
   m_nodes.fill(slot, inputId, id);
   return id;
@@ -139,13 +139,13 @@ std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
                                                  KbVec3<double>& xm) {
   xm = (xa + xb) * 0.5;
   const std::size_t lo = std::min(a, b), hi = std::max(a, b);
-  KxTessellatorEdgeLookup::Slot* slot = m_edges.probe(lo, hi);
-  if (slot->a != KxTessellatorEdgeLookup::kFree) return slot->value;
+  KxTessellatorEdgeSlot* slot = m_edges.probe({lo, hi});
+  if (!slot->isFree()) return slot->value;
   const KbVec3<double> pa = outputCoord(a);
   const KbVec3<double> pb = outputCoord(b);
   const KbVec3<double> pm = evaluatePoint(xm);
   const std::size_t value = isEdgeLinear(pa, pb, pm) ? NO_NODE : addNode(pm, xm, NO_NODE);
-  m_edges.fill(slot, lo, hi, value);
+  m_edges.fill(slot, {lo, hi}, value);
   return value;
 }
 
@@ -154,8 +154,8 @@ const std::vector<std::size_t>& KxTessellatorBaseGeometry::mapWholeCell(const Ki
   m_ids.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t id = cell->getNodeIndex(i);
-    KxTessellatorNodeLookup::Slot* slot = m_nodes.probe(id);
-    if (slot->value == KxTessellatorNodeLookup::kFree) {
+    KxTessellatorNodeSlot* slot = m_nodes.probe(id);
+    if (slot->isFree()) {
       const std::size_t out = addNode(m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0), id);
       m_nodes.fill(slot, id, out);
       m_ids[i] = out;

@@ -25,42 +25,38 @@ class KxTessellatorLookupBase {
   }
 };
 
-// Input node id -> output node id; an output id is never SIZE_MAX, which marks a free slot.
-class KxTessellatorNodeLookup : private KxTessellatorLookupBase {
+// Open-addressing table of Slot: Slot::Key, Slot::hash(key), holds(key), isFree(), key(),
+// set(key, value) and Slot::freeSlot().
+template <typename Slot>
+class KxTessellatorLookup : private KxTessellatorLookupBase {
  public:
-  struct Slot {
-    std::size_t key;
-    std::size_t value;
-  };
+  using Key = typename Slot::Key;
 
-  KxTessellatorNodeLookup() { resize(kMinSlots); }
+  KxTessellatorLookup() { resize(kMinSlots); }
 
   void clear() {
-    for (Slot& s : m_slots) s.value = kFree;
+    for (Slot& s : m_slots) s = Slot::freeSlot();
     m_size = 0;
   }
-  // The slot holding key, or the free slot where key goes (value kFree).
-  Slot* probe(std::size_t key) {
-    std::size_t i = slotOf(static_cast<std::uint64_t>(key), m_bits);
+  // The slot holding key, or the free slot where key goes.
+  Slot* probe(const Key& key) {
+    std::size_t i = slotOf(Slot::hash(key), m_bits);
     for (;;) {
       Slot& s = m_slots[i];
-      if (s.value == kFree || s.key == key) return &s;
+      if (s.isFree() || s.holds(key)) return &s;
       i = (i + 1) & m_mask;
     }
   }
   // Fills the free slot a probe for key returned.
-  void fill(Slot* slot, std::size_t key, std::size_t value) {
-    slot->key = key;
-    slot->value = value;
+  void fill(Slot* slot, const Key& key, std::size_t value) {
+    slot->set(key, value);
     if (2 * ++m_size > m_slots.size()) grow();
   }
-
-  static constexpr std::size_t kFree = SIZE_MAX;
 
  private:
   void resize(std::size_t slots) {
     m_bits = bitsFor(slots);
-    m_slots.assign(std::size_t(1) << m_bits, Slot{0, kFree});
+    m_slots.assign(std::size_t(1) << m_bits, Slot::freeSlot());
     m_mask = m_slots.size() - 1;
   }
   void grow() {
@@ -68,7 +64,7 @@ class KxTessellatorNodeLookup : private KxTessellatorLookupBase {
     old.swap(m_slots);
     resize(4 * old.size());
     for (const Slot& s : old) {
-      if (s.value != kFree) *probe(s.key) = s;
+      if (!s.isFree()) *probe(s.key()) = s;
     }
   }
 
@@ -76,62 +72,50 @@ class KxTessellatorNodeLookup : private KxTessellatorLookupBase {
   std::size_t m_mask = 0;
   std::size_t m_size = 0;
   unsigned m_bits = 0;
+};
+
+// Input node id -> output node id; an output id is never SIZE_MAX, which marks a free slot.
+struct KxTessellatorNodeSlot {
+  using Key = std::size_t;
+  std::size_t id;
+  std::size_t value;
+
+  static std::uint64_t hash(Key key) { return static_cast<std::uint64_t>(key); }
+  static KxTessellatorNodeSlot freeSlot() { return {0, SIZE_MAX}; }
+  bool isFree() const { return value == SIZE_MAX; }
+  bool holds(Key key) const { return id == key; }
+  Key key() const { return id; }
+  void set(Key key, std::size_t v) {
+    id = key;
+    value = v;
+  }
 };
 
 // Edge (a, b) of output nodes, a < b, -> midpoint node or a "linear" mark; a free slot has
 // a == SIZE_MAX, never an output id.
-class KxTessellatorEdgeLookup : private KxTessellatorLookupBase {
- public:
-  struct Slot {
+struct KxTessellatorEdgeSlot {
+  struct Key {
     std::size_t a;
     std::size_t b;
-    std::size_t value;
   };
+  std::size_t a;
+  std::size_t b;
+  std::size_t value;
 
-  KxTessellatorEdgeLookup() { resize(kMinSlots); }
-
-  void clear() {
-    for (Slot& s : m_slots) s.a = kFree;
-    m_size = 0;
+  static std::uint64_t hash(const Key& key) {
+    return static_cast<std::uint64_t>(key.a) ^
+           (static_cast<std::uint64_t>(key.b) * 0xC2B2AE3D27D4EB4Full);
   }
-  // The slot holding (a, b), or the free slot where it goes (a kFree).
-  Slot* probe(std::size_t a, std::size_t b) {
-    const std::uint64_t hash =
-        static_cast<std::uint64_t>(a) ^ (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
-    std::size_t i = slotOf(hash, m_bits);
-    for (;;) {
-      Slot& s = m_slots[i];
-      if (s.a == kFree || (s.a == a && s.b == b)) return &s;
-      i = (i + 1) & m_mask;
-    }
+  static KxTessellatorEdgeSlot freeSlot() { return {SIZE_MAX, 0, 0}; }
+  bool isFree() const { return a == SIZE_MAX; }
+  bool holds(const Key& key) const { return a == key.a && b == key.b; }
+  Key key() const { return {a, b}; }
+  void set(const Key& key, std::size_t v) {
+    a = key.a;
+    b = key.b;
+    value = v;
   }
-  // Fills the free slot a probe for (a, b) returned.
-  void fill(Slot* slot, std::size_t a, std::size_t b, std::size_t value) {
-    slot->a = a;
-    slot->b = b;
-    slot->value = value;
-    if (2 * ++m_size > m_slots.size()) grow();
-  }
-
-  static constexpr std::size_t kFree = SIZE_MAX;
-
- private:
-  void resize(std::size_t slots) {
-    m_bits = bitsFor(slots);
-    m_slots.assign(std::size_t(1) << m_bits, Slot{kFree, 0, 0});
-    m_mask = m_slots.size() - 1;
-  }
-  void grow() {
-    std::vector<Slot> old;
-    old.swap(m_slots);
-    resize(4 * old.size());
-    for (const Slot& s : old) {
-      if (s.a != kFree) *probe(s.a, s.b) = s;
-    }
-  }
-
-  std::vector<Slot> m_slots;
-  std::size_t m_mask = 0;
-  std::size_t m_size = 0;
-  unsigned m_bits = 0;
 };
+
+using KxTessellatorNodeLookup = KxTessellatorLookup<KxTessellatorNodeSlot>;
+using KxTessellatorEdgeLookup = KxTessellatorLookup<KxTessellatorEdgeSlot>;
