@@ -67,13 +67,7 @@ void KxChangeTracker::record() {
   m_recorded = true;
 }
 
-double KxChangeTracker::currentValue(KxParameter name) const {
-  const Value& v = value(name);
-  return v.reals.empty() ? std::numeric_limits<double>::quiet_NaN() : v.reals.front();
-}
-
 double KxChangeTracker::recordedValue(KxParameter name) const {
-  const Value& v = value(name);
-  return v.recordedReals.empty() ? std::numeric_limits<double>::quiet_NaN()
-                                 : v.recordedReals.front();
+  const std::vector<double>& recorded = recordedValues(name);
+  return recorded.empty() ? std::numeric_limits<double>::quiet_NaN() : recorded.front();
 }

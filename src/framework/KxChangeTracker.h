@@ -111,8 +111,7 @@ class KxChangeTracker {
   // Current stamp of role's input (SIZE_MAX when absent) and the recorded one.
   std::size_t currentStamp(KxInput role) const;
   std::size_t recordedStamp(KxInput role) const { return slot(role).recorded; }
-  // The first value of a parameter's request and of its record (NaN when it has none).
-  double currentValue(KxParameter name) const;
+  // The first recorded value of a parameter (NaN when it has none).
   double recordedValue(KxParameter name) const;
   // The recorded ids of a parameter (empty when it has none).
   const std::vector<std::size_t>& recordedIds(KxParameter name) const {
