@@ -103,6 +103,24 @@ bool askOnce(std::vector<unsigned char>& known, std::size_t cellId, Ask&& ask) {
 
 }  // namespace
 
+template <typename Topology, typename MakeCurved>
+void KeLineTopologyBeforeTessellationI::appendEdgeCell(const Topology* topology, std::size_t parent,
+                                                       std::size_t a, std::size_t b, bool splits,
+                                                       MakeCurved&& makeCurved) {
+  raiseEndNodeId(b + 1);
+  if (splits) {
+    auto cell = makeCurved();
+    if (cell->isValid()) {
+      if (const KiCell* parentCell = topology->getCell(parent)) {
+        raiseEndNodeId(endOf(*parentCell));
+      }
+      appendCell(std::move(cell));
+      return;
+    }
+  }
+  appendStraightCell(topology, parent, a, b);
+}
+
 void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
   reserveCells(m_edges.size());
   // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
@@ -117,17 +135,10 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
   };
   for (const KxVCellEdge& e : m_edges) {
     if (!isLine(e)) continue;
-    raiseEndNodeId(e.id1 + 1);
-    if (splits(e.value)) {
-      auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
-                                                                            e.facet, e.id0, e.id1);
-      if (cell->isValid()) {
-        if (const KiCell* parent = m_topology->getCell(e.value)) raiseEndNodeId(endOf(*parent));
-        appendCell(std::move(cell));
-        continue;
-      }
-    }
-    appendStraightCell(m_topology, e.value, e.id0, e.id1);
+    appendEdgeCell(m_topology, e.value, e.id0, e.id1, splits(e.value), [&] {
+      return std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.facet,
+                                                                       e.id0, e.id1);
+    });
   }
   std::vector<unsigned char>().swap(m_splits);
 }
@@ -153,17 +164,10 @@ void KeLineTopologyBeforeTessellationIFromSurface::buildCells() {
     });
   };
   for (const KxEdge& e : m_edges) {
-    raiseEndNodeId(e.id1 + 1);
-    if (splits(e.value)) {
-      auto cell = std::make_unique<KeQLineCellBeforeTessellationFromSurface>(m_topology, e.value,
-                                                                             e.id0, e.id1);
-      if (cell->isValid()) {
-        if (const KiCell* parent = m_topology->getCell(e.value)) raiseEndNodeId(endOf(*parent));
-        appendCell(std::move(cell));
-        continue;
-      }
-    }
-    appendStraightCell(m_topology, e.value, e.id0, e.id1);
+    appendEdgeCell(m_topology, e.value, e.id0, e.id1, splits(e.value), [&] {
+      return std::make_unique<KeQLineCellBeforeTessellationFromSurface>(m_topology, e.value, e.id0,
+                                                                        e.id1);
+    });
   }
   std::vector<unsigned char>().swap(m_splits);
 }

@@ -62,6 +62,11 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
     m_straightFromSurface.emplace_back(topology, parent, a, b);
     m_cells.push_back(&m_straightFromSurface.back());
   }
+  // The cell of edge (a, b) of parent: the curved cell makeCurved() builds when the parent splits
+  // and that cell is valid (the end node id then covers the parent's nodes), else a straight one.
+  template <typename Topology, typename MakeCurved>
+  void appendEdgeCell(const Topology* topology, std::size_t parent, std::size_t a, std::size_t b,
+                      bool splits, MakeCurved&& makeCurved);
   void reserveCells(std::size_t n) { m_cells.reserve(m_cells.size() + n); }
   void raiseEndNodeId(std::size_t endNodeId) {
     if (endNodeId > m_endNodeId) m_endNodeId = endNodeId;
