@@ -1,8 +1,8 @@
 // Clip line of structured surface meshes and its factories.
 #include "isovalue/KxClipLineExtractIj.h"
 
-#include "cells/KxCellFilterIFromIj.h"
-#include "cells/KxDataSetIFromIj.h"
+#include "structured/KxCellFilterIFromIj.h"
+#include "structured/KxDataSetIFromIj.h"
 
 KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
                                                          KiTessellator*) {

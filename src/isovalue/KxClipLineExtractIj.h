@@ -4,7 +4,7 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KiClipLineExtractIj.h"
 #include "isovalue/KxClipLineExtractUnstructured.h"
-#include "isovalue/KxMeshIjViewKeeper.h"
+#include "structured/KxMeshIjViewKeeper.h"
 
 // Keeps the quadrangle view up to date with the mesh and hands (i, j) filters and sets to the
 // inner clip line through views made for one call. Callbacks come from the inner extractor.

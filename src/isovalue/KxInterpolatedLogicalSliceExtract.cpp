@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "cells/KxDataSetIFromIjk.h"
-#include "cells/KxGeometryIFromVolumeRectilinear.h"
-#include "cells/KxGeometryIFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
+#include "structured/KxDataSetIFromIjk.h"
+#include "structured/KxGeometryIFromVolumeRectilinear.h"
+#include "structured/KxGeometryIFromVolumeRegular.h"
 
 namespace {
 

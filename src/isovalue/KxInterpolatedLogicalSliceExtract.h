@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxGeometryIFromIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiInterpolatedLogicalSliceExtract.h"
 #include "gridlux/KxIjkToI.h"
 #include "isovalue/KeIsosurfaceMesh.h"
+#include "structured/KxGeometryIFromIjk.h"
 
 // The layer of cells and the fraction across it that a slice request names.
 struct KxFractionalSliceLayer {

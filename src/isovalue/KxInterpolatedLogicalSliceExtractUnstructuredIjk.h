@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxVolumeTopologyExplicitIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 #include "gridlux/KxIjkToI.h"
 #include "isovalue/KxIsosurfExtractUnstructuredIjk.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 // The slice is the isosurface, at the fraction, of a per-node field holding each layer cell's
 // iso-parametric coordinate along the axis, over the layer's cells only. Field and layer filter

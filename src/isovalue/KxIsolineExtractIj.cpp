@@ -1,8 +1,8 @@
 // Isolines of structured surface meshes and their factories.
 #include "isovalue/KxIsolineExtractIj.h"
 
-#include "cells/KxCellFilterIFromIj.h"
-#include "cells/KxDataSetIFromIj.h"
+#include "structured/KxCellFilterIFromIj.h"
+#include "structured/KxDataSetIFromIj.h"
 
 KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool) {
   return new KxIsolineExtractRegular(mesh);

@@ -6,7 +6,7 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KiIsolineExtractIj.h"
 #include "isovalue/KxIsolineExtractUnstructured.h"
-#include "isovalue/KxMeshIjViewKeeper.h"
+#include "structured/KxMeshIjViewKeeper.h"
 
 // Keeps the quadrangle view up to date with the mesh and hands (i, j) filters and sets to the
 // inner extractor through views made for one call. Callbacks come from the inner extractor.

@@ -1,12 +1,12 @@
 // Isosurfaces of regular, rectilinear and curvilinear volume meshes through an unstructured view.
 #pragma once
 
-#include "cells/KxCellFilterIFromIjk.h"
-#include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiIsosurfExtractIjk.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
-#include "isovalue/KxMeshIjkViewKeeper.h"
+#include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxDataSetIFromIjk.h"
+#include "structured/KxMeshIjkViewKeeper.h"
 
 // The inner unstructured extractor (serial, no tessellator) cuts the view; ijk sets and filters
 // reach it through views that live for one call. Mesh is one of the three structured volume

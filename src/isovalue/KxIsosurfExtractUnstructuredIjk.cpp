@@ -1,9 +1,9 @@
 // Isosurfaces of unstructured-ijk and hexahedron-ijk volume meshes.
 #include "isovalue/KxIsosurfExtractUnstructuredIjk.h"
 
-#include "cells/KxCellFilterIFromIjk.h"
-#include "cells/KxDataSetIFromIjk.h"
-#include "isovalue/KxBindingCheck.h"
+#include "structured/KxBindingCheck.h"
+#include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxDataSetIFromIjk.h"
 
 // The parallel flag and the tessellator are ignored, as for the structured meshes.
 

@@ -4,7 +4,7 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KiIsosurfExtractUnstructuredIjk.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
-#include "isovalue/KxMeshIjkViewKeeper.h"
+#include "structured/KxMeshIjkViewKeeper.h"
 
 // The inner unstructured extractor (serial, no tessellator) cuts the view, whose node ids are the
 // mesh's own; the field is passed on unchanged, ijk filters and per-cell ijk sets through views

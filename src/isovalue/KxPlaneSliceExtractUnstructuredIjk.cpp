@@ -1,7 +1,7 @@
 // Plane slices of unstructured-ijk and hexahedron-ijk volume meshes.
 #include "isovalue/KxPlaneSliceExtractUnstructuredIjk.h"
 
-#include "isovalue/KxBindingCheck.h"
+#include "structured/KxBindingCheck.h"
 
 // The parallel flag and the tessellator are ignored, as for the structured meshes.
 

@@ -1,8 +1,8 @@
 // The shape slice of a structured or ijk volume mesh.
 #include "isovalue/KxShapeSliceIjkAdaptor.h"
 
-#include "cells/KxCellFilterIFromIjk.h"
-#include "cells/KxDataSetIFromIjk.h"
+#include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxDataSetIFromIjk.h"
 
 const KiSurfaceMeshUnstructured& KxShapeSliceIjkAdaptor::extract(
     const KxShapeFunctor& functor, const KiCellFilterIjk* cellFilter) {

@@ -6,8 +6,8 @@
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiExtractorCallback.h"
 #include "gridlux/KiMesh.h"
-#include "isovalue/KxMeshIjkViewKeeper.h"
 #include "isovalue/KxShapeSliceExtractUnstructured.h"
+#include "structured/KxMeshIjkViewKeeper.h"
 
 // Keeps the view up to date with the mesh (borrowed) and presents ijk filters and sets to the
 // inner slice, which runs serially without a tessellator, through views that live for one call.

@@ -1,7 +1,7 @@
 // Sphere slices of structured and hexahedron-ijk volume meshes.
 #include "isovalue/KxSphereSliceExtractIjk.h"
 
-#include "isovalue/KxBindingCheck.h"
+#include "structured/KxBindingCheck.h"
 
 // The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
 // so the slice runs serially, and the result is the polygons before tessellation.

@@ -6,7 +6,7 @@
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
 #include "probe/KxCellBbox.h"
-#include "probe/KxCellNodeIdCheck.h"
+#include "structured/KxCellNodeIdCheck.h"
 
 template <typename T>
 class KxCellBboxUnstructured : public virtual KxCellBbox<T> {

@@ -1,10 +1,10 @@
 // Cell octrees of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellOctreeIjk.h"
 
-#include "cells/KxGeometryIFromIjk.h"
-#include "cells/KxVolumeTopologyExplicitIjk.h"
 #include "framework/KxGridCounts.h"
 #include "probe/KxCellBboxIjk.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 std::size_t KxCellOctreeIjk::getNumCells() const {
   return m_topologyIjk->getNumCellsK() * m_topologyIjk->getNumCellsJ() *

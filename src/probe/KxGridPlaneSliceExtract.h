@@ -22,11 +22,11 @@
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiPointProbeValues.h"
-#include "isovalue/KxBindingCheck.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
 #include "probe/KxProbeCells.h"
 #include "probe/KxUndefinedId.h"
+#include "structured/KxBindingCheck.h"
 
 // The size of a square grid of N x N cells over a diagonal D with spacing |step|.
 struct KxGridPlaneSize {

@@ -1,11 +1,11 @@
 // The process-wide per-mesh caches of the probes.
 #pragma once
 
-#include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
 #include "gridlux/KiMesh.h"
 #include "probe/KxCellOctreeIjk.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
 #include "probe/KxPerMeshCache.h"
+#include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
 // Each cache has its own lock; no code holds two of them at once. A holder of an unstructured-ijk
 // mesh acquires the view from unstructuredIjk, then the view's octree from unstructured (keyed by

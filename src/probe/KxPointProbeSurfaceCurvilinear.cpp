@@ -1,10 +1,10 @@
 // Point probe of curvilinear surface meshes.
 #include "probe/KxPointProbeSurfaceCurvilinear.h"
 
-#include "cells/KxCellFilterIFromIj.h"
-#include "cells/KxSurfaceTopologyExplicitIFromIj.h"
 #include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
+#include "structured/KxCellFilterIFromIj.h"
+#include "structured/KxSurfaceTopologyExplicitIFromIj.h"
 
 namespace {
 struct KxAcceptAllIj : KiCellFilterIj {

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "probe/KxPointProbeIj.h"
 #include "probe/KxPointProbeSurfaceUnstructured.h"
+#include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 
 // Cell (i, j) is quadrangle i + j ni of the view, searched linearly by an embedded surface probe
 // (previous cell first). The view follows the mesh's counts: it is updated before a query whenever

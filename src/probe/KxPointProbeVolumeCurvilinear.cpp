@@ -1,10 +1,10 @@
 // Point probe of curvilinear volume meshes.
 #include "probe/KxPointProbeVolumeCurvilinear.h"
 
-#include "cells/KxGeometryIFromIjk.h"
-#include "cells/KxVolumeTopologyExplicitIjk.h"
 #include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh)
     : m_mesh(&mesh), m_octree(KxPerMeshCaches::curvilinear(), mesh) {}

@@ -2,9 +2,9 @@
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
 
 #include "framework/KxNodeIdRange.h"
-#include "probe/KxCellNodeIdCheck.h"
 #include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
+#include "structured/KxCellNodeIdCheck.h"
 
 KxPointProbeVolumeHexahedronIjk::KxPointProbeVolumeHexahedronIjk(
     const KiVolumeMeshHexahedronIjk& mesh)

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "cells/KxVolumeMeshHexahedronIjk.h"
 #include "probe/KxPerMeshCaches.h"
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
+#include "structured/KxVolumeMeshHexahedronIjk.h"
 
 // The unstructured-ijk probe without view or inner probe: its mesh field is an adaptor of the
 // probe's own, whose getCell refills one hexahedron per probe. Weights are the eight weights of

@@ -3,10 +3,10 @@
 
 #include <mutex>
 
-#include "cells/KxCellFilterIFromIjk.h"
-#include "cells/KxVolumeTopologyExplicitIFromIjk.h"
 #include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
+#include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxVolumeTopologyExplicitIFromIjk.h"
 
 namespace {
 // Serialises the updates of shared views after a change of counts.

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "cells/KxGeometryIFromIjk.h"
-#include "cells/KxGeometryIFromVolumeRectilinear.h"
-#include "cells/KxVolumeTopologyExplicitIjk.h"
 #include "probe/KxPointProbeVolumeCurvilinear.h"
 #include "probe/KxPointProbeVolumeRectilinear.h"
 #include "probe/KxPointProbeVolumeRegular.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxGeometryIFromVolumeRectilinear.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 KiStreamlineExtractIjk* KiStreamlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
                                                                bool) {

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxVolumeMeshHexahedronIjk.h"
 #include "gridlux/KiStreamlineExtractUnstructuredIjk.h"
-#include "isovalue/KxBindingCheck.h"
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
 #include "probe/KxStreamlineExtractBase.h"
 #include "probe/KxStreamlineExtractIjk.h"
+#include "structured/KxBindingCheck.h"
+#include "structured/KxVolumeMeshHexahedronIjk.h"
 
 class KxStreamlineExtractUnstructuredIjk
     : public virtual KiStreamlineExtractUnstructuredIjk,

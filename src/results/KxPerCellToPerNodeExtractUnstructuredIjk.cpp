@@ -1,7 +1,7 @@
 // Per-cell-to-per-node conversion of hexahedron-ijk meshes through an unstructured view.
 #include "results/KxPerCellToPerNodeExtractUnstructuredIjk.h"
 
-#include "cells/KxDataSetIFromIjk.h"
+#include "structured/KxDataSetIFromIjk.h"
 
 KiPerCellToPerNodeExtractUnstructuredIjk* KiPerCellToPerNodeExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshHexahedronIjk& mesh, bool) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-#include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiDataSet.h"
@@ -11,6 +10,7 @@
 #include "gridlux/KiPerCellToPerNodeExtractUnstructuredIjk.h"
 #include "gridlux/KiTopology.h"
 #include "results/KxPerCellToPerNodeExtractUnstructured.h"
+#include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
 // The embedded unstructured extractor does the work and reports to the callback; this object's
 // own callback is never called. The view is updated whenever the topology stamp differs from

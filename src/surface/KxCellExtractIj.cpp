@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "cells/KxCellFilterIFromIj.h"
-#include "cells/KxDataSetIFromIj.h"
+#include "structured/KxCellFilterIFromIj.h"
+#include "structured/KxDataSetIFromIj.h"
 #include "surface/KxCellExtractSurfaceUnstructured.h"
 
 KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,

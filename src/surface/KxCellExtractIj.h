@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiCellExtractIj.h"
+#include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "surface/KxCellExtractUnstructured.h"
 
 // The two-index twin of KxCellExtractIjk: a quadrangle view of the mesh and an inner surface

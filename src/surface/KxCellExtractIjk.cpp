@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "cells/KxCellFilterIFromIjk.h"
-#include "cells/KxDataSetIFromIjk.h"
+#include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxDataSetIFromIjk.h"
 #include "surface/KxCellExtractVolumeUnstructured.h"
 
 KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxVolumeMeshUnstructuredFromMeshIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiCellExtractIjk.h"
+#include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 #include "surface/KxCellExtractUnstructured.h"
 
 // Owns a view of the mesh by one cell id and an inner engine on that view, which holds the

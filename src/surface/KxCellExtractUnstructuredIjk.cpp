@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "isovalue/KxBindingCheck.h"
+#include "structured/KxBindingCheck.h"
 
 KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshUnstructuredIjk& mesh, bool, KiTessellator* tessellator) {

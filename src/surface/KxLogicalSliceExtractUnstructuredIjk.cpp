@@ -1,12 +1,12 @@
 // Logical slices of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
-#include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
-#include "isovalue/KxBindingCheck.h"
-#include "probe/KxCellNodeIdCheck.h"
+#include "structured/KxBindingCheck.h"
+#include "structured/KxCellNodeIdCheck.h"
+#include "structured/KxDataSetIFromIjk.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(

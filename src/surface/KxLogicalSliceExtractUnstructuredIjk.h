@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxVolumeMeshHexahedronIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KiLogicalSliceExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
+#include "structured/KxVolumeMeshHexahedronIjk.h"
 #include "surface/KxFaceList.h"
 
 // The slice of an unstructured-ijk mesh: the facet of each accepted cell of the layer whose nodes

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxDeadCellFilter.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KeXtractedDataSetIjk.h"
-#include "isovalue/KxBindingCheck.h"
+#include "structured/KxBindingCheck.h"
+#include "structured/KxDataSetIFromIjk.h"
 #include "surface/KxOutlineSetFill.h"
 #include "surface/KxSkinExtractUnstructuredIjk.h"
 

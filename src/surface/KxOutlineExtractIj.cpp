@@ -1,10 +1,10 @@
 // Outlines of regular, rectilinear and curvilinear surface meshes.
 #include "surface/KxOutlineExtractIj.h"
 
-#include "cells/KxDataSetIFromIj.h"
-#include "cells/KxGeometryIFromSurfaceRectilinear.h"
-#include "cells/KxGeometryIFromSurfaceRegular.h"
 #include "framework/KxGridCounts.h"
+#include "structured/KxDataSetIFromIj.h"
+#include "structured/KxGeometryIFromSurfaceRectilinear.h"
+#include "structured/KxGeometryIFromSurfaceRegular.h"
 #include "surface/KxOutlineSetFill.h"
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,

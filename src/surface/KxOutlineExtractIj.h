@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <memory>
 
-#include "cells/KxGeometryIFromIj.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "gridlux/KiOutlineExtractIj.h"
+#include "structured/KxGeometryIFromIj.h"
 
 // Lines over copies of the grid nodes i + j (ni + 1); each line cell records the cell i + j ni
 // it was taken from. Without filter and dead cells the four sides are polylines (j = 0, j = nj,

@@ -1,12 +1,12 @@
 // Outlines of regular, rectilinear and curvilinear volume meshes.
 #include "surface/KxOutlineExtractIjk.h"
 
-#include "cells/KxDataSetIFromIjk.h"
-#include "cells/KxGeometryIFromIjk.h"
-#include "cells/KxGeometryIjkFromVolumeRectilinear.h"
-#include "cells/KxGeometryIjkFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
+#include "structured/KxDataSetIFromIjk.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxGeometryIjkFromVolumeRectilinear.h"
+#include "structured/KxGeometryIjkFromVolumeRegular.h"
 #include "surface/KxOutlineSetFill.h"
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <memory>
 
-#include "cells/KxGeometryIjkAdaptor.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "gridlux/KiOutlineExtractIjk.h"
+#include "structured/KxGeometryIjkAdaptor.h"
 
 // Lines over copies of the lattice nodes i + j (ni + 1) + k (ni + 1)(nj + 1); each line cell
 // records the cell i + j ni + k ni nj it was taken from. Without filter and dead cells the twelve

@@ -1,11 +1,11 @@
 // Skins of regular, rectilinear and curvilinear volume meshes.
 #include "surface/KxSkinExtractIjk.h"
 
-#include "cells/KxDataSetIFromIjk.h"
-#include "cells/KxGeometryIjkFromVolumeRectilinear.h"
-#include "cells/KxGeometryIjkFromVolumeRegular.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
+#include "structured/KxDataSetIFromIjk.h"
+#include "structured/KxGeometryIjkFromVolumeRectilinear.h"
+#include "structured/KxGeometryIjkFromVolumeRegular.h"
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
                                                    KiTessellator*) {

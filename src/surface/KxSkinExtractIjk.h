@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <memory>
 
-#include "cells/KxGeometryIjkAdaptor.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KeSkinMesh.h"
 #include "gridlux/KiSkinExtractIjk.h"
+#include "structured/KxGeometryIjkAdaptor.h"
 
 // The skin of a block of ni x nj x nk hexahedra over the lattice nodes i + j (ni + 1) + k (ni +
 // 1)(nj + 1). Every face gets four nodes of its own (4q to 4q + 3 for face q); the skin also

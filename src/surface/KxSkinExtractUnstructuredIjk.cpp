@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/KxNodeIdRange.h"
-#include "probe/KxCellNodeIdCheck.h"
+#include "structured/KxCellNodeIdCheck.h"
 
 namespace {
 

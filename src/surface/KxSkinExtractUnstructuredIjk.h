@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "cells/KxVolumeMeshHexahedronIjk.h"
+#include "structured/KxVolumeMeshHexahedronIjk.h"
 #include "surface/KxFaceList.h"
 #include "surface/KxSkinExtractUnstructuredIjkBase.h"
 

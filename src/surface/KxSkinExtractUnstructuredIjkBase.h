@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <memory>
 
-#include "cells/KxDataSetIFromIjk.h"
 #include "framework/KxChangeTracker.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxExtractor.h"
 #include "framework/KxGridCounts.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
-#include "isovalue/KxBindingCheck.h"
 #include "results/KeSurfaceMeshUnstructured.h"
+#include "structured/KxBindingCheck.h"
+#include "structured/KxDataSetIFromIjk.h"
 
 // Owns the result and the change tracker of the mesh; extractSkin wraps the filter for dead cells
 // for one call and hands it to updateSkin, the derived class's change test and rebuild. The ijk

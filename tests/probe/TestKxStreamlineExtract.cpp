@@ -15,14 +15,14 @@
 #include "InterfaceStubs.h"
 #include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
-#include "cells/KxSurfaceMeshUnstructuredFromMeshIj.h"
-#include "cells/KxVolumeMeshHexahedronIjk.h"
 #include "gridlux/KiStreamlineExtractIjk.h"
 #include "gridlux/KiStreamlineExtractUnstructured.h"
 #include "gridlux/KiStreamlineExtractUnstructuredIjk.h"
 #include "gridlux/KxExtractError.h"
 #include "gridlux/KxQuadrangleCellImplicit.h"
 #include "probe/KxStreamlineExtractIjk.h"
+#include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
+#include "structured/KxVolumeMeshHexahedronIjk.h"
 
 namespace {
 

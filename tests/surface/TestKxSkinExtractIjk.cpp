@@ -7,8 +7,8 @@
 
 #include "IjkSkinTestMeshes.h"
 #include "RecordingCallback.h"
-#include "cells/KxGeometryIjkFromVolumeRectilinear.h"
 #include "gridlux/KiSkinExtractIjk.h"
+#include "structured/KxGeometryIjkFromVolumeRectilinear.h"
 #include "surface/KxSkinExtractIjk.h"
 
 namespace {

@@ -1,0 +1,26 @@
+// Regular volume geometry seen through one node id.
+#include "structured/KxGeometryIFromVolumeRegular.h"
+
+KxGeometryIFromVolumeRegular::KxGeometryIFromVolumeRegular(const KiGeometryRegular& geometry,
+                                                           std::size_t ni, std::size_t nj,
+                                                           std::size_t nk)
+    : KxGeometryIFromIjk(static_cast<const KiGeometry&>(geometry), ni, nj, nk),
+      m_grid(geometry, ni, nj, nk) {}
+
+KxGeometryIFromVolumeRegular::KxGeometryIFromVolumeRegular(
+    const KxGeometryIFromVolumeRegular& other)
+    : KiGeometry(other),
+      KiGeometryIjk(other),
+      KiGeometryI(other),
+      KxGeometryIFromIjk(other),
+      m_grid(other.m_grid) {}
+
+void KxGeometryIFromVolumeRegular::update(std::size_t ni, std::size_t nj, std::size_t nk) {
+  KxGeometryIFromIjk::update(ni, nj, nk);
+  m_grid.update(ni, nj, nk);
+}
+
+KbVec3<double> KxGeometryIFromVolumeRegular::getCoord(std::size_t i, std::size_t j,
+                                                      std::size_t k) const {
+  return m_grid.getCoord(i, j, k);
+}

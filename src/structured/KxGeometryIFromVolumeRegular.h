@@ -1,0 +1,24 @@
+// Regular volume geometry seen through one node id.
+#pragma once
+
+#include <cstddef>
+
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxGeometryIjkFromVolumeRegular.h"
+
+// Coordinates from a regular grid computed at construction and by update; getCoord does not call
+// the application. One thread at a time (the grid writes a member on every getCoord).
+class KxGeometryIFromVolumeRegular : public KxGeometryIFromIjk {
+ public:
+  KxGeometryIFromVolumeRegular(const KiGeometryRegular& geometry, std::size_t ni, std::size_t nj,
+                               std::size_t nk);
+  KxGeometryIFromVolumeRegular(const KxGeometryIFromVolumeRegular& other);
+  ~KxGeometryIFromVolumeRegular() override = default;
+
+  void update(std::size_t ni, std::size_t nj, std::size_t nk) override;
+  using KxGeometryIFromIjk::getCoord;
+  KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const override;
+
+ private:
+  KxGeometryIjkFromVolumeRegular m_grid;
+};

@@ -1,0 +1,57 @@
+// Explicit ijk views of structured and hexahedron-ijk topologies.
+#include "structured/KxVolumeTopologyExplicitIjk.h"
+
+#include <algorithm>
+
+KxVolumeTopologyExplicitIjk::KxVolumeTopologyExplicitIjk(const KiTopologyIjk& topology)
+    : m_topology(topology), m_lastNodeIds{} {}
+
+KxVolumeTopologyExplicitIjk::KxVolumeTopologyExplicitIjk(const KxVolumeTopologyExplicitIjk& other)
+    : KiTopology(other),
+      KiVolumeTopologyExplicitIjk(other),
+      m_topology(other.m_topology),
+      m_cell(other.m_cell) {
+  std::copy(other.m_lastNodeIds, other.m_lastNodeIds + 8, m_lastNodeIds);
+}
+
+const KiVolumeCell* KxVolumeTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
+                                                         std::size_t k) const {
+  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
+  const std::size_t first = i + (ni + 1) * (j + k * (nj + 1));
+  const std::size_t s = (ni + 1) * (nj + 1);
+  std::size_t* n = m_lastNodeIds;
+  n[0] = first;
+  n[1] = first + 1;
+  n[2] = first + ni + 2;
+  n[3] = first + ni + 1;
+  n[4] = first + s;
+  n[5] = first + s + 1;
+  n[6] = first + s + ni + 2;
+  n[7] = first + s + ni + 1;
+  m_cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  return &m_cell;
+}
+
+std::size_t KxVolumeTopologyExplicitIjk::getEndNodeId() const {
+  return (m_topology.getNumCellsI() + 1) * (m_topology.getNumCellsJ() + 1) *
+         (m_topology.getNumCellsK() + 1);
+}
+
+KxHexahedronTopologyExplicitIjk::KxHexahedronTopologyExplicitIjk(
+    const KiHexahedronTopologyExplicitIjk& topology)
+    : m_topology(topology) {}
+
+KxHexahedronTopologyExplicitIjk::KxHexahedronTopologyExplicitIjk(
+    const KxHexahedronTopologyExplicitIjk& other)
+    : KiTopology(other),
+      KiVolumeTopologyExplicitIjk(other),
+      m_topology(other.m_topology),
+      m_cell(other.m_cell) {}
+
+const KxHexahedronCell* KxHexahedronTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
+                                                                 std::size_t k) const {
+  std::size_t n[8] = {};
+  m_topology.getCellNodeIds(i, j, k, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  m_cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  return &m_cell;
+}
