@@ -26,14 +26,15 @@ for dir in "$src"/*/; do
     status=1
     continue
   fi
-  while IFS= read -r line; do
-    file=${line%%:*}
-    target=$(sed -E 's/.*#include "([a-z]+)\/.*/\1/' <<< "$line")
-    [[ $target == "$folder" || $target == gridlux ]] && continue
-    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
-      echo "check-floors: ${file#"$src"/} includes $target/, above its floor"
-      status=1
-    fi
-  done < <(grep -rHE '^#include "[a-z]+/' "$dir")
+  # file:#include "target/...": report the targets outside the folder, gridlux/ and the floors below.
+  bad=$(grep -rHoE '^#include "[a-z]+/' "$dir" |
+    awk -F'"' -v ok=" $folder gridlux ${allowed[$folder]} " -v src="$src/" '{
+      target = $2; sub(/\/$/, "", target); file = $1; sub(/:#include $/, "", file); sub(src, "", file)
+      if (index(ok, " " target " ") == 0) print "check-floors: " file " includes " target "/, above its floor"
+    }')
+  if [[ -n $bad ]]; then
+    echo "$bad"
+    status=1
+  fi
 done
 exit $status
