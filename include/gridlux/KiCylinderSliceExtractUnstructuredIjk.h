@@ -19,8 +19,12 @@
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
 ///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell), or get,
 ///   getBinding, getName and getTimeStamp by node id (per node).
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: with `parallel`, the topology's counts, isDead (i, j, k) and getCell (i, j, k) or
+///   getCellNodeIds, each cell's getNumNodes and getNodeIndex, the geometry's getCoord, the cell
+///   filter's acceptCell (i, j, k) and the data sets' get are called from several threads at once;
+///   otherwise every call comes from the calling thread. getCell may return one object per thread
+///   (one in all for a serial extraction), refilled by every call. `parallel` is honoured, the
+///   result identical to the serial one; the tessellator is ignored: the result is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -36,6 +40,7 @@ class GRIDLUX_API KiCylinderSliceExtractUnstructuredIjk : public virtual KiCylin
 
   /// A new extractor on mesh (borrowed, must outlive it), owned by the caller. There is no
   /// factory for unstructured-ijk meshes.
+  /// @param parallel run on the module's threads; the result is identical to the serial one.
   static KiCylinderSliceExtractUnstructuredIjk* getNewInstance(
       const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator* tessellator = nullptr);
 

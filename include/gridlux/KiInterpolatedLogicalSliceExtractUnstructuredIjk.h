@@ -19,7 +19,7 @@
 ///
 /// Data sets: (i, j, k) sets must be bound per cell, sets by node id per node; any other binding
 /// writes "Extraction of dataset of type <type> must have a binding <binding>" and a line end to
-/// standard output and throws KxExtractError, changing nothing. The parallel flag is ignored.
+/// standard output and throws KxExtractError, changing nothing. The parallel flag is honoured.
 /// One application thread at a time.
 ///
 /// What the application provides:
@@ -34,8 +34,12 @@
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
 ///   getTimeStamp); for the data sets, their get (i, j, k), getBinding, getName and
 ///   getTimeStamp (per cell), or by node id (per node).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` is ignored: the extraction is serial.
+/// - Threads: the layer's field and filter are built on the calling thread. With `parallel`, the
+///   isosurface of the layer then calls the topology's counts, isDead (i, j, k) and getCell (i, j,
+///   k) or getCellNodeIds, each cell's getNumNodes and getNodeIndex, the geometry's getCoord and
+///   the data sets' get from several threads at once; otherwise every call comes from the calling
+///   thread. getCell may return one object per thread (one in all for a serial extraction),
+///   refilled by every call. `parallel` is honoured, the result identical to the serial one.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -53,6 +57,7 @@ class GRIDLUX_API KiInterpolatedLogicalSliceExtractUnstructuredIjk
   ~KiInterpolatedLogicalSliceExtractUnstructuredIjk() override = default;
 
   /// A new extractor on mesh (borrowed, must outlive it), owned by the caller.
+  /// @param parallel run on the module's threads; the result is identical to the serial one.
   static KiInterpolatedLogicalSliceExtractUnstructuredIjk* getNewInstance(
       const KiVolumeMeshUnstructuredIjk& mesh, bool parallel);
   /// @copydoc getNewInstance(const KiVolumeMeshUnstructuredIjk&, bool)

@@ -14,8 +14,8 @@ class KiTessellator;
 ///
 /// Cell (i, j, k) is the result cells' parent cell i + j ni + k ni nj; node ids are the mesh's
 /// own. The result, caching and callbacks are those of the unstructured isosurface of the same
-/// cells. Always serial and never tessellated: the factories accept a parallel flag and a
-/// tessellator and ignore them. One application thread at a time.
+/// cells. Never tessellated: the factories accept a tessellator and ignore it; `parallel` is
+/// honoured. One application thread at a time.
 ///
 /// Data sets: (i, j, k) sets must be bound per cell, sets by node id per node; any other binding
 /// writes "Extraction of dataset of type <type> must have a binding <binding>" and a line end to
@@ -34,9 +34,12 @@ class KiTessellator;
 ///   eight nodes); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets, the data
 ///   sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell), or by node id (per
 ///   node).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` and the tessellator are ignored: the extraction is serial and
-///   untessellated.
+/// - Threads: with `parallel`, the topology's counts, isDead (i, j, k) and getCell (i, j, k) or
+///   getCellNodeIds, each cell's getNumNodes and getNodeIndex, the geometry's getCoord, the cell
+///   filter's acceptCell (i, j, k) and the data sets' get are called from several threads at once;
+///   otherwise every call comes from the calling thread. getCell may return one object per thread
+///   (one in all for a serial extraction), refilled by every call. `parallel` is honoured, the
+///   result identical to the serial one; the tessellator is ignored: the result is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -50,6 +53,7 @@ class GRIDLUX_API KiIsosurfExtractUnstructuredIjk : public virtual KiBaseExtract
   ~KiIsosurfExtractUnstructuredIjk() override = default;
 
   /// A new extractor on mesh (borrowed, must outlive it), owned by the caller.
+  /// @param parallel run on the module's threads; the result is identical to the serial one.
   static KiIsosurfExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
                                                          bool parallel,
                                                          KiTessellator* tessellator = nullptr);

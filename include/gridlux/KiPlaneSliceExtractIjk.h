@@ -14,9 +14,9 @@ class KiTessellator;
 ///
 /// The slice's nodes lie on edges of the mesh's hexahedra; cell (i, j, k) is the result cells'
 /// parent cell i + j ni + k ni nj. Results, caching and callbacks are those of the unstructured
-/// slice of the same cells; the mesh may be resized or moved between calls. Always serial and
-/// never tessellated: the factories accept a parallel flag and a tessellator and ignore them.
-/// One application thread at a time.
+/// slice of the same cells; the mesh may be resized or moved between calls. Never tessellated:
+/// the factories accept a tessellator and ignore it; `parallel` is honoured. One application
+/// thread at a time.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
@@ -26,8 +26,11 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: with `parallel`, the topology's counts and isDead (i, j, k), the geometry's
+///   coordinates, the cell filter's acceptCell (i, j, k) and the data sets' get (i, j, k) are
+///   called from several threads at once; otherwise every call comes from the calling thread.
+///   `parallel` is honoured, the result identical to the serial one; the tessellator is ignored:
+///   the result is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -39,6 +42,7 @@ class GRIDLUX_API KiPlaneSliceExtractIjk : public virtual KiBaseExtractor {
   ~KiPlaneSliceExtractIjk() override = default;
 
   /// A new extractor on mesh (borrowed, must outlive it), owned by the caller.
+  /// @param parallel run on the module's threads; the result is identical to the serial one.
   static KiPlaneSliceExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                 KiTessellator* tessellator = nullptr);
   /// @copydoc getNewInstance(const KiVolumeMeshRegular&, bool, KiTessellator*)

@@ -3,22 +3,22 @@
 
 #include "structured/KxBindingCheck.h"
 
-// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
-// so the slice runs serially, and the result is the polygons before tessellation.
+// The parallel flag goes to the inner unstructured slice, whose parallel result is the serial
+// one; the tessellator is ignored: the result is the polygons before tessellation.
 
 KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
-    const KiVolumeMeshRegular& mesh, bool, KiTessellator*) {
-  return new KxCylinderSliceExtractRegular(mesh);
+    const KiVolumeMeshRegular& mesh, bool parallel, KiTessellator*) {
+  return new KxCylinderSliceExtractRegular(mesh, parallel);
 }
 
 KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
-    const KiVolumeMeshRectilinear& mesh, bool, KiTessellator*) {
-  return new KxCylinderSliceExtractRectilinear(mesh);
+    const KiVolumeMeshRectilinear& mesh, bool parallel, KiTessellator*) {
+  return new KxCylinderSliceExtractRectilinear(mesh, parallel);
 }
 
 KiCylinderSliceExtractIjk* KiCylinderSliceExtractIjk::getNewInstance(
-    const KiVolumeMeshCurvilinear& mesh, bool, KiTessellator*) {
-  return new KxCylinderSliceExtractCurvilinear(mesh);
+    const KiVolumeMeshCurvilinear& mesh, bool parallel, KiTessellator*) {
+  return new KxCylinderSliceExtractCurvilinear(mesh, parallel);
 }
 
 const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::extractCylinderSlice(
@@ -29,8 +29,8 @@ const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::extractCylinderSlice
 }
 
 KiCylinderSliceExtractUnstructuredIjk* KiCylinderSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
-  return new KxCylinderSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxCylinderSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(

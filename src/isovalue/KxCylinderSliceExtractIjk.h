@@ -18,33 +18,34 @@ class KxCylinderSliceExtractIjk
 
  protected:
   template <typename Mesh>
-  explicit KxCylinderSliceExtractIjk(const Mesh& mesh) : KxShapeSliceExtractIjk(mesh) {}
+  KxCylinderSliceExtractIjk(const Mesh& mesh, bool parallel)
+      : KxShapeSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxCylinderSliceExtractRegular : public virtual KxCylinderSliceExtractIjk {
  public:
-  explicit KxCylinderSliceExtractRegular(const KiVolumeMeshRegular& mesh)
-      : KxCylinderSliceExtractIjk(mesh) {}
+  KxCylinderSliceExtractRegular(const KiVolumeMeshRegular& mesh, bool parallel)
+      : KxCylinderSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxCylinderSliceExtractRectilinear : public virtual KxCylinderSliceExtractIjk {
  public:
-  explicit KxCylinderSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
-      : KxCylinderSliceExtractIjk(mesh) {}
+  KxCylinderSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh, bool parallel)
+      : KxCylinderSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxCylinderSliceExtractCurvilinear : public virtual KxCylinderSliceExtractIjk {
  public:
-  explicit KxCylinderSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
-      : KxCylinderSliceExtractIjk(mesh) {}
+  KxCylinderSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh, bool parallel)
+      : KxCylinderSliceExtractIjk(mesh, parallel) {}
 };
 
 // The hexahedron-ijk form: adds sets by node id and checks every binding before anything else.
 class KxCylinderSliceExtractUnstructuredIjk : public virtual KiCylinderSliceExtractUnstructuredIjk,
                                               public KxCylinderSliceExtractIjk {
  public:
-  explicit KxCylinderSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh)
-      : KxCylinderSliceExtractIjk(mesh) {}
+  KxCylinderSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+      : KxCylinderSliceExtractIjk(mesh, parallel) {}
 
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;

@@ -40,20 +40,20 @@ void KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxCellFilterIjk::reset(st
 
 KiInterpolatedLogicalSliceExtractUnstructuredIjk*
 KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool) {
-  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel) {
+  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiInterpolatedLogicalSliceExtractUnstructuredIjk*
 KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool) {
-  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel) {
+  return new KxInterpolatedLogicalSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh)
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
     : m_topology(&mesh.getTopology()),
-      m_inner(mesh),
+      m_inner(mesh, parallel),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                     m_topology->getNumCellsK()) {
@@ -61,10 +61,10 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtr
 }
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
-    const KiVolumeMeshHexahedronIjk& mesh)
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
     : m_topologyView(std::make_unique<KxHexahedronTopologyExplicitIjk>(mesh.getTopology())),
       m_topology(m_topologyView.get()),
-      m_inner(mesh),
+      m_inner(mesh, parallel),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                     m_topology->getNumCellsK()) {

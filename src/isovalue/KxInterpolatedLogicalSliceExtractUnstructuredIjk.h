@@ -40,9 +40,11 @@ class KxInterpolatedLogicalSliceExtractUnstructuredIjk
     std::size_t m_timeStamp;
   };
 
-  explicit KxInterpolatedLogicalSliceExtractUnstructuredIjk(
-      const KiVolumeMeshUnstructuredIjk& mesh);
-  explicit KxInterpolatedLogicalSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  // parallel goes to the inner isosurface extractor.
+  KxInterpolatedLogicalSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
+                                                   bool parallel);
+  KxInterpolatedLogicalSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                                   bool parallel);
   ~KxInterpolatedLogicalSliceExtractUnstructuredIjk() override;
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(

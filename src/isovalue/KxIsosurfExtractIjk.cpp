@@ -1,20 +1,20 @@
 // Isosurfaces of regular, rectilinear and curvilinear volume meshes.
 #include "isovalue/KxIsosurfExtractIjk.h"
 
-// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
-// so the inner extractor runs serially, and the result is the polygons before tessellation.
+// The parallel flag goes to the inner extractor, whose parallel result is the serial one; the
+// tessellator is ignored: the result is the polygons before tessellation.
 
-KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxIsosurfExtractRegular(mesh);
+KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxIsosurfExtractRegular(mesh, parallel);
 }
 
-KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxIsosurfExtractCurvilinear(mesh);
+KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxIsosurfExtractCurvilinear(mesh, parallel);
 }
 
-KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxIsosurfExtractRectilinear(mesh);
+KiIsosurfExtractIjk* KiIsosurfExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxIsosurfExtractRectilinear(mesh, parallel);
 }

@@ -8,14 +8,14 @@
 #include "structured/KxDataSetIFromIjk.h"
 #include "structured/KxMeshIjkViewKeeper.h"
 
-// The inner unstructured extractor (serial, no tessellator) cuts the view; ijk sets and filters
-// reach it through views that live for one call. Mesh is one of the three structured volume
-// mesh interfaces, borrowed.
+// The inner unstructured extractor (serial or parallel, no tessellator) cuts the view; ijk sets and
+// filters reach it through views that live for one call. Mesh is one of the three structured
+// volume mesh interfaces, borrowed.
 template <typename Mesh>
 class KxIsosurfExtractStructured : public virtual KiIsosurfExtractIjk, public KxExtractor {
  public:
-  explicit KxIsosurfExtractStructured(const Mesh& mesh)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), false, nullptr) {}
+  KxIsosurfExtractStructured(const Mesh& mesh, bool parallel)
+      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel, nullptr) {}
   ~KxIsosurfExtractStructured() override = default;
 
   const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue, const KiScalardSetIjk& scalarSet,

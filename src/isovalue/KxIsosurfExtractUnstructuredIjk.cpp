@@ -5,25 +5,26 @@
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxDataSetIFromIjk.h"
 
-// The parallel flag and the tessellator are ignored, as for the structured meshes.
+// The parallel flag goes to the inner extractor; the tessellator is ignored, as for the structured
+// meshes.
 
 KiIsosurfExtractUnstructuredIjk* KiIsosurfExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool, KiTessellator*) {
-  return new KxIsosurfExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxIsosurfExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiIsosurfExtractUnstructuredIjk* KiIsosurfExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
-  return new KxIsosurfExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxIsosurfExtractUnstructuredIjk(mesh, parallel);
 }
 
 KxIsosurfExtractUnstructuredIjk::KxIsosurfExtractUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh)
-    : m_keeper(mesh), m_inner(m_keeper.getView(), false, nullptr) {}
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    : m_keeper(mesh), m_inner(m_keeper.getView(), parallel, nullptr) {}
 
 KxIsosurfExtractUnstructuredIjk::KxIsosurfExtractUnstructuredIjk(
-    const KiVolumeMeshHexahedronIjk& mesh)
-    : m_keeper(mesh), m_inner(m_keeper.getView(), false, nullptr) {}
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+    : m_keeper(mesh), m_inner(m_keeper.getView(), parallel, nullptr) {}
 
 KxIsosurfExtractUnstructuredIjk::~KxIsosurfExtractUnstructuredIjk() = default;
 

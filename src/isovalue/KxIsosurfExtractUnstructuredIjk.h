@@ -6,14 +6,14 @@
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 #include "structured/KxMeshIjkViewKeeper.h"
 
-// The inner unstructured extractor (serial, no tessellator) cuts the view, whose node ids are the
-// mesh's own; the field is passed on unchanged, ijk filters and per-cell ijk sets through views
-// that live for one call. The mesh is borrowed.
+// The inner unstructured extractor (serial or parallel, no tessellator) cuts the view, whose node
+// ids are the mesh's own; the field is passed on unchanged, ijk filters and per-cell ijk sets
+// through views that live for one call. The mesh is borrowed.
 class KxIsosurfExtractUnstructuredIjk : public virtual KiIsosurfExtractUnstructuredIjk,
                                         public KxExtractor {
  public:
-  explicit KxIsosurfExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh);
-  explicit KxIsosurfExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  KxIsosurfExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, bool parallel);
+  KxIsosurfExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel);
   ~KxIsosurfExtractUnstructuredIjk() override;
 
   const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue, const KiScalardSetI& scalarSet,

@@ -1,22 +1,22 @@
 // Plane slices of structured volume meshes.
 #include "isovalue/KxPlaneSliceExtractIjk.h"
 
-// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
-// so the slice runs serially, and the result is the polygons before tessellation.
+// The parallel flag goes to the inner unstructured slice, whose parallel result is the serial
+// one; the tessellator is ignored: the result is the polygons before tessellation.
 
 KiPlaneSliceExtractIjk* KiPlaneSliceExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
-                                                               bool, KiTessellator*) {
-  return new KxPlaneSliceExtractRegular(mesh);
+                                                               bool parallel, KiTessellator*) {
+  return new KxPlaneSliceExtractRegular(mesh, parallel);
 }
 
 KiPlaneSliceExtractIjk* KiPlaneSliceExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
-                                                               bool, KiTessellator*) {
-  return new KxPlaneSliceExtractRectilinear(mesh);
+                                                               bool parallel, KiTessellator*) {
+  return new KxPlaneSliceExtractRectilinear(mesh, parallel);
 }
 
 KiPlaneSliceExtractIjk* KiPlaneSliceExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
-                                                               bool, KiTessellator*) {
-  return new KxPlaneSliceExtractCurvilinear(mesh);
+                                                               bool parallel, KiTessellator*) {
+  return new KxPlaneSliceExtractCurvilinear(mesh, parallel);
 }
 
 const KiSurfaceMeshUnstructured& KxPlaneSliceExtractIjk::extractPlaneSlice(

@@ -15,23 +15,24 @@ class KxPlaneSliceExtractIjk
 
  protected:
   template <typename Mesh>
-  explicit KxPlaneSliceExtractIjk(const Mesh& mesh) : KxShapeSliceExtractIjk(mesh) {}
+  KxPlaneSliceExtractIjk(const Mesh& mesh, bool parallel)
+      : KxShapeSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxPlaneSliceExtractRegular : public KxPlaneSliceExtractIjk {
  public:
-  explicit KxPlaneSliceExtractRegular(const KiVolumeMeshRegular& mesh)
-      : KxPlaneSliceExtractIjk(mesh) {}
+  KxPlaneSliceExtractRegular(const KiVolumeMeshRegular& mesh, bool parallel)
+      : KxPlaneSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxPlaneSliceExtractRectilinear : public KxPlaneSliceExtractIjk {
  public:
-  explicit KxPlaneSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
-      : KxPlaneSliceExtractIjk(mesh) {}
+  KxPlaneSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh, bool parallel)
+      : KxPlaneSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxPlaneSliceExtractCurvilinear : public KxPlaneSliceExtractIjk {
  public:
-  explicit KxPlaneSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
-      : KxPlaneSliceExtractIjk(mesh) {}
+  KxPlaneSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh, bool parallel)
+      : KxPlaneSliceExtractIjk(mesh, parallel) {}
 };

@@ -3,16 +3,17 @@
 
 #include "structured/KxBindingCheck.h"
 
-// The parallel flag and the tessellator are ignored, as for the structured meshes.
+// The parallel flag goes to the inner slice; the tessellator is ignored, as for the structured
+// meshes.
 
 KiPlaneSliceExtractUnstructuredIjk* KiPlaneSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool, KiTessellator*) {
-  return new KxPlaneSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxPlaneSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiPlaneSliceExtractUnstructuredIjk* KiPlaneSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
-  return new KxPlaneSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxPlaneSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 const KiSurfaceMeshUnstructured& KxPlaneSliceExtractUnstructuredIjk::extractPlaneSlice(

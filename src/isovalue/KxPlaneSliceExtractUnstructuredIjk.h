@@ -10,10 +10,10 @@
 class KxPlaneSliceExtractUnstructuredIjk
     : public KxShapeSliceExtractIjk<KiPlaneSliceExtractUnstructuredIjk, KxPlaneFunctor> {
  public:
-  explicit KxPlaneSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh)
-      : KxShapeSliceExtractIjk(mesh) {}
-  explicit KxPlaneSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh)
-      : KxShapeSliceExtractIjk(mesh) {}
+  KxPlaneSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+      : KxShapeSliceExtractIjk(mesh, parallel) {}
+  KxPlaneSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+      : KxShapeSliceExtractIjk(mesh, parallel) {}
 
   const KiSurfaceMeshUnstructured& extractPlaneSlice(const KbVec3<double>& normal, double distance,
                                                      const KiCellFilterIjk* cellFilter) override;

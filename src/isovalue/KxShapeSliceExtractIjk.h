@@ -22,9 +22,9 @@ class KxShapeSliceExtractIjk : public virtual Interface, public KxExtractor {
   }
 
  protected:
-  // mesh is borrowed.
+  // mesh is borrowed; parallel goes to the inner slice.
   template <typename Mesh>
-  explicit KxShapeSliceExtractIjk(const Mesh& mesh) : m_adaptor(mesh) {}
+  KxShapeSliceExtractIjk(const Mesh& mesh, bool parallel) : m_adaptor(mesh, parallel) {}
   ~KxShapeSliceExtractIjk() override = default;
 
   // The slice at the level 0 of the functor as the request left it.

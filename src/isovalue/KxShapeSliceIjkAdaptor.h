@@ -10,15 +10,15 @@
 #include "structured/KxMeshIjkViewKeeper.h"
 
 // Keeps the view up to date with the mesh (borrowed) and presents ijk filters and sets to the
-// inner slice, which runs serially without a tessellator, through views that live for one call.
+// inner slice, which runs without a tessellator, through views that live for one call.
 // The result's parent cell of cell (i, j, k) is i + j ni + k ni nj. Checks no binding.
 class KxShapeSliceIjkAdaptor {
  public:
-  // Mesh is one of the structured, unstructured-ijk or hexahedron-ijk volume mesh interfaces. The
-  // view hands out one shared cell object, so the inner slice must run serially.
+  // Mesh is one of the structured, unstructured-ijk or hexahedron-ijk volume mesh interfaces;
+  // parallel goes to the inner slice (the view serves several threads).
   template <typename Mesh>
-  explicit KxShapeSliceIjkAdaptor(const Mesh& mesh)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), false, nullptr) {}
+  KxShapeSliceIjkAdaptor(const Mesh& mesh, bool parallel)
+      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel, nullptr) {}
   KxShapeSliceIjkAdaptor(const KxShapeSliceIjkAdaptor&) = delete;
   KxShapeSliceIjkAdaptor& operator=(const KxShapeSliceIjkAdaptor&) = delete;
 

@@ -3,22 +3,22 @@
 
 #include "structured/KxBindingCheck.h"
 
-// The parallel flag and the tessellator are ignored: the views hand out one shared cell object,
-// so the slice runs serially, and the result is the polygons before tessellation.
+// The parallel flag goes to the inner unstructured slice, whose parallel result is the serial
+// one; the tessellator is ignored: the result is the polygons before tessellation.
 
 KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
-                                                                 bool, KiTessellator*) {
-  return new KxSphereSliceExtractRegular(mesh);
+                                                                 bool parallel, KiTessellator*) {
+  return new KxSphereSliceExtractRegular(mesh, parallel);
 }
 
 KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(
-    const KiVolumeMeshRectilinear& mesh, bool, KiTessellator*) {
-  return new KxSphereSliceExtractRectilinear(mesh);
+    const KiVolumeMeshRectilinear& mesh, bool parallel, KiTessellator*) {
+  return new KxSphereSliceExtractRectilinear(mesh, parallel);
 }
 
 KiSphereSliceExtractIjk* KiSphereSliceExtractIjk::getNewInstance(
-    const KiVolumeMeshCurvilinear& mesh, bool, KiTessellator*) {
-  return new KxSphereSliceExtractCurvilinear(mesh);
+    const KiVolumeMeshCurvilinear& mesh, bool parallel, KiTessellator*) {
+  return new KxSphereSliceExtractCurvilinear(mesh, parallel);
 }
 
 const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::extractSphereSlice(
@@ -28,8 +28,8 @@ const KiSurfaceMeshUnstructured& KxSphereSliceExtractIjk::extractSphereSlice(
 }
 
 KiSphereSliceExtractUnstructuredIjk* KiSphereSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
-  return new KxSphereSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxSphereSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 const KiScalardSetI& KxSphereSliceExtractUnstructuredIjk::extractScalarSet(

@@ -16,33 +16,34 @@ class KxSphereSliceExtractIjk
 
  protected:
   template <typename Mesh>
-  explicit KxSphereSliceExtractIjk(const Mesh& mesh) : KxShapeSliceExtractIjk(mesh) {}
+  KxSphereSliceExtractIjk(const Mesh& mesh, bool parallel)
+      : KxShapeSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxSphereSliceExtractRegular : public virtual KxSphereSliceExtractIjk {
  public:
-  explicit KxSphereSliceExtractRegular(const KiVolumeMeshRegular& mesh)
-      : KxSphereSliceExtractIjk(mesh) {}
+  KxSphereSliceExtractRegular(const KiVolumeMeshRegular& mesh, bool parallel)
+      : KxSphereSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxSphereSliceExtractRectilinear : public virtual KxSphereSliceExtractIjk {
  public:
-  explicit KxSphereSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
-      : KxSphereSliceExtractIjk(mesh) {}
+  KxSphereSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh, bool parallel)
+      : KxSphereSliceExtractIjk(mesh, parallel) {}
 };
 
 class KxSphereSliceExtractCurvilinear : public virtual KxSphereSliceExtractIjk {
  public:
-  explicit KxSphereSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
-      : KxSphereSliceExtractIjk(mesh) {}
+  KxSphereSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh, bool parallel)
+      : KxSphereSliceExtractIjk(mesh, parallel) {}
 };
 
 // The hexahedron-ijk form: adds sets by node id and checks every binding before anything else.
 class KxSphereSliceExtractUnstructuredIjk : public virtual KiSphereSliceExtractUnstructuredIjk,
                                             public KxSphereSliceExtractIjk {
  public:
-  explicit KxSphereSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh)
-      : KxSphereSliceExtractIjk(mesh) {}
+  KxSphereSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+      : KxSphereSliceExtractIjk(mesh, parallel) {}
 
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;

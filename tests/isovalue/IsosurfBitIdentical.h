@@ -22,9 +22,11 @@ bool sameBits(const T& a, const T& b) {
 }
 
 /// Polygons (nodes, parent cell and index, edge ends in the parent), node edges and factors,
-/// node range and coordinates all equal, bit for bit.
+/// node range and coordinates all equal, bit for bit. Without sameParentObjects the parent cells'
+/// objects are not compared (two extractors over views of one block mesh hold their own).
 inline void expectBitIdentical(const KeIsosurfMeshBeforeTessellationI& a,
-                               const KeIsosurfMeshBeforeTessellationI& b) {
+                               const KeIsosurfMeshBeforeTessellationI& b,
+                               bool sameParentObjects = true) {
   const KeIsosurfTopologyBeforeTessellationI& ta = a.getTopology();
   const KeIsosurfTopologyBeforeTessellationI& tb = b.getTopology();
   ASSERT_EQ(ta.getNumCells(), tb.getNumCells());
@@ -34,7 +36,9 @@ inline void expectBitIdentical(const KeIsosurfMeshBeforeTessellationI& a,
     const KeXIsosurfaceCellBeforeTessellation* cb = tb.getCell(c);
     ASSERT_EQ(ca->getNodeIds(), cb->getNodeIds()) << "cell " << c;
     ASSERT_EQ(ca->getParentCellIndex(), cb->getParentCellIndex()) << "cell " << c;
-    ASSERT_EQ(ca->getParentCell(), cb->getParentCell()) << "cell " << c;
+    if (sameParentObjects) {
+      ASSERT_EQ(ca->getParentCell(), cb->getParentCell()) << "cell " << c;
+    }
     ASSERT_EQ(ca->getFirstLocalNodes(), cb->getFirstLocalNodes()) << "cell " << c;
     ASSERT_EQ(ca->getSecondLocalNodes(), cb->getSecondLocalNodes()) << "cell " << c;
   }
