@@ -1,8 +1,6 @@
 // Cell extraction of unstructured-ijk and hexahedron-ijk meshes and their factories.
 #include "surface/KxCellExtractUnstructuredIjk.h"
 
-#include <memory>
-
 #include "structured/KxBindingCheck.h"
 
 KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
@@ -17,13 +15,11 @@ KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
 
 KxCellExtractUnstructuredIjk::KxCellExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
                                                            KiTessellator* tessellator)
-    : KxCellExtractIjk(mesh, mesh.getGeometry(),
-                       std::make_unique<KxVolumeMeshUnstructuredFromUnstIjk>(mesh), tessellator) {}
+    : KxCellExtractIjk(mesh, false, tessellator) {}
 
 KxCellExtractUnstructuredIjk::KxCellExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh,
                                                            KiTessellator* tessellator)
-    : KxCellExtractIjk(mesh, mesh.getGeometry(),
-                       std::make_unique<KxVolumeMeshUnstructuredFromUnstIjk>(mesh), tessellator) {}
+    : KxCellExtractIjk(mesh, false, tessellator) {}
 
 const KiScalardSetI& KxCellExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetIjk& scalarSet) {

@@ -1,87 +1,82 @@
 // Outlines of regular, rectilinear and curvilinear surface meshes.
 #include "surface/KxOutlineExtractIj.h"
 
-#include "framework/KxGridCounts.h"
-#include "structured/KxDataSetIFromIj.h"
+#include <memory>
+
 #include "structured/KxGeometryIFromSurfaceRectilinear.h"
 #include "structured/KxGeometryIFromSurfaceRegular.h"
-#include "surface/KxOutlineSetFill.h"
+
+namespace {
+
+// An outline over a geometry view made for the mesh's cell counts.
+template <typename View, typename Mesh>
+KiOutlineExtractIj* newOutline(const Mesh& mesh) {
+  const KiTopologyIj& topology = mesh.getTopology();
+  return new KxOutlineExtractIj(
+      topology, mesh.getGeometry(),
+      std::make_unique<View>(mesh.getGeometry(), topology.getNumCellsI(), topology.getNumCellsJ()));
+}
+
+}  // namespace
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
                                                        KiTessellator*) {
-  return new KxOutlineExtractSurfaceRegular(mesh);
+  return newOutline<KxGeometryIFromSurfaceRegular>(mesh);
 }
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool,
                                                        KiTessellator*) {
-  return new KxOutlineExtractSurfaceRectilinear(mesh);
+  return newOutline<KxGeometryIFromSurfaceRectilinear>(mesh);
 }
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool,
                                                        KiTessellator*) {
-  return new KxOutlineExtractSurfaceCurvilinear(mesh);
+  return newOutline<KxGeometryIFromIj>(mesh);
 }
 
 KxOutlineExtractIj::KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
                                        std::unique_ptr<KxGeometryIFromIj> view)
-    : m_topology(topology), m_view(std::move(view)) {
-  m_changes.watchMesh(&topology, &watched);
-}
+    : KxOutlineExtractBlock(topology, watched), m_view(std::move(view)) {}
 
 KxOutlineExtractIj::~KxOutlineExtractIj() = default;
 
 const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFilterIj* filter) {
-  m_changes.setInput(KxInput::CellFilter, filter);
-  const KxChange change = m_changes.classify();
-  if (change == KxChange::None) return m_result;
-
-  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
-  KxGridCounts::of("outline", ni, nj);
-  if (ni == 0 || nj == 0) {
-    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { m_result.clear(); });
-    return m_result;
-  }
-  // The views keep box, axes and strides: refreshed for a moved or resized mesh.
-  m_view->update(ni, nj);
-  m_ni = ni;
-  m_nj = nj;
-  if (change == KxChange::MoveNodes) {
-    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] { m_result.updateCoords(*m_view); });
-    return m_result;
-  }
-  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-    m_result.clear();
-    if (filter == nullptr && !m_topology.hasDeadCells()) {
-      buildRim();
-    } else {
-      buildFiltered(filter);
-    }
-  });
-  return m_result;
+  return update(
+      filter,
+      // The views keep box, axes and strides: refreshed for a moved or resized mesh.
+      [&](const KxBlock<2>::Counts& n) { m_view->update(n[0], n[1]); },
+      [&] { m_result.updateCoords(*m_view); },
+      [&] {
+        if (filter == nullptr && !m_topology.hasDeadCells()) {
+          buildRim();
+        } else {
+          buildFiltered(filter);
+        }
+      });
 }
 
 std::size_t KxOutlineExtractIj::addNode(std::size_t i, std::size_t j) {
   const std::size_t id = m_result.getNodeIds().size();
   m_result.getWritableGeometry().addCoord(m_view->getCoord(i, j));
-  m_result.getNodeIds().push_back(i + (m_ni + 1) * j);
+  m_result.getNodeIds().push_back(i + (m_n[0] + 1) * j);
   return id;
 }
 
 void KxOutlineExtractIj::polyline(std::size_t i0, std::size_t j0, int axis, std::size_t ci,
                                   std::size_t cj) {
   std::size_t previous = addNode(i0, j0);
-  const std::size_t n = axis == 0 ? m_ni : m_nj;
+  const std::size_t n = axis == 0 ? m_n[0] : m_n[1];
   for (std::size_t t = 1; t <= n; ++t) {
     if (axis == 0) ci = t - 1;
     if (axis == 1) cj = t - 1;
     m_result.getWritableTopology().addCell(previous, previous + 1);
-    m_result.getCellIds().push_back(ci + m_ni * cj);
+    m_result.getCellIds().push_back(ci + m_n[0] * cj);
     previous = axis == 0 ? addNode(i0 + t, j0) : addNode(i0, j0 + t);
   }
 }
 
 void KxOutlineExtractIj::buildRim() {
-  const std::size_t ni = m_ni, nj = m_nj;
+  const std::size_t ni = m_n[0], nj = m_n[1];
   const std::size_t cells = 2 * (ni + nj);
   m_result.getWritableTopology().reserve(cells);
   m_result.getCellIds().reserve(cells);
@@ -101,13 +96,13 @@ void KxOutlineExtractIj::emit(std::size_t ia, std::size_t ja, std::size_t ib, st
                               std::size_t ci, std::size_t cj) {
   const std::size_t m = m_result.getNodeIds().size();
   m_result.getWritableTopology().addCell(m, m + 1);
-  m_result.getCellIds().push_back(ci + m_ni * cj);
+  m_result.getCellIds().push_back(ci + m_n[0] * cj);
   addNode(ia, ja);
   addNode(ib, jb);
 }
 
 void KxOutlineExtractIj::buildFiltered(const KiCellFilterIj* filter) {
-  const std::size_t ni = m_ni, nj = m_nj;
+  const std::size_t ni = m_n[0], nj = m_n[1];
   // Inner edges: the one below node (i, j) to (i, j + 1) between cells (i - 1, j) and (i, j),
   // the one from (i, j) to (i + 1, j) between cells (i, j - 1) and (i, j).
   for (std::size_t i = 1; i < ni; ++i) {
@@ -140,41 +135,3 @@ void KxOutlineExtractIj::buildFiltered(const KiCellFilterIj* filter) {
     }
   }
 }
-
-template <typename R, typename T>
-const R& KxOutlineExtractIj::mapSet(const KiDataSetIj<T>& dataSet, R* result) {
-  return carryDataSet(
-      *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Silent, [&] {
-        const KxDataSetIFromIj<T> view(dataSet, m_topology.getNumCellsI(),
-                                       m_topology.getNumCellsJ());
-        kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
-      });
-}
-
-const KiScalardSetI& KxOutlineExtractIj::extractScalarSet(const KiScalardSetIj& dataSet) {
-  return mapSet(dataSet, m_result.addScalarSet(dataSet.getName(), dataSet.getBinding()));
-}
-
-const KiVec3dSetI& KxOutlineExtractIj::extractVec3Set(const KiVec3dSetIj& dataSet) {
-  return mapSet(dataSet, m_result.addVec3Set(dataSet.getName(), dataSet.getBinding()));
-}
-
-KxOutlineExtractSurfaceRegular::KxOutlineExtractSurfaceRegular(const KiSurfaceMeshRegular& mesh)
-    : KxOutlineExtractIj(mesh.getTopology(), mesh.getGeometry(),
-                         std::make_unique<KxGeometryIFromSurfaceRegular>(
-                             mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-                             mesh.getTopology().getNumCellsJ())) {}
-
-KxOutlineExtractSurfaceRectilinear::KxOutlineExtractSurfaceRectilinear(
-    const KiSurfaceMeshRectilinear& mesh)
-    : KxOutlineExtractIj(mesh.getTopology(), mesh.getGeometry(),
-                         std::make_unique<KxGeometryIFromSurfaceRectilinear>(
-                             mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-                             mesh.getTopology().getNumCellsJ())) {}
-
-KxOutlineExtractSurfaceCurvilinear::KxOutlineExtractSurfaceCurvilinear(
-    const KiSurfaceMeshCurvilinear& mesh)
-    : KxOutlineExtractIj(
-          mesh.getTopology(), mesh.getGeometry(),
-          std::make_unique<KxGeometryIFromIj>(mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-                                              mesh.getTopology().getNumCellsJ())) {}

@@ -4,11 +4,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "framework/KxChangeTracker.h"
-#include "framework/KxExtractor.h"
-#include "gridlux/KeXtractedLineMeshI.h"
-#include "gridlux/KiOutlineExtractIj.h"
 #include "structured/KxGeometryIFromIj.h"
+#include "surface/KxOutlineExtractBlock.h"
 
 // Lines over copies of the grid nodes i + j (ni + 1); each line cell records the cell i + j ni
 // it was taken from. Without filter and dead cells the four sides are polylines (j = 0, j = nj,
@@ -16,22 +13,15 @@
 // the outside is a line of two new nodes, attributed to the on cell. The owned view is refreshed
 // with the current counts whenever the topology or the geometry changed, before any coordinate
 // is read; a grid with an extent of 0 has an empty outline and reads nothing.
-class KxOutlineExtractIj : public virtual KiOutlineExtractIj, public KxExtractor {
+class KxOutlineExtractIj : public KxOutlineExtractBlock<2> {
  public:
+  // topology is borrowed; view: the owned geometry view; watched: the geometry whose stamp is
+  // followed.
+  KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
+                     std::unique_ptr<KxGeometryIFromIj> view);
   ~KxOutlineExtractIj() override;
 
   const KiLineMeshUnstructured& extractOutline(const KiCellFilterIj* cellFilter) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIj& dataSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIj& dataSet) override;
-  const KiLineMeshUnstructured& getExtract() const override { return m_result; }
-
-  const KeLineMeshUnstructured& getResult() const { return m_result; }
-  const KxChangeTracker& getChanges() const { return m_changes; }
-
- protected:
-  // view: the owned geometry view; watched: the geometry whose stamp is followed.
-  KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
-                     std::unique_ptr<KxGeometryIFromIj> view);
 
  private:
   void buildRim();
@@ -41,27 +31,6 @@ class KxOutlineExtractIj : public virtual KiOutlineExtractIj, public KxExtractor
   void emit(std::size_t ia, std::size_t ja, std::size_t ib, std::size_t jb, std::size_t ci,
             std::size_t cj);
   std::size_t addNode(std::size_t i, std::size_t j);
-  template <typename R, typename T>
-  const R& mapSet(const KiDataSetIj<T>& dataSet, R* result);
 
-  KeLineMeshUnstructured m_result;
-  const KiTopologyIj& m_topology;
   std::unique_ptr<KxGeometryIFromIj> m_view;
-  KxChangeTracker m_changes;
-  std::size_t m_ni = 0, m_nj = 0;
-};
-
-class KxOutlineExtractSurfaceRegular : public KxOutlineExtractIj {
- public:
-  explicit KxOutlineExtractSurfaceRegular(const KiSurfaceMeshRegular& mesh);
-};
-
-class KxOutlineExtractSurfaceRectilinear : public KxOutlineExtractIj {
- public:
-  explicit KxOutlineExtractSurfaceRectilinear(const KiSurfaceMeshRectilinear& mesh);
-};
-
-class KxOutlineExtractSurfaceCurvilinear : public KxOutlineExtractIj {
- public:
-  explicit KxOutlineExtractSurfaceCurvilinear(const KiSurfaceMeshCurvilinear& mesh);
 };

@@ -2,35 +2,21 @@
 #include "surface/KxOutlineExtractIjk.h"
 
 #include "framework/KxDeadCellFilter.h"
-#include "framework/KxGridCounts.h"
-#include "structured/KxDataSetIFromIjk.h"
 #include "structured/KxGeometryIFromIjk.h"
-#include "structured/KxGeometryIjkFromVolumeRectilinear.h"
-#include "structured/KxGeometryIjkFromVolumeRegular.h"
-#include "surface/KxOutlineSetFill.h"
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
                                                          KiTessellator*) {
-  return new KxOutlineExtractVolumeRegular(mesh);
+  return new KxOutlineExtractIjk(mesh);
 }
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
                                                          KiTessellator*) {
-  return new KxOutlineExtractVolumeRectilinear(mesh);
+  return new KxOutlineExtractIjk(mesh);
 }
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
                                                          KiTessellator*) {
-  return new KxOutlineExtractVolumeCurvilinear(mesh);
-}
-
-KxOutlineExtractIjk::KxOutlineExtractIjk(const KiTopologyIjk& topology, const KiGeometry& watched,
-                                         const KiGeometryIjk* coordinates,
-                                         std::unique_ptr<KxGeometryIjkAdaptor> view)
-    : m_topology(topology),
-      m_view(std::move(view)),
-      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()) {
-  m_changes.watchMesh(&topology, &watched);
+  return new KxOutlineExtractIjk(mesh);
 }
 
 KxOutlineExtractIjk::~KxOutlineExtractIjk() = default;
@@ -39,43 +25,26 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
     const KiCellFilterIjk* cellFilter) {
   const KxDeadCellFilterScopeIjk scope(m_topology, cellFilter);
   const KiCellFilterIjk* filter = scope.get();
-  m_changes.setInput(KxInput::CellFilter, filter);
-  const KxChange change = m_changes.classify();
-  if (change == KxChange::None) return m_result;
-
-  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ(),
-                    nk = m_topology.getNumCellsK();
-  KxGridCounts::of("outline", ni, nj, nk);
-  if (ni == 0 || nj == 0 || nk == 0) {
-    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { m_result.clear(); });
-    return m_result;
-  }
-  // A view derived from the counts or the box follows a moved or resized mesh.
-  if (m_view != nullptr) m_view->update(ni, nj, nk);
-  m_n[0] = ni;
-  m_n[1] = nj;
-  m_n[2] = nk;
-  if (change == KxChange::MoveNodes) {
-    runUpdate(&m_changes, KxCallbackFlags::nodesMoved(), [&] {
-      const KxGeometryIFromIjk byId(*m_coordinates, ni, nj, nk);
-      m_result.updateCoords(byId);
-    });
-    return m_result;
-  }
-  runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-    m_result.clear();
-    if (filter == nullptr) {
-      buildBlock();
-    } else {
-      buildFiltered(*filter);
-    }
-  });
-  return m_result;
+  return update(
+      filter,
+      // A view derived from the counts or the box follows a moved or resized mesh.
+      [&](const KxBlock<3>::Counts& n) { m_lattice.update(n[0], n[1], n[2]); },
+      [&] {
+        const KxGeometryIFromIjk byId(m_lattice.get(), m_n[0], m_n[1], m_n[2]);
+        m_result.updateCoords(byId);
+      },
+      [&] {
+        if (filter == nullptr) {
+          buildBlock();
+        } else {
+          buildFiltered(*filter);
+        }
+      });
 }
 
 std::size_t KxOutlineExtractIjk::addNode(const std::size_t (&p)[3]) {
   const std::size_t id = m_result.getNodeIds().size();
-  m_result.getWritableGeometry().addCoord(m_coordinates->getCoord(p[0], p[1], p[2]));
+  m_result.getWritableGeometry().addCoord(m_lattice.get().getCoord(p[0], p[1], p[2]));
   m_result.getNodeIds().push_back(p[0] + (m_n[0] + 1) * (p[1] + (m_n[1] + 1) * p[2]));
   return id;
 }
@@ -123,7 +92,7 @@ void KxOutlineExtractIjk::buildBlock() {
 void KxOutlineExtractIjk::buildFiltered(const KiCellFilterIjk& filter) {
   enum State { OUTSIDE, REFUSED, ACCEPTED };
   // Facet directions (-i, -j, -k, +i, +j, +k): direction d runs along axis d % 3.
-  const std::size_t* n = m_n;
+  const std::size_t* n = m_n.data();
   std::size_t c[3];
   for (c[0] = 0; c[0] < n[0]; ++c[0]) {
     for (c[1] = 0; c[1] < n[1]; ++c[1]) {
@@ -166,38 +135,3 @@ void KxOutlineExtractIjk::buildFiltered(const KiCellFilterIjk& filter) {
     }
   }
 }
-
-template <typename R, typename T>
-const R& KxOutlineExtractIjk::mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
-  return carryDataSet(
-      *result, dataSet, m_result.getTopology().getTimeStamp(), KxCarryCallback::Silent, [&] {
-        const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(),
-                                        m_topology.getNumCellsJ(), m_topology.getNumCellsK());
-        kxFillFromSourceIds(*result, view, m_result.getNodeIds(), m_result.getCellIds());
-      });
-}
-
-const KiScalardSetI& KxOutlineExtractIjk::extractScalarSet(const KiScalardSetIjk& dataSet) {
-  return mapSet(dataSet, m_result.addScalarSet(dataSet.getName(), dataSet.getBinding()));
-}
-
-const KiVec3dSetI& KxOutlineExtractIjk::extractVec3Set(const KiVec3dSetIjk& dataSet) {
-  return mapSet(dataSet, m_result.addVec3Set(dataSet.getName(), dataSet.getBinding()));
-}
-
-KxOutlineExtractVolumeRegular::KxOutlineExtractVolumeRegular(const KiVolumeMeshRegular& mesh)
-    : KxOutlineExtractIjk(
-          mesh.getTopology(), mesh.getGeometry(), nullptr,
-          std::make_unique<KxGeometryIjkFromVolumeRegular>(
-              mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-              mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
-
-KxOutlineExtractVolumeRectilinear::KxOutlineExtractVolumeRectilinear(
-    const KiVolumeMeshRectilinear& mesh)
-    : KxOutlineExtractIjk(
-          mesh.getTopology(), mesh.getGeometry(), nullptr,
-          std::make_unique<KxGeometryIjkFromVolumeRectilinear>(mesh.getGeometry())) {}
-
-KxOutlineExtractVolumeCurvilinear::KxOutlineExtractVolumeCurvilinear(
-    const KiVolumeMeshCurvilinear& mesh)
-    : KxOutlineExtractIjk(mesh.getTopology(), mesh.getGeometry(), &mesh.getGeometry(), nullptr) {}

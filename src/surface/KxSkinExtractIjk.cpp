@@ -4,31 +4,20 @@
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "structured/KxDataSetIFromIjk.h"
-#include "structured/KxGeometryIjkFromVolumeRectilinear.h"
-#include "structured/KxGeometryIjkFromVolumeRegular.h"
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
                                                    KiTessellator*) {
-  return new KxSkinExtractRegular(mesh);
+  return new KxSkinExtractIjk(mesh);
 }
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
                                                    KiTessellator*) {
-  return new KxSkinExtractRectilinear(mesh);
+  return new KxSkinExtractIjk(mesh);
 }
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
                                                    KiTessellator*) {
-  return new KxSkinExtractCurvilinear(mesh);
-}
-
-KxSkinExtractIjk::KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeometry& watched,
-                                   const KiGeometryIjk* coordinates,
-                                   std::unique_ptr<KxGeometryIjkAdaptor> view)
-    : m_view(std::move(view)),
-      m_topology(topology),
-      m_coordinates(coordinates != nullptr ? coordinates : m_view.get()) {
-  m_changes.watchMesh(&topology, &watched);
+  return new KxSkinExtractIjk(mesh);
 }
 
 KxSkinExtractIjk::~KxSkinExtractIjk() = default;
@@ -53,7 +42,7 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
   // changes; an empty block reads nothing.
   const bool meshChanged =
       m_changes.isChanged(KxInput::Topology) || m_changes.isChanged(KxInput::Geometry);
-  if (m_view != nullptr && meshChanged && !empty) m_view->update(m_ni, m_nj, m_nk);
+  if (meshChanged && !empty) m_lattice.update(m_ni, m_nj, m_nk);
   // Either change recomputes every coordinate: of new faces, or of the same ones.
   if (topologyChanged) {
     m_skin.clear();
@@ -96,7 +85,8 @@ void KxSkinExtractIjk::emit(const std::size_t (&c)[4][3], std::size_t pi, std::s
   }
   for (int n = 0; n < 4; ++n) {
     const std::size_t* corner = c[order[n]];
-    m_skin.getWritableGeometry().addCoord(m_coordinates->getCoord(corner[0], corner[1], corner[2]));
+    m_skin.getWritableGeometry().addCoord(
+        m_lattice.get().getCoord(corner[0], corner[1], corner[2]));
   }
   ++m_numFaces;
 }
@@ -212,16 +202,3 @@ const KiScalardSetI& KxSkinExtractIjk::extractScalarSet(const KiScalardSetIjk& d
 const KiVec3dSetI& KxSkinExtractIjk::extractVec3Set(const KiVec3dSetIjk& dataSet) {
   return mapSet(dataSet, m_skin.addVec3Set(dataSet.getName(), dataSet.getBinding()));
 }
-
-KxSkinExtractRegular::KxSkinExtractRegular(const KiVolumeMeshRegular& mesh)
-    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), nullptr,
-                       std::make_unique<KxGeometryIjkFromVolumeRegular>(
-                           mesh.getGeometry(), mesh.getTopology().getNumCellsI(),
-                           mesh.getTopology().getNumCellsJ(), mesh.getTopology().getNumCellsK())) {}
-
-KxSkinExtractRectilinear::KxSkinExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
-    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), nullptr,
-                       std::make_unique<KxGeometryIjkFromVolumeRectilinear>(mesh.getGeometry())) {}
-
-KxSkinExtractCurvilinear::KxSkinExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
-    : KxSkinExtractIjk(mesh.getTopology(), mesh.getGeometry(), &mesh.getGeometry(), nullptr) {}

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
 #include "gridlux/KeSkinMesh.h"
 #include "gridlux/KiSkinExtractIjk.h"
-#include "structured/KxGeometryIjkAdaptor.h"
+#include "structured/KxIjkCoordinates.h"
 
 // The skin of a block of ni x nj x nk hexahedra over the lattice nodes i + j (ni + 1) + k (ni +
 // 1)(nj + 1). Every face gets four nodes of its own (4q to 4q + 3 for face q); the skin also
@@ -20,6 +19,11 @@
 // coordinates of the same faces. A block with an extent of 0 has an empty skin and reads nothing.
 class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
  public:
+  // mesh (regular, rectilinear or curvilinear) is borrowed.
+  template <typename Mesh>
+  explicit KxSkinExtractIjk(const Mesh& mesh) : m_topology(mesh.getTopology()), m_lattice(mesh) {
+    m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+  }
   ~KxSkinExtractIjk() override;
 
   const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterIjk* cellFilter) override;
@@ -29,14 +33,6 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
 
   const KeSkinMesh& getSkin() const { return m_skin; }
   const KxChangeTracker& getChanges() const { return m_changes; }
-
- protected:
-  // coordinates: the coordinate source (borrowed, or the owned view); watched: the geometry
-  // whose stamp is followed.
-  KxSkinExtractIjk(const KiTopologyIjk& topology, const KiGeometry& watched,
-                   const KiGeometryIjk* coordinates, std::unique_ptr<KxGeometryIjkAdaptor> view);
-
-  std::unique_ptr<KxGeometryIjkAdaptor> m_view;
 
  private:
   // Change detection and rebuild; filter null: the six block sides.
@@ -53,24 +49,9 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
 
   KeSkinMesh m_skin;
   const KiTopologyIjk& m_topology;
-  const KiGeometryIjk* m_coordinates;
+  KxIjkCoordinates m_lattice;
   KxChangeTracker m_changes;
   // State of the build in progress.
   bool m_topologyChanged = false;
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0, m_numFaces = 0;
-};
-
-class KxSkinExtractRegular : public KxSkinExtractIjk {
- public:
-  explicit KxSkinExtractRegular(const KiVolumeMeshRegular& mesh);
-};
-
-class KxSkinExtractRectilinear : public KxSkinExtractIjk {
- public:
-  explicit KxSkinExtractRectilinear(const KiVolumeMeshRectilinear& mesh);
-};
-
-class KxSkinExtractCurvilinear : public KxSkinExtractIjk {
- public:
-  explicit KxSkinExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh);
 };
