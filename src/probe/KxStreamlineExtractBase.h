@@ -312,3 +312,22 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   std::map<std::string, ScalarSets> m_scalarSetsByName;
   std::map<std::string, Vec3Sets> m_vec3SetsByName;
 };
+
+// The front end of one public streamline interface: its result types, the extract accessor and
+// the set-up of a mesh kind (the mesh watched, its probe with the `parallel` flag).
+template <typename Interface, typename Probe>
+class KxStreamlineExtractOf : public virtual Interface, public KxStreamlineExtractBase<Probe> {
+ public:
+  using Lines = typename Interface::Lines;
+  using ScalarSets = typename Interface::ScalarSets;
+  using Vec3Sets = typename Interface::Vec3Sets;
+
+  const Lines& getExtract() const override { return this->getExtractLines(); }
+
+ protected:
+  template <typename Concrete, typename Mesh>
+  void setUp(const Mesh& mesh, bool parallel) {
+    this->m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+    this->m_probe = std::make_unique<Concrete>(mesh, parallel);
+  }
+};
