@@ -38,6 +38,12 @@ class KxPointProbeOf : public Face {
     const KxParallel::SerialScope scope(!parallel);
     return typename Cache::Handle(cache, mesh);
   }
+  // The octree's answer as the probe's (Face KxPointProbeIjk).
+  template <typename Octree>
+  bool findIn(Octree& octree, const KbVec3<double>& point, const CellFilter* cellFilter) {
+    return searchSerially(
+        [&] { return this->setFoundCell(octree.findCell(point, this->m_weights, cellFilter)); });
+  }
   // search(), on this thread unless the probe is parallel.
   template <typename Search>
   auto searchSerially(const Search& search) const -> decltype(search()) {

@@ -18,8 +18,6 @@ KxPointProbeSurfaceCurvilinear::KxPointProbeSurfaceCurvilinear(const KiSurfaceMe
                                                                bool parallel)
     : KxPointProbeOf(&mesh, parallel), m_view(mesh), m_inner(m_view) {}
 
-KxPointProbeSurfaceCurvilinear::~KxPointProbeSurfaceCurvilinear() = default;
-
 bool KxPointProbeSurfaceCurvilinear::probeInner(const KbVec3<double>& point, std::size_t index,
                                                 const KiCellFilterIj* cellFilter) {
   if (!kxIsFinitePoint(point)) return setNotFound();

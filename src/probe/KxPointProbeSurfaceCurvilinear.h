@@ -17,7 +17,6 @@ class KxPointProbeSurfaceCurvilinear
  public:
   explicit KxPointProbeSurfaceCurvilinear(const KiSurfaceMeshCurvilinear& mesh,
                                           bool parallel = false);
-  ~KxPointProbeSurfaceCurvilinear() override;
 
   bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j,
                      const KiCellFilterIj* cellFilter = nullptr) override;

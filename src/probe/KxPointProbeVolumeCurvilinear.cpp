@@ -9,12 +9,9 @@ KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshC
     : KxPointProbeOf(&mesh, parallel),
       m_octree(share(KxPerMeshCaches::curvilinear(), mesh, parallel)) {}
 
-KxPointProbeVolumeCurvilinear::~KxPointProbeVolumeCurvilinear() = default;
-
 bool KxPointProbeVolumeCurvilinear::locate(const KbVec3<double>& point,
                                            const KiCellFilterIjk* cellFilter) {
-  return searchSerially(
-      [&] { return setFoundCell(m_octree->findCell(point, m_weights, cellFilter)); });
+  return findIn(*m_octree, point, cellFilter);
 }
 
 bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,

@@ -16,7 +16,6 @@ class KxPointProbeVolumeCurvilinear
  public:
   explicit KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
                                          bool parallel = false);
-  ~KxPointProbeVolumeCurvilinear() override;
 
   bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
                      const KiCellFilterIjk* cellFilter = nullptr) override;

@@ -18,8 +18,7 @@ KxPointProbeVolumeHexahedronIjk::~KxPointProbeVolumeHexahedronIjk() = default;
 
 bool KxPointProbeVolumeHexahedronIjk::locate(const KbVec3<double>& point,
                                              const KiCellFilterIjk* cellFilter) {
-  return searchSerially(
-      [&] { return setFoundCell(m_octree->findCell(point, m_weights, cellFilter)); });
+  return findIn(*m_octree, point, cellFilter);
 }
 
 bool KxPointProbeVolumeHexahedronIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,

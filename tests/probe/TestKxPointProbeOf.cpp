@@ -1,6 +1,6 @@
-// The `parallel` flag of the block-mesh probes and streamline extractors: without it, the shared
-// octree a probe builds is built on the calling thread; with it or without, the answers are the
-// same bit for bit.
+// The `parallel` flag of the block-mesh probes, streamline extractors and grid-plane slices:
+// without it, the shared octree their probe builds is built on the calling thread; with it or
+// without, the answers are the same bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,6 +80,7 @@ struct Kind {
   std::string name;
   std::function<KiPointProbeIjk*(const Blocks&, bool)> probe;
   std::function<KiStreamlineExtractBase*(const Blocks&, bool)> streamlines;
+  std::function<KiGridPlaneSliceExtractIjk*(const Blocks&, bool)> slice;
   std::function<ThreadLog&(Blocks&)> log;
 };
 
@@ -90,6 +91,9 @@ std::vector<Kind> kinds() {
        [](const Blocks& b, bool p) {
          return KiStreamlineExtractIjk::getNewInstance(b.curvilinear, p);
        },
+       [](const Blocks& b, bool p) {
+         return KiGridPlaneSliceExtractIjk::getNewInstance(b.curvilinear, p);
+       },
        [](Blocks& b) -> ThreadLog& { return b.curvilinearLog; }},
       {"unstructured-ijk",
        [](const Blocks& b, bool p) {
@@ -98,6 +102,9 @@ std::vector<Kind> kinds() {
        [](const Blocks& b, bool p) {
          return KiStreamlineExtractUnstructuredIjk::getNewInstance(b.unstructuredIjk, p);
        },
+       [](const Blocks& b, bool p) {
+         return KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(b.unstructuredIjk, p);
+       },
        [](Blocks& b) -> ThreadLog& { return b.lattice.log; }},
       {"hexahedron-ijk",
        [](const Blocks& b, bool p) {
@@ -105,6 +112,9 @@ std::vector<Kind> kinds() {
        },
        [](const Blocks& b, bool p) {
          return KiStreamlineExtractUnstructuredIjk::getNewInstance(b.hexahedronIjk, p);
+       },
+       [](const Blocks& b, bool p) {
+         return KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(b.hexahedronIjk, p);
        },
        [](Blocks& b) -> ThreadLog& { return b.lattice.log; }},
   };
@@ -220,6 +230,19 @@ TEST(KxPointProbeOf, StreamlinesSerialAsParallel) {
     EXPECT_TRUE(log.onlyThisThread());
     EXPECT_GT(serial.size(), 5u * 4u);
     EXPECT_EQ(serial, parallel);
+  }
+}
+
+// Its serial equality with the parallel one is tested with the slice's own tests.
+TEST(KxPointProbeOf, SerialGridPlaneSliceBuildsOnTheCallingThread) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    Blocks blocks;
+    std::unique_ptr<KiGridPlaneSliceExtractIjk> slicer(kind.slice(blocks, false));
+    const KeXSurfaceMeshCurvilinear& grid =
+        slicer->extractGridPlaneSlice(KbVec3d(0, 0, 1), 4.0, 0.25);
+    EXPECT_GT(grid.getTopology().getNumCellsI(), 4u);
+    EXPECT_TRUE(kind.log(blocks).onlyThisThread());
   }
 }
 
