@@ -6,23 +6,15 @@
 
 KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
                                                              bool parallel)
-    : KxPointProbeOf(&mesh, parallel),
-      m_octree(share(KxPerMeshCaches::curvilinear(), mesh, parallel)) {}
-
-bool KxPointProbeVolumeCurvilinear::locate(const KbVec3<double>& point,
-                                           const KiCellFilterIjk* cellFilter) {
-  return findIn(*m_octree, point, cellFilter);
+    : KxPointProbeByOctree(share(KxPerMeshCaches::curvilinear(), mesh, parallel), &mesh, parallel) {
 }
 
-bool KxPointProbeVolumeCurvilinear::probeFromCell(const KbVec3<double>& point, std::size_t i,
-                                                  std::size_t j, std::size_t k,
-                                                  const KiCellFilterIjk* cellFilter) {
-  return probeHinted(point, i, j, k, cellFilter, [&] {
-    const KiTopologyIjk& topology = m_mesh->getTopology();
-    const KxVolumeTopologyExplicitIjk view(topology);
-    const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),
-                                      topology.getNumCellsJ(), topology.getNumCellsK());
-    return (!topology.hasDeadCells() || !topology.isDead(i, j, k)) &&
-           view.getCell(i, j, k)->isPointInsideCell(geometry, point, m_weights);
-  });
+bool KxPointProbeVolumeCurvilinear::holdsHint(const KbVec3<double>& point, std::size_t i,
+                                              std::size_t j, std::size_t k) {
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const KxVolumeTopologyExplicitIjk view(topology);
+  const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),
+                                    topology.getNumCellsJ(), topology.getNumCellsK());
+  return (!topology.hasDeadCells() || !topology.isDead(i, j, k)) &&
+         view.getCell(i, j, k)->isPointInsideCell(geometry, point, m_weights);
 }

@@ -106,6 +106,8 @@ bool KxPointProbeVolumeUnstructuredIjk::probeFromCell(const KbVec3<double>& poin
 bool KxPointProbeVolumeUnstructuredIjk::probeFromCellIndex(const KbVec3<double>& point,
                                                            std::size_t index,
                                                            const KiCellFilterIjk* cellFilter) {
+  // Without an inner probe (hexahedron-ijk), the index splits into a hint.
+  if (!m_inner) return KxPointProbeIjk::probeFromCellIndex(point, index, cellFilter);
   return probeInner(point, index, cellFilter);
 }
 

@@ -47,7 +47,7 @@ class KxPointProbeVolumeUnstructuredIjk
   bool locate(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter) override;
 
  private:
-  // Updates the shared view when its strides differ from the mesh's counts.
+  // Updates the shared view when its strides differ from the mesh's counts; nothing without one.
   void refreshView();
   // The inner probe's answer, with the wrapped filter of the call.
   bool probeInner(const KbVec3<double>& point, std::size_t index,
