@@ -14,7 +14,7 @@
 /// A hexahedron given by the global ids of its 8 nodes, in the kernel's local order: (0,0,0),
 /// (1,0,0), (1,1,0), (0,1,0), then the same at the upper k. Every geometric answer comes from
 /// KxHexahedronCellExtract. Plain data: it owns nothing; topology views refill it per cell, so a
-/// cell handed out by a view is read by one thread before the view's next call.
+/// cell handed out by a view is read by its thread before that thread's next call on the view.
 class GRIDLUX_API KxHexahedronCellImplicit : public KiVolumeCell {
  public:
   /// All node ids 0.

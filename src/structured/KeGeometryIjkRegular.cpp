@@ -24,10 +24,8 @@ void KeGeometryIjkRegular::init(const KiGeometryRegular& geometry, std::size_t n
   axis(lo.z, hi.z, nk, m_originZ, m_stepZ);
 }
 
-const KbVec3<double>& KeGeometryIjkRegular::getCoord(std::size_t i, std::size_t j,
-                                                     std::size_t k) const {
-  m_coord.x = static_cast<double>(i) * m_stepX + m_originX;
-  m_coord.y = static_cast<double>(j) * m_stepY + m_originY;
-  m_coord.z = static_cast<double>(k) * m_stepZ + m_originZ;
-  return m_coord;
+KbVec3<double> KeGeometryIjkRegular::getCoord(std::size_t i, std::size_t j, std::size_t k) const {
+  return KbVec3<double>(static_cast<double>(i) * m_stepX + m_originX,
+                        static_cast<double>(j) * m_stepY + m_originY,
+                        static_cast<double>(k) * m_stepZ + m_originZ);
 }

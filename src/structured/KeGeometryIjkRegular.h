@@ -6,9 +6,8 @@
 #include "gridlux/KbVec3.h"
 #include "gridlux/KiGeometry.h"
 
-// Origin and steps are computed by init from the box of a regular geometry; getCoord writes the
-// result into a member and returns it, so one thread at a time uses a grid and the reference
-// holds until the next call.
+// Origin and steps are computed by init from the box of a regular geometry; getCoord computes
+// from them alone, so several threads may call it at once.
 class KeGeometryIjkRegular {
  public:
   KeGeometryIjkRegular() = default;
@@ -22,7 +21,7 @@ class KeGeometryIjkRegular {
 
   /// (i stepX + originX, j stepY + originY, k stepZ + originZ); indices beyond the grid
   /// extrapolate.
-  virtual const KbVec3<double>& getCoord(std::size_t i, std::size_t j, std::size_t k) const;
+  virtual KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const;
 
   std::size_t getNumNodesI() const { return m_numNodesI; }
   std::size_t getNumNodesJ() const { return m_numNodesJ; }
@@ -30,6 +29,5 @@ class KeGeometryIjkRegular {
 
  private:
   std::size_t m_numNodesI = 0, m_numNodesJ = 0, m_numNodesK = 0;
-  mutable KbVec3<double> m_coord;
   double m_originX = 0, m_stepX = 0, m_originY = 0, m_stepY = 0, m_originZ = 0, m_stepZ = 0;
 };

@@ -4,11 +4,11 @@
 KxGeometryIFromVolumeRectilinear::KxGeometryIFromVolumeRectilinear(
     const KiGeometryRectilinear& geometry, std::size_t ni, std::size_t nj, std::size_t nk)
     : KxGeometryIFromIjk(static_cast<const KiGeometry&>(geometry), ni, nj, nk),
-      m_rectilinear(&geometry),
-      m_last(0, 0, 0) {}
+      m_rectilinear(&geometry) {}
 
 KbVec3<double> KxGeometryIFromVolumeRectilinear::getCoord(std::size_t i, std::size_t j,
                                                           std::size_t k) const {
-  m_last.setValue(m_rectilinear->getX(i), m_rectilinear->getY(j), m_rectilinear->getZ(k));
-  return m_last;
+  KbVec3<double> c;
+  c.setValue(m_rectilinear->getX(i), m_rectilinear->getY(j), m_rectilinear->getZ(k));
+  return c;
 }

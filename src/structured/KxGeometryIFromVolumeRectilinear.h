@@ -6,7 +6,7 @@
 #include "structured/KxGeometryIFromIjk.h"
 
 // Node (i, j, k) lies at (getX (i), getY (j), getZ (k)) of the wrapped geometry, asked on every
-// call. The last coordinate is kept in a member: one thread at a time.
+// call; nothing is kept between calls, so several threads may call at once.
 class KxGeometryIFromVolumeRectilinear : public KxGeometryIFromIjk {
  public:
   KxGeometryIFromVolumeRectilinear(const KiGeometryRectilinear& geometry, std::size_t ni,
@@ -18,5 +18,4 @@ class KxGeometryIFromVolumeRectilinear : public KxGeometryIFromIjk {
 
  private:
   const KiGeometryRectilinear* m_rectilinear;
-  mutable KbVec3<double> m_last;
 };

@@ -7,7 +7,7 @@
 #include "structured/KxGeometryIjkFromVolumeRegular.h"
 
 // Coordinates from a regular grid computed at construction and by update; getCoord does not call
-// the application. One thread at a time (the grid writes a member on every getCoord).
+// the application.
 class KxGeometryIFromVolumeRegular : public KxGeometryIFromIjk {
  public:
   KxGeometryIFromVolumeRegular(const KiGeometryRegular& geometry, std::size_t ni, std::size_t nj,

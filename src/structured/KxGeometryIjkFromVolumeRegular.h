@@ -7,7 +7,7 @@
 #include "structured/KxGeometryIjkAdaptor.h"
 
 // Coordinates from a grid computed at construction and by update from the regular box and the
-// cell counts; the application is not called by getCoord. One thread at a time.
+// cell counts; the application is not called by getCoord.
 class KxGeometryIjkFromVolumeRegular : public KxGeometryIjkAdaptor {
  public:
   KxGeometryIjkFromVolumeRegular(const KiGeometryRegular& geometry, std::size_t ni, std::size_t nj,

@@ -10,7 +10,8 @@
 
 // An embedded quadrangle topology view and an owned one-id geometry view over a borrowed ij
 // mesh. Both hold the counts of construction or of the last update, which the owner calls when
-// the topology or geometry stamp changed. One thread at a time.
+// the topology or geometry stamp changed. Const calls may come from several threads at once
+// (cells are per thread); update from one thread between them.
 class KxSurfaceMeshUnstructuredFromMeshIj : public KiSurfaceMeshUnstructured {
  public:
   KxSurfaceMeshUnstructuredFromMeshIj(const KxSurfaceMeshUnstructuredFromMeshIj&) = delete;

@@ -28,7 +28,7 @@ KxSurfaceTopologyExplicitIFromIj::KxSurfaceTopologyExplicitIFromIj(
       KxIToIj(other),
       m_numCellsJ(other.m_numCellsJ),
       m_topology(other.m_topology),
-      m_cell(other.m_cell) {}
+      m_cells(other.m_cells) {}
 
 void KxSurfaceTopologyExplicitIFromIj::update() {
   KxGridCounts::of(kWho, m_topology);
@@ -45,8 +45,9 @@ const KiSurfaceCell* KxSurfaceTopologyExplicitIFromIj::getCell(std::size_t cellI
 const KiSurfaceCell* KxSurfaceTopologyExplicitIFromIj::getCell(std::size_t i, std::size_t j) const {
   const std::size_t ni = getStride();
   const std::size_t first = i + j * (ni + 1);
-  m_cell.setNodeIds(first, first + 1, first + ni + 2, first + ni + 1);
-  return &m_cell;
+  KxQuadrangleCellImplicit& cell = m_cells.local();
+  cell.setNodeIds(first, first + 1, first + ni + 2, first + ni + 1);
+  return &cell;
 }
 
 std::size_t KxSurfaceTopologyExplicitIFromIj::getEndNodeId() const {

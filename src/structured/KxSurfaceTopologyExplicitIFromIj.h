@@ -8,10 +8,12 @@
 #include "gridlux/KiTopology.h"
 #include "gridlux/KxIToIj.h"
 #include "gridlux/KxQuadrangleCellImplicit.h"
+#include "structured/KxPerThread.h"
 
 // A KiTopologyIj seen through one cell id i + j ni; cell (i, j) uses nodes i + j (ni + 1) and
 // its neighbours. The counts are read at construction and by update() only. getCell refills and
-// returns one quadrangle, valid until the next getCell: one thread per view.
+// returns the calling thread's quadrangle of this view, valid until the thread's next getCell on
+// the view; several threads may call at once.
 class KxSurfaceTopologyExplicitIFromIj : public KiSurfaceTopologyExplicitI,
                                          public KiTopologyIj,
                                          public KxIToIj {
@@ -52,5 +54,5 @@ class KxSurfaceTopologyExplicitIFromIj : public KiSurfaceTopologyExplicitI,
  private:
   std::size_t m_numCellsJ;
   const KiTopologyIj& m_topology;
-  mutable KxQuadrangleCellImplicit m_cell;
+  KxPerThread<KxQuadrangleCellImplicit> m_cells;
 };

@@ -6,8 +6,8 @@
 #include "structured/KxVolumeTopologyExplicitIjk.h"
 
 // Keeps the geometry and topology the mesh returned at construction (borrowed, never asked
-// again); getTopology is an embedded KxHexahedronTopologyExplicitIjk whose getCell refills one
-// cell object. getNewClone and the dump are the interface's defaults. One thread at a time.
+// again); getTopology is an embedded KxHexahedronTopologyExplicitIjk whose getCell refills a cell
+// object per thread. getNewClone and the dump are the interface's defaults.
 class KxVolumeMeshHexahedronIjk : public KiVolumeMeshUnstructuredIjk {
  public:
   explicit KxVolumeMeshHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)

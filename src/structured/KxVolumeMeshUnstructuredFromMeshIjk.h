@@ -11,7 +11,8 @@
 // Pairs a one-id topology view with a one-id geometry view (none for the ijk meshes, which keep
 // their own node numbering); both are owned, the application's mesh is borrowed. The views hold
 // the counts of construction or of the last update, which the owner calls when the topology or
-// geometry stamp changed. One thread at a time: the views refill one cell and one coordinate.
+// geometry stamp changed. Const calls may come from several threads at once (cells are per
+// thread); update from one thread between them.
 class KxVolumeMeshUnstructuredFromMeshIjk : public KiVolumeMeshUnstructured {
  public:
   KxVolumeMeshUnstructuredFromMeshIjk(const KxVolumeMeshUnstructuredFromMeshIjk&) = delete;

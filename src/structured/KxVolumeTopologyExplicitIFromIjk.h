@@ -11,7 +11,8 @@
 
 // A KiTopologyIjk seen through one cell id i + j ni + k ni nj. The strides are read at
 // construction and by update(); the counts of the ijk face are asked on every call. getCell (id)
-// serves the cell of the ijk face, so both faces give the same cells. One thread per view.
+// serves the cell of the ijk face, so both faces give the same cells. Several threads may call
+// at once, each with its own cell object.
 class KxVolumeTopologyExplicitIFromIjk : public KiVolumeTopologyExplicitI,
                                          public KxVolumeTopologyExplicitIjk,
                                          public KxIToIjk {
@@ -42,7 +43,8 @@ class KxVolumeTopologyExplicitIFromIjk : public KiVolumeTopologyExplicitI,
   std::ostream& toStream(std::ostream& os) const override;
 };
 
-// A hexahedron-ijk topology by one cell id: the application's node ids in one KxHexahedronCell.
+// A hexahedron-ijk topology by one cell id: the application's node ids in a KxHexahedronCell per
+// thread.
 class KxVolumeTopologyExplicitIFromHexaIjk : public KxVolumeTopologyExplicitIFromIjk {
  public:
   explicit KxVolumeTopologyExplicitIFromHexaIjk(const KiHexahedronTopologyExplicitIjk& topology);

@@ -1,25 +1,22 @@
 // Explicit ijk views of structured and hexahedron-ijk topologies.
 #include "structured/KxVolumeTopologyExplicitIjk.h"
 
-#include <algorithm>
-
 KxVolumeTopologyExplicitIjk::KxVolumeTopologyExplicitIjk(const KiTopologyIjk& topology)
-    : m_topology(topology), m_lastNodeIds{} {}
+    : m_topology(topology) {}
 
 KxVolumeTopologyExplicitIjk::KxVolumeTopologyExplicitIjk(const KxVolumeTopologyExplicitIjk& other)
     : KiTopology(other),
       KiVolumeTopologyExplicitIjk(other),
       m_topology(other.m_topology),
-      m_cell(other.m_cell) {
-  std::copy(other.m_lastNodeIds, other.m_lastNodeIds + 8, m_lastNodeIds);
-}
+      m_cells(other.m_cells) {}
 
 const KiVolumeCell* KxVolumeTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
                                                          std::size_t k) const {
   const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
   const std::size_t first = i + (ni + 1) * (j + k * (nj + 1));
   const std::size_t s = (ni + 1) * (nj + 1);
-  std::size_t* n = m_lastNodeIds;
+  Cell& cell = m_cells.local();
+  std::size_t* n = cell.nodeIds;
   n[0] = first;
   n[1] = first + 1;
   n[2] = first + ni + 2;
@@ -28,8 +25,8 @@ const KiVolumeCell* KxVolumeTopologyExplicitIjk::getCell(std::size_t i, std::siz
   n[5] = first + s + 1;
   n[6] = first + s + ni + 2;
   n[7] = first + s + ni + 1;
-  m_cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-  return &m_cell;
+  cell.cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  return &cell.cell;
 }
 
 std::size_t KxVolumeTopologyExplicitIjk::getEndNodeId() const {
@@ -46,12 +43,13 @@ KxHexahedronTopologyExplicitIjk::KxHexahedronTopologyExplicitIjk(
     : KiTopology(other),
       KiVolumeTopologyExplicitIjk(other),
       m_topology(other.m_topology),
-      m_cell(other.m_cell) {}
+      m_cells(other.m_cells) {}
 
 const KxHexahedronCell* KxHexahedronTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
                                                                  std::size_t k) const {
   std::size_t n[8] = {};
   m_topology.getCellNodeIds(i, j, k, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-  m_cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-  return &m_cell;
+  KxHexahedronCell& cell = m_cells.local();
+  cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  return &cell;
 }

@@ -1,4 +1,5 @@
-// Explicit ijk views of structured and hexahedron-ijk topologies: one hexahedron object per view.
+// Explicit ijk views of structured and hexahedron-ijk topologies: one hexahedron object per view
+// and per thread.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +7,12 @@
 #include "gridlux/KiTopology.h"
 #include "gridlux/KxHexahedronCell.h"
 #include "gridlux/KxHexahedronCellImplicit.h"
+#include "structured/KxPerThread.h"
 
 // Implicit hexahedra of a structured topology: cell (i, j, k) uses the grid nodes at its corners,
 // node id i + j (ni + 1) + k (ni + 1)(nj + 1). Counts are asked from the wrapped topology on every
-// call. getCell refills and returns one cell object, valid until the next getCell: one thread per
-// view. Indices are not checked.
+// call. getCell refills and returns the calling thread's cell object of this view, valid until the
+// thread's next getCell on the view; several threads may call at once. Indices are not checked.
 class KxVolumeTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
  public:
   explicit KxVolumeTopologyExplicitIjk(const KiTopologyIjk& topology);
@@ -30,17 +32,22 @@ class KxVolumeTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
   std::size_t getTimeStamp() const override { return m_topology.getTimeStamp(); }
   bool hasDeadCells() const override { return m_topology.hasDeadCells(); }
 
-  /// The node ids most recently written into the cell, in local order.
-  const std::size_t* getLastNodeIds() const { return m_lastNodeIds; }
+  /// The node ids most recently written into the calling thread's cell, in local order.
+  const std::size_t* getLastNodeIds() const { return m_cells.local().nodeIds; }
 
  protected:
+  struct Cell {
+    KxHexahedronCellImplicit cell;
+    std::size_t nodeIds[8] = {};
+  };
+
   const KiTopologyIjk& m_topology;
-  mutable KxHexahedronCellImplicit m_cell;
-  mutable std::size_t m_lastNodeIds[8];
+  KxPerThread<Cell> m_cells;
 };
 
 // The application's hexahedra of a hexahedron-ijk topology: the eight node ids it gives for
-// (i, j, k) in one shared KxHexahedronCell, valid until the next getCell.
+// (i, j, k) in the calling thread's KxHexahedronCell of this view, valid until the thread's next
+// getCell on the view.
 class KxHexahedronTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
  public:
   explicit KxHexahedronTopologyExplicitIjk(const KiHexahedronTopologyExplicitIjk& topology);
@@ -61,5 +68,5 @@ class KxHexahedronTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
 
  protected:
   const KiHexahedronTopologyExplicitIjk& m_topology;
-  mutable KxHexahedronCell m_cell;
+  KxPerThread<KxHexahedronCell> m_cells;
 };
