@@ -20,8 +20,9 @@
 ///   (per node).
 /// - Threads: with `parallel` the grid nodes are sampled, and the data sets resampled, in a
 ///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
-///   KiPointProbeUnstructuredIjk and the data sets' get come from several threads at once. Every
-///   other call comes from the calling thread.
+///   KiPointProbeUnstructuredIjk and the data sets' get come from several threads at once; its
+///   probes are created with the extractor's `parallel`, so without it the octree builds run on the
+///   calling thread too. Every other call comes from the calling thread.
 /// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the

@@ -28,7 +28,7 @@
 ///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp). A missing optional
 ///   operation throws KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: every call comes from the calling thread. (the thread that queries the probe)
-///   `parallel` is ignored.
+///   `parallel` is ignored: nothing runs in parallel.
 /// - Result: the found (i, j) and the four corner weights. No callback. Throws std::length_error
 ///   when the block's counts overflow size_t.
 class GRIDLUX_API KiPointProbeIj {

@@ -29,11 +29,14 @@
 ///   operation throws KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: regular and rectilinear probes call everything from the querying thread. For
 ///   curvilinear meshes: The octree of a mesh is shared by every probe, streamline and grid-plane
-///   slice of that mesh; its build computes the cell boxes in a parallel loop on the module's
-///   threads whatever `parallel` says (unless loops are forced serial), calling the topology's
-///   isDead (i, j, k) and the geometry's getCoord (i, j, k) from several threads at once; getCell
-///   may then return one object per thread, refilled by every call.
-/// - `parallel` is ignored.
+///   slice of that mesh; a build started by a probe created with `parallel` (at its creation or at
+///   a query after the mesh changed) computes the cell boxes in a parallel loop on the module's
+///   threads (unless loops are forced serial), calling the topology's isDead (i, j, k) and the
+///   geometry's getCoord (i, j, k) from several threads at once; getCell may then return one
+///   object per thread, refilled by every call. A build started by a probe created without it
+///   runs on the calling thread. (A build follows the flag of whoever starts it.)
+/// - `parallel` is honoured by curvilinear probes (their octree builds) and ignored by regular
+///   and rectilinear ones; the answers are the same either way.
 /// - Result: the found (i, j, k) and the eight corner weights. No callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiPointProbeIjk {
@@ -44,7 +47,7 @@ class GRIDLUX_API KiPointProbeIjk {
   virtual ~KiPointProbeIjk() = default;
 
   /// A new probe, owned by the caller; the mesh is borrowed and must outlive it.
-  /// @param parallel ignored.
+  /// @param parallel whether the octree builds the probe starts may run in parallel (curvilinear).
   static KiPointProbeIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false);
   static KiPointProbeIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,
                                          bool parallel = false);

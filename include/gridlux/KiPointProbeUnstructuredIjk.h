@@ -28,13 +28,16 @@
 ///   getTimeStamp). A missing optional operation throws KiAbstractMethodError (a std::logic_error)
 ///   when it is called.
 /// - Threads: the octree of a mesh is shared by every probe, streamline and grid-plane slice of
-///   that mesh; its build computes the cell boxes in a parallel loop on the module's threads
-///   whatever `parallel` says (unless loops are forced serial), calling the topology's getCell (i,
+///   that mesh; a build started by a probe created with `parallel` (at its creation or at a query
+///   after the mesh changed) computes the cell boxes in a parallel loop on the module's threads
+///   (unless loops are forced serial), calling the topology's getCell (i,
 ///   j, k) and isDead (i, j, k), each cell's getNumNodes and getNodeIndex, and the geometry's
 ///   getCoord from several threads at once; getCell may then return one object per thread, refilled
 ///   by every call. For a hexahedron-ijk mesh the build calls the topology's getCellNodeIds and
-///   isDead (i, j, k) and the geometry's getCoord instead.
-/// - `parallel` is ignored.
+///   isDead (i, j, k) and the geometry's getCoord instead. A build started by a probe created
+///   without `parallel` runs on the calling thread. (A build follows the flag of whoever starts
+///   it.)
+/// - `parallel` is honoured (the octree builds); the answers are the same either way.
 /// - Result: the found (i, j, k), its weights and getCell (the topology's own object, or the
 ///   library's hexahedron). No callback. Throws std::length_error when the block's counts overflow
 ///   size_t.
@@ -46,7 +49,7 @@ class GRIDLUX_API KiPointProbeUnstructuredIjk : public virtual KiPointProbeIjk {
   ~KiPointProbeUnstructuredIjk() override = default;
 
   /// A new probe, owned by the caller; the mesh is borrowed and must outlive it.
-  /// @param parallel ignored.
+  /// @param parallel whether the octree builds the probe starts may run in parallel.
   static KiPointProbeUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
                                                      bool parallel = false);
   static KiPointProbeUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,

@@ -27,8 +27,9 @@
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
 /// - Threads: the lines are integrated on the calling thread; a curvilinear mesh's octree is built
-///   as KiPointProbeIjk says.
-/// - `parallel` is ignored.
+///   as KiPointProbeIjk says for a probe created with the extractor's `parallel`.
+/// - `parallel` is honoured by curvilinear meshes (the octree builds) and ignored by the others;
+///   the lines are the same either way.
 /// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
 ///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
@@ -45,8 +46,8 @@ class GRIDLUX_API KiStreamlineExtractIjk : public virtual KiStreamlineExtractBas
   KiStreamlineExtractIjk& operator=(const KiStreamlineExtractIjk&) { return *this; }
   ~KiStreamlineExtractIjk() override = default;
 
-  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. The bool is
-  /// accepted and ignored.
+  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. parallel goes to
+  /// the extractor's probe.
   static KiStreamlineExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh,
                                                 bool parallel = false);
   static KiStreamlineExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,

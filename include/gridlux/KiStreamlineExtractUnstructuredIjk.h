@@ -33,8 +33,8 @@
 ///   getTimeStamp (per cell), or by node id (per node). A missing optional operation throws
 ///   KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: the lines are integrated on the calling thread; the octree is built as
-///   KiPointProbeUnstructuredIjk says.
-/// - `parallel` is ignored.
+///   KiPointProbeUnstructuredIjk says for a probe created with the extractor's `parallel`.
+/// - `parallel` is honoured (the octree builds); the lines are the same either way.
 /// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
 ///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
@@ -53,8 +53,8 @@ class GRIDLUX_API KiStreamlineExtractUnstructuredIjk : public virtual KiStreamli
   }
   ~KiStreamlineExtractUnstructuredIjk() override = default;
 
-  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. The bool is
-  /// accepted and ignored.
+  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. parallel goes to
+  /// the extractor's probe.
   static KiStreamlineExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
                                                             bool parallel = false);
   static KiStreamlineExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,

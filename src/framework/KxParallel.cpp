@@ -9,6 +9,8 @@ namespace {
 
 // -1: follow the environment; 0: parallel; 1: serial.
 std::atomic<int> s_forced{-1};
+// Serial scopes alive on this thread.
+thread_local int t_serialScopes = 0;
 
 bool serialFromEnvironment() {
   static const bool serial = [] {
@@ -21,6 +23,7 @@ bool serialFromEnvironment() {
 }  // namespace
 
 bool KxParallel::isSerial() {
+  if (t_serialScopes > 0) return true;
   const int forced = s_forced.load(std::memory_order_relaxed);
   return forced >= 0 ? forced == 1 : serialFromEnvironment();
 }
@@ -30,3 +33,11 @@ void KxParallel::setForceSerial(bool serial) {
 }
 
 void KxParallel::clearForceSerial() { s_forced.store(-1, std::memory_order_relaxed); }
+
+KxParallel::SerialScope::SerialScope(bool serial) : m_serial(serial) {
+  if (m_serial) ++t_serialScopes;
+}
+
+KxParallel::SerialScope::~SerialScope() {
+  if (m_serial) --t_serialScopes;
+}

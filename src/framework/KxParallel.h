@@ -17,6 +17,20 @@ class KxParallel {
   // Returns to the environment's choice.
   static void clearForceSerial();
 
+  // While a scope made with serial true lives, isSerial answers true on its thread, so that the
+  // loops an extractor asked to run serially start there (directly or through shared objects it
+  // builds) run on that thread; other threads are not affected. Scopes nest.
+  class SerialScope {
+   public:
+    explicit SerialScope(bool serial);
+    ~SerialScope();
+    SerialScope(const SerialScope&) = delete;
+    SerialScope& operator=(const SerialScope&) = delete;
+
+   private:
+    bool m_serial;
+  };
+
   // tbb::parallel_for(range, body, partitioner) in the module's arena. Serially, body runs once
   // on the whole range. The partitioner belongs to the caller (an extractor keeps its own
   // affinity partitioner so that repeated runs reuse the thread placement).

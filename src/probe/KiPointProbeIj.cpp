@@ -5,14 +5,16 @@
 #include "probe/KxPointProbeSurfaceRectilinear.h"
 #include "probe/KxPointProbeSurfaceRegular.h"
 
-KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool) {
-  return new KxPointProbeSurfaceRegular(mesh);
+KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool parallel) {
+  return new KxPointProbeSurfaceRegular(mesh, parallel);
 }
 
-KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool) {
-  return new KxPointProbeSurfaceRectilinear(mesh);
+KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                               bool parallel) {
+  return new KxPointProbeSurfaceRectilinear(mesh, parallel);
 }
 
-KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool) {
-  return new KxPointProbeSurfaceCurvilinear(mesh);
+KiPointProbeIj* KiPointProbeIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                               bool parallel) {
+  return new KxPointProbeSurfaceCurvilinear(mesh, parallel);
 }

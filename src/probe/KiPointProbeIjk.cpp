@@ -5,14 +5,16 @@
 #include "probe/KxPointProbeVolumeRectilinear.h"
 #include "probe/KxPointProbeVolumeRegular.h"
 
-KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool) {
-  return new KxPointProbeVolumeRegular(mesh);
+KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel) {
+  return new KxPointProbeVolumeRegular(mesh, parallel);
 }
 
-KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool) {
-  return new KxPointProbeVolumeRectilinear(mesh);
+KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                                 bool parallel) {
+  return new KxPointProbeVolumeRectilinear(mesh, parallel);
 }
 
-KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool) {
-  return new KxPointProbeVolumeCurvilinear(mesh);
+KiPointProbeIjk* KiPointProbeIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                                 bool parallel) {
+  return new KxPointProbeVolumeCurvilinear(mesh, parallel);
 }

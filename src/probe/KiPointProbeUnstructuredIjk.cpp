@@ -5,11 +5,11 @@
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
 
 KiPointProbeUnstructuredIjk* KiPointProbeUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool) {
-  return new KxPointProbeVolumeUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel) {
+  return new KxPointProbeVolumeUnstructuredIjk(mesh, parallel);
 }
 
 KiPointProbeUnstructuredIjk* KiPointProbeUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool) {
-  return new KxPointProbeVolumeHexahedronIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel) {
+  return new KxPointProbeVolumeHexahedronIjk(mesh, parallel);
 }

@@ -53,8 +53,7 @@ KxCellOctreeCurvilinear::KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& 
     : KxCellOctree<KxTriplet>(&mesh.getTopology(), &mesh.getGeometry()),
       KxCellOctreeIjk(mesh.getTopology(), mesh.getGeometry()),
       m_geometry(&mesh.getGeometry()) {
-  m_cellBbox = std::make_unique<KxCellBboxCurvilinear>(mesh, m_cacheCellBbox);
-  refresh(*m_geometry);
+  build<KxCellBboxCurvilinear>(mesh, *m_geometry);
 }
 
 KxCellOctreeCurvilinear::~KxCellOctreeCurvilinear() { m_cellBbox.reset(); }
@@ -74,8 +73,7 @@ KxCellOctreeHexahedronIjk::KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedro
       KxCellOctreeIjk(mesh.getTopology(), mesh.getGeometry()),
       KxCellOctreeUnstructured<KxTriplet>(mesh.getTopology(), mesh.getGeometry()),
       m_topology(&mesh.getTopology()) {
-  m_cellBbox = std::make_unique<KxCellBboxHexaIjk>(mesh, m_cacheCellBbox);
-  refresh(*m_geometry);
+  build<KxCellBboxHexaIjk>(mesh, *m_geometry);
 }
 
 KxCellOctreeHexahedronIjk::~KxCellOctreeHexahedronIjk() { m_cellBbox.reset(); }

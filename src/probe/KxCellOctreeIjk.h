@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "framework/KxTriplet.h"
@@ -31,6 +32,12 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
   KxCellOctreeIjk(const KiTopologyIjk& topology, const KiGeometry& geometry)
       : KxCellOctree<KxTriplet>(&topology, &geometry), m_topologyIjk(&topology) {}
 
+  // Takes the cell boxes of mesh (Bbox) and builds the tree over geometry, the mesh's.
+  template <typename Bbox, typename Mesh>
+  void build(const Mesh& mesh, const KiGeometry& geometry) {
+    m_cellBbox = std::make_unique<Bbox>(mesh, m_cacheCellBbox);
+    refresh(geometry);
+  }
   // The candidate loop shared by both mesh kinds; View gives the hexahedron of (i, j, k).
   template <typename View>
   KxTriplet findIn(const View& view, const KiGeometryI& geometry, const KbVec3<double>& point,

@@ -39,7 +39,9 @@ class KxGridPlaneSliceExtractStructured
         m_mesh(&mesh) {
     setProbe(createProbe());
   }
-  KxPointProbeIjk* createProbe() const override { return new ConcreteProbe(*m_mesh); }
+  KxPointProbeIjk* createProbe() const override {
+    return new ConcreteProbe(*m_mesh, this->m_parallel);
+  }
 
  private:
   const Mesh* m_mesh;
@@ -64,7 +66,9 @@ class KxGridPlaneSliceExtractExplicitIjk
       : Base(mesh.getTopology(), mesh.getGeometry(), parallel, true), m_mesh(&mesh) {
     this->setProbe(createProbe());
   }
-  ConcreteProbe* createProbe() const override { return new ConcreteProbe(*m_mesh); }
+  ConcreteProbe* createProbe() const override {
+    return new ConcreteProbe(*m_mesh, this->m_parallel);
+  }
 
   using Base::extractScalarSet;
   using Base::extractVec3Set;

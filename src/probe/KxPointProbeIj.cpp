@@ -10,6 +10,11 @@ KxPointProbeIj::KxPointProbeIj()
 
 KxPointProbeIj::~KxPointProbeIj() = default;
 
+bool KxPointProbeIj::probeFromCell(const KbVec3<double>& point, std::size_t, std::size_t,
+                                   const KiCellFilterIj* cellFilter) {
+  return probe(point, cellFilter);
+}
+
 bool KxPointProbeIj::isFound() const { return m_i != UNDEFINED_ID && m_j != UNDEFINED_ID; }
 
 void KxPointProbeIj::getCellId(std::size_t& i, std::size_t& j) const {

@@ -13,7 +13,13 @@
 // arithmetic, and the weights (4 zeros at first).
 class KxPointProbeIj : public virtual KiPointProbeIj {
  public:
+  using CellFilter = KiCellFilterIj;
+
   ~KxPointProbeIj() override;
+
+  // Ignores the hint: probe.
+  bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j,
+                     const KiCellFilterIj* cellFilter = nullptr) override;
 
   bool isFound() const override;
   void getCellId(std::size_t& i, std::size_t& j) const override;

@@ -18,6 +18,11 @@ KxPointProbeIjk::KxPointProbeIjk()
 
 KxPointProbeIjk::~KxPointProbeIjk() = default;
 
+bool KxPointProbeIjk::probeFromCell(const KbVec3<double>& point, std::size_t, std::size_t,
+                                    std::size_t, const KiCellFilterIjk* cellFilter) {
+  return probe(point, cellFilter);
+}
+
 bool KxPointProbeIjk::isFound() const {
   return m_i != UNDEFINED_ID && m_j != UNDEFINED_ID && m_k != UNDEFINED_ID;
 }

@@ -16,7 +16,13 @@ class KxTriplet;
 // that probe along grids and paths.
 class KxPointProbeIjk : public virtual KiPointProbeIjk {
  public:
+  using CellFilter = KiCellFilterIjk;
+
   ~KxPointProbeIjk() override;
+
+  // Ignores the hint: probe.
+  bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
+                     const KiCellFilterIjk* cellFilter = nullptr) override;
 
   bool isFound() const override;
   void getCellId(std::size_t& i, std::size_t& j, std::size_t& k) const override;
@@ -50,6 +56,15 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
   // cell of the mesh's current counts and the filter accepts it; returns whether it did.
   bool takeHint(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
                 const KiCellFilterIjk* cellFilter);
+  // After checking the counts: the hinted cell when takeHint takes it and holds() (which fills the
+  // weights) says it holds the point, else probe's answer.
+  template <typename Holds>
+  bool probeHinted(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
+                   const KiCellFilterIjk* cellFilter, const Holds& holds) {
+    checkCounts();
+    if (takeHint(point, i, j, k, cellFilter) && holds()) return true;
+    return probe(point, cellFilter);
+  }
   // Takes a cell search's answer (UNDEFINED_ID components when it found nothing) as the answer;
   // returns whether a cell was found.
   bool setFoundCell(const KxTriplet& cell);

@@ -14,10 +14,9 @@ struct KxAcceptAllIj : KiCellFilterIj {
 const KxAcceptAllIj s_acceptAll;
 }  // namespace
 
-KxPointProbeSurfaceCurvilinear::KxPointProbeSurfaceCurvilinear(const KiSurfaceMeshCurvilinear& mesh)
-    : m_mesh(&mesh), m_view(mesh), m_inner(m_view) {}
-
-KxPointProbeSurfaceCurvilinear::~KxPointProbeSurfaceCurvilinear() = default;
+KxPointProbeSurfaceCurvilinear::KxPointProbeSurfaceCurvilinear(const KiSurfaceMeshCurvilinear& mesh,
+                                                               bool parallel)
+    : KxPointProbeOf(&mesh, parallel), m_view(mesh), m_inner(m_view) {}
 
 bool KxPointProbeSurfaceCurvilinear::probeInner(const KbVec3<double>& point, std::size_t index,
                                                 const KiCellFilterIj* cellFilter) {
@@ -42,9 +41,8 @@ bool KxPointProbeSurfaceCurvilinear::probeInner(const KbVec3<double>& point, std
   return true;
 }
 
-bool KxPointProbeSurfaceCurvilinear::probe(const KbVec3<double>& point,
-                                           const KiCellFilterIj* cellFilter) {
-  checkCounts();
+bool KxPointProbeSurfaceCurvilinear::locate(const KbVec3<double>& point,
+                                            const KiCellFilterIj* cellFilter) {
   return probeInner(point, UNDEFINED_ID, cellFilter);
 }
 
@@ -67,5 +65,3 @@ bool KxPointProbeSurfaceCurvilinear::probeFromCellIndex(const KbVec3<double>& po
                                                         const KiCellFilterIj* cellFilter) {
   return probeInner(point, index, cellFilter);
 }
-
-const KiMeshIj* KxPointProbeSurfaceCurvilinear::getMesh() const { return m_mesh; }

@@ -3,18 +3,10 @@
 
 #include "framework/KxPlaneAxes.h"
 #include "framework/KxRectilinearArrayAxes.h"
-#include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
 
-KxPointProbeSurfaceRectilinear::KxPointProbeSurfaceRectilinear(const KiSurfaceMeshRectilinear& mesh)
-    : m_mesh(&mesh) {}
-
-KxPointProbeSurfaceRectilinear::~KxPointProbeSurfaceRectilinear() = default;
-
-bool KxPointProbeSurfaceRectilinear::probe(const KbVec3<double>& point,
-                                           const KiCellFilterIj* cellFilter) {
-  checkCounts();
-  if (!kxIsFinitePoint(point)) return setNotFound();
+bool KxPointProbeSurfaceRectilinear::locate(const KbVec3<double>& point,
+                                            const KiCellFilterIj* cellFilter) {
   const KiSurfaceGeometryRectilinear& geometry = m_mesh->getGeometry();
   const KxPlaneAxes axes = KxPlaneAxes::fromNormal(geometry.getNormal());
   if (point[axes.distanceAxis] != geometry.getDistance()) return setNotFound();
@@ -28,10 +20,3 @@ bool KxPointProbeSurfaceRectilinear::probe(const KbVec3<double>& point,
   const std::size_t j = KxSRectilinearArrayY(geometry, nj + 1).findInterval(point[axes.yAxis], v);
   return setFound(i, j, u, v, cellFilter);
 }
-
-bool KxPointProbeSurfaceRectilinear::probeFromCell(const KbVec3<double>& point, std::size_t,
-                                                   std::size_t, const KiCellFilterIj* cellFilter) {
-  return probe(point, cellFilter);
-}
-
-const KiMeshIj* KxPointProbeSurfaceRectilinear::getMesh() const { return m_mesh; }

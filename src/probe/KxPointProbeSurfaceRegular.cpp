@@ -1,11 +1,11 @@
 // Point probe of regular surface meshes.
 #include "probe/KxPointProbeSurfaceRegular.h"
 
-#include "probe/KxFinitePoint.h"
 #include "probe/KxPointProbeVolumeRegular.h"
 
-KxPointProbeSurfaceRegular::KxPointProbeSurfaceRegular(const KiSurfaceMeshRegular& mesh)
-    : m_mesh(&mesh) {
+KxPointProbeSurfaceRegular::KxPointProbeSurfaceRegular(const KiSurfaceMeshRegular& mesh,
+                                                       bool parallel)
+    : KxPointProbeOf(&mesh, parallel) {
   const KiGeometryRegular& geometry = mesh.getGeometry();
   const KbVec3<double> d = geometry.getMax() - geometry.getMin();
   m_normalAxis = 0;
@@ -15,12 +15,8 @@ KxPointProbeSurfaceRegular::KxPointProbeSurfaceRegular(const KiSurfaceMeshRegula
   m_jAxis = m_normalAxis == 2 ? 1 : 2;
 }
 
-KxPointProbeSurfaceRegular::~KxPointProbeSurfaceRegular() = default;
-
-bool KxPointProbeSurfaceRegular::probe(const KbVec3<double>& point,
-                                       const KiCellFilterIj* cellFilter) {
-  checkCounts();
-  if (!kxIsFinitePoint(point)) return setNotFound();
+bool KxPointProbeSurfaceRegular::locate(const KbVec3<double>& point,
+                                        const KiCellFilterIj* cellFilter) {
   const KiGeometryRegular& geometry = m_mesh->getGeometry();
   const KbVec3<double> min = geometry.getMin();
   const KbVec3<double> max = geometry.getMax();
@@ -33,10 +29,3 @@ bool KxPointProbeSurfaceRegular::probe(const KbVec3<double>& point,
       point[m_jAxis], topology.getNumCellsJ(), min[m_jAxis], max[m_jAxis], v);
   return setFound(i, j, u, v, cellFilter);
 }
-
-bool KxPointProbeSurfaceRegular::probeFromCell(const KbVec3<double>& point, std::size_t,
-                                               std::size_t, const KiCellFilterIj* cellFilter) {
-  return probe(point, cellFilter);
-}
-
-const KiMeshIj* KxPointProbeSurfaceRegular::getMesh() const { return m_mesh; }

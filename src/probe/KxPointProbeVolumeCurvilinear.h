@@ -4,23 +4,19 @@
 #include <cstddef>
 
 #include "probe/KxPerMeshCaches.h"
+#include "probe/KxPointProbeByOctree.h"
 #include "probe/KxPointProbeIjk.h"
+#include "probe/KxPointProbeOf.h"
 
-// Takes the mesh's octree from the per-mesh cache at construction and gives it back at
-// destruction. probeFromCell tries the hint's implicit hexahedron first.
-class KxPointProbeVolumeCurvilinear : public KxPointProbeIjk {
+// probeFromCell tries the hint's implicit hexahedron first. Without `parallel`, an octree build
+// this probe starts (at construction or at a query after a change) runs on its thread.
+class KxPointProbeVolumeCurvilinear
+    : public KxPointProbeByOctree<KxPointProbeOf<KxPointProbeIjk, KiVolumeMeshCurvilinear>,
+                                  KxPerMeshCaches::Curvilinear::Handle> {
  public:
-  explicit KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh);
-  ~KxPointProbeVolumeCurvilinear() override;
+  explicit KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
+                                         bool parallel = false);
 
-  bool probe(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter = nullptr) override;
-  bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
-                     const KiCellFilterIjk* cellFilter = nullptr) override;
-  const KiMeshIjk* getMesh() const override;
-
-  const KxCellOctreeCurvilinear* getOctree() const { return m_octree.get(); }
-
- private:
-  const KiVolumeMeshCurvilinear* m_mesh;
-  KxPerMeshCaches::Curvilinear::Handle m_octree;
+ protected:
+  bool holdsHint(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k) override;
 };

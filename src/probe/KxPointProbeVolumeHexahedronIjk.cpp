@@ -2,55 +2,33 @@
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
 
 #include "framework/KxNodeIdRange.h"
-#include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
 #include "structured/KxCellNodeIdCheck.h"
 
 KxPointProbeVolumeHexahedronIjk::KxPointProbeVolumeHexahedronIjk(
-    const KiVolumeMeshHexahedronIjk& mesh)
-    : m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)),
-      m_hexahedronMesh(&mesh),
-      m_octree(KxPerMeshCaches::hexahedronIjk(), mesh) {
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+    : KxPointProbeByOctree(share(KxPerMeshCaches::hexahedronIjk(), mesh, parallel), parallel),
+      m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)),
+      m_hexahedronMesh(&mesh) {
   m_mesh = m_adaptor.get();
 }
 
 KxPointProbeVolumeHexahedronIjk::~KxPointProbeVolumeHexahedronIjk() = default;
 
-bool KxPointProbeVolumeHexahedronIjk::probe(const KbVec3<double>& point,
-                                            const KiCellFilterIjk* cellFilter) {
-  checkCounts();
-  if (!kxIsFinitePoint(point)) return setNotFound();
-  return setFoundCell(m_octree->findCell(point, m_weights, cellFilter));
-}
-
-bool KxPointProbeVolumeHexahedronIjk::probeFromCell(const KbVec3<double>& point, std::size_t i,
-                                                    std::size_t j, std::size_t k,
-                                                    const KiCellFilterIjk* cellFilter) {
-  checkCounts();
-  if (takeHint(point, i, j, k, cellFilter)) {
-    const KiHexahedronTopologyExplicitIjk& topology = m_hexahedronMesh->getTopology();
-    if (!topology.hasDeadCells() || !topology.isDead(i, j, k)) {
-      const KiVolumeCell* cell = getCell();
-      const KxNodeIdRange range(0, topology.getEndNodeId());
-      KxTriplet id;
-      id.setValue(i, j, k);
-      for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
-        kxCheckNodeId(range, id, cell->getNodeIndex(n));
-      }
-      if (m_weights.size() < cell->getNumNodes()) m_weights.resize(cell->getNumNodes(), 0.0);
-      const KiMeshUnstructured& mesh = *m_hexahedronMesh;
-      if (cell->isPointInsideCell(mesh.getGeometry(), point, m_weights)) return true;
-    }
+bool KxPointProbeVolumeHexahedronIjk::holdsHint(const KbVec3<double>& point, std::size_t i,
+                                                std::size_t j, std::size_t k) {
+  const KiHexahedronTopologyExplicitIjk& topology = m_hexahedronMesh->getTopology();
+  if (topology.hasDeadCells() && topology.isDead(i, j, k)) return false;
+  const KiVolumeCell* cell = getCell();
+  const KxNodeIdRange range(0, topology.getEndNodeId());
+  KxTriplet id;
+  id.setValue(i, j, k);
+  for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+    kxCheckNodeId(range, id, cell->getNodeIndex(n));
   }
-  return probe(point, cellFilter);
+  if (m_weights.size() < cell->getNumNodes()) m_weights.resize(cell->getNumNodes(), 0.0);
+  const KiMeshUnstructured& mesh = *m_hexahedronMesh;
+  return cell->isPointInsideCell(mesh.getGeometry(), point, m_weights);
 }
-
-bool KxPointProbeVolumeHexahedronIjk::probeFromCellIndex(const KbVec3<double>& point,
-                                                         std::size_t index,
-                                                         const KiCellFilterIjk* cellFilter) {
-  return KxPointProbeIjk::probeFromCellIndex(point, index, cellFilter);
-}
-
-void KxPointProbeVolumeHexahedronIjk::update() {}
 
 const KiMeshIjk* KxPointProbeVolumeHexahedronIjk::getMesh() const { return m_hexahedronMesh; }

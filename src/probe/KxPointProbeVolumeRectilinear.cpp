@@ -2,18 +2,10 @@
 #include "probe/KxPointProbeVolumeRectilinear.h"
 
 #include "framework/KxRectilinearArrayAxes.h"
-#include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
 
-KxPointProbeVolumeRectilinear::KxPointProbeVolumeRectilinear(const KiVolumeMeshRectilinear& mesh)
-    : m_mesh(&mesh) {}
-
-KxPointProbeVolumeRectilinear::~KxPointProbeVolumeRectilinear() = default;
-
-bool KxPointProbeVolumeRectilinear::probe(const KbVec3<double>& point,
-                                          const KiCellFilterIjk* cellFilter) {
-  checkCounts();
-  if (!kxIsFinitePoint(point)) return setNotFound();
+bool KxPointProbeVolumeRectilinear::locate(const KbVec3<double>& point,
+                                           const KiCellFilterIjk* cellFilter) {
   const KiGeometryRectilinear& geometry = m_mesh->getGeometry();
   const KiTopologyIjk& topology = m_mesh->getTopology();
   const std::size_t ni = topology.getNumCellsI();
@@ -28,11 +20,3 @@ bool KxPointProbeVolumeRectilinear::probe(const KbVec3<double>& point,
   if (k == UNDEFINED_ID) return setNotFound();
   return setLocatedCell(topology, i, j, k, u, v, w, cellFilter);
 }
-
-bool KxPointProbeVolumeRectilinear::probeFromCell(const KbVec3<double>& point, std::size_t,
-                                                  std::size_t, std::size_t,
-                                                  const KiCellFilterIjk* cellFilter) {
-  return probe(point, cellFilter);
-}
-
-const KiMeshIjk* KxPointProbeVolumeRectilinear::getMesh() const { return m_mesh; }

@@ -1,22 +1,18 @@
 // Point probe of rectilinear volume meshes: a bisection per axis.
 #pragma once
 
-#include <cstddef>
-
 #include "probe/KxPointProbeIjk.h"
+#include "probe/KxPointProbeOf.h"
 
 // Coordinates may increase or decrease along each axis; a point exactly on interior grid line m
-// is in cell m - 1 at local 1. Hints are ignored; dead or refused cells give "not found".
-class KxPointProbeVolumeRectilinear : public KxPointProbeIjk {
+// is in cell m - 1 at local 1. Hints are ignored; dead or refused cells give "not found". Nothing
+// runs in parallel: `parallel` is kept only.
+class KxPointProbeVolumeRectilinear
+    : public KxPointProbeOf<KxPointProbeIjk, KiVolumeMeshRectilinear> {
  public:
-  explicit KxPointProbeVolumeRectilinear(const KiVolumeMeshRectilinear& mesh);
-  ~KxPointProbeVolumeRectilinear() override;
+  explicit KxPointProbeVolumeRectilinear(const KiVolumeMeshRectilinear& mesh, bool parallel = false)
+      : KxPointProbeOf(&mesh, parallel) {}
 
-  bool probe(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter = nullptr) override;
-  bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
-                     const KiCellFilterIjk* cellFilter = nullptr) override;
-  const KiMeshIjk* getMesh() const override;
-
- private:
-  const KiVolumeMeshRectilinear* m_mesh;
+ protected:
+  bool locate(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter) override;
 };

@@ -3,13 +3,7 @@
 
 #include <cmath>
 
-#include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
-
-KxPointProbeVolumeRegular::KxPointProbeVolumeRegular(const KiVolumeMeshRegular& mesh)
-    : m_mesh(&mesh) {}
-
-KxPointProbeVolumeRegular::~KxPointProbeVolumeRegular() = default;
 
 std::size_t KxPointProbeVolumeRegular::locateOnAxis(double x, std::size_t n, double min, double max,
                                                     double& local) {
@@ -34,10 +28,8 @@ std::size_t KxPointProbeVolumeRegular::locateOnAxis(double x, std::size_t n, dou
   return index;
 }
 
-bool KxPointProbeVolumeRegular::probe(const KbVec3<double>& point,
-                                      const KiCellFilterIjk* cellFilter) {
-  checkCounts();
-  if (!kxIsFinitePoint(point)) return setNotFound();
+bool KxPointProbeVolumeRegular::locate(const KbVec3<double>& point,
+                                       const KiCellFilterIjk* cellFilter) {
   const KiGeometryRegular& geometry = m_mesh->getGeometry();
   const KbVec3<double> min = geometry.getMin();
   const KbVec3<double> max = geometry.getMax();
@@ -51,10 +43,3 @@ bool KxPointProbeVolumeRegular::probe(const KbVec3<double>& point,
   if (k == UNDEFINED_ID) return setNotFound();
   return setLocatedCell(topology, i, j, k, u, v, w, cellFilter);
 }
-
-bool KxPointProbeVolumeRegular::probeFromCell(const KbVec3<double>& point, std::size_t, std::size_t,
-                                              std::size_t, const KiCellFilterIjk* cellFilter) {
-  return probe(point, cellFilter);
-}
-
-const KiMeshIjk* KxPointProbeVolumeRegular::getMesh() const { return m_mesh; }

@@ -4,18 +4,14 @@
 #include <cstddef>
 
 #include "probe/KxPointProbeIjk.h"
+#include "probe/KxPointProbeOf.h"
 
 // The box is read at every query; hints are ignored; dead or refused cells holding the point give
-// "not found" without looking further.
-class KxPointProbeVolumeRegular : public KxPointProbeIjk {
+// "not found" without looking further. Nothing runs in parallel: `parallel` is kept only.
+class KxPointProbeVolumeRegular : public KxPointProbeOf<KxPointProbeIjk, KiVolumeMeshRegular> {
  public:
-  explicit KxPointProbeVolumeRegular(const KiVolumeMeshRegular& mesh);
-  ~KxPointProbeVolumeRegular() override;
-
-  bool probe(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter = nullptr) override;
-  bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
-                     const KiCellFilterIjk* cellFilter = nullptr) override;
-  const KiMeshIjk* getMesh() const override;
+  explicit KxPointProbeVolumeRegular(const KiVolumeMeshRegular& mesh, bool parallel = false)
+      : KxPointProbeOf(&mesh, parallel) {}
 
   // Cell of x among n equal cells over [min, max], with its local coordinate; x equal to max, or
   // below it by less than the rounding of the position, is in the last cell at 1. UNDEFINED_ID
@@ -23,6 +19,6 @@ class KxPointProbeVolumeRegular : public KxPointProbeIjk {
   // finite.
   static std::size_t locateOnAxis(double x, std::size_t n, double min, double max, double& local);
 
- private:
-  const KiVolumeMeshRegular* m_mesh;
+ protected:
+  bool locate(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter) override;
 };

@@ -28,13 +28,15 @@ const KxAcceptAllIjk s_acceptAll;
 }  // namespace
 
 KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh)
-    : m_mesh(&mesh), m_view(KxPerMeshCaches::unstructuredIjk(), mesh) {
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    : KxPointProbeOf(&mesh, parallel), m_view(KxPerMeshCaches::unstructuredIjk(), mesh) {
   refreshView();
-  m_inner = std::make_unique<KxPointProbeVolumeUnstructured>(*m_view);
+  m_inner =
+      searchSerially([&] { return std::make_unique<KxPointProbeVolumeUnstructured>(*m_view); });
 }
 
-KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk() : m_mesh(nullptr) {}
+KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(bool parallel)
+    : KxPointProbeOf(nullptr, parallel) {}
 
 KxPointProbeVolumeUnstructuredIjk::~KxPointProbeVolumeUnstructuredIjk() = default;
 
@@ -73,17 +75,18 @@ bool KxPointProbeVolumeUnstructuredIjk::probeInner(const KbVec3<double>& point, 
   if (ni == 0 || nj == 0) return setNotFound();  // no cell, and no stride to split ids by
   const KxCellFilterIFromIjk wrapped(cellFilter != nullptr ? *cellFilter : s_acceptAll, ni, nj);
   const KiCellFilterI* filter = cellFilter != nullptr ? &wrapped : nullptr;
-  const bool found = index == UNDEFINED_ID ? m_inner->probe(point, filter)
-                                           : m_inner->probeFromCell(point, index, filter);
+  const bool found = searchSerially([&] {
+    return index == UNDEFINED_ID ? m_inner->probe(point, filter)
+                                 : m_inner->probeFromCell(point, index, filter);
+  });
   if (!found) return setNotFound();
   setCellFromId(m_inner->getCellId());
   m_inner->getWeights(m_weights);
   return true;
 }
 
-bool KxPointProbeVolumeUnstructuredIjk::probe(const KbVec3<double>& point,
-                                              const KiCellFilterIjk* cellFilter) {
-  checkCounts();
+bool KxPointProbeVolumeUnstructuredIjk::locate(const KbVec3<double>& point,
+                                               const KiCellFilterIjk* cellFilter) {
   return probeInner(point, UNDEFINED_ID, cellFilter);
 }
 
@@ -103,6 +106,8 @@ bool KxPointProbeVolumeUnstructuredIjk::probeFromCell(const KbVec3<double>& poin
 bool KxPointProbeVolumeUnstructuredIjk::probeFromCellIndex(const KbVec3<double>& point,
                                                            std::size_t index,
                                                            const KiCellFilterIjk* cellFilter) {
+  // Without an inner probe (hexahedron-ijk), the index splits into a hint.
+  if (!m_inner) return KxPointProbeIjk::probeFromCellIndex(point, index, cellFilter);
   return probeInner(point, index, cellFilter);
 }
 
@@ -110,5 +115,3 @@ const KiVolumeCell* KxPointProbeVolumeUnstructuredIjk::getCell() const {
   if (!isFound()) return nullptr;
   return m_mesh->getTopology().getCell(m_i, m_j, m_k);
 }
-
-const KiMeshIjk* KxPointProbeVolumeUnstructuredIjk::getMesh() const { return m_mesh; }

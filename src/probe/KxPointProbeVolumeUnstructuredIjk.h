@@ -7,6 +7,7 @@
 #include "gridlux/KiPointProbeUnstructuredIjk.h"
 #include "probe/KxPerMeshCaches.h"
 #include "probe/KxPointProbeIjk.h"
+#include "probe/KxPointProbeOf.h"
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
 // Cell (i, j, k) is cell i + j ni + k ni nj of the view, which all probes of the mesh share with
@@ -14,14 +15,16 @@
 // the view's strides are compared with the mesh's counts and, only when they differ, updated
 // under a lock: an unchanged mesh never writes the shared view. After a change of counts, call
 // update (or query once) before probing from several threads. Weights are 8 zeros until the first
-// success, then a copy of the inner probe's (at least 27).
-class KxPointProbeVolumeUnstructuredIjk : public KxPointProbeIjk,
-                                          public virtual KiPointProbeUnstructuredIjk {
+// success, then a copy of the inner probe's (at least 27). Without `parallel`, a build of the
+// view's octree this probe starts runs on its thread.
+class KxPointProbeVolumeUnstructuredIjk
+    : public KxPointProbeOf<KxPointProbeIjk, KiVolumeMeshUnstructuredIjk>,
+      public virtual KiPointProbeUnstructuredIjk {
  public:
-  explicit KxPointProbeVolumeUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh);
+  explicit KxPointProbeVolumeUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
+                                             bool parallel = false);
   ~KxPointProbeVolumeUnstructuredIjk() override;
 
-  bool probe(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter = nullptr) override;
   bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,
                      const KiCellFilterIjk* cellFilter = nullptr) override;
   const KiVolumeCell* getCell() const override;
@@ -29,7 +32,6 @@ class KxPointProbeVolumeUnstructuredIjk : public KxPointProbeIjk,
   bool probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
                           const KiCellFilterIjk* cellFilter) override;
   void update() override;
-  const KiMeshIjk* getMesh() const override;
 
   // (i, j, k) of a view id with the mesh's current counts; UNDEFINED_ID gives none.
   void setCellFromId(std::size_t id);
@@ -40,12 +42,12 @@ class KxPointProbeVolumeUnstructuredIjk : public KxPointProbeIjk,
 
  protected:
   // No view and no inner probe: the hexahedron-ijk probe sets the mesh field itself.
-  KxPointProbeVolumeUnstructuredIjk();
+  explicit KxPointProbeVolumeUnstructuredIjk(bool parallel);
 
-  const KiVolumeMeshUnstructuredIjk* m_mesh;
+  bool locate(const KbVec3<double>& point, const KiCellFilterIjk* cellFilter) override;
 
  private:
-  // Updates the shared view when its strides differ from the mesh's counts.
+  // Updates the shared view when its strides differ from the mesh's counts; nothing without one.
   void refreshView();
   // The inner probe's answer, with the wrapped filter of the call.
   bool probeInner(const KbVec3<double>& point, std::size_t index,

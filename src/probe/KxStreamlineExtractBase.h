@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
@@ -141,22 +142,17 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
 
   template <typename InSet>
   const ScalarSets& computeScalarSets(const InSet& set) {
-    return computeSets<ScalarSet>(
-        set, m_scalarSetsByName[set.getName()],
-        [](KeStreamlineMesh& line, const std::string& name) {
-          return line.addScalarSet(name, KiDataSet::PER_NODE);
-        },
-        [](const Probe& probe, const InSet& s) { return Traits::scalar(probe, s); });
+    return computeSets(set, m_scalarSetsByName,
+                       [](KeStreamlineMesh& line, const std::string& name) {
+                         return line.addScalarSet(name, KiDataSet::PER_NODE);
+                       });
   }
 
   template <typename InSet>
   const Vec3Sets& computeVec3Sets(const InSet& set) {
-    return computeSets<Vec3Set>(
-        set, m_vec3SetsByName[set.getName()],
-        [](KeStreamlineMesh& line, const std::string& name) {
-          return line.addVec3Set(name, KiDataSet::PER_NODE);
-        },
-        [](const Probe& probe, const InSet& s) { return Traits::vec3(probe, s); });
+    return computeSets(set, m_vec3SetsByName, [](KeStreamlineMesh& line, const std::string& name) {
+      return line.addVec3Set(name, KiDataSet::PER_NODE);
+    });
   }
 
   // Holds n lines; a new count deletes every line with its sets and creates n empty ones.
@@ -266,10 +262,13 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
     m_changes.setParameter(KxParameter::Options, {double(m_maxStepNumber), double(m_direction)});
   }
 
-  template <typename Out, typename InSet, typename Add, typename Value>
-  const std::vector<const Out*>& computeSets(const InSet& set, std::vector<const Out*>& out,
-                                             Add add, Value value) {
+  // The line sets named as set, kept in byName, made by add and filled at every point with the
+  // probe's value of set there.
+  template <typename InSet, typename ByName, typename Add>
+  const typename ByName::mapped_type& computeSets(const InSet& set, ByName& byName, Add add) {
+    using Out = std::remove_pointer_t<decltype(add(*m_lines[0], std::string()))>;
     const std::string name = set.getName();
+    typename ByName::mapped_type& out = byName[name];
     out.assign(m_lines.size(), nullptr);
     std::vector<Out*> sets(m_lines.size());
     bool refill = false;
@@ -290,12 +289,22 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
               sets[i]->resize(n);
               for (std::size_t j = 0; j < n; ++j) {
                 Traits::relocate(*m_probe, line.getPoint(j), line.getCellIds()[j]);
-                sets[i]->set(j, value(*m_probe, set));
+                sets[i]->set(j, valueOf<Out>(*m_probe, set));
               }
             });
       }
     });
     return out;
+  }
+
+  // The probe's value of set at its last point: a scalar for Out ScalarSet, else a vector.
+  template <typename Out, typename InSet>
+  static auto valueOf(const Probe& probe, const InSet& set) {
+    if constexpr (std::is_same<Out, ScalarSet>::value) {
+      return Traits::scalar(probe, set);
+    } else {
+      return Traits::vec3(probe, set);
+    }
   }
 
   double m_maxLifeTime = DBL_MAX;
@@ -311,4 +320,23 @@ class KxStreamlineExtractBase : public KxExtractor, public virtual KiStreamlineE
   std::vector<bool> m_pending;
   std::map<std::string, ScalarSets> m_scalarSetsByName;
   std::map<std::string, Vec3Sets> m_vec3SetsByName;
+};
+
+// The front end of one public streamline interface: its result types, the extract accessor and
+// the set-up of a mesh kind (the mesh watched, its probe with the `parallel` flag).
+template <typename Interface, typename Probe>
+class KxStreamlineExtractOf : public virtual Interface, public KxStreamlineExtractBase<Probe> {
+ public:
+  using Lines = typename Interface::Lines;
+  using ScalarSets = typename Interface::ScalarSets;
+  using Vec3Sets = typename Interface::Vec3Sets;
+
+  const Lines& getExtract() const override { return this->getExtractLines(); }
+
+ protected:
+  template <typename Concrete, typename Mesh>
+  void setUp(const Mesh& mesh, bool parallel) {
+    this->m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+    this->m_probe = std::make_unique<Concrete>(mesh, parallel);
+  }
 };

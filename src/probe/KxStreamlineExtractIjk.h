@@ -5,7 +5,13 @@
 
 #include "gridlux/KiStreamlineExtractIjk.h"
 #include "probe/KxPointProbeIjk.h"
+#include "probe/KxPointProbeVolumeCurvilinear.h"
+#include "probe/KxPointProbeVolumeRectilinear.h"
+#include "probe/KxPointProbeVolumeRegular.h"
 #include "probe/KxStreamlineExtractBase.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxGeometryIFromVolumeRectilinear.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 // Brings the probe's view of the mesh up to date when the mesh changed or the last recomputation
 // had a cell filter; the common extraction records the stamps afterwards.
@@ -17,13 +23,10 @@ void kxUpdateProbeView(const KxChangeTracker& changes, Probe& probe) {
   }
 }
 
-class KxStreamlineExtractIjk : public virtual KiStreamlineExtractIjk,
-                               public KxStreamlineExtractBase<KxPointProbeIjk> {
+// `parallel` goes to the probe, whose octree build (curvilinear meshes) honours it.
+class KxStreamlineExtractIjk
+    : public KxStreamlineExtractOf<KiStreamlineExtractIjk, KxPointProbeIjk> {
  public:
-  using Lines = KiStreamlineExtractIjk::Lines;
-  using ScalarSets = KiStreamlineExtractIjk::ScalarSets;
-  using Vec3Sets = KiStreamlineExtractIjk::Vec3Sets;
-
   const Lines& extractStreamline(const KiVec3dSetIjk& vectors,
                                  const std::vector<KbVec3<double>>& seeds,
                                  const KiCellFilterIjk* cellFilter) override {
@@ -34,14 +37,13 @@ class KxStreamlineExtractIjk : public virtual KiStreamlineExtractIjk,
     return computeScalarSets(set);
   }
   const Vec3Sets& extractVec3Set(const KiVec3dSetIjk& set) override { return computeVec3Sets(set); }
-  const Lines& getExtract() const override { return getExtractLines(); }
 };
 
 // One cell size for the whole mesh, computed at construction: a later change of the mesh does
 // not update it.
 class KxStreamlineExtractRegular : public KxStreamlineExtractIjk {
  public:
-  explicit KxStreamlineExtractRegular(const KiVolumeMeshRegular& mesh);
+  explicit KxStreamlineExtractRegular(const KiVolumeMeshRegular& mesh, bool parallel = false);
   double getCellSize() const { return m_cellSize; }
 
  protected:
@@ -51,26 +53,33 @@ class KxStreamlineExtractRegular : public KxStreamlineExtractIjk {
   double m_cellSize = 0;
 };
 
-// The step follows the longest edge of the current cell.
-class KxStreamlineExtractRectilinear : public KxStreamlineExtractIjk {
+// The step follows the longest edge of the current cell, the implicit hexahedron over Geometry,
+// the explicit view of the mesh's geometry.
+template <typename Mesh, typename Probe, typename Geometry>
+class KxStreamlineExtractImplicit : public KxStreamlineExtractIjk {
  public:
-  explicit KxStreamlineExtractRectilinear(const KiVolumeMeshRectilinear& mesh);
+  explicit KxStreamlineExtractImplicit(const Mesh& mesh, bool parallel = false) : m_mesh(mesh) {
+    setUp<Probe>(mesh, parallel);
+  }
 
  protected:
-  double computeStepLength() override;
+  double computeStepLength() override {
+    const KiTopologyIjk& topology = m_mesh.getTopology();
+    const Geometry geometry(m_mesh.getGeometry(), topology.getNumCellsI(), topology.getNumCellsJ(),
+                            topology.getNumCellsK());
+    std::size_t i, j, k;
+    m_probe->getCellId(i, j, k);
+    const KxVolumeTopologyExplicitIjk view(topology);
+    return view.getCell(i, j, k)->getRelativeSize(&geometry) * getStepLengthFactor();
+  }
 
  private:
-  const KiVolumeMeshRectilinear& m_mesh;
+  const Mesh& m_mesh;
 };
 
-// The step follows the longest edge of the current cell.
-class KxStreamlineExtractCurvilinear : public KxStreamlineExtractIjk {
- public:
-  explicit KxStreamlineExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh);
-
- protected:
-  double computeStepLength() override;
-
- private:
-  const KiVolumeMeshCurvilinear& m_mesh;
-};
+using KxStreamlineExtractRectilinear =
+    KxStreamlineExtractImplicit<KiVolumeMeshRectilinear, KxPointProbeVolumeRectilinear,
+                                KxGeometryIFromVolumeRectilinear>;
+using KxStreamlineExtractCurvilinear =
+    KxStreamlineExtractImplicit<KiVolumeMeshCurvilinear, KxPointProbeVolumeCurvilinear,
+                                KxGeometryIFromIjk>;

@@ -8,13 +8,9 @@
 #include "probe/KxStreamlineExtractBase.h"
 
 // Both kinds: the step is the relative size of the current cell times the factor.
-class KxStreamlineExtractUnstructured : public virtual KiStreamlineExtractUnstructured,
-                                        public KxStreamlineExtractBase<KxPointProbeUnstructured> {
+class KxStreamlineExtractUnstructured
+    : public KxStreamlineExtractOf<KiStreamlineExtractUnstructured, KxPointProbeUnstructured> {
  public:
-  using Lines = KiStreamlineExtractUnstructured::Lines;
-  using ScalarSets = KiStreamlineExtractUnstructured::ScalarSets;
-  using Vec3Sets = KiStreamlineExtractUnstructured::Vec3Sets;
-
   explicit KxStreamlineExtractUnstructured(const KiMeshUnstructuredI& mesh);
 
   const Lines& extractStreamline(const KiVec3dSetI& vectors,
@@ -26,7 +22,6 @@ class KxStreamlineExtractUnstructured : public virtual KiStreamlineExtractUnstru
     return computeScalarSets(set);
   }
   const Vec3Sets& extractVec3Set(const KiVec3dSetI& set) override { return computeVec3Sets(set); }
-  const Lines& getExtract() const override { return getExtractLines(); }
 
  protected:
   double computeStepLength() override;

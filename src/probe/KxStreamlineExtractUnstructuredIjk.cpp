@@ -7,20 +7,19 @@
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
 
 KiStreamlineExtractUnstructuredIjk* KiStreamlineExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool) {
-  return new KxStreamlineExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel) {
+  return new KxStreamlineExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiStreamlineExtractUnstructuredIjk* KiStreamlineExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool) {
-  return new KxStreamlineExtractHexahedronIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel) {
+  return new KxStreamlineExtractHexahedronIjk(mesh, parallel);
 }
 
 KxStreamlineExtractUnstructuredIjk::KxStreamlineExtractUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh)
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
     : m_mesh(&mesh) {
-  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
-  m_probe = std::make_unique<KxPointProbeVolumeUnstructuredIjk>(mesh);
+  setUp<KxPointProbeVolumeUnstructuredIjk>(mesh, parallel);
 }
 
 void KxStreamlineExtractUnstructuredIjk::checkBinding(const KiDataSet& set,
@@ -42,9 +41,8 @@ double KxStreamlineExtractUnstructuredIjk::computeStepLength() {
 }
 
 KxStreamlineExtractHexahedronIjk::KxStreamlineExtractHexahedronIjk(
-    const KiVolumeMeshHexahedronIjk& mesh)
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
     : m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)) {
   m_mesh = m_adaptor.get();
-  m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
-  m_probe = std::make_unique<KxPointProbeVolumeHexahedronIjk>(mesh);
+  setUp<KxPointProbeVolumeHexahedronIjk>(mesh, parallel);
 }
