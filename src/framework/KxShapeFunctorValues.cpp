@@ -1,6 +1,8 @@
 // Per-node shape-functor values.
 #include "framework/KxShapeFunctorValues.h"
 
+#include <algorithm>
+
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
@@ -20,7 +22,9 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t end = topology.getEndNodeId();
   const std::size_t begin = topology.getBeginNodeId();
-  values.assign(end, 0.0);
+  // Every value from begin on is written below, so only those under begin are cleared.
+  values.resize(end);
+  for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
   auto fill = [&](const tbb::blocked_range<std::size_t>& range) {
     for (std::size_t i = range.begin(); i < range.end(); ++i) {
       values.set(i, functor.getValue(geometry.getCoord(i)));

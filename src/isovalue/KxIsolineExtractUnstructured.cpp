@@ -75,7 +75,10 @@ void KxIsolineExtractUnstructured::buildIsolines(const std::vector<double>& isov
   // A set of another binding is never read: every level gets an empty mesh.
   const bool perNode = scalars.getBinding() == KiDataSet::PER_NODE;
   std::vector<double> levels(isovalues);
-  std::vector<std::vector<Crossing>> crossings(levels.size());
+  // Kept between rebuilds, so that a steady rebuild finds room for its crossings.
+  std::vector<std::vector<Crossing>>& crossings = m_crossings;
+  crossings.resize(levels.size());
+  for (std::vector<Crossing>& list : crossings) list.clear();
   if (perNode && !levels.empty()) {
     const std::size_t begin = topology.getBeginNodeId();
     const std::size_t end = std::max(begin, topology.getEndNodeId());
@@ -119,7 +122,6 @@ void KxIsolineExtractUnstructured::buildIsolines(const std::vector<double>& isov
       for (std::size_t w = 0; w < m_meshes.size() && perNode; ++w) {
         KeIsolineMesh& mesh = *m_meshes[w];
         for (const Crossing& c : crossings[w]) mesh.addVertex(c.e, c.h, c.cell);
-        std::vector<Crossing>().swap(crossings[w]);
         mesh.computeEdgeFactors(scalars);
         mesh.computeCoords(geometry);
         mesh.buildCells();

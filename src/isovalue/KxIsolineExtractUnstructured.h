@@ -64,4 +64,6 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
   std::map<std::pair<std::string, int>, std::vector<const KiVec3dSetI*>> m_vec3Lists;
   // Mesh, filter, scalars and levels of the last completed request.
   KxChangeTracker m_changes;
+  // The crossings of each level found by the last search.
+  std::vector<std::vector<Crossing>> m_crossings;
 };

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -243,6 +244,21 @@ bool crosses(const std::uint64_t* words, std::int64_t first, const std::int64_t*
   return anyBelow != allBelow;
 }
 
+// Bits [q, q + n) of the sign words as the low n bits of a word (1 <= n <= 64); reads no word
+// past the one holding bit q + n - 1.
+inline std::uint64_t signWindow(const std::uint64_t* words, std::uint64_t q, std::size_t n) {
+  const std::size_t s = static_cast<std::size_t>(q & 63);
+  const std::uint64_t* w = words + (q >> 6);
+  std::uint64_t bits = w[0] >> s;
+  if (s + n > 64) bits |= w[1] << (64 - s);
+  return n == 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
+}
+
+// Longest cycle of steps the scan looks for, in cells.
+constexpr std::size_t kMaxPeriod = 8;
+// Fewest whole cycles a run must repeat to be scanned by sign windows.
+constexpr std::size_t kMinCycles = 8;
+
 }  // namespace
 
 template <typename OnCrossing>
@@ -255,7 +271,21 @@ void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache
   const StepTable& table = cache.table;
   const std::uint8_t* steps = cache.steps.data();
   std::int64_t firstId = cache.blockFirst[b];
+  // Cells met one by one before the next look for a cycle; doubles while none is found.
+  std::size_t pause = 1;
+  std::size_t nextTry = first;
   for (std::size_t id = first; id < end; ++id) {
+    if (filter == nullptr && id >= nextTry) {
+      const std::size_t done = scanCycles(id, end, firstId, cache, onCrossing);
+      if (done != 0) {
+        id += done - 1;
+        pause = 1;
+        nextTry = id + 1;
+        continue;
+      }
+      nextTry = id + pause;
+      pause = std::min<std::size_t>(2 * pause, 64);
+    }
     const Step& step = table.getStep(steps[id]);
     firstId += step.delta;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
@@ -278,6 +308,73 @@ void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache
     }
     if (crossing) onCrossing(id);
   }
+}
+
+template <typename OnCrossing>
+std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, std::int64_t& firstId,
+                                             const NodeCache& cache,
+                                             OnCrossing&& onCrossing) const {
+  const std::uint8_t* steps = cache.steps.data();
+  const StepTable& table = cache.table;
+  // The shortest cycle of steps starting at id, repeated at least kMinCycles times, over which
+  // the first node id grows by one: the cells of one phase of the cycle then have consecutive
+  // first ids, so their node signs are consecutive bits.
+  std::size_t period = 0;
+  for (std::size_t p = 1; p <= kMaxPeriod && id + kMinCycles * p <= end; ++p) {
+    if (std::memcmp(steps + id, steps + id + p, p) != 0) continue;
+    std::int64_t growth = 0;
+    for (std::size_t r = 0; r < p; ++r) growth += table.getStep(steps[id + r]).delta;
+    if (growth != 1) continue;
+    std::size_t length = 2 * p;
+    while (length < kMinCycles * p && steps[id + length] == steps[id + length - p]) ++length;
+    if (length == kMinCycles * p) period = p;
+    break;
+  }
+  if (period == 0) return 0;
+  std::size_t length = kMinCycles * period;
+  while (id + length < end && steps[id + length] == steps[id + length - period]) ++length;
+  const std::size_t cycles = length / period;
+
+  // First id of each phase's first cell.
+  std::int64_t phaseFirst[kMaxPeriod];
+  std::int64_t at = firstId;
+  for (std::size_t r = 0; r < period; ++r) {
+    at += table.getStep(steps[id + r]).delta;
+    phaseFirst[r] = at;
+  }
+  const std::uint64_t* words = m_words;
+  std::uint64_t crossing[kMaxPeriod];
+  for (std::size_t t0 = 0; t0 < cycles; t0 += 64) {
+    const std::size_t n = std::min<std::size_t>(64, cycles - t0);
+    std::uint64_t any = 0;
+    for (std::size_t r = 0; r < period; ++r) {
+      const Step& step = table.getStep(steps[id + r]);
+      crossing[r] = 0;
+      if (step.count < 2) continue;
+      const std::int64_t* offsets = table.getOffsets(step);
+      std::uint64_t someBelow = 0;
+      std::uint64_t allBelow = ~std::uint64_t{0};
+      for (std::size_t i = 0; i < step.count; ++i) {
+        const auto q = static_cast<std::uint64_t>(phaseFirst[r] + offsets[i]) + t0;
+        const std::uint64_t bits = signWindow(words, q, n);
+        someBelow |= bits;
+        allBelow &= bits;
+      }
+      crossing[r] = someBelow & ~allBelow;
+      any |= crossing[r];
+    }
+    // Crossings in id order: cycle by cycle, phase by phase.
+    while (any != 0) {
+      const auto t = static_cast<std::size_t>(__builtin_ctzll(any));
+      any &= any - 1;
+      for (std::size_t r = 0; r < period; ++r) {
+        if ((crossing[r] >> t) & 1u) onCrossing(id + (t0 + t) * period + r);
+      }
+    }
+  }
+  // The first id of the last cell of the last whole cycle.
+  firstId = phaseFirst[period - 1] + static_cast<std::int64_t>(cycles - 1);
+  return cycles * period;
 }
 
 void KxIsosurfExtractTool::findCrossingCellsStored(std::size_t firstBlock, std::size_t endBlock) {

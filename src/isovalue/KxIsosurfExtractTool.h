@@ -187,6 +187,13 @@ class KxIsosurfExtractTool {
   // The scan of block b from the store, same crossings as scanRange over its cells.
   template <typename OnCrossing>
   void scanStoredBlock(std::size_t b, const NodeCache& cache, OnCrossing&& onCrossing) const;
+  // From cell id of a stored block ending at end: when the steps from id repeat a short cycle
+  // over which the first node id grows by one, scans the run's whole cycles 64 at a time from
+  // the sign words, reporting its crossings in id order, moves firstId (that of the cell before
+  // id) to the run's last cell and returns the run's cell count; else returns 0.
+  template <typename OnCrossing>
+  std::size_t scanCycles(std::size_t id, std::size_t end, std::int64_t& firstId,
+                         const NodeCache& cache, OnCrossing&& onCrossing) const;
   // Appends the crossing cells of block b to the list while storing its steps with the indices
   // of table; false as for scanAndStoreBlock.
   bool findCrossingCellsStoring(std::size_t b, StepTable& table);

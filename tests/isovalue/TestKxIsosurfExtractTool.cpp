@@ -45,17 +45,17 @@ class ListTopology : public KiVolumeTopologyExplicitI {
   std::size_t getTimeStamp() const override { return 1; }
 };
 
-// n^3 hexahedra of an (n+1)^3 lattice whose node ids start at `begin`.
-ListTopology makeLattice(std::size_t n, std::size_t begin) {
+// nx ny nz hexahedra of a lattice whose node ids start at `begin`, i varying fastest.
+ListTopology makeBox(std::size_t nx, std::size_t ny, std::size_t nz, std::size_t begin) {
   ListTopology t;
   t.beginNodeId = begin;
-  t.endNodeId = begin + (n + 1) * (n + 1) * (n + 1);
+  t.endNodeId = begin + (nx + 1) * (ny + 1) * (nz + 1);
   auto node = [&](std::size_t i, std::size_t j, std::size_t k) {
-    return begin + i + (n + 1) * (j + (n + 1) * k);
+    return begin + i + (nx + 1) * (j + (ny + 1) * k);
   };
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t k = 0; k < nz; ++k)
+    for (std::size_t j = 0; j < ny; ++j)
+      for (std::size_t i = 0; i < nx; ++i) {
         ListCell c;
         c.ids = std::vector<std::size_t>{node(i, j, k),
                                          node(i + 1, j, k),
@@ -69,6 +69,9 @@ ListTopology makeLattice(std::size_t n, std::size_t begin) {
       }
   return t;
 }
+
+// n^3 hexahedra of an (n+1)^3 lattice whose node ids start at `begin`.
+ListTopology makeLattice(std::size_t n, std::size_t begin) { return makeBox(n, n, n, begin); }
 
 class IdFilter : public KiCellFilterI {
  public:
@@ -158,6 +161,7 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
 
 // The steps kept of an unfiltered search: later searches of the same topology stamp read no cell
 // and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
+// rows long enough to be read many cells at a time;
 // cells without nodes, also where blocks of cells start, so that blocks meet their steps in
 // different orders),
 // for tetrahedra of hexahedra (a cycle of six steps), for steps whose successors change and
@@ -172,6 +176,8 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   };
   std::vector<Case> cases;
   cases.push_back({"lattice", makeLattice(21, 3), true});
+  // Rows longer than 64 cells, some running over the end of a block.
+  cases.push_back({"long rows", makeBox(300, 7, 5, 1), true});
   cases.push_back({"empty cells at block starts", makeLattice(21, 0), true});
   for (std::size_t id : {1, 4095, 4096, 4097, 8191, 9260}) {
     cases.back().topo.cells[id].ids.clear();
