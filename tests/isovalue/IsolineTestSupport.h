@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../results/TessellationFixtures.h"
+#include "FunctionSets.h"
 #include "InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
 #include "gridlux/Gridlux.h"
@@ -51,10 +52,7 @@ struct Mesh {
     return cells;
   }
   /// Moves node id to p, with a new geometry stamp.
-  void move(std::size_t id, const Vec& p) {
-    geometry.coords.at(id) = p;
-    geometry.stamp = KxTimeStamp::getTimeStamp();
-  }
+  void move(std::size_t id, const Vec& p) { geometry.move(id, p); }
 };
 
 /// The (nx + 1)(ny + 1) nodes of [0, 1]^2 at z = 0, node (i, j) = i + (nx + 1) j.
@@ -184,31 +182,8 @@ inline std::size_t numPolylines(const std::vector<Segment>& s) {
 
 namespace isoline_test {
 
-/// Values by (i, j) from a function, with a binding, a name and a stamp.
 template <typename T>
-struct FieldIj : KiDataSetIj<T> {
-  std::function<T(std::size_t, std::size_t)> f;
-  KiDataSet::DataBinding binding;
-  std::string name;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  FieldIj(std::function<T(std::size_t, std::size_t)> fn, KiDataSet::DataBinding b,
-          std::string n = "f")
-      : f(std::move(fn)), binding(b), name(std::move(n)) {}
-  T get(std::size_t i, std::size_t j) const override { return f(i, j); }
-  T getMin() const override { return T{}; }
-  T getMax() const override { return T{}; }
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::string getName() const override { return name; }
-  KiDataSet::DataBinding getBinding() const override { return binding; }
-};
-
-/// An (i, j) filter from a function.
-struct FilterIj : KiCellFilterIj {
-  std::function<bool(std::size_t, std::size_t)> accept;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  explicit FilterIj(std::function<bool(std::size_t, std::size_t)> a) : accept(std::move(a)) {}
-  bool acceptCell(std::size_t i, std::size_t j) const override { return accept(i, j); }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using FieldIj = app::FieldIj<T>;
+using FilterIj = app::CellFilterIj;
 
 }  // namespace isoline_test

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "BoxLattice.h"
+#include "FunctionSets.h"
 #include "IsosurfTestSupport.h"
-#include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace slicetest {
@@ -31,274 +32,21 @@ std::unique_ptr<T> owned(T* p) {
 
 using Recorder = isotest::CallbackRecorder;
 
-/// ni x nj x nk cells, optionally some dead; every change takes a new stamp.
-class Topology : public KiTopologyIjk {
- public:
-  Topology(std::size_t ni, std::size_t nj, std::size_t nk) : n{ni, nj, nk} {}
-  std::size_t n[3];
-  std::vector<std::size_t> dead;  // cell ids i + j ni + k ni nj
-
-  std::size_t getNumCellsI() const override { return n[0]; }
-  std::size_t getNumCellsJ() const override { return n[1]; }
-  std::size_t getNumCellsK() const override { return n[2]; }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  bool hasDeadCells() const override { return !dead.empty(); }
-  bool isDead(std::size_t i, std::size_t j, std::size_t k) const override {
-    for (std::size_t d : dead)
-      if (d == i + n[0] * (j + n[1] * k)) return true;
-    return false;
-  }
-  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
-
- private:
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-/// Node (i, j, k) at place(i, j, k), by default (i, j, k) itself.
-using Place = std::function<V(std::size_t, std::size_t, std::size_t)>;
-inline V unitPlace(std::size_t i, std::size_t j, std::size_t k) {
-  return V(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
-}
-
-class RegularGeometry : public KiGeometryRegular {
- public:
-  explicit RegularGeometry(const Topology& t) : m_t(&t) {}
-  V getMin() const override { return V(0, 0, 0); }
-  V getMax() const override { return unitPlace(m_t->n[0], m_t->n[1], m_t->n[2]); }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-
- private:
-  const Topology* m_t;
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-class RectilinearGeometry : public KiGeometryRectilinear {
- public:
-  explicit RectilinearGeometry(const Topology& t) : m_t(&t) {}
-  double getX(std::size_t i) const override { return static_cast<double>(i); }
-  double getY(std::size_t j) const override { return static_cast<double>(j); }
-  double getZ(std::size_t k) const override { return static_cast<double>(k); }
-  V getMin() const override { return V(0, 0, 0); }
-  V getMax() const override { return unitPlace(m_t->n[0], m_t->n[1], m_t->n[2]); }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-
- private:
-  const Topology* m_t;
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-class CurvilinearGeometry : public KiGeometryIjk {
- public:
-  Place place = unitPlace;
-  V getCoord(std::size_t i, std::size_t j, std::size_t k) const override { return place(i, j, k); }
-  V getMin() const override { return V(0, 0, 0); }
-  V getMax() const override { return V(1, 1, 1); }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
-
- private:
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-/// Node id i + j (ni + 1) + k (ni + 1)(nj + 1) of the lattice of t.
-inline std::size_t nodeId(const Topology& t, std::size_t i, std::size_t j, std::size_t k) {
-  return i + (t.n[0] + 1) * (j + (t.n[1] + 1) * k);
-}
-
-/// The lattice nodes by node id.
-class NodeGeometry : public KiGeometryI {
- public:
-  std::vector<V> coords;
-  V getCoord(std::size_t id) const override { return coords[id]; }
-  V getMin() const override { return V(0, 0, 0); }
-  V getMax() const override { return V(1, 1, 1); }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  void fill(const Topology& t, const Place& place) {
-    coords.clear();
-    for (std::size_t k = 0; k <= t.n[2]; ++k)
-      for (std::size_t j = 0; j <= t.n[1]; ++j)
-        for (std::size_t i = 0; i <= t.n[0]; ++i) coords.push_back(place(i, j, k));
-    m_stamp = KxTimeStamp::getTimeStamp();
-  }
-
- private:
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-/// The 8 lattice node ids of cell (i, j, k) in the hexahedron kernel's order.
-inline void cellNodes(const Topology& t, std::size_t i, std::size_t j, std::size_t k,
-                      std::size_t out[8]) {
-  static const std::size_t corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-  for (int c = 0; c < 8; ++c)
-    out[c] = nodeId(t, i + corner[c][0], j + corner[c][1], k + corner[c][2]);
-}
-
-/// The lattice's hexahedra by (i, j, k), dead cells those of the topology.
-class HexahedronTopology : public KiHexahedronTopologyExplicitIjk {
- public:
-  explicit HexahedronTopology(const Topology& t) : m_t(&t) {}
-  std::size_t getNumCellsI() const override { return m_t->n[0]; }
-  std::size_t getNumCellsJ() const override { return m_t->n[1]; }
-  std::size_t getNumCellsK() const override { return m_t->n[2]; }
-  std::size_t getTimeStamp() const override { return m_t->getTimeStamp(); }
-  bool hasDeadCells() const override { return m_t->hasDeadCells(); }
-  bool isDead(std::size_t i, std::size_t j, std::size_t k) const override {
-    return m_t->isDead(i, j, k);
-  }
-  std::size_t getEndNodeId() const override {
-    return (m_t->n[0] + 1) * (m_t->n[1] + 1) * (m_t->n[2] + 1);
-  }
-  void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0, std::size_t& n1,
-                      std::size_t& n2, std::size_t& n3, std::size_t& n4, std::size_t& n5,
-                      std::size_t& n6, std::size_t& n7) const override {
-    std::size_t h[8];
-    cellNodes(*m_t, i, j, k, h);
-    n0 = h[0], n1 = h[1], n2 = h[2], n3 = h[3], n4 = h[4], n5 = h[5], n6 = h[6], n7 = h[7];
-  }
-
- private:
-  const Topology* m_t;
-};
-
-/// An application hexahedron that may lack iso-parametric coordinates.
-class HexCell : public app::HexCell {
- public:
-  bool withoutIsoCoords = false;
-  std::size_t ids[8] = {};
-  V getIsoParametricCoord(std::size_t i) const override {
-    if (withoutIsoCoords) return KiVolumeCell::getIsoParametricCoord(i);
-    return app::HexCell::getIsoParametricCoord(i);
-  }
-};
-
-/// The lattice's hexahedra as application cells; one cell's node ids may be edited.
-class CellTopology : public KiVolumeTopologyExplicitIjk {
- public:
-  explicit CellTopology(const Topology& t) : m_t(&t) { rebuild(); }
-  std::vector<HexCell> cells;
-  /// Cells for which getCell answers null.
-  std::set<std::size_t> nulls;
-
-  void rebuild() {
-    cells.assign(m_t->n[0] * m_t->n[1] * m_t->n[2], HexCell());
-    for (std::size_t k = 0; k < m_t->n[2]; ++k)
-      for (std::size_t j = 0; j < m_t->n[1]; ++j)
-        for (std::size_t i = 0; i < m_t->n[0]; ++i) {
-          HexCell& c = cells[i + m_t->n[0] * (j + m_t->n[1] * k)];
-          cellNodes(*m_t, i, j, k, c.ids);
-        }
-    for (HexCell& c : cells) c.nodes = c.ids;
-  }
-  HexCell& cell(std::size_t i, std::size_t j, std::size_t k) {
-    return cells[i + m_t->n[0] * (j + m_t->n[1] * k)];
-  }
-  std::size_t getNumCellsI() const override { return m_t->n[0]; }
-  std::size_t getNumCellsJ() const override { return m_t->n[1]; }
-  std::size_t getNumCellsK() const override { return m_t->n[2]; }
-  std::size_t getTimeStamp() const override { return m_t->getTimeStamp(); }
-  bool hasDeadCells() const override { return m_t->hasDeadCells(); }
-  bool isDead(std::size_t i, std::size_t j, std::size_t k) const override {
-    return m_t->isDead(i, j, k);
-  }
-  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    const std::size_t id = i + m_t->n[0] * (j + m_t->n[1] * k);
-    return nulls.count(id) != 0 ? nullptr : &cells[id];
-  }
-  std::size_t getEndNodeId() const override {
-    return (m_t->n[0] + 1) * (m_t->n[1] + 1) * (m_t->n[2] + 1);
-  }
-
- private:
-  const Topology* m_t;
-};
-
-template <typename Base, typename GeometryT, typename TopologyT>
-class Mesh : public Base {
- public:
-  Mesh(const GeometryT& g, const TopologyT& t) : m_g(&g), m_t(&t) {}
-  const GeometryT& getGeometry() const override { return *m_g; }
-  const TopologyT& getTopology() const override { return *m_t; }
-
- private:
-  const GeometryT* m_g;
-  const TopologyT* m_t;
-};
-
-/// One lattice in every form.
-struct Lattice {
-  Topology topology;
-  RegularGeometry regularGeometry{topology};
-  RectilinearGeometry rectilinearGeometry{topology};
-  CurvilinearGeometry curvilinearGeometry;
-  NodeGeometry nodeGeometry;
-  HexahedronTopology hexahedronTopology{topology};
-  CellTopology cellTopology{topology};
-  Mesh<KiVolumeMeshRegular, KiGeometryRegular, KiTopologyIjk> regular{regularGeometry, topology};
-  Mesh<KiVolumeMeshRectilinear, KiGeometryRectilinear, KiTopologyIjk> rectilinear{
-      rectilinearGeometry, topology};
-  Mesh<KiVolumeMeshCurvilinear, KiGeometryIjk, KiTopologyIjk> curvilinear{curvilinearGeometry,
-                                                                          topology};
-  Mesh<KiVolumeMeshHexahedronIjk, KiGeometryI, KiHexahedronTopologyExplicitIjk> hexahedronIjk{
-      nodeGeometry, hexahedronTopology};
-  Mesh<KiVolumeMeshUnstructuredIjk, KiGeometryI, KiVolumeTopologyExplicitIjk> unstructuredIjk{
-      nodeGeometry, cellTopology};
-
-  Lattice(std::size_t ni, std::size_t nj, std::size_t nk) : topology(ni, nj, nk) {
-    nodeGeometry.fill(topology, unitPlace);
-  }
-};
-
-/// Values by (i, j, k), i fastest, over the nodes or the cells of a topology.
+using Topology = app::BoxTopology;
+using Place = app::BoxPlace;
+using app::unitPlace;
+inline constexpr auto& nodeId = app::boxNodeId;
+using RegularGeometry = app::BoxRegularGeometry;
+using RectilinearGeometry = app::BoxRectilinearGeometry;
+using CurvilinearGeometry = app::BoxCurvilinearGeometry;
+using NodeGeometry = app::BoxNodeGeometry;
+using HexahedronTopology = app::BoxHexahedra;
+using HexCell = app::BoxHexCell;
+using CellTopology = app::BoxCellTopology;
+using Lattice = app::BoxLattice;
 template <typename T>
-class SetIjk : public KiDataSetIjk<T> {
- public:
-  SetIjk(std::string name, KiDataSet::DataBinding binding)
-      : m_name(std::move(name)), m_binding(binding) {}
-  std::vector<T> values;
-  std::size_t si = 0, sj = 0;
-
-  /// f at every node (PER_NODE) or cell (PER_CELL) of t, given (i, j, k).
-  void sample(const Topology& t, const std::function<T(std::size_t, std::size_t, std::size_t)>& f) {
-    const std::size_t add = m_binding == KiDataSet::PER_NODE ? 1 : 0;
-    si = t.n[0] + add;
-    sj = t.n[1] + add;
-    values.clear();
-    for (std::size_t k = 0; k < t.n[2] + add; ++k)
-      for (std::size_t j = 0; j < sj; ++j)
-        for (std::size_t i = 0; i < si; ++i) values.push_back(f(i, j, k));
-    m_stamp = KxTimeStamp::getTimeStamp();
-  }
-  T get(std::size_t i, std::size_t j, std::size_t k) const override {
-    return values.at(i + si * (j + sj * k));
-  }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  std::string getName() const override { return m_name; }
-  KiDataSet::DataBinding getBinding() const override { return m_binding; }
-  T getMin() const override { return T(); }
-  T getMax() const override { return T(); }
-
- private:
-  std::string m_name;
-  KiDataSet::DataBinding m_binding;
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
-/// Accepts the cells pred accepts; touch() takes a new stamp.
-class Filter : public KiCellFilterIjk {
- public:
-  std::function<bool(std::size_t, std::size_t, std::size_t)> pred;
-  explicit Filter(std::function<bool(std::size_t, std::size_t, std::size_t)> p)
-      : pred(std::move(p)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return pred(i, j, k);
-  }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
-
- private:
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
+using SetIjk = app::BoxSetIjk<T>;
+using Filter = app::CellFilterIjk;
 
 /// The result's node coordinates in node order.
 inline std::vector<V> nodesOf(const KiSurfaceMeshUnstructured& mesh) {

@@ -132,7 +132,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, FiltersDeadCellsAndEmptyR
   Filter none([](std::size_t, std::size_t, std::size_t) { return false; });
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &none)), 0u);
   // A new filter stamp rebuilds the layer even for the same request.
-  none.pred = [](std::size_t i, std::size_t, std::size_t) { return i != 0; };
+  none.accept = [](std::size_t i, std::size_t, std::size_t) { return i != 0; };
   none.touch();
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &none)), 6u);
   g.topology.dead = {3 + 4 * (1 + 3 * 1)};  // (3, 1, 1)

@@ -250,8 +250,8 @@ TEST(KxIsolineExtractUnstructured, CarriedSetsFollowTheirSourceAndAreNotRefilled
   rec.takeBegins();
 
   Values perCell({10, 11, 12, 13, 14, 15}, KiDataSet::PER_CELL, "T");
-  Values perNode = nodeValues(m, [](const Vec& p) { return 3 * p.x + p.y + 100; });
-  perNode.m_name = "T";
+  const Values perNode(nodeValues(m, [](const Vec& p) { return 3 * p.x + p.y + 100; }).values,
+                       KiDataSet::PER_NODE, "T");
 
   const auto& cellSets = x->extractScalarSet(perCell);
   ASSERT_EQ(cellSets.size(), 2u);

@@ -27,6 +27,11 @@ struct GeometryI : KiGeometryI {
   explicit GeometryI(std::vector<KbVec3d> c = {}) : coords(std::move(c)) {}
   KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
   std::size_t getTimeStamp() const override { return stamp; }
+  /// Moves node id to p, with a new stamp.
+  void move(std::size_t id, const KbVec3d& p) {
+    coords.at(id) = p;
+    stamp = KxTimeStamp::getTimeStamp();
+  }
 };
 
 /// Node (i, j) sits at (i, 2j, 0).

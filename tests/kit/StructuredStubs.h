@@ -100,6 +100,25 @@ struct GeometryRectilinear : KiGeometryRectilinear {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 
+/// Rectilinear volume geometry over three coordinate vectors (increasing or decreasing); with
+/// withBox it answers the box of the axes' ends, otherwise it keeps the interface's getMin and
+/// getMax.
+struct AxesRectilinear : KiGeometryRectilinear {
+  std::vector<double> x, y, z;
+  bool withBox = false;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  double getX(std::size_t i) const override { return x.at(i); }
+  double getY(std::size_t j) const override { return y.at(j); }
+  double getZ(std::size_t k) const override { return z.at(k); }
+  KbVec3d getMin() const override {
+    return withBox ? KbVec3d(x.front(), y.front(), z.front()) : KiGeometryRectilinear::getMin();
+  }
+  KbVec3d getMax() const override {
+    return withBox ? KbVec3d(x.back(), y.back(), z.back()) : KiGeometryRectilinear::getMax();
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
 /// Rectilinear plane: x = 0.5 i, y = 2 j, with a settable normal and distance.
 struct SurfaceRectilinear : KiSurfaceGeometryRectilinear {
   KbVec3d normal{0, 0, 1};

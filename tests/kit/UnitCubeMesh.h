@@ -366,8 +366,13 @@ inline std::unique_ptr<Tet10Mesh> makeTet10Mesh(std::size_t n, bool bent) {
 template <typename T>
 class DataSet : public KiDataSetI<T> {
  public:
-  DataSet(std::string name, KiDataSet::DataBinding binding)
+  template <typename Name,
+            typename = std::enable_if_t<std::is_convertible<Name, std::string>::value>>
+  DataSet(Name name, KiDataSet::DataBinding binding)
       : m_name(std::move(name)), m_binding(binding) {}
+  /// These values, named name.
+  DataSet(std::vector<T> v, KiDataSet::DataBinding binding, std::string name = "v")
+      : values(std::move(v)), m_name(std::move(name)), m_binding(binding) {}
 
   std::vector<T> values;
 
@@ -421,6 +426,9 @@ inline double bumpySphere(const KbVec3d& p) {
 class CellFilter : public KiCellFilterI {
  public:
   explicit CellFilter(std::function<bool(std::size_t)> accept) : m_accept(std::move(accept)) {}
+  /// Accepts the ids whose flag is set.
+  explicit CellFilter(std::vector<bool> accepted)
+      : m_accept([a = std::move(accepted)](std::size_t id) { return a.at(id); }) {}
   bool acceptCell(std::size_t id) const override { return m_accept(id); }
   std::size_t getTimeStamp() const override { return m_stamp; }
   void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }

@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "FunctionSets.h"
 #include "InterfaceStubs.h"
+#include "PolygonMesh.h"
 #include "StructuredStubs.h"
+#include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxUndefinedId.h"
 
@@ -23,89 +26,23 @@ inline KbVec3d linearVec3(const KbVec3d& p) {
   return KbVec3d(p.x - p.z, 4.0 * p.y + 1.0, -2.0 * p.x + p.y + 0.5 * p.z);
 }
 
-// A data set by one id whose values come from a function of the id.
 template <typename T>
-struct FieldI : KiDataSetI<T> {
-  std::function<T(std::size_t)> f;
-  KiDataSet::DataBinding binding;
-  FieldI(std::function<T(std::size_t)> g, KiDataSet::DataBinding b) : f(std::move(g)), binding(b) {}
-  T get(std::size_t id) const override { return f(id); }
-  std::size_t getTimeStamp() const override { return 1; }
-  std::string getName() const override { return "f"; }
-  KiDataSet::DataBinding getBinding() const override { return binding; }
-  T getMin() const override { return f(0); }
-  T getMax() const override { return f(0); }
-};
-
-// A data set by (i, j, k) whose values come from a function.
+using FieldI = app::FieldI<T>;
 template <typename T>
-struct FieldIjk : KiDataSetIjk<T> {
-  std::function<T(std::size_t, std::size_t, std::size_t)> f;
-  KiDataSet::DataBinding binding;
-  FieldIjk(std::function<T(std::size_t, std::size_t, std::size_t)> g, KiDataSet::DataBinding b)
-      : f(std::move(g)), binding(b) {}
-  T get(std::size_t i, std::size_t j, std::size_t k) const override { return f(i, j, k); }
-  std::size_t getTimeStamp() const override { return 1; }
-  std::string getName() const override { return "f"; }
-  KiDataSet::DataBinding getBinding() const override { return binding; }
-  T getMin() const override { return f(0, 0, 0); }
-  T getMax() const override { return f(0, 0, 0); }
-};
+using FieldIjk = app::FieldIjk<T>;
 
 // Accepts the ids of a set (or all but them).
-struct IdFilter : KiCellFilterI {
-  std::set<std::size_t> ids;
-  bool refuse = false;
-  IdFilter(std::set<std::size_t> s, bool refuseThem) : ids(std::move(s)), refuse(refuseThem) {}
-  bool acceptCell(std::size_t id) const override { return (ids.count(id) != 0) != refuse; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+inline app::CellFilter idFilter(std::set<std::size_t> ids, bool refuseThem) {
+  return app::CellFilter([ids = std::move(ids), refuseThem](std::size_t id) {
+    return (ids.count(id) != 0) != refuseThem;
+  });
+}
 
-struct NoneIjk : KiCellFilterIjk {
-  bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return false; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+// Refuses every cell.
+inline bool noCell(std::size_t, std::size_t, std::size_t) { return false; }
 
-// A triangle answering through the library's kernel.
-struct Triangle : stubs::SurfaceCell {
-  explicit Triangle(std::vector<std::size_t> n) : stubs::SurfaceCell(std::move(n)) {}
-  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
-                         std::vector<double>& w) const override {
-    return KxTriangleCellExtract::isPointInsideCell(g, this, p, w);
-  }
-};
-
-struct Coords : KiGeometryI {
-  std::vector<KbVec3d> coords;
-  KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
-  std::size_t getTimeStamp() const override { return 1; }
-};
-
-using TriangleTopology = stubs::ExplicitTopology<KiSurfaceTopologyExplicitI, Triangle>;
-
-// Triangles over an n x n grid of the unit square in z = 0, two per square, cell 2 (i + n j) and
-// 2 (i + n j) + 1 sharing the square's diagonal.
-struct TriangleMesh : KiSurfaceMeshUnstructured {
-  Coords geometry;
-  TriangleTopology topology{{}, 0, 0};
-  explicit TriangleMesh(std::size_t n) {
-    const double h = 1.0 / static_cast<double>(n);
-    for (std::size_t j = 0; j <= n; ++j)
-      for (std::size_t i = 0; i <= n; ++i)
-        geometry.coords.emplace_back(static_cast<double>(i) * h, static_cast<double>(j) * h, 0.0);
-    auto node = [n](std::size_t i, std::size_t j) { return i + (n + 1) * j; };
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < n; ++i) {
-        topology.cells.emplace_back(
-            std::vector<std::size_t>{node(i, j), node(i + 1, j), node(i + 1, j + 1)});
-        topology.cells.emplace_back(
-            std::vector<std::size_t>{node(i, j), node(i + 1, j + 1), node(i, j + 1)});
-      }
-    topology.endNode = geometry.coords.size();
-  }
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiSurfaceTopologyExplicitI& getTopology() const override { return topology; }
-};
+using Triangle = app::KernelTriangle;
+using TriangleMesh = app::TriangleSquare;
 
 inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline const double kInf = std::numeric_limits<double>::infinity();
@@ -117,14 +54,7 @@ inline std::vector<KbVec3d> badPoints() {
           KbVec3d(kNaN, kNaN, kNaN)};
 }
 
-// Rectilinear volume geometry over three coordinate vectors (increasing or decreasing).
-struct AxesRectilinear : KiGeometryRectilinear {
-  std::vector<double> x, y, z;
-  double getX(std::size_t i) const override { return x.at(i); }
-  double getY(std::size_t j) const override { return y.at(j); }
-  double getZ(std::size_t k) const override { return z.at(k); }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+using AxesRectilinear = sstubs::AxesRectilinear;
 
 // n + 1 coordinates from a to b.
 inline std::vector<double> uniformAxis(double a, double b, std::size_t n) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "MixedTopology.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "platform/PoPreferences.h"
@@ -94,35 +95,9 @@ class NodelessCell : public app::TetCell {
   }
 };
 
-// Cells of any kind over node-id vectors of their own.
-class Topology : public KiVolumeTopologyExplicitI {
- public:
-  std::set<std::size_t> dead;
-  std::size_t endNode = 0;
+using Topology = app::MixedTopology;
 
-  template <typename CellT>
-  void add(std::vector<std::size_t> ids) {
-    m_ids.push_back(std::make_unique<std::vector<std::size_t>>(std::move(ids)));
-    auto cell = std::make_unique<CellT>();
-    cell->nodes = m_ids.back()->data();
-    m_cells.push_back(std::move(cell));
-  }
-  std::vector<std::size_t>& idsOf(std::size_t cell) { return *m_ids[cell]; }
-
-  std::size_t getNumCells() const override { return m_cells.size(); }
-  const KiVolumeCell* getCell(std::size_t id) const override { return m_cells.at(id).get(); }
-  std::size_t getEndNodeId() const override { return endNode; }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-  bool hasDeadCells() const override { return !dead.empty(); }
-  bool isDead(std::size_t id) const override { return dead.count(id) != 0; }
-  void touch() { m_stamp = KxTimeStamp::getTimeStamp(); }
-
- private:
-  std::vector<std::unique_ptr<std::vector<std::size_t>>> m_ids;
-  std::vector<std::unique_ptr<app::Cell>> m_cells;
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
-
+// A mesh over the instrumented geometry.
 class Mesh : public KiVolumeMeshUnstructured {
  public:
   Geometry geometry;

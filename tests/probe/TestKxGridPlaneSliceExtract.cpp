@@ -60,9 +60,8 @@ struct RefuseAllI : KiCellFilterI {
 };
 
 // Rectilinear axes that also report their box.
-struct BoxAxes : probefix::AxesRectilinear {
-  KbVec3d getMin() const override { return KbVec3d(x.front(), y.front(), z.front()); }
-  KbVec3d getMax() const override { return KbVec3d(x.back(), y.back(), z.back()); }
+struct BoxAxes : sstubs::AxesRectilinear {
+  BoxAxes() { withBox = true; }
 };
 
 using Box = probefix::StructuredBox<BoxAxes>;

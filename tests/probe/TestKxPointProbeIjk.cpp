@@ -347,7 +347,7 @@ TEST(KxPointProbeIjk, BadInputFindsNothing) {
                          {"no cells along j", 2, 0, 2},
                          {"no cells at all", 0, 0, 0},
                          {"normal", 2, 2, 2}};
-  const probefix::NoneIjk none;
+  const app::CellFilterIjk none(probefix::noCell);
   const probefix::FieldIjk<double> f([](std::size_t, std::size_t, std::size_t) { return 9.0; },
                                      KiDataSet::PER_NODE);
   for (const Mesh& m : meshes) {

@@ -158,7 +158,7 @@ TEST(KxPointProbeVolumeUnstructured, HintsWinOnSharedFacesAndBadHintsSearch) {
   ASSERT_TRUE(probe.probe(onFace));
   EXPECT_EQ(probe.getCellId(), 0u);
 
-  const probefix::IdFilter refuse1({1}, true);
+  const app::CellFilter refuse1 = probefix::idFilter({1}, true);
   const KbVec3d inDeadCell(0.75, 0.75, 0.25);  // cell 3, dead
   const KbVec3d inCell2(0.25, 0.75, 0.25);
   struct Hint {
@@ -192,7 +192,7 @@ TEST(KxPointProbeUnstructured, BadInputFindsNothing) {
   probefix::TriangleMesh surface(2);
   probefix::TriangleMesh emptySurface(1);
   emptySurface.topology.cells.clear();
-  const probefix::IdFilter none({}, false);
+  const app::CellFilter none = probefix::idFilter({}, false);
   const probefix::FieldI<double> f([](std::size_t) { return 7.0; }, KiDataSet::PER_NODE);
   std::vector<std::unique_ptr<KiPointProbeUnstructured>> probes;
   probes.emplace_back(KiPointProbeUnstructured::getNewInstance(*volume));
@@ -293,7 +293,7 @@ TEST(KxPointProbeSurfaceUnstructured, PreviousCellWinsOnSharedEdgesWhileAccepted
   EXPECT_EQ(probe.getCellId(), 1u);
   ASSERT_TRUE(probe.probe(onDiagonal));
   EXPECT_EQ(probe.getCellId(), 1u);
-  const probefix::IdFilter refuse1({1}, true);
+  const app::CellFilter refuse1 = probefix::idFilter({1}, true);
   ASSERT_TRUE(probe.probe(onDiagonal, &refuse1));
   EXPECT_EQ(probe.getCellId(), 0u);
 
@@ -312,7 +312,7 @@ TEST(KxPointProbeSurfaceUnstructured, PreviousCellWinsOnSharedEdgesWhileAccepted
 TEST(KxPointProbeSurfaceUnstructured, DeadCellsAreNeverReturned) {
   probefix::TriangleMesh mesh(2);
   mesh.topology.dead = {0, 6};
-  const probefix::IdFilter only0and1({0, 1}, false);
+  const app::CellFilter only0and1 = probefix::idFilter({0, 1}, false);
   KxPointProbeSurfaceUnstructured probe(mesh);
   const KbVec3d onDiagonal(0.2, 0.2, 0.0);
   EXPECT_TRUE(probe.probe(onDiagonal));

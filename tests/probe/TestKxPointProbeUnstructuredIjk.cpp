@@ -118,7 +118,7 @@ TEST(KxPointProbeUnstructuredIjk, ValuesThroughBothFormsOnBothKinds) {
 TEST(KxPointProbeUnstructuredIjk, HintsFiltersAndDeadCells) {
   Meshes m;
   const KbVec3d onFace(1.0, 0.25, 0.25);  // shared by (1, 0, 0) and (2, 0, 0)
-  const probefix::NoneIjk none;
+  const app::CellFilterIjk none(probefix::noCell);
   for (int kind = 0; kind < 2; ++kind) {
     SCOPED_TRACE(kind);
     std::unique_ptr<KxPointProbeVolumeUnstructuredIjk> probe;

@@ -45,7 +45,7 @@ TEST(KeInterpolatedGeometryI, OneNodePerEdgeInOrderOfFirstUse) {
 TEST(KeInterpolatedGeometryI, LinearFieldNodesLieExactlyOnTheLevel) {
   const Geometry cube = cubeCorners();
   std::vector<double> values;
-  for (const Vec& p : cube.m_coords) values.push_back(field(p));
+  for (const Vec& p : cube.coords) values.push_back(field(p));
   DataSet<double> f(values, KiDataSet::PER_NODE);
   KeInterpolatedGeometryI g(100);
   // Every cube edge whose ends straddle the level 0.5, added in both directions.
@@ -73,7 +73,7 @@ TEST(KeInterpolatedGeometryI, LinearFieldNodesLieExactlyOnTheLevel) {
   for (std::size_t k = 0; k < cut; ++k) EXPECT_NEAR(carried.get(k), 0.5, 1e-14);
 
   std::vector<Vec> vectors;
-  for (const Vec& p : cube.m_coords) vectors.push_back(p * 2.0);
+  for (const Vec& p : cube.coords) vectors.push_back(p * 2.0);
   DataSet<Vec> v(vectors, KiDataSet::PER_NODE);
   KeXtractedVec3SetI<Vec> carriedVectors("v", KiDataSet::PER_NODE);
   g.interpolateDataSet(v, carriedVectors);

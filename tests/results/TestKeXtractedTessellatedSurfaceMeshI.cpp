@@ -239,7 +239,7 @@ TEST(KeXtractedTessellatedSurfaceMeshI, CarriesDataSets) {
   auto& [input, centroid, mesh] = setup;
   std::vector<double> nodeValues;
   std::vector<Vec> nodeVectors;
-  for (const Vec& p : input.m_geometry.m_coords) {
+  for (const Vec& p : input.m_geometry.coords) {
     nodeValues.push_back(linear(p));
     nodeVectors.push_back(Vec(p.y, linear(p), -p.x));
   }
@@ -380,7 +380,7 @@ TEST(KeXtractedTessellatedSurfaceMeshI, InputNodesKeepTheirInputValues) {
   Tessellation<MisplacedCornersTessellator> setup(threeTriangles());
   auto& [input, tessellator, mesh] = setup;
   std::vector<double> nodeValues;
-  for (const Vec& p : input.m_geometry.m_coords) nodeValues.push_back(linear(p));
+  for (const Vec& p : input.m_geometry.coords) nodeValues.push_back(linear(p));
   DataSet<double> perNode(nodeValues, KiDataSet::PER_NODE);
   mesh.tessellate(tessellator, input.getTopology(), nullptr);
   KeXtractedScalarSetI<double> values("v", KiDataSet::PER_NODE);

@@ -29,7 +29,7 @@ using Recorder = app::RecordingCallback;
 std::unique_ptr<tess_test::SurfaceMesh> makeFlatMesh() {
   auto mesh = std::make_unique<tess_test::SurfaceMesh>();
   for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 3; ++i) mesh->m_geometry.m_coords.emplace_back(i, j, 0);
+    for (int i = 0; i < 3; ++i) mesh->m_geometry.coords.emplace_back(i, j, 0);
   mesh->m_topology.m_cells = {tess_test::SurfaceCell({0, 1, 4, 3}, {0, 1, 2, 0, 2, 3}),
                               tess_test::SurfaceCell({1, 2, 5}), tess_test::SurfaceCell({1, 5, 4})};
   return mesh;

@@ -49,7 +49,7 @@ struct Rig {
   std::unique_ptr<KiTessellator> tessellator{KiTessellator::getNewTessellatorBasic()};
 
   Rig() {
-    for (std::size_t i = 0; i < input.m_coords.size(); ++i) input.m_coords[i] = Vec(i, 2.0 * i, 0);
+    for (std::size_t i = 0; i < input.coords.size(); ++i) input.coords[i] = Vec(i, 2.0 * i, 0);
     tessellator->setInput(inputTopology, input);
   }
 };
@@ -140,7 +140,7 @@ TEST(KxTessellatorBasic, LargeSubTriangulationsFit) {
   for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = i;
   for (std::size_t t = 1; t + 1 < ids.size(); ++t) fan.insert(fan.end(), {0, t, t + 1});
   Rig r;
-  r.input.m_coords.resize(22);
+  r.input.coords.resize(22);
   r.tessellator->beginSurfaceTessellation(r.topology, r.geometry);
   SurfaceCell cell(ids, fan);
   EXPECT_EQ(r.tessellator->tessellateSurfaceCell(&cell, &cell), 20u);

@@ -162,7 +162,7 @@ TEST(KxTessellatorGeometry, SplitCountsByDepthAndMetric) {
     Geometry input;
     for (std::size_t i = 0; i < 6; ++i) {
       const Vec uv = Tri6Cell::iso(i);
-      input.m_coords.push_back(c.curved ? curved::paraboloid(uv.x, uv.y) : uv);
+      input.coords.push_back(c.curved ? curved::paraboloid(uv.x, uv.y) : uv);
     }
     tess_test::SurfaceTopology unused;
     t.setInput(unused, input);
@@ -176,9 +176,9 @@ TEST(KxTessellatorGeometry, SplitCountsByDepthAndMetric) {
     if (!c.curved && c.maxError > 0) {
       EXPECT_EQ(surfaceNodes.getSize(), 6u);
       for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_NEAR((surfaceNodes.getCoord(i) - input.m_coords[surfaceNodes.getSourceNodeIndex(i)])
-                        .length(),
-                    0.0, 1e-15);
+        EXPECT_NEAR(
+            (surfaceNodes.getCoord(i) - input.coords[surfaceNodes.getSourceNodeIndex(i)]).length(),
+            0.0, 1e-15);
       }
     }
 
@@ -200,7 +200,7 @@ TEST(KxTessellatorGeometry, NodesOnTheParentShapeAndSharedMidpoints) {
   Geometry input;
   const double uv[9][2] = {{0, 0},   {1, 0}, {0, 1},   {0.5, 0}, {0.5, 0.5},
                            {0, 0.5}, {1, 1}, {1, 0.5}, {0.5, 1}};
-  for (const auto& p : uv) input.m_coords.push_back(curved::paraboloid(p[0], p[1]));
+  for (const auto& p : uv) input.coords.push_back(curved::paraboloid(p[0], p[1]));
   const Tri6Cell first({0, 1, 2, 3, 4, 5});
   const Tri6Cell second({6, 2, 1, 8, 4, 7});
   tess_test::SurfaceTopology unused;
@@ -297,7 +297,7 @@ std::string tessellatePatch(const KiEdgeErrorMetric<Vec>& metric, std::size_t n,
   Geometry input;
   for (std::size_t j = 0; j < side; ++j) {
     for (std::size_t i = 0; i < side; ++i) {
-      input.m_coords.push_back(
+      input.coords.push_back(
           curved::paraboloid(double(i) / double(side - 1), double(j) / double(side - 1)));
     }
   }

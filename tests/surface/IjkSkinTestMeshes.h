@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "FunctionSets.h"
 #include "SkinTestMeshes.h"
 #include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
@@ -146,18 +147,7 @@ struct VertexGeometry : KiGeometryHexahedronIjk {
 
 using VertexMesh = sstubs::MeshIjk<KiVolumeMeshVertexHexahedronIjk, KiGeometryHexahedronIjk>;
 
-// Accepts the cells the function accepts.
-struct FunctionFilterIjk : KiCellFilterIjk {
-  Accept accept;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  mutable std::size_t calls = 0;
-  explicit FunctionFilterIjk(Accept a) : accept(std::move(a)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    ++calls;
-    return accept(i, j, k);
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using FunctionFilterIjk = app::CellFilterIjk;
 
 // The landed unstructured skin of the block of hexahedra at `position`, cells kept by `accept`.
 inline std::multiset<Face> unstructuredSkin(std::size_t ni, std::size_t nj, std::size_t nk,
