@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -42,6 +44,17 @@ void uncount(void* p) {
   if (p != nullptr && s_counting.load(std::memory_order_relaxed)) {
     s_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
   }
+}
+
+// A "Vm...:" line of /proc/self/status in kB, -1 when unreadable.
+long long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size()));
+  }
+  return -1;
 }
 
 }  // namespace
@@ -81,6 +94,22 @@ double peakHeapMegabytes(const std::function<void()>& f) {
   f();
   s_counting.store(false);
   return static_cast<double>(s_peak.load()) / (1024.0 * 1024.0);
+}
+
+PeakResident::PeakResident() {
+  malloc_trim(0);  // free heap pages held from earlier runs would otherwise be reused unseen
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";  // resets VmHWM to the current resident size
+  clear.close();
+  if (clear.fail()) return;
+  m_startKb = statusKb("VmRSS");
+}
+
+double PeakResident::megabytes() const {
+  if (m_startKb < 0) return -1.0;
+  const long long peakKb = statusKb("VmHWM");
+  if (peakKb < 0) return -1.0;
+  return static_cast<double>(peakKb - m_startKb) / 1024.0;
 }
 
 }  // namespace bench

@@ -9,4 +9,17 @@ namespace bench {
 /// run, above the bytes in use before it, in MB.
 double peakHeapMegabytes(const std::function<void()>& f);
 
+/// Peak resident memory of the process from construction to megabytes(), above the resident
+/// memory at construction, in MB (Linux: the constructor returns the free heap to the system and
+/// resets the kernel's peak, VmHWM; elsewhere megabytes() is negative). Counts every page that
+/// the run touched beyond those already resident, whichever allocator or thread took it.
+class PeakResident {
+ public:
+  PeakResident();
+  double megabytes() const;
+
+ private:
+  long long m_startKb = -1;
+};
+
 }  // namespace bench

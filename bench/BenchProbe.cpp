@@ -92,7 +92,7 @@ struct BoxCache {
 Totals probeAll(const bench::Case& c, bool parallel) {
   const std::vector<KbVec3d>& p = points();
   std::unique_ptr<KiPointProbeUnstructured> first(
-      KiPointProbeUnstructured::getNewInstance(c.mesh()));
+      KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
   std::vector<double> values(p.size());
   if (!parallel) {
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -103,7 +103,7 @@ Totals probeAll(const bench::Case& c, bool parallel) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, p.size(), 1024),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                         std::unique_ptr<KiPointProbeUnstructured> probe(
-                            KiPointProbeUnstructured::getNewInstance(c.mesh()));
+                            KiPointProbeUnstructured::getNewInstance(c.mesh(), true));
                         for (std::size_t i = r.begin(); i != r.end(); ++i) {
                           probe->probe(p[i]);
                           values[i] = interpolateScalar(*probe, *c.field);
@@ -204,7 +204,7 @@ void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, 
   const bench::Case& c = bench::getCase(kind, n);
   const Totals reference = gridluxTotals(c);
   std::unique_ptr<KiPointProbeUnstructured> keeper(
-      KiPointProbeUnstructured::getNewInstance(c.mesh()));
+      KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
   for (auto _ : state) {
     const Totals t = probeAll(c, parallel);
     if (t.found != reference.found) state.SkipWithError("serial and parallel runs differ");
@@ -213,12 +213,13 @@ void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, 
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
-void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes) {
+void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes,
+                  bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   const BoxCache setting(boxes);
   for (auto _ : state) {
     std::unique_ptr<KiPointProbeUnstructured> probe(
-        KiPointProbeUnstructured::getNewInstance(c.mesh()));
+        KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
     benchmark::DoNotOptimize(probe.get());
   }
 }
@@ -263,8 +264,10 @@ const int registered = [] {
       bench::registerCase(base + "/gridlux_parallel", true, probeGridlux, kind, n, true, false);
       bench::registerCase(base + "/gridlux_serial/bbox", false, probeGridlux, kind, n, false, true);
       bench::registerCase(base + "/gridlux_parallel/bbox", true, probeGridlux, kind, n, true, true);
-      bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false);
-      bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true);
+      bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false, false);
+      bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true, false);
+      bench::registerCase(base + "/gridlux_build_parallel", true, buildGridlux, kind, n, false,
+                          true);
       bench::registerCase(base + "/gridlux_kept_serial", false, probeKeptGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_kept_parallel", true, probeKeptGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -288,7 +291,8 @@ const int registered = [] {
       bench::addRatio("probe build " + label + " / locator build", base + "/gridlux_build",
                       base + "/vtkStaticCellLocator_build");
       bench::addRatio("probe build " + label + " / locator build all threads",
-                      base + "/gridlux_build", base + "/vtkStaticCellLocator_build_parallel");
+                      base + "/gridlux_build_parallel",
+                      base + "/vtkStaticCellLocator_build_parallel");
       bench::addRatioPerItem("probe kept " + label + " serial / locator 1 thread",
                              base + "/gridlux_kept_serial",
                              base + "/vtkStaticCellLocator_kept_1thread");

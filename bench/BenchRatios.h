@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "BenchMemory.h"
+
 namespace bench {
 
 /// A Gridlux benchmark and the peer benchmark it is compared with (full benchmark names).
@@ -30,9 +32,17 @@ void addParallelCase(const std::string& name);
 /// Registers a case timed in wall time, with the CPU time of the whole process beside it, so
 /// that their quotient is the number of threads the case kept busy. A parallel case is one meant
 /// to use every core the process may run on: the driver warns when it kept fewer than half busy.
-template <typename... Args>
-void registerCase(const std::string& name, bool parallel, Args&&... args) {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+/// Every run of the case (fn(state, args...)) also reports its peak resident memory above the
+/// resident memory before it, "peak RSS MB" (BenchMemory.h), where the system tells it.
+template <typename Fn, typename... Args>
+void registerCase(const std::string& name, bool parallel, Fn fn, Args... args) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [=](benchmark::State& state) {
+                                 const PeakResident resident;
+                                 fn(state, args...);
+                                 const double mb = resident.megabytes();
+                                 if (mb >= 0) state.counters["peak RSS MB"] = mb;
+                               })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MeasureProcessCPUTime();

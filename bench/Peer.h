@@ -63,6 +63,9 @@ Grid& getTri6Grid(const app::Tri6SurfaceMesh& mesh);
 /// The peer's tessellator filter on a grid of quadratic triangles, with its chord error and at
 /// most maxSubdivisions levels; the summary counts the triangles.
 Summary tessellate(Grid& g, double chordError, int maxSubdivisions, bool summarize = false);
+/// The skin of a volume grid by the peer's geometry filter, then its tessellator filter as above,
+/// both on one thread; the summary counts the triangles.
+Summary tessellateSkin(Grid& g, double chordError, int maxSubdivisions, bool summarize = false);
 
 /// Per-node means of a per-cell field (one value per cell of the case, in cell order) with the
 /// peer's cell-to-point filter, on one thread or on all; returns the sum of the node values when

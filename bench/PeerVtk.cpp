@@ -236,6 +236,26 @@ Summary tessellate(Grid& g, double chordError, int maxSubdivisions, bool withSum
   return s;
 }
 
+Summary tessellateSkin(Grid& g, double chordError, int maxSubdivisions, bool withSummary) {
+  useThreads(false);
+  vtkNew<vtkGeometryFilter> skin;
+  skin->SetInputData(g.grid);
+  skin->MergingOff();
+  vtkNew<vtkTessellatorFilter> f;
+  f->SetInputConnection(skin->GetOutputPort());
+  f->SetOutputDimension(2);
+  f->SetChordError(chordError);
+  f->SetMaximumNumberOfSubdivisions(maxSubdivisions);
+  f->MergePointsOff();
+  f->Update();
+  Summary s;
+  if (withSummary) {
+    s.points = static_cast<std::size_t>(f->GetOutput()->GetNumberOfPoints());
+    s.polygons = static_cast<std::size_t>(f->GetOutput()->GetNumberOfCells());
+  }
+  return s;
+}
+
 Summary skinSurfaceFilter(Grid& g, bool withSummary) {
   useThreads(false);
   vtkNew<vtkDataSetSurfaceFilter> f;
