@@ -34,10 +34,10 @@
 ///   KiPointProbeUnstructured and the data sets' get come from several threads at once. Every other
 ///   call comes from the calling thread. The octree of a mesh is shared by every probe, streamline
 ///   and grid-plane slice of that mesh; its build computes the cell boxes in a parallel loop on the
-///   module's threads whatever `parallel` says (unless loops are forced serial), calling the
-///   topology's getCell and isDead, each cell's getNumNodes and getNodeIndex, and the geometry's
-///   getCoord from several threads at once; getCell may then return one object per thread, refilled
-///   by every call.
+///   module's threads when the object that starts the build was made with `parallel` (unless loops
+///   are forced serial), calling the topology's getCell and isDead, each cell's getNumNodes and
+///   getNodeIndex, and the geometry's getCoord from several threads at once; getCell may then
+///   return one object per thread, refilled by every call.
 /// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback.

@@ -32,11 +32,14 @@
 ///   optional operation throws KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: a surface probe calls everything from the thread that queries it. The octree of a
 ///   mesh is shared by every probe, streamline and grid-plane slice of that mesh; its build
-///   computes the cell boxes in a parallel loop on the module's threads whatever `parallel` says
-///   (unless loops are forced serial), calling the topology's getCell and isDead, each cell's
-///   getNumNodes and getNodeIndex, and the geometry's getCoord from several threads at once;
-///   getCell may then return one object per thread, refilled by every call.
-/// - `parallel` is ignored.
+///   computes the cell boxes in a parallel loop on the module's threads when the object that starts
+///   the build was made with `parallel` (unless loops are forced serial), calling the topology's
+///   getCell and isDead, each cell's getNumNodes and getNodeIndex, and the geometry's getCoord from
+///   several threads at once; getCell may then return one object per thread, refilled by every
+///   call.
+/// - `parallel` is honoured by volume probes: a probe made without it builds the octree (at its
+///   creation, or at a query after the mesh changed) on the calling thread. A build follows the
+///   flag of whoever starts it; the answers are the same either way. Surface probes ignore it.
 /// - Result: the found cell id, the node weights and getCell, the topology's own object for that
 ///   id. No callback.
 class GRIDLUX_API KiPointProbeUnstructured {
@@ -47,7 +50,7 @@ class GRIDLUX_API KiPointProbeUnstructured {
   virtual ~KiPointProbeUnstructured() = default;
 
   /// A new probe, owned by the caller; the mesh is borrowed and must outlive it.
-  /// @param parallel ignored.
+  /// @param parallel whether the octree builds this probe starts may run in parallel.
   static KiPointProbeUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
                                                   bool parallel = false);
   /// The surface twin: a linear search over the cells.

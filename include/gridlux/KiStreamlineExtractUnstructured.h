@@ -35,11 +35,13 @@
 ///   KiAbstractMethodError (a std::logic_error) when it is called.
 /// - Threads: the lines are integrated on the calling thread. The octree of a mesh is shared by
 ///   every probe, streamline and grid-plane slice of that mesh; its build computes the cell boxes
-///   in a parallel loop on the module's threads whatever `parallel` says (unless loops are forced
-///   serial), calling the topology's getCell and isDead, each cell's getNumNodes and getNodeIndex,
-///   and the geometry's getCoord from several threads at once; getCell may then return one object
-///   per thread, refilled by every call.
-/// - `parallel` is ignored.
+///   in a parallel loop on the module's threads when the object that starts the build was made with
+///   `parallel` (unless loops are forced serial), calling the topology's getCell and isDead, each
+///   cell's getNumNodes and getNodeIndex, and the geometry's getCoord from several threads at once;
+///   getCell may then return one object per thread, refilled by every call.
+/// - `parallel` is honoured by volume meshes (the octree builds its probe starts, as
+///   KiPointProbeUnstructured says) and ignored by surface meshes; the lines are the same either
+///   way.
 /// - Result: the lines, a vector of KiLineMeshCurvilinear owned by the extractor. Data-set mappings
 ///   are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiStreamlineExtractUnstructured : public virtual KiStreamlineExtractBase,

@@ -5,8 +5,8 @@
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
 KiPointProbeUnstructured* KiPointProbeUnstructured::getNewInstance(
-    const KiVolumeMeshUnstructured& mesh, bool) {
-  return new KxPointProbeVolumeUnstructured(mesh);
+    const KiVolumeMeshUnstructured& mesh, bool parallel) {
+  return new KxPointProbeVolumeUnstructured(mesh, parallel);
 }
 
 KiPointProbeUnstructured* KiPointProbeUnstructured::getNewInstance(

@@ -8,7 +8,7 @@ KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(
 }
 
 KxPointProbeVolumeUnstructured* KxGridPlaneSliceExtractUnstructured::createProbe() const {
-  return new KxPointProbeVolumeUnstructured(*m_mesh);
+  return new KxPointProbeVolumeUnstructured(*m_mesh, m_parallel);
 }
 
 const KeXSurfaceMeshCurvilinear& KxGridPlaneSliceExtractUnstructured::extractGridPlaneSlice(

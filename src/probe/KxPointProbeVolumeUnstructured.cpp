@@ -1,13 +1,27 @@
 // Point probe of unstructured volume meshes.
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
+#include "framework/KxParallel.h"
 #include "probe/KxFinitePoint.h"
 #include "probe/KxUndefinedId.h"
 
-KxPointProbeVolumeUnstructured::KxPointProbeVolumeUnstructured(const KiVolumeMeshUnstructured& mesh)
+namespace {
+
+// The mesh's shared octree, built on this thread unless parallel when this holder builds it.
+KxPerMeshCaches::Unstructured::Handle shareOctree(const KiVolumeMeshUnstructured& mesh,
+                                                  bool parallel) {
+  const KxParallel::SerialScope scope(!parallel);
+  return KxPerMeshCaches::Unstructured::Handle(KxPerMeshCaches::unstructured(), mesh);
+}
+
+}  // namespace
+
+KxPointProbeVolumeUnstructured::KxPointProbeVolumeUnstructured(const KiVolumeMeshUnstructured& mesh,
+                                                               bool parallel)
     : KxPointProbeUnstructured(mesh),
       m_volumeMesh(&mesh),
-      m_octree(KxPerMeshCaches::unstructured(), mesh) {}
+      m_parallel(parallel),
+      m_octree(shareOctree(mesh, parallel)) {}
 
 KxPointProbeVolumeUnstructured::~KxPointProbeVolumeUnstructured() = default;
 
@@ -18,6 +32,7 @@ bool KxPointProbeVolumeUnstructured::probe(const KbVec3<double>& point,
     m_cellId = UNDEFINED_ID;
     return false;
   }
+  const KxParallel::SerialScope scope(!m_parallel);  // a changed mesh rebuilds the tree here
   m_cellId = m_octree->findCell(point, m_weights, cellFilter);
   return m_cellId != UNDEFINED_ID;
 }

@@ -6,10 +6,12 @@
 
 // Takes the mesh's octree from the per-mesh cache at construction (the first probe builds it)
 // and gives it back at destruction (the last deletes it). probe does not try the previous cell;
-// probeFromCell tries the hint first.
+// probeFromCell tries the hint first. Without `parallel`, the octree builds this probe starts (at
+// construction, or at a query after the mesh changed) run on the calling thread.
 class KxPointProbeVolumeUnstructured : public KxPointProbeUnstructured {
  public:
-  explicit KxPointProbeVolumeUnstructured(const KiVolumeMeshUnstructured& mesh);
+  explicit KxPointProbeVolumeUnstructured(const KiVolumeMeshUnstructured& mesh,
+                                          bool parallel = true);
   ~KxPointProbeVolumeUnstructured() override;
 
   bool probe(const KbVec3<double>& point, const KiCellFilterI* cellFilter = nullptr) override;
@@ -23,5 +25,6 @@ class KxPointProbeVolumeUnstructured : public KxPointProbeUnstructured {
 
  private:
   const KiVolumeMeshUnstructured* m_volumeMesh;
+  bool m_parallel;
   KxPerMeshCaches::Unstructured::Handle m_octree;
 };

@@ -9,8 +9,8 @@
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
 KiStreamlineExtractUnstructured* KiStreamlineExtractUnstructured::getNewInstance(
-    const KiVolumeMeshUnstructured& mesh, bool) {
-  return new KxStreamlineExtractUnstructuredVolume(mesh);
+    const KiVolumeMeshUnstructured& mesh, bool parallel) {
+  return new KxStreamlineExtractUnstructuredVolume(mesh, parallel);
 }
 
 KiStreamlineExtractUnstructured* KiStreamlineExtractUnstructured::getNewInstance(
@@ -30,9 +30,9 @@ double KxStreamlineExtractUnstructured::computeStepLength() {
 }
 
 KxStreamlineExtractUnstructuredVolume::KxStreamlineExtractUnstructuredVolume(
-    const KiVolumeMeshUnstructured& mesh)
+    const KiVolumeMeshUnstructured& mesh, bool parallel)
     : KxStreamlineExtractUnstructured(mesh) {
-  m_probe = std::make_unique<KxPointProbeVolumeUnstructured>(mesh);
+  m_probe = std::make_unique<KxPointProbeVolumeUnstructured>(mesh, parallel);
 }
 
 KxStreamlineExtractUnstructuredSurface::KxStreamlineExtractUnstructuredSurface(

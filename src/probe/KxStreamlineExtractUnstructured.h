@@ -31,7 +31,9 @@ class KxStreamlineExtractUnstructured
 
 class KxStreamlineExtractUnstructuredVolume : public KxStreamlineExtractUnstructured {
  public:
-  explicit KxStreamlineExtractUnstructuredVolume(const KiVolumeMeshUnstructured& mesh);
+  // Without `parallel`, the octree builds its probe starts run on the calling thread.
+  explicit KxStreamlineExtractUnstructuredVolume(const KiVolumeMeshUnstructured& mesh,
+                                                 bool parallel = true);
 };
 
 // Its probe searches cells one by one, meeting a faulty cell only when it gets there.

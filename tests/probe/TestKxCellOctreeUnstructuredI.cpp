@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "framework/KxParallel.h"
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
+#include "probe/KxPointProbeVolumeUnstructured.h"
 
 namespace {
 
@@ -500,3 +503,116 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forwards to a mesh's geometry and records the threads that read coordinates.
+class ThreadRecordingMesh : public KiVolumeMeshUnstructured, public KiGeometryI {
+ public:
+  explicit ThreadRecordingMesh(const Mesh& inner) : m_inner(&inner) {}
+  const KiGeometryI& getGeometry() const override { return *this; }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return m_inner->topology; }
+  KbVec3d getCoord(std::size_t id) const override {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_threads.insert(std::this_thread::get_id());
+    }
+    return m_inner->geometry.getCoord(id);
+  }
+  std::size_t getTimeStamp() const override { return m_inner->geometry.getTimeStamp(); }
+  KbVec3d getMin() const override { return m_inner->geometry.getMin(); }
+  KbVec3d getMax() const override { return m_inner->geometry.getMax(); }
+
+  // The threads recorded since the last call.
+  std::set<std::thread::id> takeThreads() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::set<std::thread::id> threads;
+    threads.swap(m_threads);
+    return threads;
+  }
+
+ private:
+  const Mesh* m_inner;
+  mutable std::mutex m_lock;
+  mutable std::set<std::thread::id> m_threads;
+};
+
+}  // namespace
+
+// Extractors made serial build the mesh's shared octree on the calling thread alone, at creation
+// and when their query rebuilds it after the mesh changed; a parallel probe sharing the tree finds
+// it built. The tree and the answers equal those of a parallel build.
+TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualParallelBuilds) {
+  Settings settings(6, 40, false);
+  auto mesh = probetest::makeLatticeMesh(9, true, 0.06);
+  ThreadRecordingMesh serialMesh(*mesh), parallelMesh(*mesh);
+  const std::set<std::thread::id> caller{std::this_thread::get_id()};
+
+  const std::vector<std::pair<const char*, std::function<std::shared_ptr<void>()>>> serialMakers = {
+      {"point probe",
+       [&] {
+         return std::shared_ptr<void>(KiPointProbeUnstructured::getNewInstance(serialMesh, false));
+       }},
+      {"streamlines",
+       [&] {
+         return std::shared_ptr<void>(
+             KiStreamlineExtractUnstructured::getNewInstance(serialMesh, false));
+       }},
+      {"grid-plane slice", [&] {
+         return std::shared_ptr<void>(
+             KiGridPlaneSliceExtractUnstructured::getNewInstance(serialMesh, false));
+       }}};
+  for (const auto& maker : serialMakers) {
+    SCOPED_TRACE(maker.first);
+    serialMesh.takeThreads();
+    const std::shared_ptr<void> extractor = maker.second();
+    EXPECT_EQ(serialMesh.takeThreads(), caller);
+  }
+
+  std::unique_ptr<KiPointProbeUnstructured> serial(
+      KiPointProbeUnstructured::getNewInstance(serialMesh, false));
+  std::unique_ptr<KiPointProbeUnstructured> parallel(
+      KiPointProbeUnstructured::getNewInstance(parallelMesh, true));
+  std::unique_ptr<KiPointProbeUnstructured> sharing(
+      KiPointProbeUnstructured::getNewInstance(serialMesh, true));
+  const auto* a = dynamic_cast<KxPointProbeVolumeUnstructured&>(*serial).getOctree();
+  const auto* b = dynamic_cast<KxPointProbeVolumeUnstructured&>(*parallel).getOctree();
+  ASSERT_EQ(dynamic_cast<KxPointProbeVolumeUnstructured&>(*sharing).getOctree(), a);
+  const auto expectSameTree = [&] {
+    ASSERT_EQ(a->getNumTiles(), b->getNumTiles());
+    for (std::size_t tile = 0; tile < a->getNumTiles(); ++tile) {
+      const auto* x = a->getTileList(tile);
+      const auto* y = b->getTileList(tile);
+      ASSERT_EQ(x == nullptr, y == nullptr) << "tile " << tile;
+      if (x != nullptr) {
+        ASSERT_EQ(*x, *y) << "tile " << tile;
+      }
+    }
+  };
+  expectSameTree();
+
+  // The random points, and every 50th of the nodes, edge midpoints and face centres.
+  const std::vector<KbVec3d> all = probetest::probePoints(*mesh, 500, -0.05, 1.05);
+  std::vector<KbVec3d> points(all.begin(), all.begin() + 500);
+  for (std::size_t i = 500; i < all.size(); i += 50) points.push_back(all[i]);
+  std::vector<double> wa, wb;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first build" : "rebuild");
+    if (round == 1) mesh->geometry.touch();  // both trees stale: the next queries rebuild them
+    serialMesh.takeThreads();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      KiPointProbeUnstructured& mine = i % 2 == 0 ? *serial : *sharing;
+      const bool found = mine.probe(points[i]);
+      ASSERT_EQ(parallel->probe(points[i]), found) << i;
+      ASSERT_EQ(mine.getCellId(), parallel->getCellId()) << i;
+      ASSERT_EQ(mine.getCellId(), probetest::bruteForceFind(*mesh, points[i], nullptr)) << i;
+      if (found) {
+        mine.getWeights(wa);
+        parallel->getWeights(wb);
+        ASSERT_EQ(wa, wb) << i;
+      }
+    }
+    EXPECT_EQ(serialMesh.takeThreads(), caller);
+    expectSameTree();
+  }
+}
