@@ -43,7 +43,8 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 # case.
 one_run=-DGRIDLUX_TEST_ONE_RUN=ON
 # The library compiles 16 of its sources as one (GRIDLUX_UNITY_SKIP in CMakeLists.txt lists those
-# that compile alone); the test programs and the benchmarks keep a compilation per source.
+# that compile alone) and each test program 8 (GRIDLUX_TEST_UNITY_BATCH in tests/CMakeLists.txt);
+# the benchmarks keep a compilation per source.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 # The release configuration also builds the benchmarks, so that they keep compiling.
 bench=OFF

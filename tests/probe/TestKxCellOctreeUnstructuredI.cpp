@@ -17,6 +17,8 @@
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
 
+namespace test_kx_cell_octree_unstructured_i {
+
 namespace {
 
 using probetest::Mesh;
@@ -500,3 +502,5 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_octree_unstructured_i
