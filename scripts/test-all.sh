@@ -42,6 +42,10 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 # (GRIDLUX_TEST_ONE_RUN, see tests/CMakeLists.txt). The release configuration keeps a process per
 # case.
 one_run=-DGRIDLUX_TEST_ONE_RUN=ON
+# The library compiles 16 of its sources as one (GRIDLUX_UNITY_SKIP in CMakeLists.txt lists those
+# that compile alone) and each test program 8 (GRIDLUX_TEST_UNITY_BATCH in tests/CMakeLists.txt);
+# the benchmarks keep a compilation per source.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 # The release configuration also builds the benchmarks, so that they keep compiling.
 bench=OFF
 [[ -f $root/bench/CMakeLists.txt ]] && bench=ON
@@ -89,8 +93,8 @@ configure_build_test() {
   start=$(date +%s)
   echo
   echo "=== $name: configure and build ($dir)"
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF -DGRIDLUX_WERROR=ON "$@" \
-    "${extra_cmake_args[@]}" \
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DGRIDLUX_BUILD_BENCH=OFF -DGRIDLUX_WERROR=ON \
+    "${unity[@]}" "$@" "${extra_cmake_args[@]}" \
     > "$dir.configure.log" 2>&1; then
     tail -n 40 "$dir.configure.log"
     record "$name" FAIL "$start"

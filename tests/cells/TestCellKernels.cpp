@@ -30,6 +30,8 @@
 #include "gridlux/KxWedge18CellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
+namespace test_cell_kernels {
+
 using namespace kernel_test;
 
 namespace {
@@ -619,3 +621,5 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, CellKernels, ::testing::ValuesIn(allKernels
                          [](const ::testing::TestParamInfo<KernelCase>& param) {
                            return param.param.name;
                          });
+
+}  // namespace test_cell_kernels

@@ -5,6 +5,8 @@
 #include "gridlux/KxPolyhedronCellExtract.h"
 #include "gridlux/KxQuadrangleCellExtract.h"
 
+namespace test_kernel_class_operations {
+
 namespace {
 
 // The protected class operations are open to derived classes, as to an application's.
@@ -49,3 +51,5 @@ TEST(KernelClassOperations, PolygonAndPolyhedronCotangents) {
   EXPECT_DOUBLE_EQ(Polyhedron::cot(diag, x), 1.0);  // |a x b| keeps the sign of a . b
   EXPECT_DOUBLE_EQ(Polyhedron::cot(x, KbVec3<double>(-2, 0, 0)), -2.0 / 1e-6);
 }
+
+}  // namespace test_kernel_class_operations

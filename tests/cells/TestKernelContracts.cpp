@@ -21,6 +21,8 @@
 #include "gridlux/KxWedge15CellExtract.h"
 #include "gridlux/KxWedge18CellExtract.h"
 
+namespace test_kernel_contracts {
+
 using namespace kernel_test;
 
 namespace {
@@ -197,3 +199,5 @@ TEST(KernelContracts, NullAndShortCells) {
   EXPECT_TRUE(KxHexahedron20CellExtract::isPointInsideCell(g, &cell27, p, w));
   EXPECT_NEAR(w[0], -0.25, 1e-9);  // a corner weight at the centre
 }
+
+}  // namespace test_kernel_contracts

@@ -14,6 +14,8 @@
 #include "gridlux/KxPolyhedronCellExtract.h"
 #include "gridlux/KxQuadrangleCellExtract.h"
 
+namespace test_kx_cell_kernel_loader {
+
 namespace {
 
 struct KernelRow {
@@ -171,3 +173,5 @@ TEST(KxCellKernelLoader, ClearedFlagRebuildsWithoutLeakingTheOldTable) {
   EXPECT_TRUE(PyramidAccess::initClass());
   expectComplete(kernels()[2], 32);
 }
+
+}  // namespace test_kx_cell_kernel_loader

@@ -24,6 +24,8 @@
 #include "gridlux/KxWedge18CellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
+namespace test_kx_cell_kernel_tools {
+
 using namespace kernel_test;
 
 namespace {
@@ -260,3 +262,5 @@ INSTANTIATE_TEST_SUITE_P(Jittered, NewtonKernels, ::testing::ValuesIn(newtonKern
                          [](const ::testing::TestParamInfo<NewtonKernel>& param) {
                            return param.param.name;
                          });
+
+}  // namespace test_kx_cell_kernel_tools

@@ -9,6 +9,8 @@
 #include "InterfaceStubs.h"
 #include "gridlux/KxGeometryISet.h"
 
+namespace test_kx_geometry_i_set {
+
 namespace {
 
 /// Nodes with a box computed from them; the stamp is set by hand.
@@ -149,3 +151,5 @@ TEST(KxGeometryISet, BadRequestsLeaveTheSetIntact) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_geometry_i_set

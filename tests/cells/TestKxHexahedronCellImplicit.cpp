@@ -13,6 +13,8 @@
 #include "gridlux/KxHexahedronCellExtract.h"
 #include "gridlux/KxHexahedronCellImplicit.h"
 
+namespace test_kx_hexahedron_cell_implicit {
+
 namespace {
 
 using kernel_test::PointGeometry;
@@ -179,3 +181,5 @@ TEST(KxHexahedronCellImplicit, SizeDefaultsAndDump) {
   osImplicit << KxHexahedronCellImplicit();
   EXPECT_EQ(osImplicit.str(), "KxHexahedronCellImplicit (0,0,0,0,0,0,0,0)");
 }
+
+}  // namespace test_kx_hexahedron_cell_implicit

@@ -8,6 +8,8 @@
 #include "gridlux/KxIToIj.h"
 #include "gridlux/KxIToIjk.h"
 
+namespace test_kx_i_to_ijk {
+
 namespace {
 
 TEST(KxIToIjk, SplitsCellAndNodeIds) {
@@ -96,3 +98,5 @@ TEST(KxIToIjk, ZeroStrideIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_i_to_ijk

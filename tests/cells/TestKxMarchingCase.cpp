@@ -6,6 +6,8 @@
 
 #include "cells/KxMarchingCase.h"
 
+namespace test_kx_marching_case {
+
 namespace {
 
 using List = std::vector<std::int32_t>;
@@ -148,3 +150,5 @@ TEST(KxMarchingCase, ComplementIdsAndEdgeTables) {
   EXPECT_EQ(KxMarchingHexaCase(0, 0).getEdgeFirstNode(12), -1);
   EXPECT_EQ(KxMarchingHexaCase(0, 0).getEdgeSecondNode(-1), -1);
 }
+
+}  // namespace test_kx_marching_case

@@ -15,6 +15,8 @@
 #include "gridlux/KxPyramidCellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
+namespace test_kx_marching_face_rule {
+
 namespace {
 
 using namespace marching_checks;
@@ -90,3 +92,5 @@ TEST(KxMarchingFaceRule, SharedQuadrilateralFacesAreJoinedAlikeInEveryCellType) 
   EXPECT_EQ(seenByFlags[10],
             (std::set<Link>{link(edge(0, 1), edge(1, 2)), link(edge(2, 3), edge(3, 0))}));
 }
+
+}  // namespace test_kx_marching_face_rule

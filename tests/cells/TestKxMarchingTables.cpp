@@ -12,6 +12,8 @@
 #include "cells/KxMarchingTables.h"
 #include "cells/KxTabOfMarchingCase.h"
 
+namespace test_kx_marching_tables {
+
 namespace {
 
 using namespace marching_checks;
@@ -163,3 +165,5 @@ TEST(KxMarchingTables, RebuildingABaseFamilyIsRefusedWithOneMessagePerCase) {
   EXPECT_EQ(t->getCounter(), 66);
   EXPECT_EQ(t->getMCcase(7), before);
 }
+
+}  // namespace test_kx_marching_tables

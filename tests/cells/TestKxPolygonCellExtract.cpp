@@ -7,6 +7,8 @@
 #include "CellTestUtil.h"
 #include "gridlux/KxPolygonCellExtract.h"
 
+namespace test_kx_polygon_cell_extract {
+
 using namespace kernel_test;
 
 TEST(KxPolygonCellExtract, UnitSquare) {
@@ -94,3 +96,5 @@ TEST(KxPolygonCellExtract, PointInAConcaveCornerMayBeOutside) {
   std::vector<double> w(6);
   EXPECT_FALSE(KxPolygonCellExtract::isPointInsideCell(g, &cell, Vec(0.9, 0.9, 0), w));
 }
+
+}  // namespace test_kx_polygon_cell_extract

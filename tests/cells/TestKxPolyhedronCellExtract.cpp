@@ -8,6 +8,8 @@
 #include "CellTestUtil.h"
 #include "gridlux/KxPolyhedronCellExtract.h"
 
+namespace test_kx_polyhedron_cell_extract {
+
 using namespace kernel_test;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(KxPolyhedronCellExtract, OutwardFacetsRejectInteriorPoints) {
   EXPECT_FALSE(KxPolyhedronCellExtract::isPointInsideCell(c.g, &reversed, Vec(0.5, 0.5, 0.5), w));
   EXPECT_TRUE(KxPolyhedronCellExtract::isPointInsideCell(c.g, &reversed, Vec(1, 1, 1), w));
 }
+
+}  // namespace test_kx_polyhedron_cell_extract

@@ -9,6 +9,8 @@
 #include "gridlux/KxHalfPyramidCell.h"
 #include "gridlux/KxPyramidCellExtract.h"
 
+namespace test_kx_pyramid_cell_extract {
+
 using namespace kernel_test;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(KxHalfPyramidCell, PresentsFourIdsAsATetrahedron) {
   assigned = half;
   EXPECT_EQ(assigned.getNodeIndex(1), g.id(1));
 }
+
+}  // namespace test_kx_pyramid_cell_extract

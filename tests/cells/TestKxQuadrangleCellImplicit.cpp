@@ -9,6 +9,8 @@
 #include "gridlux/KiAbstractMethodError.h"
 #include "gridlux/KxQuadrangleCellImplicit.h"
 
+namespace test_kx_quadrangle_cell_implicit {
+
 namespace {
 
 using kernel_test::PointGeometry;
@@ -78,3 +80,5 @@ TEST(KxQuadrangleCellImplicit, IdsDefaultsAndDump) {
   os << cell;
   EXPECT_EQ(os.str(), "KxQuadrangleCellImplicit (4,5,6,7)");
 }
+
+}  // namespace test_kx_quadrangle_cell_implicit

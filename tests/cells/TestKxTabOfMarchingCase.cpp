@@ -6,6 +6,8 @@
 #include "cells/KxMarchingCase.h"
 #include "cells/KxTabOfMarchingCase.h"
 
+namespace test_kx_tab_of_marching_case {
+
 TEST(KxTabOfMarchingCase, SecondCaseForAnIdIsRefusedWithTheMessage) {
   KxTabOfMarchingCase table(16);
   auto first = std::make_unique<KxMarchingTetraCase>(1, 5);
@@ -56,3 +58,5 @@ TEST(KxTabOfMarchingCase, RefusedComplementIsReleasedAndIdsBeyondTheTableAreIgno
   EXPECT_EQ(table.addMC(nullptr), nullptr);
   EXPECT_EQ(table.getCounter(), 4);
 }
+
+}  // namespace test_kx_tab_of_marching_case

@@ -11,6 +11,8 @@
 #include "gridlux/KxTriangleCellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
+namespace test_linear_kernel_cases {
+
 using namespace kernel_test;
 
 namespace {
@@ -211,3 +213,5 @@ TEST(LinearKernels, DegenerateCellsGiveTheFailureValue) {
     EXPECT_EQ(w, (std::vector<double>{3, -1, -1}));
   }
 }
+
+}  // namespace test_linear_kernel_cases

@@ -18,6 +18,8 @@
 #include "gridlux/KxQuadrangle9CellExtract.h"
 #include "gridlux/KxTriangle6CellExtract.h"
 
+namespace test_quadratic_decomposition {
+
 using namespace kernel_test;
 
 namespace {
@@ -451,3 +453,5 @@ INSTANTIATE_TEST_SUITE_P(Quadratic, SurfaceDecomposition, ::testing::ValuesIn(su
                          [](const ::testing::TestParamInfo<Decomposing>& p) {
                            return p.param.name;
                          });
+
+}  // namespace test_quadratic_decomposition

@@ -17,6 +17,8 @@
 #include "gridlux/KxWedge15CellExtract.h"
 #include "gridlux/KxWedge18CellExtract.h"
 
+namespace test_quadratic_kernel_cases {
+
 using namespace kernel_test;
 
 namespace {
@@ -220,3 +222,5 @@ TEST(KxTetrahedron10CellExtract, TheSumBandDecides) {
   for (double x : w) sum += x;
   EXPECT_NEAR(sum, 1.0, 1e-12);
 }
+
+}  // namespace test_quadratic_kernel_cases

@@ -6,6 +6,8 @@
 
 #include "InterfaceStubs.h"
 
+namespace test_abstract_method_errors {
+
 TEST(AbstractMethodError, MessageLayout) {
   EXPECT_EQ(KiAbstractMethodError("KiCell::getIsoParametricCoord(size_t nodeIndex)").getMessage(),
             "method KiCell::getIsoParametricCoord(size_t nodeIndex) is not implemented !");
@@ -137,3 +139,5 @@ TEST(AbstractMethodError, GeometryRegularDumpPropagatesMissingBounds) {
   std::ostringstream os;
   EXPECT_THROW(os << static_cast<const KiGeometry&>(g), KiAbstractMethodError);
 }
+
+}  // namespace test_abstract_method_errors

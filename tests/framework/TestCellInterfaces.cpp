@@ -3,6 +3,8 @@
 
 #include "InterfaceStubs.h"
 
+namespace test_cell_interfaces {
+
 using stubs::dump;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(CellInterfaces, MarchingCaseIdFollowsLocalNodeOrder) {
   flags[10 - 10] = true;  // local node 3
   EXPECT_EQ(tet.getMarchingCaseId(flags, 10), 10);
 }
+
+}  // namespace test_cell_interfaces

@@ -3,6 +3,8 @@
 
 #include "InterfaceStubs.h"
 
+namespace test_data_set_interfaces {
+
 using stubs::dump;
 
 TEST(DataSetInterfaces, BindingValues) {
@@ -35,3 +37,5 @@ TEST(DataSetInterfaces, OneRootWhateverTheView) {
   EXPECT_EQ(static_cast<const KiDataSet*>(&bounded), static_cast<const KiDataSet*>(&asI));
   EXPECT_EQ(dump(static_cast<const KiDataSet&>(bounded)), dump(static_cast<const KiDataSet&>(asI)));
 }
+
+}  // namespace test_data_set_interfaces

@@ -13,6 +13,8 @@
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_ijk_null_cells {
+
 namespace {
 
 constexpr std::size_t kN = 3;  // cells per axis
@@ -227,3 +229,5 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
   };
   EXPECT_EQ(lineSizes(holes, nullptr), lineSizes(full, &refuse));
 }
+
+}  // namespace test_ijk_null_cells

@@ -5,6 +5,8 @@
 
 #include "gridlux/KbVec3.h"
 
+namespace test_kb_vec3 {
+
 TEST(KbVec3, Arithmetic) {
   const KbVec3d a(1, 2, 3), b(4, -5, 6);
   EXPECT_EQ(a + b, KbVec3d(5, -3, 9));
@@ -58,3 +60,5 @@ TEST(KbVec3, Output) {
   os << KbVec3d(0, 1.5, -2) << KbVec3d(1e-7, 1e21, 0.1);
   EXPECT_EQ(os.str(), "(0,1.5,-2)(1e-07,1e+21,0.1)");
 }
+
+}  // namespace test_kb_vec3

@@ -6,6 +6,8 @@
 
 #include "gridlux/KiMesh.h"
 
+namespace test_ki_mesh_dumps {
+
 namespace {
 
 class EmptyLineTopology : public KiLineTopologyExplicitI {
@@ -79,3 +81,5 @@ TEST(KiMeshDumps, RegularSurfaceMeshWritesTitleTopologyThenGeometry) {
                                "#grid box\n";
   EXPECT_EQ(dump(static_cast<const KiMesh&>(mesh)), expected);
 }
+
+}  // namespace test_ki_mesh_dumps

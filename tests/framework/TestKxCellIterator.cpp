@@ -9,6 +9,8 @@
 #include "framework/KxCellIterator.h"
 #include "framework/KxDeadCellFilter.h"
 
+namespace test_kx_cell_iterator {
+
 namespace {
 
 // The extractors' walking loop; returns the visited ids and checks getCell on each.
@@ -151,3 +153,5 @@ TEST(KxCellIterator, DefaultConstructedVolumeIteratorsCoverNoCell) {
   EXPECT_EQ(plain.getCell(), nullptr);
   EXPECT_EQ(volumeFiltered.getCell(), nullptr);
 }
+
+}  // namespace test_kx_cell_iterator

@@ -12,6 +12,8 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KeXtractedDataSet.h"
 
+namespace test_kx_change_tracker {
+
 namespace {
 
 // A tracker watching a mesh, a filter and a tessellator, with a level and a factor.
@@ -206,3 +208,5 @@ TEST(KxExtractorUpdate, CarriesADataSetOncePerStampsWithTheStatedCallback) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_change_tracker

@@ -8,6 +8,8 @@
 #include "FrameworkTestMeshes.h"
 #include "framework/KxDeadCellFilter.h"
 
+namespace test_kx_dead_cell_filter {
+
 namespace {
 
 TEST(KxCellFilterIFromDeadCell, RefusesDeadCellsAndTakesTheTopologyStamp) {
@@ -133,3 +135,5 @@ TEST(KxDeadCellFilterScope, WrapperIsFreedWhenTheCallThrows) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_dead_cell_filter

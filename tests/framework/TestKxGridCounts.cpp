@@ -20,6 +20,8 @@
 #include "StructuredStubs.h"
 #include "framework/KxGridCounts.h"
 
+namespace test_kx_grid_counts {
+
 namespace {
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
@@ -509,3 +511,5 @@ TEST(KxGridCounts, EveryStructuredExtractorAndProbeRefusesOverflowingCounts) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_grid_counts

@@ -12,6 +12,8 @@
 #include "framework/KxFacet.h"
 #include "framework/KxHashTable.h"
 
+namespace test_kx_hash_table {
+
 namespace {
 
 using EdgeTable = KxHashTable<KxEdge, KxEdge::computeHashCode>;
@@ -318,3 +320,5 @@ TEST(KxHashTable, ItemsAreDestroyedAndAFailedCopyChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_hash_table

@@ -12,6 +12,8 @@
 #include "framework/KxHexahedronIjkCell.h"
 #include "framework/KxHexahedronIjkCellSet.h"
 
+namespace test_kx_hexahedron_ijk_cell_set {
+
 namespace {
 
 using Ijk = std::array<std::size_t, 3>;
@@ -214,3 +216,5 @@ TEST(KxHexahedronIjkCellSet, EmptyExtentsAndCopiesAreSafe) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_hexahedron_ijk_cell_set

@@ -8,6 +8,8 @@
 #include "framework/KxEdge.h"
 #include "framework/KxFacet.h"
 
+namespace test_kx_keys {
+
 namespace {
 
 TEST(KxEdge, KeyOrderEqualityAndHash) {
@@ -126,3 +128,5 @@ TEST(KxFacet, ShortListsGiveADefinedKey) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_keys

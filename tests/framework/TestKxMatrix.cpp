@@ -7,6 +7,8 @@
 #include "framework/KxMatrix2x2.h"
 #include "framework/KxMatrix3x3.h"
 
+namespace test_kx_matrix {
+
 namespace {
 
 using V = KbVec3<double>;
@@ -131,3 +133,5 @@ TEST(KxMatrix2x2, DiffersByTolerance) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_matrix

@@ -18,6 +18,8 @@
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_kx_node_id_range {
+
 namespace {
 
 using Ids = std::vector<std::size_t>;
@@ -421,3 +423,5 @@ TEST(KxNodeIdRange, IsosurfaceRefusesSubTetrahedraBeyondTheirCell) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_node_id_range

@@ -10,6 +10,8 @@
 
 #include "framework/KxParallel.h"
 
+namespace test_kx_parallel {
+
 namespace {
 
 struct SumBody {
@@ -76,3 +78,5 @@ TEST(KxParallel, ExceptionsReachTheCaller) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_parallel

@@ -7,6 +7,8 @@
 
 #include "framework/KxPlaneAxes.h"
 
+namespace test_kx_plane_axes {
+
 namespace {
 
 TEST(KxPlaneAxes, DistanceOnTheDominantAxisInPlaneAxesInOrder) {
@@ -30,3 +32,5 @@ TEST(KxPlaneAxes, DistanceOnTheDominantAxisInPlaneAxesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_plane_axes

@@ -7,6 +7,8 @@
 
 #include "framework/KxRectilinearArray.h"
 
+namespace test_kx_rectilinear_array {
+
 namespace {
 
 class Array : public KxRectilinearArray {
@@ -77,3 +79,5 @@ TEST(KxRectilinearArray, MatchesLinearScanOnAFineGrid) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_rectilinear_array

@@ -6,6 +6,8 @@
 #include "FrameworkTestMeshes.h"
 #include "framework/KxShapeFunctorValues.h"
 
+namespace test_kx_shape_functor_values {
+
 namespace {
 
 class Plane : public KxShapeFunctor {
@@ -81,3 +83,5 @@ TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_shape_functor_values

@@ -9,6 +9,8 @@
 
 #include "framework/KxShiftIsovalue.h"
 
+namespace test_kx_shift_isovalue {
+
 namespace {
 
 class ScalarSet : public KiScalardSetI {
@@ -113,3 +115,5 @@ TEST(KxShiftIsovalue, NoFiniteOtherValueTakesTheSmallestStep) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_shift_isovalue

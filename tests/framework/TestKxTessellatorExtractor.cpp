@@ -11,6 +11,8 @@
 #include "framework/KxTessellatorExtractor.h"
 #include "gridlux/KiGridlux.h"
 
+namespace test_kx_tessellator_extractor {
+
 namespace {
 
 using CallbackCall = app::RecordingCallback::Call;
@@ -169,3 +171,5 @@ TEST(KxExtractor, ConstructionStartsAStoppedModule) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_tessellator_extractor

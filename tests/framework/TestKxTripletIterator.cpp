@@ -10,6 +10,8 @@
 
 #include "framework/KxTripletIterator.h"
 
+namespace test_kx_triplet_iterator {
+
 namespace {
 
 using Ijk = std::array<std::size_t, 3>;
@@ -89,3 +91,5 @@ TEST(KxTripletIterator, JkiGoldenOrderAndClone) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_triplet_iterator

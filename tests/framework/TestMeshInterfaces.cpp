@@ -6,6 +6,8 @@
 
 #include "InterfaceStubs.h"
 
+namespace test_mesh_interfaces {
+
 using stubs::dump;
 
 namespace {
@@ -273,3 +275,5 @@ TEST(InterfaceRoots, OneObjectSeenThroughTwoInterfacesHasOneRoot) {
   EXPECT_EQ(&asMeshIjk.getTopology(), static_cast<const KiTopologyIjk*>(&t));
   EXPECT_EQ(&asUnstructured.getGeometry(), static_cast<const KiGeometryI*>(&g));
 }
+
+}  // namespace test_mesh_interfaces

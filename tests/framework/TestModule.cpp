@@ -10,6 +10,8 @@
 #include "gridlux/KiGridlux.h"
 #include "gridlux/KxTimeStamp.h"
 
+namespace test_module {
+
 namespace {
 
 // Other tests of this program may have started the module implicitly; start from stopped.
@@ -129,3 +131,5 @@ TEST(TimeStamp, ThreadsNeverShareAStamp) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
+
+}  // namespace test_module

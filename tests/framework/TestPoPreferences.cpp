@@ -5,6 +5,8 @@
 
 #include "platform/PoPreferences.h"
 
+namespace test_po_preferences {
+
 namespace {
 
 const char* const kName = "GRIDLUX_TEST_PREFERENCE";
@@ -36,3 +38,5 @@ TEST(PoPreferences, EnvironmentOverridesParsedValuesOnly) {
 }
 
 }  // namespace
+
+}  // namespace test_po_preferences

@@ -14,6 +14,8 @@
 #include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_block_mesh_serial_equals_parallel {
+
 namespace {
 
 // Large enough for every parallel pass to split its work.
@@ -239,3 +241,5 @@ TEST(BlockMeshSerialEqualsParallel, EveryExtractorAndMeshKind) {
 }
 
 }  // namespace
+
+}  // namespace test_block_mesh_serial_equals_parallel

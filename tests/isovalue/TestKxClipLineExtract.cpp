@@ -6,6 +6,8 @@
 
 #include "IsolineTestSupport.h"
 
+namespace test_kx_clip_line_extract {
+
 using namespace isoline_test;
 
 namespace {
@@ -145,3 +147,5 @@ TEST(KxClipLineExtractUnstructured, ParallelFlagAndTessellatorChangeNothing) {
     EXPECT_EQ(a[k].cell, b[k].cell);
   }
 }
+
+}  // namespace test_kx_clip_line_extract

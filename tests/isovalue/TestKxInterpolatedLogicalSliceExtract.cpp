@@ -11,6 +11,8 @@
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
+namespace test_kx_interpolated_logical_slice_extract {
+
 using namespace slicetest;
 
 namespace {
@@ -347,3 +349,5 @@ TEST(KxInterpolatedLogicalSliceExtract, ThrowingFilterLeavesAnEmptySliceAndRebui
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &filter)), 8u);
   EXPECT_EQ(rec.takeBegins(), std::vector<Flags>{kRebuild});
 }
+
+}  // namespace test_kx_interpolated_logical_slice_extract

@@ -12,6 +12,8 @@
 #include "LogicalSliceTestMeshes.h"
 #include "isovalue/KxInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 
+namespace test_kx_interpolated_logical_slice_extract_unstructured_ijk {
+
 using namespace slicetest;
 
 namespace {
@@ -275,3 +277,5 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, EmptyMeshesAndSetsBeforeT
     }
   }
 }
+
+}  // namespace test_kx_interpolated_logical_slice_extract_unstructured_ijk

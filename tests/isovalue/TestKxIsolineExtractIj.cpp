@@ -5,6 +5,8 @@
 
 #include "IsolineTestSupport.h"
 
+namespace test_kx_isoline_extract_ij {
+
 using namespace isoline_test;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(KxIsolineExtractIj, CallbacksComeOnceAndFollowTheMeshChanges) {
       KiDataSet::PER_CELL);
   EXPECT_EQ(ij->extractIsoline(levels, perCell)[0]->getTopology().getNumCells(), 0u);
 }
+
+}  // namespace test_kx_isoline_extract_ij

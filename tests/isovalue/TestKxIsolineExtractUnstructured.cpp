@@ -12,6 +12,8 @@
 #include "IsolineTestSupport.h"
 #include "isovalue/KxIsolineExtractUnstructured.h"
 
+namespace test_kx_isoline_extract_unstructured {
+
 using namespace isoline_test;
 
 namespace {
@@ -477,3 +479,5 @@ TEST(KeIsolineMesh, CloneCopiesLevelCellsNodesAndSets) {
   EXPECT_EQ(stubs::dump(static_cast<const KiMesh&>(copy)),
             stubs::dump(static_cast<const KiMesh&>(line)));
 }
+
+}  // namespace test_kx_isoline_extract_unstructured

@@ -13,6 +13,8 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
+namespace test_kx_isosurf_engine {
+
 namespace {
 
 using isotest::Edge;
@@ -176,3 +178,5 @@ TEST(KxIsosurfEngine, PolygonsAndFilter) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_isosurf_engine

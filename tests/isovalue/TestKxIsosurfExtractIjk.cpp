@@ -12,6 +12,8 @@
 #include "IsosurfTestSupport.h"
 #include "UnitCubeGrid.h"
 
+namespace test_kx_isosurf_extract_ijk {
+
 namespace {
 
 using V = KbVec3d;
@@ -232,3 +234,5 @@ TEST(KxIsosurfExtractIjk, EmptyResults) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_isosurf_extract_ijk

@@ -16,6 +16,8 @@
 #include "isovalue/KxIsosurfExtractTool.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 
+namespace test_kx_isosurf_extract_tool {
+
 namespace {
 
 // A cell of any number of nodes; pass 1 only reads node ids.
@@ -349,3 +351,5 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
     EXPECT_EQ(run(parallel, signs, nullptr), expected);
   }
 }
+
+}  // namespace test_kx_isosurf_extract_tool

@@ -23,6 +23,8 @@
 #include "framework/KxTaskArena.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 
+namespace test_kx_isosurf_extract_unstructured {
+
 namespace {
 
 using Flags = app::RecordingCallback::Flags;
@@ -699,3 +701,5 @@ TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_isosurf_extract_unstructured

@@ -16,6 +16,8 @@
 #include "framework/KxShiftIsovalue.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 
+namespace test_kx_isosurf_extract_unstructured_input {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -244,3 +246,5 @@ TEST(KxIsosurfExtractUnstructuredInput, RandomMeshesAndFields) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_isosurf_extract_unstructured_input

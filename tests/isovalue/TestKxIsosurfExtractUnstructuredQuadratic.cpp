@@ -11,6 +11,8 @@
 #include "IsosurfTestSupport.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 
+namespace test_kx_isosurf_extract_unstructured_quadratic {
+
 namespace {
 
 struct QuadraticMesh {
@@ -112,3 +114,5 @@ TEST(QuadraticCellIsosurfaces, BumpySphereIsClosed) {
     }
   }
 }
+
+}  // namespace test_kx_isosurf_extract_unstructured_quadratic

@@ -13,6 +13,8 @@
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 
+namespace test_kx_isosurf_geometric_tessellator {
+
 namespace {
 
 using Extractor = std::unique_ptr<KiIsosurfExtractUnstructured>;
@@ -83,3 +85,5 @@ TEST(KxIsosurfGeometricTessellator, CurvedCellsPutEveryNodeOnTheirShape) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_isosurf_geometric_tessellator

@@ -11,6 +11,8 @@
 #include "UnitCubeMesh.h"
 #include "isovalue/KxNodeSignWords.h"
 
+namespace test_kx_node_sign_words {
+
 namespace {
 
 // Node counts around word boundaries and around the blocks of words of the parallel form, from a
@@ -56,3 +58,5 @@ TEST(KxNodeSignWords, SignsAndEqualCountMatchADirectComparison) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_node_sign_words

@@ -13,6 +13,8 @@
 #include "isovalue/KxPlaneFunctor.h"
 #include "isovalue/KxSphereFunctor.h"
 
+namespace test_kx_shape_functors {
+
 namespace {
 
 using V = KbVec3<double>;
@@ -189,3 +191,5 @@ TEST(KxShapeFunctors, FirstSetterCallIsAChange) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_shape_functors

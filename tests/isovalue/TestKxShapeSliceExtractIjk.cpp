@@ -14,6 +14,8 @@
 #include "IsosurfTestSupport.h"
 #include "UnitCubeGrid.h"
 
+namespace test_kx_shape_slice_extract_ijk {
+
 namespace {
 
 using V = KbVec3d;
@@ -348,7 +350,7 @@ TEST(KxShapeSliceExtractIjk, BindingChecksOfTheUnstructuredIjkForms) {
 , wrongOps(*isosurf)
 }  // namespace
 , {"plane", plane.get(), [&]() -> const auto& {return plane->extractPlaneSlice(kNormal, kDistance);
-}
+}  // namespace test_kx_shape_slice_extract_ijk
 , wrongOps(*plane)
 }
 , {"sphere", sphere.get(), [&]() -> const auto& {return sphere->extractSphereSlice(kCentre, 0.35);
@@ -406,3 +408,5 @@ static_assert(!HasFactory<KiCylinderSliceExtractUnstructured, KiVolumeMeshUnstru
 static_assert(HasFactory<KiSphereSliceExtractIjk, KiVolumeMeshRegular>::value);
 
 }  // namespace
+
+}  // namespace test_kx_shape_slice_extract_ijk

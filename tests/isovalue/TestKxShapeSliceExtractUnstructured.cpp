@@ -15,6 +15,8 @@
 #include "isovalue/KxPlaneSliceExtractUnstructured.h"
 #include "isovalue/KxSphereSliceExtractUnstructured.h"
 
+namespace test_kx_shape_slice_extract_unstructured {
+
 namespace {
 
 using V = KbVec3d;
@@ -201,7 +203,7 @@ TEST(KxShapeSliceExtractUnstructured, EmptySlices) {
 , false
 }  // namespace
 , {"plane NaN distance", [&]() -> const auto& {return plane->extractPlaneSlice(z, kNaN);
-}
+}  // namespace test_kx_shape_slice_extract_unstructured
 , true
 }
 , {"plane NaN normal", [&]() -> const auto& {return plane->extractPlaneSlice(V(kNaN, 0, 1), 0.5);
@@ -330,3 +332,5 @@ TEST(KxShapeSliceExtractUnstructured, CarriesDataSets) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_shape_slice_extract_unstructured

@@ -10,6 +10,8 @@
 #include "gridlux/KxTetrahedronCellExtract.h"
 #include "isovalue/KxSubTetrahedronCell.h"
 
+namespace test_kx_sub_tetrahedron_cell {
+
 using kernel_test::PointGeometry;
 
 TEST(KxSubTetrahedronCell, MarchingCaseFromStoredIds) {
@@ -90,3 +92,5 @@ TEST(KxSubTetrahedronCell, FacetsFaceInwardsAndWeightsReproduceALinearField) {
   cell.getWeight(KbVec3d(0.25, 0.25, 0.25), w);
   EXPECT_EQ(w, std::vector<double>(4, 0.25));
 }
+
+}  // namespace test_kx_sub_tetrahedron_cell

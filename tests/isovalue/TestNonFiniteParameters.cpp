@@ -15,6 +15,8 @@
 #include "UnitCubeBlocks.h"
 #include "UnitCubeGrid.h"
 
+namespace test_non_finite_parameters {
+
 namespace {
 
 using V = KbVec3d;
@@ -272,3 +274,5 @@ TEST(NonFiniteParameters, IsolinesClipLinesAndLogicalSlicesRecover) {
 }
 
 }  // namespace
+
+}  // namespace test_non_finite_parameters

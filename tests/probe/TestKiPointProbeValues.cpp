@@ -6,6 +6,8 @@
 #include "ProbeFixtures.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_ki_point_probe_values {
+
 namespace {
 
 // A probe answer set by hand: cell, weights and found flag.
@@ -92,3 +94,5 @@ TEST(KiPointProbeValues, IjkForms) {
 }
 
 }  // namespace
+
+}  // namespace test_ki_point_probe_values

@@ -8,6 +8,8 @@
 #include "ProbeTestMeshes.h"
 #include "probe/KxCellBboxUnstructuredI.h"
 
+namespace test_kx_cell_bbox {
+
 namespace {
 
 bool sameBox(const KxBox3d& a, const KxBox3d& b) { return std::equal(a.v, a.v + 6, b.v); }
@@ -59,3 +61,5 @@ TEST(KxCellBbox, StoredBoxesFollowTheMeshAtEachBuildAndNeverReadPastTheVector) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_bbox

@@ -11,6 +11,8 @@
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
 
+namespace test_kx_cell_octree {
+
 namespace {
 
 using probetest::Mesh;
@@ -187,3 +189,5 @@ TEST(KxCellOctree, RebuildGivesTheSameTree) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_octree

@@ -15,6 +15,8 @@
 #include "probe/KxCellOctreeIjk.h"
 #include "probe/KxPerMeshCaches.h"
 
+namespace test_kx_cell_octree_ijk {
+
 namespace {
 
 using probetest::Settings;
@@ -393,3 +395,5 @@ TEST(KxCellOctreeCurvilinear, CellCountsWhoseProductOverflowsThrowWhenBoxesAreCo
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_octree_ijk

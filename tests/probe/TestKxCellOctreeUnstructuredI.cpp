@@ -20,6 +20,8 @@
 #include "probe/KxCellOctreeUnstructuredI.h"
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
+namespace test_kx_cell_octree_unstructured_i {
+
 namespace {
 
 using probetest::Mesh;
@@ -616,3 +618,5 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
     expectSameTree();
   }
 }
+
+}  // namespace test_kx_cell_octree_unstructured_i

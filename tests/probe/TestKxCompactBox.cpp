@@ -8,6 +8,8 @@
 
 #include "probe/KxCompactBox.h"
 
+namespace test_kx_compact_box {
+
 namespace {
 
 using KbVec3d = KbVec3<double>;
@@ -107,3 +109,5 @@ TEST(KxCompactBox, SpecialBoxesAndPoints) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_compact_box

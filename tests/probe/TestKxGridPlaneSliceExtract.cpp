@@ -22,6 +22,8 @@
 #include "gridlux/Gridlux.h"
 #include "probe/KxGridPlaneSliceExtractLeaves.h"
 
+namespace test_kx_grid_plane_slice_extract {
+
 namespace {
 
 using celltest::Recorder;
@@ -368,7 +370,7 @@ TEST(KxGridPlaneSliceExtract, ChangeDetectionAndCallbacks) {
 }  // namespace
 , {"doubled normal",
    [&]() -> const auto& {return x->extractGridPlaneSlice(n * 2.0, 0.5, 0.1, &filter);
-}
+}  // namespace test_kx_grid_plane_slice_extract
 , false
 }
 , {"negated normal", [&]() -> const auto& {return x->extractGridPlaneSlice(-n, 0.5, 0.1, &filter);
@@ -785,3 +787,5 @@ TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_grid_plane_slice_extract

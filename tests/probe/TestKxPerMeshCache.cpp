@@ -12,6 +12,8 @@
 #include "probe/KxPerMeshCache.h"
 #include "probe/KxPerMeshCaches.h"
 
+namespace test_kx_per_mesh_cache {
+
 namespace {
 
 struct ToyMesh {
@@ -171,3 +173,5 @@ TEST(KxPerMeshCaches, UnstructuredOctreeIsSharedBuiltOnceAndNeverCachedWhenItFai
 }
 
 }  // namespace
+
+}  // namespace test_kx_per_mesh_cache

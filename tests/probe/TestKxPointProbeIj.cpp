@@ -14,6 +14,8 @@
 #include "probe/KxPointProbeSurfaceRectilinear.h"
 #include "probe/KxPointProbeSurfaceRegular.h"
 
+namespace test_kx_point_probe_ij {
+
 namespace {
 
 using Ij = std::pair<std::size_t, std::size_t>;
@@ -327,3 +329,5 @@ TEST(KxPointProbeIj, BadInputFindsNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_point_probe_ij

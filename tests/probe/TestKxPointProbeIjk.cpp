@@ -16,6 +16,8 @@
 #include "probe/KxPointProbeVolumeRectilinear.h"
 #include "probe/KxPointProbeVolumeRegular.h"
 
+namespace test_kx_point_probe_ijk {
+
 namespace {
 
 using probefix::cellOf;
@@ -426,3 +428,5 @@ TEST(KxPointProbeVolumeCurvilinear, ProbesShareOneOctree) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_point_probe_ijk

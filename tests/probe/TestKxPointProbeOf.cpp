@@ -18,6 +18,8 @@
 #include "gridlux/Gridlux.h"
 #include "gridlux/KeStreamlineMesh.h"
 
+namespace test_kx_point_probe_of {
+
 namespace {
 
 constexpr std::size_t kN = 20;  // cells per axis: enough for the build's parallel passes
@@ -247,3 +249,5 @@ TEST(KxPointProbeOf, SerialGridPlaneSliceBuildsOnTheCallingThread) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_point_probe_of

@@ -16,6 +16,8 @@
 #include "probe/KxPointProbeSurfaceUnstructured.h"
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
+namespace test_kx_point_probe_unstructured {
+
 namespace {
 
 using probefix::linearField;
@@ -374,3 +376,5 @@ TEST(KxPointProbeVolumeUnstructured, ProbesShareOneOctreeAndAgreeAcrossThreads) 
 }
 
 }  // namespace
+
+}  // namespace test_kx_point_probe_unstructured

@@ -17,6 +17,8 @@
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
 
+namespace test_kx_point_probe_unstructured_ijk {
+
 namespace {
 
 using probefix::cellOf;
@@ -298,3 +300,5 @@ TEST(KxPointProbeUnstructuredIjk, BadInputFindsNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_point_probe_unstructured_ijk

@@ -24,6 +24,8 @@
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "structured/KxVolumeMeshHexahedronIjk.h"
 
+namespace test_kx_streamline_extract {
+
 namespace {
 
 using V = KbVec3<double>;
@@ -502,3 +504,5 @@ TEST(KxStreamlineExtract, SurfaceNodeIdOutOfRangeThrowsBeforeAnythingChanges) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_streamline_extract

@@ -17,6 +17,8 @@
 #include "gridlux/KxTimeStamp.h"
 #include "probe/KxStreamlineExtractBase.h"
 
+namespace test_kx_streamline_extract_base {
+
 namespace {
 
 using V = KbVec3<double>;
@@ -70,9 +72,16 @@ using ScalarField = Field<double>;
 
 }  // namespace
 
+}  // namespace test_kx_streamline_extract_base
+
+// A specialisation of the library's template, at the template's scope.
 template <>
-struct KxStreamlineProbeTraits<LatticeProbe> {
+struct KxStreamlineProbeTraits<test_kx_streamline_extract_base::LatticeProbe> {
   using CellFilter = KiCellFilterI;
+  using LatticeProbe = test_kx_streamline_extract_base::LatticeProbe;
+  using V = test_kx_streamline_extract_base::V;
+  using VecField = test_kx_streamline_extract_base::VecField;
+  using ScalarField = test_kx_streamline_extract_base::ScalarField;
   static bool locate(LatticeProbe& p, const V& x, const KiCellFilterI* f) { return p.probe(x, f); }
   static std::size_t cellId(const LatticeProbe& p) { return p.cell; }
   static bool relocate(LatticeProbe& p, const V& x, std::size_t) { return p.probe(x, nullptr); }
@@ -83,6 +92,8 @@ struct KxStreamlineProbeTraits<LatticeProbe> {
     return p.cell == UNDEFINED_ID ? 0.0 : s.at(p.point);
   }
 };
+
+namespace test_kx_streamline_extract_base {
 
 namespace {
 
@@ -484,3 +495,5 @@ TEST(KxStreamlineExtractBase, ExceptionMidLineRecomputesItNextCall) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_streamline_extract_base

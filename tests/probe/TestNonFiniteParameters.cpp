@@ -14,6 +14,8 @@
 #include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 
+namespace test_non_finite_parameters {
+
 namespace {
 
 using V = KbVec3d;
@@ -209,3 +211,5 @@ TEST(NonFiniteParameters, PointProbesRecover) {
 }
 
 }  // namespace
+
+}  // namespace test_non_finite_parameters

@@ -8,6 +8,8 @@
 
 #include "platform/PoPreferences.h"
 
+namespace test_po_preferences {
+
 namespace {
 
 const char* const kName = "GRIDLUX_TEST_PREFERENCE_OVERRIDE";
@@ -56,3 +58,5 @@ TEST(PoPreferencesForTest, ReadersAndWritersMayRunOnSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace test_po_preferences

@@ -9,6 +9,8 @@
 #include "TessellationFixtures.h"
 #include "results/KeInterpolatedGeometryI.h"
 
+namespace test_ke_interpolated_geometry_i {
+
 using namespace tess_test;
 
 namespace {
@@ -187,3 +189,5 @@ TEST(KeInterpolatedGeometryI, AssignedEdgesAndParallelLoops) {
   assigned.reset(10);
   EXPECT_EQ(assigned.addEdge(2, 6), 0u);
 }
+
+}  // namespace test_ke_interpolated_geometry_i

@@ -10,6 +10,8 @@
 #include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
+namespace test_ke_line_topology_before_tessellation_i {
+
 namespace {
 
 using tess_test::HexCell;
@@ -218,3 +220,5 @@ TEST(KeLineTopologyBeforeTessellationI, ClearTakesAStampAndKeepsEdges) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_line_topology_before_tessellation_i

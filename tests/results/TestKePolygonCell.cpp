@@ -11,6 +11,8 @@
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_polygon_cell {
+
 namespace {
 
 using stubs::dump;
@@ -196,3 +198,5 @@ TEST(KePolygonCell, OtherSlotsKeepTheCellDefaults) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_polygon_cell

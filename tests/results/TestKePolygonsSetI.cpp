@@ -7,6 +7,8 @@
 #include "InterfaceStubs.h"
 #include "gridlux/KePolygonsSetI.h"
 
+namespace test_ke_polygons_set_i {
+
 namespace {
 
 using stubs::dump;
@@ -70,3 +72,5 @@ TEST(KePolygonsSetI, CopyKeepsCellsIdsAndStamp) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_polygons_set_i

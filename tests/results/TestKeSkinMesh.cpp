@@ -9,6 +9,8 @@
 #include "InterfaceStubs.h"
 #include "gridlux/KeSkinMesh.h"
 
+namespace test_ke_skin_mesh {
+
 namespace {
 
 using stubs::dump;
@@ -122,3 +124,5 @@ TEST(KeSkinMesh, ClearCoordsKeepsCellsFacesParentsAndSets) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_skin_mesh

@@ -11,6 +11,8 @@
 #include "InterfaceStubs.h"
 #include "gridlux/KeIndexedLineCellsSet.h"
 
+namespace test_ke_sorted_line_cells_set {
+
 namespace {
 
 using Segment = std::pair<std::size_t, std::size_t>;
@@ -192,3 +194,5 @@ TEST(KeSortedLineCellsSet, RandomSoupsSortLikeThePlainRules) {
     }
   }
 }
+
+}  // namespace test_ke_sorted_line_cells_set

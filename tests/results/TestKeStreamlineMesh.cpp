@@ -9,6 +9,8 @@
 #include "gridlux/KeStreamlineMesh.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_streamline_mesh {
+
 namespace {
 
 using stubs::dump;
@@ -141,3 +143,5 @@ TEST(KeTopologyI, DefaultsAndCopies) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_streamline_mesh

@@ -8,6 +8,8 @@
 #include "InterfaceStubs.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
+namespace test_ke_surface_mesh_unstructured {
+
 namespace {
 
 using Ids = std::vector<std::size_t>;
@@ -166,3 +168,5 @@ TEST(KeSurfaceMeshUnstructured, PointKeysMergeEqualPointsAndDropCollapsedEdges) 
 }
 
 }  // namespace
+
+}  // namespace test_ke_surface_mesh_unstructured

@@ -10,6 +10,8 @@
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
+namespace test_ke_x_surface_cell_before_tessellation {
+
 using namespace tess_test;
 using stubs::dump;
 
@@ -123,3 +125,5 @@ TEST(KeSurfaceTopologyBeforeTessellationI, ClearTakesNewStamps) {
   EXPECT_GT(t.getTimeStamp(), s1);
   EXPECT_EQ(t.getCell(0)->getParentCell(), &hex);
 }
+
+}  // namespace test_ke_x_surface_cell_before_tessellation

@@ -6,6 +6,8 @@
 
 #include "gridlux/KeXTessellationGeometryI.h"
 
+namespace test_ke_x_tessellation_geometry_i {
+
 using Vec = KbVec3<double>;
 
 TEST(KeXTessellationGeometryI, WritersAndStamps) {
@@ -55,3 +57,5 @@ TEST(KeXTessellationGeometryI, DumpAndCopy) {
   EXPECT_EQ(copy.getParametricCoord(0), Vec(0.5, 0.25, 0));
   EXPECT_EQ(copy.getSourceNodeIndex(0), 7u);
 }
+
+}  // namespace test_ke_x_tessellation_geometry_i

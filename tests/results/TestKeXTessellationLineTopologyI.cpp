@@ -10,6 +10,8 @@
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
 #include "gridlux/KiTessellator.h"
 
+namespace test_ke_x_tessellation_line_topology_i {
+
 namespace {
 
 using stubs::dump;
@@ -99,3 +101,5 @@ TEST(KeXtractedTessellatedLineMeshI, TessellateCopyAndDump) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_x_tessellation_line_topology_i

@@ -8,6 +8,8 @@
 #include "gridlux/KeXTessellationPolygonCell.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_x_tessellation_polygon_cell {
+
 using tess_test::Geometry;
 using tess_test::Vec;
 
@@ -76,3 +78,5 @@ TEST(KeXTessellationPolygonCell, KeepsThrowingDefaults) {
   std::vector<std::size_t> tri;
   EXPECT_EQ(cell.getSubTriangleNodesIndex(tri), 0u);
 }
+
+}  // namespace test_ke_x_tessellation_polygon_cell

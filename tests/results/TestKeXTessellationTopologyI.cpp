@@ -7,6 +7,8 @@
 #include "gridlux/KeXTessellationPolygonCell.h"
 #include "gridlux/KeXTessellationTopologyI.h"
 
+namespace test_ke_x_tessellation_topology_i {
+
 namespace {
 
 using stubs::dump;
@@ -119,3 +121,5 @@ TEST(KeXTessellationPolygonCell, AssignWritesThroughTheView) {
   EXPECT_EQ(view.getNodeIndex(0), 1u);
   EXPECT_THROW(cell.assignNodeIndices({1}), std::out_of_range);
 }
+
+}  // namespace test_ke_x_tessellation_topology_i

@@ -25,6 +25,8 @@
 #include "gridlux/KxTetrahedronCellExtract.h"
 #include "gridlux/KxWedgeCellExtract.h"
 
+namespace test_ke_x_volume_cell {
+
 namespace {
 
 using kernel_test::Facets;
@@ -542,3 +544,5 @@ TEST(KeXVolumeCellDeathTest, IndicesOutOfRangeAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_x_volume_cell

@@ -9,6 +9,8 @@
 
 #include "gridlux/KeXtractedDataSetI.h"
 
+namespace test_ke_xtracted_data_set_i {
+
 namespace {
 
 using ScalarSet = KeXtractedScalarSetI<double>;
@@ -70,8 +72,7 @@ TEST(KeXtractedDataSetI, ScalarBoundsStatisticsAndDump) {
   EXPECT_EQ(s.getMean(), 3.0);
   EXPECT_DOUBLE_EQ(s.getStandardDeviation(), std::sqrt(32.0 / 3.0));
   EXPECT_NEAR(s.getStandardDeviation(), 3.266, 1e-3);
-  EXPECT_EQ(dump(s),
-            "# dataset name\nT\n# min \n-1\n# max \n7\n# dataset size\n3\n3\n-1\n7\n");
+  EXPECT_EQ(dump(s), "# dataset name\nT\n# min \n-1\n# max \n7\n# dataset size\n3\n3\n-1\n7\n");
 }
 
 TEST(KeXtractedDataSetI, NaNNeverBecomesABound) {
@@ -220,9 +221,9 @@ TEST(KeXtractedDataSetI, OrderIsNameThenBinding) {
   EXPECT_TRUE(less(&tCell, &tNode));
   EXPECT_FALSE(less(&tNode, &tCell));
   EXPECT_FALSE(less(&tNode, &tNode));
-  EXPECT_TRUE(less(&a, &b));         // name first, whatever the bindings
-  EXPECT_TRUE(less(&tNode, &tt));    // a proper prefix comes first
-  EXPECT_TRUE(less(&z, &high));      // bytes compare as unsigned values
+  EXPECT_TRUE(less(&a, &b));       // name first, whatever the bindings
+  EXPECT_TRUE(less(&tNode, &tt));  // a proper prefix comes first
+  EXPECT_TRUE(less(&z, &high));    // bytes compare as unsigned values
 
   std::set<const KiDataSet*, KeDataSetLess> ordered{&tNode, &p, &tCell};
   std::string order;
@@ -232,3 +233,5 @@ TEST(KeXtractedDataSetI, OrderIsNameThenBinding) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_data_set_i

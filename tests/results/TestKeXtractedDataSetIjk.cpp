@@ -12,6 +12,8 @@
 #include "gridlux/KeXtractedDataSetIj.h"
 #include "gridlux/KeXtractedDataSetIjk.h"
 
+namespace test_ke_xtracted_data_set_ijk {
+
 namespace {
 
 using stubs::dump;
@@ -218,3 +220,5 @@ TEST(KxIjkToI, StridesFromCellOrNodeCounts) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_data_set_ijk

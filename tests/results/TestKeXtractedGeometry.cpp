@@ -7,6 +7,8 @@
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KxTimeStamp.h"
 
+namespace test_ke_xtracted_geometry {
+
 namespace {
 
 using stubs::dump;
@@ -117,3 +119,5 @@ TEST(KeXtractedGeometryDeathTest, OutOfRangeNodesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_geometry

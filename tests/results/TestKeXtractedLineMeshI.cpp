@@ -12,6 +12,8 @@
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "results/KeOutlineMesh.h"
 
+namespace test_ke_xtracted_line_mesh_i {
+
 namespace {
 
 using stubs::dump;
@@ -181,3 +183,5 @@ TEST(KeOutlineMesh, CloneHasNoEdgesAndDumpHeader) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_line_mesh_i

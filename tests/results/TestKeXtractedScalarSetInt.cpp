@@ -12,6 +12,8 @@
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KeXtractedDataSetIjk.h"
 
+namespace test_ke_xtracted_scalar_set_int {
+
 namespace {
 
 using stubs::dump;
@@ -133,3 +135,5 @@ TEST(KeXtractedScalarSetInt, CellIdsOnThreeIndices) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_scalar_set_int

@@ -13,6 +13,8 @@
 #include "gridlux/KeXtractedSurfaceMeshCurvilinear.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_xtracted_surface_mesh_curvilinear {
+
 namespace {
 
 using stubs::dump;
@@ -218,3 +220,5 @@ TEST(KeXSurfaceMeshCurvilinear, CloneWithoutOverrideThrows) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_surface_mesh_curvilinear

@@ -9,6 +9,8 @@
 #include "gridlux/KeXtractedSurfaceMeshI.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_xtracted_surface_mesh_i {
+
 namespace {
 
 using stubs::dump;
@@ -221,3 +223,5 @@ TEST(KeXSurfaceMeshUnstructured, CloneWithoutOverrideThrows) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_surface_mesh_i

@@ -11,6 +11,8 @@
 #include "InterfaceStubs.h"
 #include "gridlux/KeXtractedSurfaceMeshIj.h"
 
+namespace test_ke_xtracted_surface_mesh_ij {
+
 namespace {
 
 using stubs::dump;
@@ -214,3 +216,5 @@ TEST(KeXtractedSurfaceMeshIj, OverflowingCellCountsThrowAndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_surface_mesh_ij

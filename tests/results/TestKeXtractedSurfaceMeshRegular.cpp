@@ -14,6 +14,8 @@
 #include "gridlux/KeXtractedSurfaceMeshRegular.h"
 #include "gridlux/KiAbstractMethodError.h"
 
+namespace test_ke_xtracted_surface_mesh_regular {
+
 namespace {
 
 using stubs::dump;
@@ -277,3 +279,5 @@ TEST(KeXSurfaceMeshRegular, CloneWithoutOverrideThrows) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_xtracted_surface_mesh_regular

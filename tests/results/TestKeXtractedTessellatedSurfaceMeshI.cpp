@@ -16,6 +16,8 @@
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KxTessellatorBasic.h"
 
+namespace test_ke_xtracted_tessellated_surface_mesh_i {
+
 using namespace tess_test;
 
 namespace {
@@ -405,3 +407,5 @@ TEST(KeXtractedTessellatedSurfaceMeshI, DumpIsGeometryTopologyThenDataSets) {
             "#Surface topology explicitI \n# num cells\n1\n# cell #0\nTriangle Cell (0,1,2)\n\n"
             "# num scalar sets\n0\n# num vector sets\n0\n");
 }
+
+}  // namespace test_ke_xtracted_tessellated_surface_mesh_i

@@ -9,6 +9,8 @@
 #include "results/KxBasicTessellation.h"
 #include "results/KxTessellatorBasic.h"
 
+namespace test_kx_basic_tessellation {
+
 using namespace tess_test;
 
 namespace {
@@ -117,3 +119,5 @@ TEST(KxBasicTessellation, BadCellsLeaveTheMeshUnchanged) {
     EXPECT_EQ(mesh.getGeometrySize(), 8u);
   }
 }
+
+}  // namespace test_kx_basic_tessellation

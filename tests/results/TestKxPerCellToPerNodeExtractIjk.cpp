@@ -18,6 +18,8 @@
 #include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_kx_per_cell_to_per_node_extract_ijk {
+
 namespace {
 
 using Ijk = std::array<std::size_t, 3>;
@@ -325,3 +327,5 @@ TEST(KxPerCellToPerNodeExtractIj, LinearCellFieldGivesNodeValuesInside) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_per_cell_to_per_node_extract_ijk

@@ -15,6 +15,8 @@
 #include "gridlux/KiPerCellToPerNodeExtractUnstructured.h"
 #include "gridlux/KxExtractError.h"
 
+namespace test_kx_per_cell_to_per_node_extract_unstructured {
+
 namespace {
 
 using stubs::SurfaceCell;
@@ -348,3 +350,5 @@ TEST(KxPerCellToPerNodeExtractUnstructured, LinearCellFieldGivesNodeValuesInside
 }
 
 }  // namespace
+
+}  // namespace test_kx_per_cell_to_per_node_extract_unstructured

@@ -13,6 +13,8 @@
 #include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
+namespace test_kx_per_cell_to_per_node_extract_unstructured_ijk {
+
 namespace {
 
 using cellsets::SetIjk;
@@ -174,3 +176,5 @@ TEST(KxPerCellToPerNodeExtractUnstructuredIjk, CallbackRefusalAndFaultyNodeIds) 
 }
 
 }  // namespace
+
+}  // namespace test_kx_per_cell_to_per_node_extract_unstructured_ijk

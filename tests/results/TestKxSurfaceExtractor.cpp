@@ -8,6 +8,8 @@
 #include "results/KxSurfaceExtractor.h"
 #include "results/KxTessellatorBasic.h"
 
+namespace test_kx_surface_extractor {
+
 using namespace tess_test;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(KxSurfaceExtractor, UserTessellatorIsBorrowed) {
   // Still usable after the extractor is gone.
   EXPECT_EQ(tessellator->getTimeStamp(), 0u);
 }
+
+}  // namespace test_kx_surface_extractor

@@ -19,6 +19,8 @@
 #include "gridlux/KiTessellatedSurfaceExtract.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 
+namespace test_kx_tessellated_mesh_extract {
+
 namespace {
 
 using tess_test::Vec;
@@ -60,7 +62,7 @@ TEST(KxTessellatedSurfaceExtract, RebuildsOnStampsOnly) {
 , true, 4
 }  // namespace
 , {"same", [&]() -> const auto& {return e->extractTessellatedSurface(*basic);
-}
+}  // namespace test_kx_tessellated_mesh_extract
 , false, 4
 }
 , {"another basic (same stamp)",
@@ -303,3 +305,5 @@ TEST(KxTessellatedLineExtract, LinesOfCurvedAndStraightCells) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_tessellated_mesh_extract

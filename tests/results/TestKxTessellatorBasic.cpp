@@ -12,6 +12,8 @@
 #include "gridlux/KeXTessellationTopologyI.h"
 #include "results/KxTessellatorBasic.h"
 
+namespace test_kx_tessellator_basic {
+
 using namespace tess_test;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(KxTessellatorBasic, FactoryCountsInstances) {
   EXPECT_EQ(KxTessellatorBasic::getCreationCount(), created + 1);
   EXPECT_EQ(KxTessellatorBasic::getDestructionCount(), destroyed + 1);
 }
+
+}  // namespace test_kx_tessellator_basic

@@ -24,6 +24,8 @@
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 #include "results/KxTessellatorGeometry.h"
 
+namespace test_kx_tessellator_geometry {
+
 namespace {
 
 using curved::Line3Cell;
@@ -350,3 +352,5 @@ TEST(KxTessellatorGeometry, LargePatchRepeatsAndHonoursMetricOverrides) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_tessellator_geometry

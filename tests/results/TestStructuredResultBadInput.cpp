@@ -13,6 +13,8 @@
 #include "gridlux/KeXtractedDataSetIjk.h"
 #include "gridlux/KeXtractedSurfaceMeshRectilinear.h"
 
+namespace test_structured_result_bad_input {
+
 namespace {
 
 using stubs::dump;
@@ -95,3 +97,5 @@ TEST(StructuredResult, OnlyTheFlatIndexIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace test_structured_result_bad_input

@@ -11,6 +11,8 @@
 #include "structured/KxDataSetIFromIj.h"
 #include "structured/KxDataSetIFromIjk.h"
 
+namespace test_kx_data_set_i_from_ijk {
+
 namespace {
 
 double ijkValue(std::size_t i, std::size_t j, std::size_t k) {
@@ -96,3 +98,5 @@ TEST(KxCellFilterIFromIj, CellIdsReachTheirIj) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_data_set_i_from_ijk

@@ -8,6 +8,8 @@
 #include "structured/KxGeometryIFromSurfaceRectilinear.h"
 #include "structured/KxGeometryIFromSurfaceRegular.h"
 
+namespace test_kx_geometry_i_from_ij {
+
 namespace {
 
 KbVec3d ijPoint(std::size_t i, std::size_t j) {
@@ -111,3 +113,5 @@ TEST(KxGeometryIFromSurfaceRectilinear, DistanceOnTheNormalsAxis) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_geometry_i_from_ij

@@ -13,6 +13,8 @@
 #include "structured/KxGeometryIFromVolumeRegular.h"
 #include "structured/KxGeometryIjkFromVolumeRegular.h"
 
+namespace test_kx_geometry_i_from_ijk {
+
 namespace {
 
 KbVec3d ijkPoint(std::size_t i, std::size_t j, std::size_t k) {
@@ -126,3 +128,5 @@ TEST(KxGeometryIFromVolumeRectilinear, AxisArraysPerNode) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_geometry_i_from_ijk

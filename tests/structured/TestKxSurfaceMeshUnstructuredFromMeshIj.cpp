@@ -8,6 +8,8 @@
 #include "StructuredStubs.h"
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 
+namespace test_kx_surface_mesh_unstructured_from_mesh_ij {
+
 namespace {
 
 using sstubs::nodeIds;
@@ -67,3 +69,5 @@ TEST(KxSurfaceMeshUnstructuredFromMeshIj, KindsNumberNodesAndCellsLinearly) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_surface_mesh_unstructured_from_mesh_ij

@@ -7,6 +7,8 @@
 #include "StructuredStubs.h"
 #include "structured/KxSurfaceTopologyExplicitIFromIj.h"
 
+namespace test_kx_surface_topology_explicit_i_from_ij {
+
 namespace {
 
 using sstubs::nodeIds;
@@ -49,3 +51,5 @@ TEST(KxSurfaceTopologyExplicitIFromIj, QuadranglesCountsAndDeadCells) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_surface_topology_explicit_i_from_ij

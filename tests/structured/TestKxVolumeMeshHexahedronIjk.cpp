@@ -6,6 +6,8 @@
 #include "StructuredStubs.h"
 #include "structured/KxVolumeMeshHexahedronIjk.h"
 
+namespace test_kx_volume_mesh_hexahedron_ijk {
+
 namespace {
 
 TEST(KxVolumeMeshHexahedronIjk, ServesTheApplicationsCellsAndGeometry) {
@@ -39,3 +41,5 @@ TEST(KxVolumeMeshHexahedronIjk, ServesTheApplicationsCellsAndGeometry) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_volume_mesh_hexahedron_ijk

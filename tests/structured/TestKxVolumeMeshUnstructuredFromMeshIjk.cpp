@@ -14,6 +14,8 @@
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
+namespace test_kx_volume_mesh_unstructured_from_mesh_ijk {
+
 namespace {
 
 using sstubs::nodeIds;
@@ -231,3 +233,5 @@ TEST(KxVolumeMeshUnstructuredFromMeshIjk, SkinAndIsosurfaceEqualThoseOfTheHexahe
 }
 
 }  // namespace
+
+}  // namespace test_kx_volume_mesh_unstructured_from_mesh_ijk

@@ -11,6 +11,8 @@
 #include "structured/KxVolumeTopologyExplicitIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
 
+namespace test_kx_volume_topology_explicit_i_from_ijk {
+
 namespace {
 
 using sstubs::nodeIds;
@@ -114,3 +116,5 @@ TEST(KxVolumeTopologyExplicitIFromIjk, UnstructuredIjkServesTheApplicationsCells
 }
 
 }  // namespace
+
+}  // namespace test_kx_volume_topology_explicit_i_from_ijk

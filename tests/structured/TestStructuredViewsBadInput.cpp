@@ -17,6 +17,8 @@
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
+namespace test_structured_views_bad_input {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -139,3 +141,5 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_structured_views_bad_input

@@ -15,6 +15,8 @@
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
+namespace test_structured_views_threads {
+
 namespace {
 
 constexpr std::size_t kThreads = 8;
@@ -153,3 +155,5 @@ TEST(StructuredViewsThreads, LastNodeIdsArePerThread) {
 }
 
 }  // namespace
+
+}  // namespace test_structured_views_threads

@@ -10,6 +10,8 @@
 #include "gridlux/KiSkinExtractIjk.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 
+namespace test_ijk_skin_oracle {
+
 namespace {
 
 using namespace ijkskin;
@@ -94,3 +96,5 @@ TEST(IjkSkins, EverySkinHasTheFacesOfTheUnstructuredSkin) {
 }
 
 }  // namespace
+
+}  // namespace test_ijk_skin_oracle

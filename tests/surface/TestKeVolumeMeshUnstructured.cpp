@@ -11,6 +11,8 @@
 #include "SkinTestMeshes.h"
 #include "gridlux/KeVolumeMeshUnstructured.h"
 
+namespace test_ke_volume_mesh_unstructured {
+
 namespace {
 
 using app::Ids;
@@ -218,3 +220,5 @@ TEST(KeXVolumeMeshUnstructured, GetNewCloneIsNotImplemented) {
 }
 
 }  // namespace
+
+}  // namespace test_ke_volume_mesh_unstructured

@@ -23,6 +23,8 @@
 #include "surface/KxCellExtractIj.h"
 #include "surface/KxCellExtractIjk.h"
 
+namespace test_kx_cell_extract_ijk {
+
 namespace {
 
 using app::callPair;
@@ -516,3 +518,5 @@ TEST(KxCellExtractIjk, EverySurfaceKindEqualsTheUnstructuredExtraction) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_extract_ijk

@@ -19,6 +19,8 @@
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "surface/KxCellExtractUnstructured.h"
 
+namespace test_kx_cell_extract_unstructured {
+
 namespace {
 
 using app::callPair;
@@ -696,3 +698,5 @@ TEST(KxCellExtractUnstructured, EmptyAndDegenerateInput) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_cell_extract_unstructured

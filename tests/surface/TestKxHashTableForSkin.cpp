@@ -10,6 +10,8 @@
 #include "surface/KxHashTableForSkin.h"
 #include "surface/KxSkinFace.h"
 
+namespace test_kx_hash_table_for_skin {
+
 namespace {
 
 KxSkinFace face(std::size_t owner, std::size_t facet, std::vector<std::size_t> ids) {
@@ -122,3 +124,5 @@ TEST(KxHashTableForSkin, MergeKeepsTheOddFacesInTheTargetsOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_hash_table_for_skin

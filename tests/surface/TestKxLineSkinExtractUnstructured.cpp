@@ -20,6 +20,8 @@
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 #include "surface/KxSkinExtractUnstructured.h"
 
+namespace test_kx_line_skin_extract_unstructured {
+
 namespace {
 
 using Extractor = std::unique_ptr<KiSkinExtractUnstructured>;
@@ -297,3 +299,5 @@ TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClose
 }
 
 }  // namespace
+
+}  // namespace test_kx_line_skin_extract_unstructured

@@ -15,6 +15,8 @@
 #include "gridlux/Gridlux.h"
 #include "surface/KxLogicalSliceExtractStructured.h"
 
+namespace test_kx_logical_slice_extract_structured {
+
 namespace {
 
 using V = KbVec3<double>;
@@ -473,3 +475,5 @@ TEST(KxLogicalSliceExtractStructured, NonFiniteValuesAndThrowingInputs) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_logical_slice_extract_structured

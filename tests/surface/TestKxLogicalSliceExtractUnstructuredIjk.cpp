@@ -18,6 +18,8 @@
 #include "gridlux/KxExtractError.h"
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
+namespace test_kx_logical_slice_extract_unstructured_ijk {
+
 namespace {
 
 using namespace ijkskin;
@@ -494,3 +496,5 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, BadNodeIdsAndThrowingInputs) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_logical_slice_extract_unstructured_ijk

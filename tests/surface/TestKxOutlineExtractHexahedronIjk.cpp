@@ -18,6 +18,8 @@
 #include "gridlux/KxExtractError.h"
 #include "results/KeOutlineMesh.h"
 
+namespace test_kx_outline_extract_hexahedron_ijk {
+
 namespace {
 
 using namespace outlinetest;
@@ -328,3 +330,5 @@ TEST(KxOutlineExtractHexahedronIjk, ApplicationExceptionsPassThrough) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_outline_extract_hexahedron_ijk

@@ -17,6 +17,8 @@
 #include "gridlux/KiOutlineExtractIj.h"
 #include "gridlux/KiOutlineExtractIjk.h"
 
+namespace test_kx_outline_extract_ijk {
+
 namespace {
 
 using namespace outlinetest;
@@ -495,3 +497,5 @@ TEST(KxOutlineExtractIj, EmptyGridsAndRefusingFilters) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_outline_extract_ijk

@@ -16,6 +16,8 @@
 #include "results/KxTessellatorBasic.h"
 #include "surface/KxOutlineExtractSurfaceUnstructured.h"
 
+namespace test_kx_outline_extract_unstructured {
+
 namespace {
 
 using namespace outlinetest;
@@ -295,3 +297,5 @@ TEST(KxOutlineExtractUnstructured, BadNodeIdsAndThrowingFilters) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_outline_extract_unstructured

@@ -13,6 +13,8 @@
 #include "results/KeSurfaceMeshUnstructured.h"
 #include "surface/KxSkinExtractHexahedronIjkFromVertices.h"
 
+namespace test_kx_skin_extract_hexahedron_ijk_from_vertices {
+
 namespace {
 
 using namespace ijkskin;
@@ -180,3 +182,5 @@ TEST(KxSkinExtractHexahedronIjkFromVertices, RebuildsOnAnyChangeAndCarriesPerCel
 }
 
 }  // namespace
+
+}  // namespace test_kx_skin_extract_hexahedron_ijk_from_vertices

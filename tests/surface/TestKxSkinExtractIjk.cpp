@@ -11,6 +11,8 @@
 #include "structured/KxGeometryIjkFromVolumeRectilinear.h"
 #include "surface/KxSkinExtractIjk.h"
 
+namespace test_kx_skin_extract_ijk {
+
 namespace {
 
 using namespace ijkskin;
@@ -241,3 +243,5 @@ TEST(KxGeometryIjkFromVolumeRectilinear, AsksZThenYThenX) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_skin_extract_ijk

@@ -20,6 +20,8 @@
 #include "surface/KxSkinExtractTool.h"
 #include "surface/KxSkinExtractToolTBB.h"
 
+namespace test_kx_skin_extract_tool {
+
 namespace {
 
 using app::Ids;
@@ -658,3 +660,5 @@ TEST(KxSkinExtractTool, SkinCellsOfBothPassesFollowTheFaces) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_skin_extract_tool

@@ -22,6 +22,8 @@
 #include "results/KxTessellatorBasic.h"
 #include "surface/KxSkinExtractUnstructured.h"
 
+namespace test_kx_skin_extract_unstructured {
+
 namespace {
 
 using Extractor = std::unique_ptr<KiSkinExtractUnstructured>;
@@ -665,3 +667,5 @@ TEST(KxSkinExtractUnstructured, BulkAndParallelTessellationEqualTheTessellatorsR
 }
 
 }  // namespace
+
+}  // namespace test_kx_skin_extract_unstructured

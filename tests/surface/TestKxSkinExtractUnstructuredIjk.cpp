@@ -12,6 +12,8 @@
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 #include "results/KeSurfaceMeshUnstructured.h"
 
+namespace test_kx_skin_extract_unstructured_ijk {
+
 namespace {
 
 using namespace ijkskin;
@@ -316,3 +318,5 @@ TEST(KxSkinExtractUnstructuredIjk, CarriesSetsAndRefusesWrongBindingsWithTheirMe
 }
 
 }  // namespace
+
+}  // namespace test_kx_skin_extract_unstructured_ijk

@@ -16,6 +16,8 @@
 #include "UnitCubeMesh.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 
+namespace test_kx_skin_extract_unstructured_quadratic {
+
 namespace {
 
 struct QuadraticMesh {
@@ -122,3 +124,5 @@ TEST(QuadraticCellSkins, BlocksGiveClosedSkinsOfTheFacetTriangles) {
     }
   }
 }
+
+}  // namespace test_kx_skin_extract_unstructured_quadratic

@@ -23,6 +23,8 @@
 #include "gridlux/KxPolygonCellExtract.h"
 #include "surface/KxTessellatedVolumeExtract.h"
 
+namespace test_kx_tessellated_volume_extract {
+
 namespace {
 
 using app::Ids;
@@ -656,3 +658,5 @@ TEST(KxTessellatedVolumeExtract, ConvertedHoneycombHasTheSkinOfTheInput) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_tessellated_volume_extract

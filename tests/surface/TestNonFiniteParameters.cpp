@@ -11,6 +11,8 @@
 #include "UnitCubeBlocks.h"
 #include "UnitCubeMesh.h"
 
+namespace test_non_finite_parameters {
+
 namespace {
 
 using V = KbVec3d;
@@ -74,3 +76,5 @@ TEST(NonFiniteParameters, CellExtractsRefuseNonFiniteShrinkFactorsAndRecover) {
 }
 
 }  // namespace
+
+}  // namespace test_non_finite_parameters

@@ -19,6 +19,8 @@
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "gridlux/KiSkinExtractUnstructuredIjk.h"
 
+namespace test_skin_orientation {
+
 namespace {
 
 using app::Ids;
@@ -311,3 +313,5 @@ TEST(SkinOrientation, IjkSkinsOfEveryMeshKindFaceIntoTheirCells) {
 }
 
 }  // namespace
+
+}  // namespace test_skin_orientation
