@@ -1,8 +1,8 @@
 // Cell extraction on the unit cube cut into hexahedra or tetrahedra: every other cell (ids 0, 2,
-// 4, ...) shown shrunk by 0.8, chosen by list and by filter, against the peer's pipeline of cell
-// extraction, shrink and geometry filter on one thread and on all; then a change of factor alone on
-// a kept extractor against the peer's shrink and geometry filter rerun on the cells it extracted
-// once.
+// 4, ...) shown shrunk by 0.8, chosen by list and by filter, serial and parallel, against the
+// peer's pipeline of cell extraction, shrink and geometry filter on one thread and on all; then a
+// change of factor alone on a kept extractor against the peer's shrink and geometry filter rerun on
+// the cells it extracted once.
 //
 // A full-extraction iteration builds a new extractor (collection, tessellation, shrink) and
 // deletes it with its result, as the peer builds new filters. A factor iteration moves the node
@@ -42,9 +42,9 @@ const app::CellFilter& evenFilter() {
   return filter;
 }
 
-std::size_t extractOnce(const bench::Case& c, bool byList) {
+std::size_t extractOnce(const bench::Case& c, bool byList, bool parallel) {
   std::unique_ptr<KiCellExtractUnstructured> extractor(
-      KiCellExtractUnstructured::getNewInstance(c.mesh()));
+      KiCellExtractUnstructured::getNewInstance(c.mesh(), parallel));
   const KiSurfaceMeshUnstructured& result =
       byList ? extractor->extractCells(evenIds(c.numCells()), kFactor)
              : extractor->extractCells(kFactor, &evenFilter());
@@ -66,17 +66,18 @@ void check(benchmark::State& state, std::size_t polygons, const bench::Case& c, 
   state.counters["polygons"] = static_cast<double>(polygons);
 }
 
-void cellsGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool byList) {
+void cellsGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool byList,
+                  bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   evenIds(c.numCells());
   std::size_t polygons = 0;
   for (auto _ : state) {
-    polygons = extractOnce(c, byList);
+    polygons = extractOnce(c, byList, parallel);
     benchmark::DoNotOptimize(polygons);
   }
   check(state, polygons, c, kind);
   state.counters["peak MB"] =
-      bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, byList)); });
+      bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(extractOnce(c, byList, parallel)); });
 }
 
 void factorGridlux(benchmark::State& state, bench::Kind kind, std::size_t n) {
@@ -145,9 +146,11 @@ const int registered = [] {
       const std::string kindName = bench::kindName(kind);
       const std::string base = "cells/" + kindName + "/" + std::to_string(n);
       const std::string label = "cells " + kindName + " " + std::to_string(n);
-      // The extraction runs on the calling thread whatever the factory's parallel flag.
-      bench::registerCase(base + "/gridlux_list", false, cellsGridlux, kind, n, true);
-      bench::registerCase(base + "/gridlux_filter", false, cellsGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_list", false, cellsGridlux, kind, n, true, false);
+      bench::registerCase(base + "/gridlux_filter", false, cellsGridlux, kind, n, false, false);
+      bench::registerCase(base + "/gridlux_list_parallel", true, cellsGridlux, kind, n, true, true);
+      bench::registerCase(base + "/gridlux_filter_parallel", true, cellsGridlux, kind, n, false,
+                          true);
       bench::registerCase(base + "/gridlux_factor", false, factorGridlux, kind, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(base + "/vtk_extract_shrink_geometry_1thread", false, pipelinePeer, kind,
@@ -157,9 +160,11 @@ const int registered = [] {
       bench::registerCase(base + "/vtkExtractCells", true, extractOnlyPeer, kind, n);
       bench::addRatio(label + " list / pipeline 1 thread", base + "/gridlux_list",
                       base + "/vtk_extract_shrink_geometry_1thread");
-      bench::addRatio(label + " list / pipeline", base + "/gridlux_list",
+      bench::addRatio(label + " filter / pipeline 1 thread", base + "/gridlux_filter",
+                      base + "/vtk_extract_shrink_geometry_1thread");
+      bench::addRatio(label + " list parallel / pipeline", base + "/gridlux_list_parallel",
                       base + "/vtk_extract_shrink_geometry");
-      bench::addRatio(label + " filter / pipeline", base + "/gridlux_filter",
+      bench::addRatio(label + " filter parallel / pipeline", base + "/gridlux_filter_parallel",
                       base + "/vtk_extract_shrink_geometry");
       bench::addRatio(label + " factor / rerun", base + "/gridlux_factor",
                       base + "/vtk_shrink_geometry_rerun");

@@ -59,9 +59,12 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   /// The mesh that tessellate with a basic tessellator followed by buildShrunkMesh gives, built in
   /// one pass without the unshrunk intermediate: every cell (or each of its sub-triangles) with its
   /// own copies of the input nodes it lists, at factor * p + (1 - factor) * centre of its parent.
+  /// With parallel, the cells are read and the copies written in runs of cells on the module's
+  /// arena (cells, geometry and source topology are then read from several threads at once);
+  /// the result is the serial one to the bit.
   /// @throw std::out_of_range when a cell reports more sub-triangles than it wrote
   void tessellateShrunk(const KeSurfaceTopologyBeforeTessellationI& cells,
-                        const KiGeometryI& inputGeometry, double factor);
+                        const KiGeometryI& inputGeometry, double factor, bool parallel = false);
   /// Applies a new factor: builds the shrunk copy when the mesh is not shrunk yet, otherwise moves
   /// the copies in place (new geometry stamp, topology unchanged).
   void shrink(const KiGeometryI& inputGeometry, double factor);
@@ -76,6 +79,9 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
  private:
   /// Moves every node copy to g * p + (1 - g) * centre of its cell's source cell.
   void scaleTowardsCentres(const KiGeometryI& inputGeometry, double g);
+  /// The parallel form of tessellateShrunk, after the mesh is emptied.
+  void tessellateShrunkInRuns(const KeSurfaceTopologyBeforeTessellationI& cells,
+                              const KiGeometryI& inputGeometry, double factor);
   /// Tessellates one cell and records source as the source cell of every node and cell it adds.
   void tessellateCell(KiTessellator& tessellator, const KiSurfaceCell* cell, const KiCell* parent,
                       std::size_t source);

@@ -25,8 +25,12 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
 ///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: every call comes from the calling thread unless the extractor is made with
+///   `parallel`, which is honoured: the chosen cells are then collected and their shrunk node
+///   copies written on the module's task arena, and the application's const interfaces may be
+///   called from several threads at once; the result is the serial one to the bit. An unshrunk
+///   result, a change of factor alone and the data sets are computed on the calling thread. The
+///   tessellator is ignored: the extraction is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.

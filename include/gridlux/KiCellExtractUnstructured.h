@@ -36,10 +36,15 @@ class KiTessellator;
 ///   facet, getSubTriangleNodesIndex (one polygon; quadratic facets need it); a cell filter
 ///   (acceptCell, getTimeStamp); a tessellator (volume meshes only); for extractScalarSet and
 ///   extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call.
-/// - `parallel` is ignored: the extraction is serial. The tessellator of a surface mesh's factory
-///   is ignored.
+/// - Threads: made without `parallel`, every call comes from the calling thread (no loop of the
+///   extraction runs elsewhere) and getCell may return one object, refilled by every call.
+///   `parallel` is honoured: the chosen cells are then collected, and the shrunk node copies of
+///   the own basic tessellator written, on the module's task arena; the topology's getCell,
+///   isDead and cells, the filter's acceptCell, the cells' getCenter and the geometry's getCoord
+///   may be called from several threads at once (getCell handing each thread a cell of its own);
+///   the result is the serial one to the bit. A user tessellator, an unshrunk result, a change of
+///   factor alone and the data sets run on the calling thread.
+/// - The tessellator of a surface mesh's factory is ignored.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiCellExtractUnstructured : public virtual KiBaseExtractor {
@@ -51,7 +56,8 @@ class GRIDLUX_API KiCellExtractUnstructured : public virtual KiBaseExtractor {
 
   /// A new extractor on a volume mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel ignored: the extraction runs on the calling thread.
+  /// @param parallel collects the cells and writes the shrunk copies on the module's task arena;
+  ///        without it the extraction runs on the calling thread.
   /// @param tessellator borrowed; turns the facets into result cells (quadratic facets into
   ///        linear ones). Null: the extractor creates and owns a basic one.
   static KiCellExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
@@ -59,7 +65,7 @@ class GRIDLUX_API KiCellExtractUnstructured : public virtual KiBaseExtractor {
                                                    KiTessellator* tessellator = nullptr);
   /// A new extractor on a surface mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel ignored.
+  /// @param parallel as for a volume mesh.
   /// @param tessellator ignored: the extractor always uses a basic tessellator of its own.
   static KiCellExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
                                                    bool parallel = false,

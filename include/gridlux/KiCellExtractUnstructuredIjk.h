@@ -23,8 +23,12 @@ class KiTessellator;
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
 ///   getTimeStamp); a tessellator; for the data sets, their get (i, j, k), getBinding,
 ///   getName and getTimeStamp (per cell), or by node id (per node).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` is ignored: the extraction is serial.
+/// - Threads: made without `parallel`, every call comes from the calling thread and getCell may
+///   return one object, refilled by every call. `parallel` is honoured: the chosen cells are then
+///   collected and their shrunk node copies written on the module's task arena, the application's
+///   const interfaces may be called from several threads at once (getCell handing each thread a
+///   cell of its own), and the result is the serial one to the bit. A user tessellator, an
+///   unshrunk result, a change of factor alone and the data sets run on the calling thread.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -36,7 +40,7 @@ class GRIDLUX_API KiCellExtractUnstructuredIjk : public virtual KiCellExtractIjk
   ~KiCellExtractUnstructuredIjk() override = default;
 
   /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it.
-  /// @param parallel ignored.
+  /// @param parallel collects the cells and writes the shrunk copies on the module's task arena.
   /// @param tessellator borrowed; turns the facets into result cells. Null: the extractor
   ///        creates and owns a basic one.
   static KiCellExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,

@@ -19,8 +19,10 @@
 ///   getBinding, getName, getTimeStamp and values (get (i, j)). The geometry is never read.
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j) (no dead cell).
-/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
-///   serial.
+/// - Threads: every call comes from the calling thread unless the extractor is made with
+///   `parallel`, which is honoured: the means are then computed on the module's task arena, and
+///   the topology's and the input set's methods may be called from several threads at once; the
+///   result is the serial one to the bit. The result set is filled on the calling thread.
 /// - Result: a per-node KiScalardSetIj (or KiVec3dSetIj) owned by the extractor. Data-set mappings
 ///   are announced: each refill is bracketed by a (false, false, true) callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
@@ -33,7 +35,7 @@ class GRIDLUX_API KiPerCellToPerNodeExtractIj : public virtual KiBaseExtractor {
 
   /// A new extractor on the mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel accepted and ignored: the conversion is serial.
+  /// @param parallel computes the means on the module's task arena, to the bit as serially.
   static KiPerCellToPerNodeExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
                                                      bool parallel = false);
   /// As above, on a rectilinear mesh.

@@ -14,7 +14,7 @@
 /// Only the mesh's topology is read, never its geometry. Each result is kept per input name and
 /// recomputed only when the input set's or the topology's time stamp changed since it was made;
 /// a recomputation is reported to the extractor callback as (false, false, true). One
-/// application thread at a time; the conversion itself is serial.
+/// application thread at a time; the conversion runs on that thread unless made parallel.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the input
@@ -22,8 +22,10 @@
 ///   read.
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell).
-/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
-///   serial.
+/// - Threads: every call comes from the calling thread unless the extractor is made with
+///   `parallel`, which is honoured: the means are then computed on the module's task arena, and
+///   the topology's and the input set's methods may be called from several threads at once; the
+///   result is the serial one to the bit. The result set is filled on the calling thread.
 /// - Result: a per-node KiScalardSetIjk (or KiVec3dSetIjk) owned by the extractor. Data-set
 ///   mappings are announced: each refill is bracketed by a (false, false, true) callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
@@ -36,7 +38,7 @@ class GRIDLUX_API KiPerCellToPerNodeExtractIjk : public virtual KiBaseExtractor 
 
   /// A new extractor on the mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel accepted and ignored: the conversion is serial.
+  /// @param parallel computes the means on the module's task arena, to the bit as serially.
   static KiPerCellToPerNodeExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh,
                                                       bool parallel = false);
   /// As above, on a rectilinear mesh.

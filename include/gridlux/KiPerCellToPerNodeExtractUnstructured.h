@@ -13,7 +13,7 @@
 /// Each result is kept per input name and recomputed only when the input set's or the
 /// topology's time stamp changed since it was made; a change of the geometry alone never
 /// recomputes. A recomputation is reported to the extractor callback as (false, false, true).
-/// One application thread at a time; the conversion itself is serial.
+/// One application thread at a time; the conversion runs on that thread unless made parallel.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCells, getCell (never null: a null cell throws
@@ -22,8 +22,11 @@
 ///   never read.
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (no
 ///   dead cell).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` is ignored: the extraction is serial.
+/// - Threads: made without `parallel`, every call comes from the calling thread and getCell may
+///   return one object, refilled by every call. `parallel` is honoured: the means are then
+///   computed on the module's task arena, the topology's, its cells' and the input set's methods
+///   may be called from several threads at once (getCell handing each thread a cell of its own),
+///   and the result is the serial one to the bit. The result set is filled on the calling thread.
 /// - Result: a per-node KiScalardSetI (or KiVec3dSetI) owned by the extractor. Data-set mappings
 ///   are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiPerCellToPerNodeExtractUnstructured : public virtual KiBaseExtractor {
@@ -37,7 +40,7 @@ class GRIDLUX_API KiPerCellToPerNodeExtractUnstructured : public virtual KiBaseE
 
   /// A new extractor on a surface mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel accepted and ignored: the conversion is serial.
+  /// @param parallel computes the means on the module's task arena, to the bit as serially.
   static KiPerCellToPerNodeExtractUnstructured* getNewInstance(
       const KiSurfaceMeshUnstructured& mesh, bool parallel = false);
   /// A new extractor on a volume mesh, owned by the caller; as above.

@@ -26,6 +26,9 @@ class KeXSurfaceCellBeforeTessellation : public KeXSurfaceCell {
   std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override = 0;
   // Index of the parent cell in the input topology.
   std::size_t getParentCellIndex() const { return m_parentCellIndex; }
+  // True when the cell is known to have no sub-triangles (getSubTriangleNodesIndex gives 0), so
+  // that a tessellation may skip asking; false says nothing.
+  virtual bool isKnownWhole() const { return false; }
 
  protected:
   std::size_t m_parentCellIndex;
@@ -151,6 +154,8 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
 
   // True once the cell has a parent (constructed with one, or assigned).
   bool hasParent() const { return m_parent != nullptr; }
+  // A facet stores its ids exactly when its parent gave it no sub-triangles.
+  bool isKnownWhole() const override { return !m_nodeIds.empty(); }
 
   std::size_t getNumNodes() const override;
   std::size_t getNodeIndex(std::size_t i) const override;

@@ -3,15 +3,67 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KxTimeStamp.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 
 namespace {
+
+// Cells per run of the parallel shrunk tessellation. Runs are fixed by cell index, never by
+// thread, so every copy lands where the serial pass puts it.
+constexpr std::size_t kCellsPerRun = 2048;
+
+// body(run) for every run of [0, numRuns) on the module's arena. The exception of the lowest run
+// that throws (the one a serial pass meets first) propagates once every run is done.
+template <typename Body>
+void forEachRun(std::size_t numRuns, const Body& body) {
+  std::vector<std::exception_ptr> faults(numRuns);
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numRuns, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t run = r.begin(); run != r.end(); ++run) {
+          try {
+            body(run);
+          } catch (...) {
+            faults[run] = std::current_exception();
+          }
+        }
+      },
+      partitioner);
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+}
+
+// Runs the tasks at once on the module's arena: lists sized this way take their first touches
+// (page faults) on several threads.
+void runTogether(const std::vector<std::function<void()>>& tasks) {
+  forEachRun(tasks.size(), [&tasks](std::size_t t) { tasks[t](); });
+}
+
+// The sub-triangles of a cell as the basic tessellator reads them, into triangles (resized to
+// room for any honest cell); their count, 0 for a cell kept whole.
+std::size_t subTriangles(const KeXSurfaceCellBeforeTessellation& cell,
+                         std::vector<std::size_t>& triangles) {
+  if (cell.isKnownWhole()) return 0;
+  triangles.assign(std::max<std::size_t>(24, 6 * cell.getNumNodes()), 0);
+  const std::size_t numTriangles = cell.getSubTriangleNodesIndex(triangles);
+  if (3 * numTriangles > triangles.size()) {
+    throw std::out_of_range("tessellateShrunk: a cell reported more sub-triangles than it wrote");
+  }
+  return numTriangles;
+}
 
 // Centre of a source cell, computed again only when the source changes: the output cells of
 // one source cell come in a run.
@@ -184,9 +236,13 @@ void KeXtractedTessellatedSurfaceMeshI::buildShrunkMesh(const KiGeometryI& input
 
 void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
-    double factor) {
+    double factor, bool parallel) {
   clear();
   const std::size_t numCells = cells.getNumCells();
+  if (parallel && numCells > kCellsPerRun) {
+    tessellateShrunkInRuns(cells, inputGeometry, factor);
+    return;
+  }
   // Room for every cell as one polygon; cells split into sub-triangles make the lists grow. The
   // lists are filled here and handed over whole, each copy written once.
   std::size_t numCopies = 0;
@@ -217,11 +273,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     };
     // As the basic tessellator: the sub-triangles when the cell has some, else the whole cell.
     const std::size_t n = cell->getNumNodes();
-    triangles.assign(std::max<std::size_t>(24, 6 * n), 0);
-    const std::size_t numTriangles = cell->getSubTriangleNodesIndex(triangles);
-    if (3 * numTriangles > triangles.size()) {
-      throw std::out_of_range("tessellateShrunk: a cell reported more sub-triangles than it wrote");
-    }
+    const std::size_t numTriangles = subTriangles(*cell, triangles);
     if (numTriangles == 0) {
       cellOffsets.push_back(nodeIds.size());
       for (std::size_t j = 0; j < n; ++j) copy(j);
@@ -233,6 +285,97 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
       m_cellSourceCells.push_back(source);
     }
   }
+  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
+  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
+  m_geometry->coordsChanged();
+  m_shrinkFactor = factor;
+  m_shrunk = true;
+}
+
+void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
+    const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
+    double factor) {
+  const std::size_t numCells = cells.getNumCells();
+  const std::size_t numRuns = (numCells + kCellsPerRun - 1) / kCellsPerRun;
+  auto runCells = [&](std::size_t run, std::size_t& first, std::size_t& end) {
+    first = run * kCellsPerRun;
+    end = std::min(numCells, first + kCellsPerRun);
+  };
+
+  // First pass: the sub-triangle count of every cell, then the copies and output cells of every
+  // run, and where each run's go.
+  std::vector<std::uint32_t> splits(numCells);
+  std::vector<std::size_t> copyBase(numRuns + 1, 0);
+  std::vector<std::size_t> cellBase(numRuns + 1, 0);
+  forEachRun(numRuns, [&](std::size_t run) {
+    std::size_t first = 0, end = 0;
+    runCells(run, first, end);
+    std::vector<std::size_t> triangles;
+    std::size_t copies = 0, outputs = 0;
+    for (std::size_t q = first; q < end; ++q) {
+      const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
+      const std::size_t numTriangles = subTriangles(*cell, triangles);
+      splits[q] = static_cast<std::uint32_t>(numTriangles);
+      copies += numTriangles == 0 ? cell->getNumNodes() : 3 * numTriangles;
+      outputs += numTriangles == 0 ? 1 : numTriangles;
+    }
+    copyBase[run + 1] = copies;
+    cellBase[run + 1] = outputs;
+  });
+  for (std::size_t run = 0; run < numRuns; ++run) {
+    copyBase[run + 1] += copyBase[run];
+    cellBase[run + 1] += cellBase[run];
+  }
+
+  const std::size_t numCopies = copyBase[numRuns];
+  const std::size_t numOutputs = cellBase[numRuns];
+  std::vector<std::size_t> nodeIds;
+  std::vector<std::size_t> cellOffsets;
+  std::vector<KbVec3<double>> coords;
+  std::vector<std::size_t> sourceNodes;
+  runTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
+               [&] { sourceNodes.resize(numCopies); }, [&] { cellOffsets.resize(numOutputs); },
+               [&] { m_cellSourceCells.resize(numOutputs); }});
+
+  // Second pass: every run writes its copies and output cells in place, as the serial pass
+  // would.
+  const double keep = 1 - factor;
+  forEachRun(numRuns, [&](std::size_t run) {
+    std::size_t first = 0, end = 0;
+    runCells(run, first, end);
+    RunCentre centreOf(
+        [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
+    std::vector<std::size_t> triangles;
+    std::size_t position = copyBase[run];
+    std::size_t output = cellBase[run];
+    for (std::size_t q = first; q < end; ++q) {
+      const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
+      const std::size_t source = cell->getParentCellIndex();
+      const KbVec3<double> centre = centreOf(source);
+      auto copy = [&](std::size_t local) {
+        const std::size_t inputId = cell->getNodeIndex(local);
+        coords[position] = inputGeometry.getCoord(inputId) * factor + centre * keep;
+        sourceNodes[position] = inputId;
+        nodeIds[position] = position;
+        ++position;
+      };
+      const std::size_t numTriangles = splits[q];
+      if (numTriangles == 0) {
+        const std::size_t n = cell->getNumNodes();
+        cellOffsets[output] = position;
+        m_cellSourceCells[output++] = source;
+        for (std::size_t j = 0; j < n; ++j) copy(j);
+        continue;
+      }
+      subTriangles(*cell, triangles);
+      for (std::size_t t = 0; t < numTriangles; ++t) {
+        cellOffsets[output] = position;
+        m_cellSourceCells[output++] = source;
+        for (std::size_t j = 0; j < 3; ++j) copy(triangles[3 * t + j]);
+      }
+    }
+  });
+
   m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
   m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
   m_geometry->coordsChanged();

@@ -1,12 +1,17 @@
 // Per-cell-to-per-node conversion on the logical grid of structured surface and volume meshes.
 #include "results/KxPerCellToPerNodeExtractBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <tuple>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
 #include "framework/KxGridCounts.h"
+#include "framework/KxParallel.h"
 #include "gridlux/KiTopology.h"
 
 namespace {
@@ -45,10 +50,40 @@ void advance(Index<Dim>& at, const Index<Dim>& extent) {
   }
 }
 
+// The index of flat position p of the box of the given extents, I fastest.
+template <int Dim>
+Index<Dim> indexOf(std::size_t p, const Index<Dim>& extent) {
+  Index<Dim> at{};
+  for (int a = 0; a < Dim; ++a) {
+    at[a] = extent[a] == 0 ? 0 : p % extent[a];
+    p = extent[a] == 0 ? 0 : p / extent[a];
+  }
+  return at;
+}
+
+// body(at, p) for every flat position p of [0, count) of the box of the given extents and its
+// index at: serially in order, or in parallel on the module's arena in ranges of positions.
+template <int Dim, typename Body>
+void forPositions(std::size_t count, const Index<Dim>& extent, bool parallel, const Body& body) {
+  auto walk = [&](std::size_t first, std::size_t end) {
+    Index<Dim> at = indexOf<Dim>(first, extent);
+    for (std::size_t p = first; p < end; ++p, advance<Dim>(at, extent)) body(at, p);
+  };
+  if (!parallel) {
+    walk(0, count);
+    return;
+  }
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, count, 4096),
+      [&](const tbb::blocked_range<std::size_t>& r) { walk(r.begin(), r.end()); }, partitioner);
+}
+
 // Node means of the live cells around each node. Every live cell is read once; within a node
-// the values are summed in the order of the offsets, then divided by their count.
+// the values are summed in the order of the offsets, then divided by their count. In parallel
+// every cell and every node is still computed alone, so the result is the serial one to the bit.
 template <int Dim, typename T, typename Topology, typename Input>
-NodeGrid<Dim, T> averageCellValues(const Topology& topology, const Input& input) {
+NodeGrid<Dim, T> averageCellValues(const Topology& topology, const Input& input, bool parallel) {
   NodeGrid<Dim, T> grid;
   grid.n = KxBlock<Dim>::counts(topology);
   const Index<Dim>& n = grid.n;
@@ -59,24 +94,19 @@ NodeGrid<Dim, T> averageCellValues(const Topology& topology, const Input& input)
 
   std::vector<char> live(cells, 1);
   if (cells != 0 && topology.hasDeadCells()) {
-    Index<Dim> at{};
-    for (std::size_t c = 0; c < cells; ++c, advance<Dim>(at, n)) {
+    forPositions<Dim>(cells, n, parallel, [&](const Index<Dim>& at, std::size_t c) {
       live[c] = !std::apply([&](auto... ix) { return topology.isDead(ix...); }, at);
-    }
+    });
   }
   std::vector<T> cellValues(cells, T{});
-  {
-    Index<Dim> at{};
-    for (std::size_t c = 0; c < cells; ++c, advance<Dim>(at, n)) {
-      if (live[c]) cellValues[c] = std::apply([&](auto... ix) { return input.get(ix...); }, at);
-    }
-  }
+  forPositions<Dim>(cells, n, parallel, [&](const Index<Dim>& at, std::size_t c) {
+    if (live[c]) cellValues[c] = std::apply([&](auto... ix) { return input.get(ix...); }, at);
+  });
 
   Index<Dim> nodeExtent;
   for (int a = 0; a < Dim; ++a) nodeExtent[a] = n[a] + 1;
   grid.values.assign(nodes, T{});
-  Index<Dim> at{};
-  for (std::size_t v = 0; v < nodes; ++v, advance<Dim>(at, nodeExtent)) {
+  forPositions<Dim>(nodes, nodeExtent, parallel, [&](const Index<Dim>& at, std::size_t v) {
     T sum{};
     unsigned count = 0;
     for (const auto& o : NodeOffsets<Dim>::kTable) {
@@ -97,7 +127,7 @@ NodeGrid<Dim, T> averageCellValues(const Topology& topology, const Input& input)
       ++count;
     }
     if (count > 0) grid.values[v] = sum / static_cast<double>(count);
-  }
+  });
   return grid;
 }
 
@@ -117,39 +147,39 @@ void storeValues(Set& result, const NodeGrid<Dim, T>& grid) {
 }  // namespace
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
-    const KiSurfaceMeshRegular& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh);
+    const KiSurfaceMeshRegular& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
-    const KiSurfaceMeshRectilinear& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh);
+    const KiSurfaceMeshRectilinear& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
-    const KiSurfaceMeshCurvilinear& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh);
+    const KiSurfaceMeshCurvilinear& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
-    const KiVolumeMeshRegular& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh);
+    const KiVolumeMeshRegular& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
-    const KiVolumeMeshRectilinear& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh);
+    const KiVolumeMeshRectilinear& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
-    const KiVolumeMeshCurvilinear& mesh, bool) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh);
+    const KiVolumeMeshCurvilinear& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
 }
 
 template <int Dim>
 KxPerCellToPerNodeExtractBlock<Dim>::KxPerCellToPerNodeExtractBlock(
-    const typename Block::Mesh& mesh)
-    : KxPerCellToPerNodeExtract<typename Block::Mesh>(mesh) {}
+    const typename Block::Mesh& mesh, bool parallel)
+    : KxPerCellToPerNodeExtract<typename Block::Mesh>(mesh), m_parallel(parallel) {}
 
 template <int Dim>
 KxPerCellToPerNodeExtractBlock<Dim>::~KxPerCellToPerNodeExtractBlock() = default;
@@ -162,7 +192,7 @@ KxPerCellToPerNodeExtractBlock<Dim>::extractScalarSet(
   return this->convert(
       m_scalarSets, scalarSet,
       [this](const Input& in) {
-        return averageCellValues<Dim, double>(this->m_mesh.getTopology(), in);
+        return averageCellValues<Dim, double>(this->m_mesh.getTopology(), in, m_parallel);
       },
       [](auto& out, const NodeGrid<Dim, double>& grid) { storeValues(out, grid); });
 }
@@ -175,7 +205,7 @@ KxPerCellToPerNodeExtractBlock<Dim>::extractVec3Set(
   return this->convert(
       m_vec3Sets, vec3Set,
       [this](const Input& in) {
-        return averageCellValues<Dim, KbVec3<double>>(this->m_mesh.getTopology(), in);
+        return averageCellValues<Dim, KbVec3<double>>(this->m_mesh.getTopology(), in, m_parallel);
       },
       [](auto& out, const NodeGrid<Dim, KbVec3<double>>& grid) { storeValues(out, grid); });
 }

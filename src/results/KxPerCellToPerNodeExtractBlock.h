@@ -38,8 +38,10 @@ class KxPerCellToPerNodeExtractBlock
  public:
   using Block = KxBlock<Dim>;
 
-  // mesh is borrowed and must outlive the extractor.
-  explicit KxPerCellToPerNodeExtractBlock(const typename Block::Mesh& mesh);
+  // mesh is borrowed and must outlive the extractor. Made parallel, the cells and nodes are read
+  // and averaged on the module's arena (topology and input read from several threads at once),
+  // to the bit as serially; the result set is filled on the calling thread.
+  KxPerCellToPerNodeExtractBlock(const typename Block::Mesh& mesh, bool parallel);
   ~KxPerCellToPerNodeExtractBlock() override;
 
   const typename Block::template DataSet<double>& extractScalarSet(
@@ -48,6 +50,7 @@ class KxPerCellToPerNodeExtractBlock
       const typename Block::template DataSet<KbVec3<double>>& vec3Set) override;
 
  private:
+  bool m_parallel;
   KeDataSetCollection<typename KxPerCellToPerNodeOf<Dim>::ScalarResult> m_scalarSets;
   KeDataSetCollection<typename KxPerCellToPerNodeOf<Dim>::Vec3Result> m_vec3Sets;
 };

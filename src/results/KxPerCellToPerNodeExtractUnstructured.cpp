@@ -1,16 +1,49 @@
 // Per-cell-to-per-node conversion on an unstructured mesh.
 #include "results/KxPerCellToPerNodeExtractUnstructured.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
 #include "framework/KxNodeIdRange.h"
+#include "framework/KxParallel.h"
 #include "gridlux/KiTopology.h"
 
 namespace {
+
+// Cells per run and node ranges of the parallel form; both fixed by index, never by thread.
+constexpr std::size_t kCellsPerRun = 4096;
+constexpr std::size_t kNodeRanges = 64;
+
+// body(task) for every task of [0, numTasks) on the module's arena. The exception of the lowest
+// task that throws (the one a serial pass meets first) propagates once every task is done.
+template <typename Body>
+void forEachTask(std::size_t numTasks, const Body& body) {
+  std::vector<std::exception_ptr> faults(numTasks);
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numTasks, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t task = r.begin(); task != r.end(); ++task) {
+          try {
+            body(task);
+          } catch (...) {
+            faults[task] = std::current_exception();
+          }
+        }
+      },
+      partitioner);
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+}
 
 // Node means of the cell values: sums in cell order, then one division per used node. Every
 // node id is checked before it is used, so a faulty topology throws before anything is written.
@@ -43,6 +76,72 @@ std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDa
   return sums;
 }
 
+// The same means in parallel, to the bit. Each run of cells reads its live cells' values and
+// node ids and sorts the (node, value) uses into the node ranges they fall in, keeping cell
+// order; each node range then adds its uses run after run, so every node sums its values in
+// cell order as the serial form does. A faulty cell throws what the serial form throws first.
+template <typename T>
+std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
+                                           const KiDataSetI<T>& input) {
+  const KxNodeIdRange range(topology);
+  const std::size_t endNodeId = topology.getEndNodeId();
+  const std::size_t numCells = topology.getNumCells();
+  const bool hasDeadCells = topology.hasDeadCells();
+  const std::size_t numRuns = (numCells + kCellsPerRun - 1) / kCellsPerRun;
+  const std::size_t nodesPerRange =
+      std::max<std::size_t>(1, (endNodeId + kNodeRanges - 1) / kNodeRanges);
+  const std::size_t numRanges = (endNodeId + nodesPerRange - 1) / nodesPerRange;
+
+  // A use: node id and the index of its cell's value among the run's values.
+  struct Use {
+    std::size_t id;
+    std::size_t value;
+  };
+  struct Run {
+    std::vector<T> values;
+    std::vector<std::vector<Use>> uses;
+  };
+  std::vector<Run> runs(numRuns);
+  forEachTask(numRuns, [&](std::size_t r) {
+    Run& run = runs[r];
+    run.uses.resize(numRanges);
+    const std::size_t end = std::min(numCells, (r + 1) * kCellsPerRun);
+    for (std::size_t i = r * kCellsPerRun; i < end; ++i) {
+      if (hasDeadCells && topology.isDead(i)) continue;
+      const T value = input.get(i);
+      const KiCell* cell = topology.getCell(i);
+      if (!cell) {
+        throw std::logic_error("per-cell to per-node conversion: the topology gives no cell " +
+                               std::to_string(i));
+      }
+      const std::size_t numNodes = cell->getNumNodes();
+      for (std::size_t j = 0; j < numNodes; ++j) {
+        const std::size_t id = cell->getNodeIndex(j);
+        if (!range.contains(id)) range.throwOutside(i, id);
+        run.uses[id / nodesPerRange].push_back(Use{id, run.values.size()});
+      }
+      run.values.push_back(value);
+    }
+  });
+
+  std::vector<T> sums(endNodeId, T{});
+  forEachTask(numRanges, [&](std::size_t b) {
+    const std::size_t first = b * nodesPerRange;
+    const std::size_t end = std::min(endNodeId, first + nodesPerRange);
+    std::vector<std::uint64_t> counts(end - first, 0);
+    for (const Run& run : runs) {
+      for (const Use& use : run.uses[b]) {
+        sums[use.id] = run.values[use.value] + sums[use.id];
+        ++counts[use.id - first];
+      }
+    }
+    for (std::size_t id = first; id < end; ++id) {
+      if (counts[id - first] > 0) sums[id] = sums[id] / static_cast<double>(counts[id - first]);
+    }
+  });
+  return sums;
+}
+
 // Replaces the result's values (statistics forgotten, new stamp).
 template <typename Set, typename T>
 void storeValues(Set& result, std::vector<T> values) {
@@ -53,26 +152,25 @@ void storeValues(Set& result, std::vector<T> values) {
 }  // namespace
 
 KiPerCellToPerNodeExtractUnstructured* KiPerCellToPerNodeExtractUnstructured::getNewInstance(
-    const KiSurfaceMeshUnstructured& mesh, bool) {
-  return new KxPerCellToPerNodeExtractUnstructured(mesh);
+    const KiSurfaceMeshUnstructured& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractUnstructured(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractUnstructured* KiPerCellToPerNodeExtractUnstructured::getNewInstance(
-    const KiVolumeMeshUnstructured& mesh, bool) {
-  return new KxPerCellToPerNodeExtractUnstructured(mesh);
+    const KiVolumeMeshUnstructured& mesh, bool parallel) {
+  return new KxPerCellToPerNodeExtractUnstructured(mesh, parallel);
 }
 
 KxPerCellToPerNodeExtractUnstructured::KxPerCellToPerNodeExtractUnstructured(
-    const KiMeshUnstructuredI& mesh)
-    : KxPerCellToPerNodeExtract<KiMeshUnstructuredI>(mesh) {}
+    const KiMeshUnstructuredI& mesh, bool parallel)
+    : KxPerCellToPerNodeExtract<KiMeshUnstructuredI>(mesh), m_parallel(parallel) {}
 
 KxPerCellToPerNodeExtractUnstructured::~KxPerCellToPerNodeExtractUnstructured() = default;
 
 const KiScalardSetI& KxPerCellToPerNodeExtractUnstructured::extractScalarSet(
     const KiScalardSetI& scalarSet) {
   return convert(
-      m_scalarSets, scalarSet,
-      [this](const KiScalardSetI& in) { return averageCellValues(m_mesh.getTopology(), in); },
+      m_scalarSets, scalarSet, [this](const KiScalardSetI& in) { return average(in); },
       [](KeXtractedScalarSetI<double>& out, std::vector<double> v) {
         storeValues(out, std::move(v));
       });
@@ -81,9 +179,17 @@ const KiScalardSetI& KxPerCellToPerNodeExtractUnstructured::extractScalarSet(
 const KiVec3dSetI& KxPerCellToPerNodeExtractUnstructured::extractVec3Set(
     const KiVec3dSetI& vec3Set) {
   return convert(
-      m_vec3Sets, vec3Set,
-      [this](const KiVec3dSetI& in) { return averageCellValues(m_mesh.getTopology(), in); },
+      m_vec3Sets, vec3Set, [this](const KiVec3dSetI& in) { return average(in); },
       [](KeXtractedVec3SetI<KbVec3<double>>& out, std::vector<KbVec3<double>> v) {
         storeValues(out, std::move(v));
       });
+}
+
+template <typename T>
+std::vector<T> KxPerCellToPerNodeExtractUnstructured::average(const KiDataSetI<T>& input) const {
+  if (!m_parallel) {
+    const KxParallel::SerialScope serial(true);
+    return averageCellValues(m_mesh.getTopology(), input);
+  }
+  return averageCellValuesInParallel(m_mesh.getTopology(), input);
 }

@@ -2,6 +2,8 @@
 // through an unstructured view).
 #pragma once
 
+#include <vector>
+
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeDataSetCollection.h"
 #include "gridlux/KeXtractedDataSetI.h"
@@ -14,14 +16,22 @@ class KxPerCellToPerNodeExtractUnstructured
     : public KiPerCellToPerNodeExtractUnstructured,
       public KxPerCellToPerNodeExtract<KiMeshUnstructuredI> {
  public:
-  // mesh is borrowed and must outlive the extractor.
-  explicit KxPerCellToPerNodeExtractUnstructured(const KiMeshUnstructuredI& mesh);
+  // mesh is borrowed and must outlive the extractor. Made parallel, the means are computed on the
+  // module's arena (the topology and the input set read from several threads at once), to the
+  // bit as serially.
+  explicit KxPerCellToPerNodeExtractUnstructured(const KiMeshUnstructuredI& mesh,
+                                                 bool parallel = false);
   ~KxPerCellToPerNodeExtractUnstructured() override;
 
   const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
 
  private:
+  // The node means of input, serially or in parallel.
+  template <typename T>
+  std::vector<T> average(const KiDataSetI<T>& input) const;
+
+  bool m_parallel;
   KeDataSetCollection<KeXtractedScalarSetI<double>> m_scalarSets;
   KeDataSetCollection<KeXtractedVec3SetI<KbVec3<double>>> m_vec3Sets;
 };

@@ -12,8 +12,8 @@ KxPerCellToPerNodeExtractUnstructuredIjk::KxPerCellToPerNodeExtractUnstructuredI
     const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
     : KxBlockFrontEnd(
           mesh, parallel,
-          [](const KiVolumeMeshUnstructured& view, bool) {
-            return std::make_unique<KxPerCellToPerNodeExtractUnstructured>(view);
+          [](const KiVolumeMeshUnstructured& view, bool parallelEngine) {
+            return std::make_unique<KxPerCellToPerNodeExtractUnstructured>(view, parallelEngine);
           },
           true, false) {}
 

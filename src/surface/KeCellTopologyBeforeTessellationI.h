@@ -3,43 +3,57 @@
 
 #include <cstddef>
 #include <deque>
+#include <vector>
 
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
 
 // Owns its cells, kept by value in blocks that never move as they grow: the facets of chosen
-// volume cells or the chosen surface cells (an extractor collects one kind). The end node id stays
-// 0: the cells name nodes of the input mesh, not of this topology, and the tessellator reads them
-// through the cells.
+// volume cells or the chosen surface cells (an extractor collects one kind). A parallel
+// collection hands over one list per run of input cells, in run order; the cells are numbered
+// across the lists. The end node id stays 0: the cells name nodes of the input mesh, not of this
+// topology, and the tessellator reads them through the cells.
 class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI {
  public:
-  // The cells of one collection.
+  // The cells of one collection, or of one run of input cells.
   struct CellList {
     std::deque<KeXSkinCellBeforeTessellation> facets;
     std::deque<KeXSurfaceCellBeforeTessellationFromSurface> surfaceCells;
+
+    std::size_t size() const { return facets.size() + surfaceCells.size(); }
+    const KeXSurfaceCellBeforeTessellation* at(std::size_t k) const {
+      if (!facets.empty()) return &facets[k];
+      return &surfaceCells[k];
+    }
   };
 
   KeCellTopologyBeforeTessellationI() = default;
   KeCellTopologyBeforeTessellationI(const KeCellTopologyBeforeTessellationI&) = delete;
   KeCellTopologyBeforeTessellationI& operator=(const KeCellTopologyBeforeTessellationI&) = delete;
-  ~KeCellTopologyBeforeTessellationI() override = default;
+  ~KeCellTopologyBeforeTessellationI() override;
 
-  std::size_t getNumCells() const override {
-    return m_cells.facets.size() + m_cells.surfaceCells.size();
-  }
+  std::size_t getNumCells() const override { return m_bases.back(); }
   // cellId must be below getNumCells().
-  const KeXSurfaceCellBeforeTessellation* getCell(std::size_t cellId) const override {
-    if (!m_cells.facets.empty()) return &m_cells.facets[cellId];
-    return &m_cells.surfaceCells[cellId];
-  }
+  const KeXSurfaceCellBeforeTessellation* getCell(std::size_t cellId) const override;
   std::size_t getEndNodeId() const override { return 0; }
 
   // New stamp, no cell.
   void clear() override;
   // New stamp; cells replaces the cells (the previous ones are deleted).
   void assign(CellList cells);
+  // New stamp; the lists, in order, replace the cells. The lists are deleted in parallel on the
+  // module's arena when they are replaced or the topology is deleted.
+  void assign(std::vector<CellList> lists);
+
+  // The lists, in order, and the number of cells before each (one more entry: the total).
+  const std::vector<CellList>& getLists() const { return m_lists; }
+  const std::vector<std::size_t>& getBases() const { return m_bases; }
 
  private:
-  CellList m_cells;
+  // Deletes the lists (in parallel when several) and leaves none.
+  void release();
+
+  std::vector<CellList> m_lists;
+  std::vector<std::size_t> m_bases{0};
 };

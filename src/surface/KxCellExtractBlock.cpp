@@ -8,46 +8,46 @@
 #include "surface/KxCellExtractSurfaceUnstructured.h"
 #include "surface/KxCellExtractVolumeUnstructured.h"
 
-KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
+KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool parallel,
                                                  KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, false, nullptr);
+  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
 }
 
-KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool,
-                                                 KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, false, nullptr);
+KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                                 bool parallel, KiTessellator*) {
+  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
 }
 
-KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool,
-                                                 KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, false, nullptr);
+KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                                 bool parallel, KiTessellator*) {
+  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
 }
 
-KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
+KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                    KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, false, nullptr);
+  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
 }
 
-KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
-                                                   KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, false, nullptr);
+KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                                   bool parallel, KiTessellator*) {
+  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
 }
 
-KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
-                                                   KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, false, nullptr);
+KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                                   bool parallel, KiTessellator*) {
+  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
 }
 
 template <>
 std::unique_ptr<KxCellExtractUnstructured> KxCellExtractBlock<2>::makeEngine(
-    const KxBlock<2>::View& view, KiTessellator*) {
-  return std::make_unique<KxCellExtractSurfaceUnstructured>(view);
+    const KxBlock<2>::View& view, KiTessellator*, bool parallel) {
+  return std::make_unique<KxCellExtractSurfaceUnstructured>(view, parallel);
 }
 
 template <>
 std::unique_ptr<KxCellExtractUnstructured> KxCellExtractBlock<3>::makeEngine(
-    const KxBlock<3>::View& view, KiTessellator* tessellator) {
-  return std::make_unique<KxCellExtractVolumeUnstructured>(view, tessellator);
+    const KxBlock<3>::View& view, KiTessellator* tessellator, bool parallel) {
+  return std::make_unique<KxCellExtractVolumeUnstructured>(view, tessellator, parallel);
 }
 
 template <int Dim>

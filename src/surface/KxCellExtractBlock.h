@@ -40,13 +40,14 @@ class KxCellExtractBlock : public virtual KxCellExtractOf<Dim>::Interface,
   using Block = KxBlock<Dim>;
   using Cell = typename KxCellExtractOf<Dim>::Cell;
 
-  // mesh is borrowed; tessellator (borrowed, may be null) goes to a volume engine.
+  // mesh is borrowed; tessellator (borrowed, may be null) goes to a volume engine; parallel to
+  // the engine.
   template <typename Mesh>
   KxCellExtractBlock(const Mesh& mesh, bool parallel, KiTessellator* tessellator)
       : KxBlockFrontEnd<Dim, KxCellExtractUnstructured>(
             mesh, parallel,
-            [tessellator](const typename Block::View& view, bool) {
-              return makeEngine(view, tessellator);
+            [tessellator](const typename Block::View& view, bool parallelEngine) {
+              return makeEngine(view, tessellator, parallelEngine);
             },
             false) {}
   ~KxCellExtractBlock() override;
@@ -64,15 +65,16 @@ class KxCellExtractBlock : public virtual KxCellExtractOf<Dim>::Interface,
 
  private:
   static std::unique_ptr<KxCellExtractUnstructured> makeEngine(const typename Block::View& view,
-                                                               KiTessellator* tessellator);
+                                                               KiTessellator* tessellator,
+                                                               bool parallel);
 };
 
 template <>
 std::unique_ptr<KxCellExtractUnstructured> KxCellExtractBlock<2>::makeEngine(
-    const KxBlock<2>::View& view, KiTessellator* tessellator);
+    const KxBlock<2>::View& view, KiTessellator* tessellator, bool parallel);
 template <>
 std::unique_ptr<KxCellExtractUnstructured> KxCellExtractBlock<3>::makeEngine(
-    const KxBlock<3>::View& view, KiTessellator* tessellator);
+    const KxBlock<3>::View& view, KiTessellator* tessellator, bool parallel);
 
 extern template class KxCellExtractBlock<2>;
 extern template class KxCellExtractBlock<3>;

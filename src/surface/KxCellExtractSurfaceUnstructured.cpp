@@ -5,13 +5,13 @@
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
 
 KiCellExtractUnstructured* KiCellExtractUnstructured::getNewInstance(
-    const KiSurfaceMeshUnstructured& mesh, bool, KiTessellator*) {
-  return new KxCellExtractSurfaceUnstructured(mesh);
+    const KiSurfaceMeshUnstructured& mesh, bool parallel, KiTessellator*) {
+  return new KxCellExtractSurfaceUnstructured(mesh, parallel);
 }
 
 KxCellExtractSurfaceUnstructured::KxCellExtractSurfaceUnstructured(
-    const KiSurfaceMeshUnstructured& mesh)
-    : KxCellExtractUnstructured(mesh, nullptr), m_topology(&mesh.getTopology()) {}
+    const KiSurfaceMeshUnstructured& mesh, bool parallel)
+    : KxCellExtractUnstructured(mesh, nullptr, parallel), m_topology(&mesh.getTopology()) {}
 
 void KxCellExtractSurfaceUnstructured::appendAcceptedCells(CellList& cells, double shrinkFactor,
                                                            const KiCellFilterI* cellFilter) {

@@ -7,7 +7,7 @@
 class KxCellExtractSurfaceUnstructured : public KxCellExtractUnstructured {
  public:
   // mesh is borrowed.
-  explicit KxCellExtractSurfaceUnstructured(const KiSurfaceMeshUnstructured& mesh);
+  KxCellExtractSurfaceUnstructured(const KiSurfaceMeshUnstructured& mesh, bool parallel);
 
  protected:
   void appendAcceptedCells(CellList& cells, double shrinkFactor,

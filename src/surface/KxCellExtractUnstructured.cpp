@@ -3,17 +3,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxNodeIdRange.h"
+#include "framework/KxParallel.h"
+
+namespace {
+
+// Input cells (or listed ids) per run of the parallel collection. Runs are fixed by position,
+// never by thread, so the cells come out in the serial order whatever the scheduling.
+constexpr std::size_t kCellsPerRun = 4096;
+
+}  // namespace
 
 KxCellExtractUnstructured::KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh,
-                                                     KiTessellator* tessellator)
-    : KxSurfaceExtractor(mesh, tessellator), m_mesh(&mesh) {
+                                                     KiTessellator* tessellator, bool parallel)
+    : KxSurfaceExtractor(mesh, tessellator), m_mesh(&mesh), m_parallel(parallel) {
   // New cells need a collection; new coordinates or a new tessellator re-tessellate them; a
   // factor alone moves their node copies. The kind of request (1 by list) starts as a list, so
   // the first request always builds.
@@ -51,10 +64,9 @@ template <typename Collect>
 void KxCellExtractUnstructured::update(KxChange change, double shrinkFactor, Collect&& collect) {
   if (change == KxChange::Rebuild) {
     startCollection();
-    CellList cells;
-    collect(cells);
+    std::vector<CellList> lists = collect();
     runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-      m_cellTopology.assign(std::move(cells));
+      m_cellTopology.assign(std::move(lists));
       tessellateCells(shrinkFactor);
     });
     return;
@@ -70,13 +82,54 @@ void KxCellExtractUnstructured::update(KxChange change, double shrinkFactor, Col
   }
 }
 
+template <typename Id, typename Chosen>
+std::vector<KxCellExtractUnstructured::CellList> KxCellExtractUnstructured::collectInRuns(
+    std::size_t count, Id&& ids, Chosen&& chosen, double shrinkFactor) {
+  const std::size_t numRuns = (count + kCellsPerRun - 1) / kCellsPerRun;
+  std::vector<CellList> lists(numRuns);
+  std::vector<std::exception_ptr> faults(numRuns);
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numRuns, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t run = r.begin(); run != r.end(); ++run) {
+          const std::size_t end = std::min(count, (run + 1) * kCellsPerRun);
+          try {
+            for (std::size_t p = run * kCellsPerRun; p < end; ++p) {
+              const std::size_t id = ids(p);
+              if (chosen(id)) appendCell(lists[run], id, shrinkFactor);
+            }
+          } catch (...) {
+            faults[run] = std::current_exception();
+          }
+        }
+      },
+      partitioner);
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+  return lists;
+}
+
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
     double shrinkFactor, const KiCellFilterI* cellFilter) {
   checkFactor(shrinkFactor);
+  const KxParallel::SerialScope serial(!m_parallel);
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  update(classify(shrinkFactor, cellFilter, nullptr), shrinkFactor, [&](CellList& cells) {
+  update(classify(shrinkFactor, cellFilter, nullptr), shrinkFactor, [&] {
     const KxDeadCellFilterScopeI filter(topology, cellFilter);
-    appendAcceptedCells(cells, shrinkFactor, filter.get());
+    std::vector<CellList> lists;
+    if (m_parallel) {
+      const KiCellFilterI* accept = filter.get();
+      lists = collectInRuns(
+          topology.getNumCells(), [](std::size_t p) { return p; },
+          [accept](std::size_t id) { return accept == nullptr || accept->acceptCell(id); },
+          shrinkFactor);
+    } else {
+      lists.emplace_back();
+      appendAcceptedCells(lists.back(), shrinkFactor, filter.get());
+    }
+    return lists;
   });
   return m_result;
 }
@@ -88,17 +141,29 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
 
+  const KxParallel::SerialScope serial(!m_parallel);
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  update(classify(shrinkFactor, cellFilter, &list), shrinkFactor, [&](CellList& cells) {
+  update(classify(shrinkFactor, cellFilter, &list), shrinkFactor, [&] {
     const std::size_t numCells = topology.getNumCells();
     const bool hasDeadCells = topology.hasDeadCells();
-    for (std::size_t id : list) {
-      // The list is sorted: every later id is out of range too.
-      if (id >= numCells) break;
-      if (cellFilter != nullptr && !cellFilter->acceptCell(id)) continue;
-      if (hasDeadCells && topology.isDead(id)) continue;
-      appendCell(cells, id, shrinkFactor);
+    // The list is sorted: the ids from the first one out of range on are left out.
+    const std::size_t count = static_cast<std::size_t>(
+        std::lower_bound(list.begin(), list.end(), numCells) - list.begin());
+    auto chosen = [&](std::size_t id) {
+      return (cellFilter == nullptr || cellFilter->acceptCell(id)) &&
+             !(hasDeadCells && topology.isDead(id));
+    };
+    std::vector<CellList> lists;
+    if (m_parallel) {
+      lists = collectInRuns(
+          count, [&list](std::size_t p) { return list[p]; }, chosen, shrinkFactor);
+    } else {
+      lists.emplace_back();
+      for (std::size_t p = 0; p < count; ++p) {
+        if (chosen(list[p])) appendCell(lists.back(), list[p], shrinkFactor);
+      }
     }
+    return lists;
   });
   return m_result;
 }
@@ -120,7 +185,7 @@ void KxCellExtractUnstructured::checkNodeIds(std::size_t cellId, const KiCell& c
 void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
   if (shrinkFactor != 1.0 && !isUserTessellator()) {
     // The own basic tessellator only copies cells, so the shrunk result is built directly.
-    m_result.tessellateShrunk(m_cellTopology, m_mesh->getGeometry(), shrinkFactor);
+    m_result.tessellateShrunk(m_cellTopology, m_mesh->getGeometry(), shrinkFactor, m_parallel);
     return;
   }
   // The tessellator may be shared with other extractors: point it at this mesh again.
@@ -132,10 +197,12 @@ void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
 // Data sets.
 
 const KiScalardSetI& KxCellExtractUnstructured::extractScalarSet(const KiScalardSetI& scalarSet) {
+  const KxParallel::SerialScope serial(!m_parallel);
   return carrySet(scalarSet, *m_result.addScalarSet(scalarSet.getName(), scalarSet.getBinding()));
 }
 
 const KiVec3dSetI& KxCellExtractUnstructured::extractVec3Set(const KiVec3dSetI& vec3Set) {
+  const KxParallel::SerialScope serial(!m_parallel);
   return carrySet(vec3Set, *m_result.addVec3Set(vec3Set.getName(), vec3Set.getBinding()));
 }
 

@@ -17,13 +17,20 @@
 // so that a bad cell (a node id outside the topology's range) leaves the previous result intact.
 // The volume and surface forms say what a chosen cell contributes. The structured extractors own
 // one of these on a view of their mesh and delegate to it.
+//
+// Made serial, every loop of an extraction runs on the calling thread (a serial scope covers the
+// shared objects it fills). Made parallel, the collection and the shrunk copies of the own basic
+// tessellator run on the module's arena, in runs fixed by cell index, with the serial result to
+// the bit; a user tessellator, an unshrunk tessellation and the data sets stay on the calling
+// thread.
 class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
                                   public KxSurfaceExtractor {
  public:
   using CellList = KeCellTopologyBeforeTessellationI::CellList;
 
   // mesh is borrowed and must outlive the extractor; so must a tessellator, which may be null.
-  KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh, KiTessellator* tessellator);
+  KxCellExtractUnstructured(const KiMeshUnstructuredI& mesh, KiTessellator* tessellator,
+                            bool parallel);
   ~KxCellExtractUnstructured() override;
 
   const KiSurfaceMeshUnstructured& extractCells(double shrinkFactor,
@@ -45,6 +52,7 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   double getStoredFactor() const { return m_changes.recordedValue(KxParameter::Factor); }
   // True until the first extraction, then whether the last one was by list.
   bool isListMode() const { return m_changes.recordedValue(KxParameter::Options) != 0.0; }
+  bool isParallel() const { return m_parallel; }
 
   // @throw std::invalid_argument unless shrinkFactor is finite
   static void checkFactor(double shrinkFactor);
@@ -76,6 +84,12 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   void update(KxChange change, double shrinkFactor, Collect&& collect);
   // Tessellates the collected cells into the result and shrinks it unless the factor is 1.
   void tessellateCells(double shrinkFactor);
+  // The parallel collection: appendCell(list of the run, id) for every id that chosen(id) keeps
+  // among ids(0) ... ids(count - 1), in runs of consecutive positions; the lists in run order.
+  // The exception of the first run that throws (the one the serial walk meets first) propagates.
+  template <typename Id, typename Chosen>
+  std::vector<CellList> collectInRuns(std::size_t count, Id&& ids, Chosen&& chosen,
+                                      double shrinkFactor);
 
   template <typename T, typename Set>
   const Set& carrySet(const KiDataSetI<T>& input, Set& result);
@@ -84,4 +98,5 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   KeCellTopologyBeforeTessellationI m_cellTopology;
   KxChangeTracker m_changes;
   KxNodeIdRange m_nodeIds{0, 0};
+  bool m_parallel;
 };

@@ -4,22 +4,24 @@
 #include "structured/KxBindingCheck.h"
 
 KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool, KiTessellator* tessellator) {
-  return new KxCellExtractUnstructuredIjk(mesh, tessellator);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel, KiTessellator* tessellator) {
+  return new KxCellExtractUnstructuredIjk(mesh, tessellator, parallel);
 }
 
 KiCellExtractUnstructuredIjk* KiCellExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator* tessellator) {
-  return new KxCellExtractUnstructuredIjk(mesh, tessellator);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator* tessellator) {
+  return new KxCellExtractUnstructuredIjk(mesh, tessellator, parallel);
 }
 
 KxCellExtractUnstructuredIjk::KxCellExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
-                                                           KiTessellator* tessellator)
-    : KxCellExtractIjk(mesh, false, tessellator) {}
+                                                           KiTessellator* tessellator,
+                                                           bool parallel)
+    : KxCellExtractIjk(mesh, parallel, tessellator) {}
 
 KxCellExtractUnstructuredIjk::KxCellExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh,
-                                                           KiTessellator* tessellator)
-    : KxCellExtractIjk(mesh, false, tessellator) {}
+                                                           KiTessellator* tessellator,
+                                                           bool parallel)
+    : KxCellExtractIjk(mesh, parallel, tessellator) {}
 
 const KiScalardSetI& KxCellExtractUnstructuredIjk::extractScalarSet(
     const KiScalardSetIjk& scalarSet) {

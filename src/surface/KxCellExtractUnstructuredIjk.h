@@ -10,8 +10,11 @@ class KxCellExtractUnstructuredIjk : public virtual KiCellExtractUnstructuredIjk
                                      public KxCellExtractIjk {
  public:
   // mesh and tessellator are borrowed; a null tessellator is replaced by an owned basic one.
-  KxCellExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, KiTessellator* tessellator);
-  KxCellExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, KiTessellator* tessellator);
+  // parallel goes to the engine.
+  KxCellExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, KiTessellator* tessellator,
+                               bool parallel = false);
+  KxCellExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, KiTessellator* tessellator,
+                               bool parallel = false);
 
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;

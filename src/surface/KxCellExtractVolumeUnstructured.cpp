@@ -4,13 +4,13 @@
 #include "framework/KxCellIterator.h"
 
 KiCellExtractUnstructured* KiCellExtractUnstructured::getNewInstance(
-    const KiVolumeMeshUnstructured& mesh, bool, KiTessellator* tessellator) {
-  return new KxCellExtractVolumeUnstructured(mesh, tessellator);
+    const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator) {
+  return new KxCellExtractVolumeUnstructured(mesh, tessellator, parallel);
 }
 
 KxCellExtractVolumeUnstructured::KxCellExtractVolumeUnstructured(
-    const KiVolumeMeshUnstructured& mesh, KiTessellator* tessellator)
-    : KxCellExtractUnstructured(mesh, tessellator), m_topology(&mesh.getTopology()) {}
+    const KiVolumeMeshUnstructured& mesh, KiTessellator* tessellator, bool parallel)
+    : KxCellExtractUnstructured(mesh, tessellator, parallel), m_topology(&mesh.getTopology()) {}
 
 void KxCellExtractVolumeUnstructured::appendAcceptedCells(CellList& cells, double shrinkFactor,
                                                           const KiCellFilterI* cellFilter) {

@@ -8,7 +8,8 @@
 class KxCellExtractVolumeUnstructured : public KxCellExtractUnstructured {
  public:
   // mesh and tessellator are borrowed; a null tessellator is replaced by an owned basic one.
-  KxCellExtractVolumeUnstructured(const KiVolumeMeshUnstructured& mesh, KiTessellator* tessellator);
+  KxCellExtractVolumeUnstructured(const KiVolumeMeshUnstructured& mesh, KiTessellator* tessellator,
+                                  bool parallel);
 
  protected:
   void appendAcceptedCells(CellList& cells, double shrinkFactor,

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -237,6 +239,123 @@ TEST(BlockMeshSerialEqualsParallel, EveryExtractorAndMeshKind) {
     const KiScalardSetI& va = serial.carry();
     const KiScalardSetI& vb = parallel.carry();
     isotest::expectBitIdentical(va, vb, a.getGeometry().getSize());
+  }
+}
+
+// The bits of a double.
+std::uint64_t bitsOf(double v) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, &v, sizeof word);
+  return word;
+}
+
+// A cell extraction result to the bit: node coordinates, the node ids of every cell in order and
+// the source cell of every cell.
+std::vector<std::uint64_t> cellResultBits(const KiSurfaceMeshUnstructured& result) {
+  const auto& mesh = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(result);
+  std::vector<std::uint64_t> bits;
+  bits.reserve(3 * mesh.getGeometrySize() + 7 * mesh.getTopology().getNumCells());
+  for (std::size_t i = 0; i < mesh.getGeometrySize(); ++i) {
+    const KbVec3d p = mesh.getGeometry().getCoord(i);
+    for (int c = 0; c < 3; ++c) bits.push_back(bitsOf(p[c]));
+  }
+  const KiSurfaceTopologyExplicitI& topology = mesh.getTopology();
+  for (std::size_t c = 0; c < topology.getNumCells(); ++c) {
+    const KiSurfaceCell* cell = topology.getCell(c);
+    bits.push_back(cell->getNumNodes());
+    for (std::size_t i = 0; i < cell->getNumNodes(); ++i) bits.push_back(cell->getNodeIndex(i));
+    bits.push_back(mesh.getCellSourceCells().at(c));
+  }
+  return bits;
+}
+
+// A per-cell field of (i, j, k).
+struct CellFieldIjk : FieldIjk {
+  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_CELL; }
+  std::string getName() const override { return "cellWave"; }
+};
+
+// Accepts one cell in five.
+struct FifthsFilter : KiCellFilterIjk {
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return (i + 2 * j + k) % 5 == 0;
+  }
+  std::size_t getTimeStamp() const override { return 1; }
+};
+
+// The block-mesh cell extraction and per-cell-to-per-node conversion with `parallel`: results,
+// carried fields and node means equal the serial ones to the bit over each mesh kind.
+TEST(BlockMeshSerialEqualsParallel, CellExtractionAndPerCellToPerNode) {
+  const Meshes m;
+  const FifthsFilter filter;
+  // Every third cell, which the filter thins further.
+  std::vector<KiCellExtractIjk::CellIjk> list;
+  for (std::size_t k = 0; k < kN; ++k)
+    for (std::size_t j = 0; j < kN; ++j)
+      for (std::size_t i = 0; i < kN; ++i) {
+        if ((i + j + k) % 3 == 0) list.push_back({i, j, k});
+      }
+  auto cellsOf = [&](bool parallel, auto make) {
+    std::vector<std::vector<std::uint64_t>> bits;
+    std::unique_ptr<KiCellExtractIjk> e(make(parallel));
+    bits.push_back(cellResultBits(e->extractCells(0.7, &filter)));
+    bits.push_back(cellResultBits(e->extractCells(list, 0.7, &filter)));
+    return bits;
+  };
+  const std::vector<std::pair<std::string, std::function<KiCellExtractIjk*(bool)>>> cellCases = {
+      {"regular", [&](bool p) { return KiCellExtractIjk::getNewInstance(m.regular, p); }},
+      {"rectilinear", [&](bool p) { return KiCellExtractIjk::getNewInstance(m.rectilinear, p); }},
+      {"curvilinear", [&](bool p) { return KiCellExtractIjk::getNewInstance(m.curvilinear, p); }},
+      {"unstructured-ijk",
+       [&](bool p) { return KiCellExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, p); }},
+      {"hexahedron-ijk",
+       [&](bool p) { return KiCellExtractUnstructuredIjk::getNewInstance(m.hexahedronIjk, p); }}};
+  for (const auto& c : cellCases) {
+    SCOPED_TRACE(c.first + " cells");
+    const auto serial = cellsOf(false, c.second);
+    const auto parallel = cellsOf(true, c.second);
+    // Results that split across the module's threads.
+    EXPECT_GT(serial.front().size(), 50000u);
+    for (std::size_t r = 0; r < serial.size(); ++r) EXPECT_TRUE(serial[r] == parallel[r]) << r;
+  }
+
+  // Per-cell to per-node: the node means of a per-cell field.
+  const CellFieldIjk cellField;
+  const std::size_t n1 = kN + 1;
+  auto nodeBitsIjk = [&](const KiScalardSetIjk& set) {
+    std::vector<std::uint64_t> bits;
+    for (std::size_t k = 0; k < n1; ++k)
+      for (std::size_t j = 0; j < n1; ++j)
+        for (std::size_t i = 0; i < n1; ++i) bits.push_back(bitsOf(set.get(i, j, k)));
+    return bits;
+  };
+  const std::vector<std::pair<std::string, std::function<KiPerCellToPerNodeExtractIjk*(bool)>>>
+      meanCases = {
+          {"regular",
+           [&](bool p) { return KiPerCellToPerNodeExtractIjk::getNewInstance(m.regular, p); }},
+          {"rectilinear",
+           [&](bool p) { return KiPerCellToPerNodeExtractIjk::getNewInstance(m.rectilinear, p); }},
+          {"curvilinear",
+           [&](bool p) { return KiPerCellToPerNodeExtractIjk::getNewInstance(m.curvilinear, p); }}};
+  for (const auto& c : meanCases) {
+    SCOPED_TRACE(c.first + " means");
+    std::unique_ptr<KiPerCellToPerNodeExtractIjk> serial(c.second(false));
+    std::unique_ptr<KiPerCellToPerNodeExtractIjk> parallel(c.second(true));
+    EXPECT_TRUE(nodeBitsIjk(serial->extractScalarSet(cellField)) ==
+                nodeBitsIjk(parallel->extractScalarSet(cellField)));
+  }
+  {
+    SCOPED_TRACE("hexahedron-ijk means");
+    std::unique_ptr<KiPerCellToPerNodeExtractUnstructuredIjk> serial(
+        KiPerCellToPerNodeExtractUnstructuredIjk::getNewInstance(m.hexahedronIjk, false));
+    std::unique_ptr<KiPerCellToPerNodeExtractUnstructuredIjk> parallel(
+        KiPerCellToPerNodeExtractUnstructuredIjk::getNewInstance(m.hexahedronIjk, true));
+    const KiScalardSetI& a = serial->extractScalarSet(cellField);
+    const KiScalardSetI& b = parallel->extractScalarSet(cellField);
+    const std::size_t end = m.hexahedra.node(kN, kN, kN) + 1;
+    for (std::size_t id = app::kLatticeOffset; id < end; ++id) {
+      ASSERT_EQ(bitsOf(a.get(id)), bitsOf(b.get(id))) << id;
+    }
   }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InterfaceStubs.h"
@@ -347,6 +349,75 @@ TEST(KxPerCellToPerNodeExtractUnstructured, LinearCellFieldGivesNodeValuesInside
   check(*hex, hex->geometry);
   const auto tet = app::makeTetMesh(n);
   check(*tet, tet->geometry);
+}
+
+// Made parallel, the conversion gives the serial means to the bit (values that are not sums of
+// exact binary fractions, so that any other order of additions would show), with dead cells, on
+// hexahedra and tetrahedra large enough for several runs of cells and node ranges; a faulty cell
+// throws for the first faulty cell as serially, and nothing changes.
+TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansToTheBit) {
+  auto hex = app::makeHexMesh(20);
+  auto tet = app::makeTetMesh(12);
+  const std::pair<const char*, KiVolumeMeshUnstructured*> meshes[] = {{"hexahedra", hex.get()},
+                                                                      {"tetrahedra", tet.get()}};
+  for (const auto& m : meshes) {
+    SCOPED_TRACE(m.first);
+    const std::size_t numCells = m.second->getTopology().getNumCells();
+    std::vector<bool> dead(numCells, false);
+    for (std::size_t c = 3; c < numCells; c += 7) dead[c] = true;
+    if (m.second == hex.get()) {
+      hex->topology.setDead(dead);
+    } else {
+      tet->topology.setDead(dead);
+    }
+    app::ScalarSet g("g", KiDataSet::PER_CELL);
+    app::Vec3Set gv("gv", KiDataSet::PER_CELL);
+    for (std::size_t c = 0; c < numCells; ++c) {
+      const double x = static_cast<double>(c);
+      g.values.push_back(std::sin(0.37 * x) / 3.0 + 1e-3 * x);
+      gv.values.emplace_back(0.1 * x / 7.0, std::cos(x), 1.0 / (1.0 + x));
+    }
+    g.touch();
+    gv.touch();
+    std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> serial(
+        KiPerCellToPerNodeExtractUnstructured::getNewInstance(*m.second, false));
+    std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> parallel(
+        KiPerCellToPerNodeExtractUnstructured::getNewInstance(*m.second, true));
+    const KiScalardSetI& a = serial->extractScalarSet(g);
+    const KiScalardSetI& b = parallel->extractScalarSet(g);
+    const KiVec3dSetI& av = serial->extractVec3Set(gv);
+    const KiVec3dSetI& bv = parallel->extractVec3Set(gv);
+    const std::size_t numNodes = m.second->getTopology().getEndNodeId();
+    ASSERT_EQ(sizeOf(a), numNodes);
+    ASSERT_EQ(sizeOf(b), numNodes);
+    for (std::size_t id = 0; id < numNodes; ++id) {
+      const double u = a.get(id), v = b.get(id);
+      ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << id;
+      const KbVec3d p = av.get(id), q = bv.get(id);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << id;
+    }
+  }
+
+  // Cells 7000 and 100 name ids past the end; 7000 lies in a later run of cells.
+  const std::size_t n = 20;
+  std::vector<std::size_t> ids;
+  std::size_t h[8];
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        app::hexNodes(n, i, j, k, h);
+        ids.insert(ids.end(), h, h + 8);
+      }
+  const std::size_t end = hex->geometry.coords.size();
+  ids[8 * 7000 + 4] = end + 2;
+  ids[8 * 100 + 6] = end;
+  hex->topology.setCells(ids, 8, end);
+  const auto input = cellValues("g", std::vector<double>(n * n * n, 1.0));
+  for (bool parallel : {false, true}) {
+    std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
+        KiPerCellToPerNodeExtractUnstructured::getNewInstance(*hex, parallel));
+    expectNodeIdOutside(*x, *input, "cell 100 ", "node id " + std::to_string(end));
+  }
 }
 
 }  // namespace
