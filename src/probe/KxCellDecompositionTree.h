@@ -19,6 +19,7 @@
 #include "probe/KxCellBbox.h"
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCompactBox.h"
+#include "probe/KxLargeArray.h"
 
 // Tiles are numbered level after level, the root 0 on level 0, then the 8^L tiles of level L in
 // Morton order from (8^L - 1) / 7 on; the children of tile n are 8n + 1 to 8n + 8. The settings
@@ -129,9 +130,9 @@ class KxCellDecompositionTree {
   // through it while a build records.
   KxChangeTracker m_changes;
   // Per tile up to the current depth; a tile without cells has a null list.
-  std::vector<CellList> m_tileLists;
+  std::vector<CellList, KxLargeAllocator<CellList>> m_tileLists;
   // The leaves' cells, one block per level that has leaves.
-  std::vector<std::unique_ptr<T[]>> m_cellBlocks;
+  std::vector<KxLargeArray<T>> m_cellBlocks;
   int m_maxDepth = 6;
   std::size_t m_currentDepth = SIZE_MAX;
   int m_dimension = Dim;
@@ -141,7 +142,7 @@ class KxCellDecompositionTree {
   KxCellOctreeQuantiser m_boxQuantiser;
   // Per cell at its linear index, written by a build's box pass: the compact boxes of the last
   // complete build for the queries.
-  std::unique_ptr<KxCompactBox[]> m_compactBoxes;
+  KxLargeArray<KxCompactBox> m_compactBoxes;
   std::size_t m_numCompactBoxes = 0;
   // Linear index of cell (i, j, k): i + m_strideJ j + m_strideK k (set by the ijk builds).
   std::size_t m_strideJ = 0, m_strideK = 0;

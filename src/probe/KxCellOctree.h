@@ -20,6 +20,7 @@
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
+#include "probe/KxLargeArray.h"
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the
@@ -158,8 +159,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // index, as a serial loop would.
   template <typename Live, typename IdOf>
   void buildTree(std::size_t n, const Live& live, const IdOf& idOf) {
-    std::unique_ptr<KxTileBox[]> boxes(new KxTileBox[n]);
-    std::unique_ptr<unsigned char[]> liveFlags(new unsigned char[n]);
+    KxLargeArray<KxTileBox> boxes = kxMakeLargeArray<KxTileBox>(n);
+    KxLargeArray<unsigned char> liveFlags = kxMakeLargeArray<unsigned char>(n);
     const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
 
     // The root's entries: the live cells in index order.
@@ -175,7 +176,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       chunkStart[chunk + 1] += chunkStart[chunk];
     }
     const std::size_t numLive = chunkStart[numRootChunks];
-    std::unique_ptr<std::size_t[]> entries(new std::size_t[numLive]);
+    KxLargeArray<std::size_t> entries = kxMakeLargeArray<std::size_t>(numLive);
     forEachChunk(numRootChunks, [&](std::size_t chunk) {
       std::size_t* out = entries.get() + chunkStart[chunk];
       const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
@@ -196,7 +197,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (numLive > static_cast<std::size_t>(this->m_maxCellPerTile) && this->m_maxDepth > 0) {
       open.push_back(Open{0, KxTileBox{{0, 0, 0, top, top, top}}, 0, numLive});
     } else if (numLive > 0) {
-      std::unique_ptr<T[]> block(new T[numLive]);
+      KxLargeArray<T> block = kxMakeLargeArray<T>(numLive);
       forEachChunk((numLive + s_chunk - 1) / s_chunk, [&](std::size_t chunk) {
         const std::size_t end = std::min(numLive, (chunk + 1) * s_chunk);
         for (std::size_t e = chunk * s_chunk; e < end; ++e) block[e] = idOf(entries[e]);
@@ -219,7 +220,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
         }
       }
-      std::unique_ptr<unsigned char[]> masks(new unsigned char[open.back().end]);
+      KxLargeArray<unsigned char> masks = kxMakeLargeArray<unsigned char>(open.back().end);
       forEachChunk(chunks.size(), [&](std::size_t c) {
         Chunk& chunk = chunks[c];
         const KxTileBox& parent = open[chunk.open].box;
@@ -273,8 +274,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first = last;
       }
 
-      std::unique_ptr<std::size_t[]> next(new std::size_t[numNext]);
-      std::unique_ptr<T[]> cells(new T[numLeafEntries]);
+      KxLargeArray<std::size_t> next = kxMakeLargeArray<std::size_t>(numNext);
+      KxLargeArray<T> cells = kxMakeLargeArray<T>(numLeafEntries);
       forEachChunk(chunks.size(), [&](std::size_t c) {
         const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
@@ -381,7 +382,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
     const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
-    this->m_compactBoxes.reset(new KxCompactBox[n]);
+    this->m_compactBoxes = kxMakeLargeArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
     forEachIndex(n, [&](std::size_t index) {
       KxBox3d box = KxBox3d::empty();
