@@ -43,22 +43,6 @@ const char* blockName(Block b) {
   }
 }
 
-// Refuses the cells whose centre lies inside the ball of radius 0.3 around the cube's centre.
-class BallRefused : public KiCellFilterIjk {
- public:
-  explicit BallRefused(std::size_t n) : m_h(1.0 / static_cast<double>(n)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    const double x = (static_cast<double>(i) + 0.5) * m_h - 0.5;
-    const double y = (static_cast<double>(j) + 0.5) * m_h - 0.5;
-    const double z = (static_cast<double>(k) + 0.5) * m_h - 0.5;
-    return x * x + y * y + z * z > 0.09;
-  }
-  std::size_t getTimeStamp() const override { return 1; }
-
- private:
-  double m_h;
-};
-
 double polygonArea(const KiSurfaceMeshUnstructured& skin) {
   double area = 0;
   const KiSurfaceTopologyExplicitI& t = skin.getTopology();
@@ -78,12 +62,12 @@ double polygonArea(const KiSurfaceMeshUnstructured& skin) {
 // The block meshes of one size, built once.
 struct Blocks {
   explicit Blocks(std::size_t n)
-      : regular(n), curvilinear(n), hexahedronIjk(n), vertex(n), ball(n) {}
+      : regular(n), curvilinear(n), hexahedronIjk(n), vertex(n), ball(n, 0.3) {}
   app::RegularCube regular;
   app::CurvilinearCube curvilinear;
   app::HexahedronIjkCube hexahedronIjk;
   app::VertexCube vertex;
-  BallRefused ball;
+  app::BallCellFilterIjk ball;  // refuses the cells inside the ball of radius 0.3
 };
 
 Blocks& getBlocks(std::size_t n) {

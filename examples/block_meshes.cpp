@@ -92,21 +92,6 @@ double distanceToCentre(const KbVec3d& p) {
 
 double height(const KbVec3d& p) { return p.z; }
 
-// Refuses the cells whose centre lies within 0.3 of the cube's centre.
-class BallRefused : public KiCellFilterIjk {
- public:
-  explicit BallRefused(std::size_t n) : m_h(1.0 / static_cast<double>(n)) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return distanceToCentre(KbVec3d((static_cast<double>(i) + 0.5) * m_h,
-                                    (static_cast<double>(j) + 0.5) * m_h,
-                                    (static_cast<double>(k) + 0.5) * m_h)) > 0.3;
-  }
-  std::size_t getTimeStamp() const override { return 1; }
-
- private:
-  double m_h;
-};
-
 // The cube as a regular grid with a ball of cells refused (the skin gains the ball's inside,
 // coloured by the distance of each face's cell), and as vertex hexahedra whose upper half is
 // shifted by half a cell along x (the skin gains both sides of the fault).
@@ -114,7 +99,7 @@ bool showBlockSkins(std::size_t n, const std::string& dir) {
   bool ok = true;
   {
     const app::RegularCube cube(n);
-    const BallRefused ball(n);
+    const app::BallCellFilterIjk ball(n, 0.3);  // refuses the cells within 0.3 of the centre
     const CellCentreField distance("distance", n, distanceToCentre);
     std::unique_ptr<KiSkinExtractIjk> extractor(KiSkinExtractIjk::getNewInstance(cube));
     const auto start = std::chrono::steady_clock::now();
@@ -206,19 +191,6 @@ bool showCellLayers(std::size_t n, const std::string& dir) {
   return ok;
 }
 
-// Keeps the cells whose centre lies within 0.3 of the cube's centre.
-class BallKept : public KiCellFilterIjk {
- public:
-  explicit BallKept(std::size_t n) : m_refused(n) {}
-  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    return !m_refused.acceptCell(i, j, k);
-  }
-  std::size_t getTimeStamp() const override { return 1; }
-
- private:
-  BallRefused m_refused;
-};
-
 // The outline of the hexahedra (parallel) with the temperature on its nodes, and the filtered
 // outline of the regular grid keeping a ball of cells: the stair steps of the cells' edges.
 bool showOutlines(const KiVolumeMeshUnstructured& hex, const app::Geometry& nodes, std::size_t n,
@@ -242,7 +214,7 @@ bool showOutlines(const KiVolumeMeshUnstructured& hex, const app::Geometry& node
   }
   {
     const app::RegularCube cube(n);
-    const BallKept ball(n);
+    const app::BallCellFilterIjk ball(n, 0.3, true);  // keeps the cells within 0.3 of the centre
     std::unique_ptr<KiOutlineExtractIjk> extractor(KiOutlineExtractIjk::getNewInstance(cube));
     const auto start = std::chrono::steady_clock::now();
     const KiLineMeshUnstructured& lines = extractor->extractOutline(&ball);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "InterfaceStubs.h"
 #include "gridlux/KbVec3.h"
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
@@ -15,29 +16,19 @@ namespace kernel_test {
 using Vec = KbVec3<double>;
 using Facets = std::vector<std::vector<std::size_t>>;
 
-/// Node coordinates in a vector; node ids start at an offset so that local and global ids differ.
-class TestGeometry : public KiGeometryI {
+/// The kit's coordinate vector with node ids from an offset on, so that local and global ids
+/// differ.
+class TestGeometry : public stubs::GeometryI {
  public:
-  explicit TestGeometry(std::vector<Vec> coords, std::size_t firstId = 100)
-      : m_coords(std::move(coords)), m_firstId(firstId) {}
-  Vec getCoord(std::size_t nodeId) const override { return m_coords.at(nodeId - m_firstId); }
-  std::size_t getTimeStamp() const override { return 1; }
-  std::size_t id(std::size_t local) const { return m_firstId + local; }
-  std::size_t size() const { return m_coords.size(); }
-  const Vec& coord(std::size_t local) const { return m_coords[local]; }
-
- private:
-  std::vector<Vec> m_coords;
-  std::size_t m_firstId;
+  explicit TestGeometry(std::vector<Vec> nodes, std::size_t first = 100)
+      : stubs::GeometryI(std::move(nodes), first) {}
+  std::size_t id(std::size_t local) const { return firstId + local; }
+  std::size_t size() const { return coords.size(); }
+  const Vec& coord(std::size_t local) const { return coords[local]; }
 };
 
 /// Points filled by the test, node id = index, for cells given by explicit ids.
-class PointGeometry : public KiGeometryI {
- public:
-  std::vector<Vec> points;
-  Vec getCoord(std::size_t id) const override { return points[id]; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+using PointGeometry = stubs::GeometryI;
 
 /// Ids of nodes 0..n-1 of a TestGeometry.
 inline std::vector<std::size_t> idsOf(const TestGeometry& g) {
@@ -74,16 +65,7 @@ class TestVolumeCell : public KiVolumeCell {
 };
 
 /// A surface cell given by node ids.
-class TestSurfaceCell : public KiSurfaceCell {
- public:
-  explicit TestSurfaceCell(std::vector<std::size_t> ids) : m_ids(std::move(ids)) {}
-  std::size_t getNumEdges() const override { return m_ids.size(); }
-  std::size_t getNumNodes() const override { return m_ids.size(); }
-  std::size_t getNodeIndex(std::size_t i) const override { return m_ids.at(i); }
-
- private:
-  std::vector<std::size_t> m_ids;
-};
+using TestSurfaceCell = stubs::SurfaceCell;
 
 // Inward facets (right-hand normal into the cell) of the linear volume cells.
 inline Facets hexahedronFacets() {

@@ -29,9 +29,9 @@ KbVec3d affine(const KbVec3d& u) {
 
 PointGeometry affineGeometry() {
   PointGeometry g;
-  g.points.resize(18);
+  g.coords.resize(18);
   for (std::size_t n = 0; n < 8; ++n) {
-    g.points[kIds[n]] = affine(KxHexahedronCellExtract::getIsoParametricCoord(n));
+    g.coords[kIds[n]] = affine(KxHexahedronCellExtract::getIsoParametricCoord(n));
   }
   return g;
 }

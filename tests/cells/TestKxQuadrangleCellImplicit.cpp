@@ -17,7 +17,7 @@ using kernel_test::PointGeometry;
 
 PointGeometry unitSquare() {
   PointGeometry g;
-  g.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  g.coords = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   return g;
 }
 
@@ -41,7 +41,7 @@ TEST(KxQuadrangleCellImplicit, InsideBandIsStrictAndIgnoresTheOffPlaneCoordinate
 TEST(KxQuadrangleCellImplicit, WeightsReproduceALinearFieldOnATiltedParallelogram) {
   PointGeometry g;
   const KbVec3d o(1, 2, 3), a(2, 0.5, 1), b(-0.5, 1.5, 0.25);
-  g.points = {o, o + a, o + a + b, o + b};
+  g.coords = {o, o + a, o + a + b, o + b};
   const KxQuadrangleCellImplicit cell(0, 1, 2, 3);
   auto field = [](const KbVec3d& p) { return 1.5 * p.x + 0.25 * p.y - p.z; };
   std::mt19937 rng(11);

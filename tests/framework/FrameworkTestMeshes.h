@@ -1,5 +1,5 @@
-// Small stamped meshes, filters and tessellators for the framework tests, which count what they
-// are asked; the recording callback is the kit's.
+// The framework tests' strip of triangles (the kit's, recording what it is asked), a filter
+// recording its questions and a counting tessellator; the recording callback is the kit's.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "InterfaceStubs.h"
 #include "RecordingCallback.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiExtractorCallback.h"
@@ -17,64 +18,32 @@
 
 namespace fwtest {
 
-class Polygon : public KiSurfaceCell {
- public:
-  explicit Polygon(std::vector<std::size_t> n) : nodes(std::move(n)) {}
-  std::vector<std::size_t> nodes;
-  std::size_t getNumEdges() const override { return nodes.size(); }
-  std::size_t getNumNodes() const override { return nodes.size(); }
-  std::size_t getNodeIndex(std::size_t i) const override { return nodes.at(i); }
-};
+using Polygon = stubs::SurfaceCell;
+using Geometry = stubs::GeometryI;
 
-class Geometry : public KiGeometryI {
+// The kit's surface topology, recording which cells and dead flags were asked for: the iterator
+// and dead-cell filter tests check what is read.
+class Topology : public stubs::SurfaceTopology {
  public:
-  std::vector<KbVec3<double>> coords;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
-  KbVec3<double> getCoord(std::size_t id) const override { return coords.at(id); }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
-
-// A surface topology that records which cells were asked for.
-class Topology : public KiSurfaceTopologyExplicitI {
- public:
-  std::vector<Polygon> cells;
-  std::set<std::size_t> dead;
-  std::size_t beginNode = 0;
-  std::size_t endNode = 0;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  using stubs::SurfaceTopology::ExplicitTopology;
   mutable std::vector<std::size_t> cellsAsked;
   mutable std::vector<std::size_t> deadAsked;
 
-  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::size_t getNumCells() const override { return cells.size(); }
-  bool hasDeadCells() const override { return !dead.empty(); }
   bool isDead(std::size_t id) const override {
     deadAsked.push_back(id);
-    return dead.count(id) != 0;
+    return stubs::SurfaceTopology::isDead(id);
   }
-  const KiSurfaceCell* getCell(std::size_t id) const override {
+  const Polygon* getCell(std::size_t id) const override {
     cellsAsked.push_back(id);
-    return &cells.at(id);
+    return stubs::SurfaceTopology::getCell(id);
   }
-  std::size_t getEndNodeId() const override { return endNode; }
-  std::size_t getBeginNodeId() const override { return beginNode; }
 };
 
-// A strip of n triangles over nodes 0 .. n + 1 on the x axis.
-class Mesh : public KiSurfaceMeshUnstructured {
+// The kit's strip of n triangles, recording the order of its getGeometry and getTopology calls
+// (a stream dump asks for neither).
+class Mesh : public stubs::TriangleStrip<Topology> {
  public:
-  explicit Mesh(std::size_t numCells = 5) {
-    for (std::size_t i = 0; i < numCells; ++i)
-      topology.cells.emplace_back(std::vector<std::size_t>{i, i + 1, i + 2});
-    topology.endNode = numCells == 0 ? 0 : numCells + 2;
-    for (std::size_t i = 0; i < topology.endNode; ++i) {
-      geometry.coords.emplace_back(double(i), double(i % 2), 0.0);
-    }
-  }
-  Topology topology;
-  Geometry geometry;
+  explicit Mesh(std::size_t numCells = 5) : stubs::TriangleStrip<Topology>(numCells) {}
   mutable std::vector<std::string> calls;
   const KiGeometryI& getGeometry() const override {
     calls.push_back("getGeometry");

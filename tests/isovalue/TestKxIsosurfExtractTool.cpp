@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ListMesh.h"
 #include "gridlux/KxTimeStamp.h"
 #include "isovalue/KxIsosurfExtractTool.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
@@ -20,32 +21,9 @@ namespace test_kx_isosurf_extract_tool {
 
 namespace {
 
-// A cell of any number of nodes; pass 1 only reads node ids.
-class ListCell : public KiVolumeCell {
- public:
-  std::vector<std::size_t> ids;
-  std::size_t getNumEdges() const override { return 0; }
-  std::size_t getNumNodes() const override { return ids.size(); }
-  std::size_t getNodeIndex(std::size_t i) const override { return ids[i]; }
-  std::size_t getNumFacets() const override { return 0; }
-  std::size_t appendNodesIndexOfFacet(std::size_t, std::vector<std::size_t>&) const override {
-    return 0;
-  }
-  void getIsosurfTopology(unsigned char,
-                          std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
-};
-
-class ListTopology : public KiVolumeTopologyExplicitI {
- public:
-  std::vector<ListCell> cells;
-  std::size_t beginNodeId = 0;
-  std::size_t endNodeId = 0;
-  std::size_t getNumCells() const override { return cells.size(); }
-  const KiVolumeCell* getCell(std::size_t id) const override { return &cells[id]; }
-  std::size_t getEndNodeId() const override { return endNodeId; }
-  std::size_t getBeginNodeId() const override { return beginNodeId; }
-  std::size_t getTimeStamp() const override { return 1; }
-};
+// Cells of any number of nodes, without facets: the search only reads node ids.
+using app::ListCell;
+using app::ListTopology;
 
 // nx ny nz hexahedra of a lattice whose node ids start at `begin`, i varying fastest.
 ListTopology makeBox(std::size_t nx, std::size_t ny, std::size_t nz, std::size_t begin) {
@@ -58,16 +36,9 @@ ListTopology makeBox(std::size_t nx, std::size_t ny, std::size_t nz, std::size_t
   for (std::size_t k = 0; k < nz; ++k)
     for (std::size_t j = 0; j < ny; ++j)
       for (std::size_t i = 0; i < nx; ++i) {
-        ListCell c;
-        c.ids = std::vector<std::size_t>{node(i, j, k),
-                                         node(i + 1, j, k),
-                                         node(i + 1, j + 1, k),
-                                         node(i, j + 1, k),
-                                         node(i, j, k + 1),
-                                         node(i + 1, j, k + 1),
-                                         node(i + 1, j + 1, k + 1),
-                                         node(i, j + 1, k + 1)};
-        t.cells.push_back(c);
+        t.cells.emplace_back(app::Ids{node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                                      node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
+                                      node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
       }
   return t;
 }
@@ -75,11 +46,10 @@ ListTopology makeBox(std::size_t nx, std::size_t ny, std::size_t nz, std::size_t
 // n^3 hexahedra of an (n+1)^3 lattice whose node ids start at `begin`.
 ListTopology makeLattice(std::size_t n, std::size_t begin) { return makeBox(n, n, n, begin); }
 
-class IdFilter : public KiCellFilterI {
- public:
-  bool acceptCell(std::size_t id) const override { return id % 3 != 1; }
-  std::size_t getTimeStamp() const override { return 7; }
-};
+// Refuses every third cell from cell 1 on.
+app::CellFilter idFilter() {
+  return app::CellFilter([](std::size_t id) { return id % 3 != 1; });
+}
 
 std::vector<std::size_t> bruteForce(const ListTopology& t, const std::vector<bool>& signs,
                                     const KiCellFilterI* filter) {
@@ -87,13 +57,14 @@ std::vector<std::size_t> bruteForce(const ListTopology& t, const std::vector<boo
   for (std::size_t id = 0; id < t.cells.size(); ++id) {
     if (filter && !filter->acceptCell(id)) continue;
     std::size_t below = 0;
-    for (std::size_t n : t.cells[id].ids) below += signs[n - t.beginNodeId] ? 1 : 0;
-    if (below != 0 && below != t.cells[id].ids.size()) out.push_back(id);
+    for (std::size_t n : t.cells[id].nodes()) below += signs[n - t.beginNodeId] ? 1 : 0;
+    if (below != 0 && below != t.cells[id].nodes().size()) out.push_back(id);
   }
   return out;
 }
 
-// Another topology's cells under a stamp of its own, counting the cells read.
+// Another topology's cells under a stamp of its own, counting the cells read (to show that kept
+// steps read none).
 class CountingTopology : public KiVolumeTopologyExplicitI {
  public:
   explicit CountingTopology(const ListTopology& cells) : m_cells(&cells) {}
@@ -128,7 +99,7 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
   const ListTopology topo = makeLattice(n, 5);
   const std::size_t numNodes = topo.endNodeId - topo.beginNodeId;
   std::mt19937 rng(12345);
-  IdFilter filter;
+  const app::CellFilter filter = idFilter();
 
   struct Case {
     const char* name;
@@ -182,7 +153,7 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   cases.push_back({"long rows", makeBox(300, 7, 5, 1), true});
   cases.push_back({"empty cells at block starts", makeLattice(21, 0), true});
   for (std::size_t id : {1, 4095, 4096, 4097, 8191, 9260}) {
-    cases.back().topo.cells[id].ids.clear();
+    cases.back().topo.cells[id] = ListCell(app::Ids{});
   }
   ListTopology tets;
   const ListTopology hexes = makeLattice(15, 2);
@@ -192,9 +163,9 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
     static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
                                             {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
     for (const auto& t : split) {
-      ListCell c;
-      for (std::size_t v : t) c.ids.push_back(hex.ids[v]);
-      tets.cells.push_back(c);
+      app::Ids ids;
+      for (std::size_t v : t) ids.push_back(hex.nodes()[v]);
+      tets.cells.emplace_back(std::move(ids));
     }
   }
   cases.push_back({"tetrahedra", tets, true});
@@ -213,9 +184,9 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   successors.endNodeId = 2010;
   for (std::size_t id = 0; id < 3 * 4096 + 17; ++id) {
     const Pattern& p = patterns[id % (sizeof patterns / sizeof patterns[0])];
-    ListCell c;
-    for (std::size_t i = 0; i < p.count; ++i) c.ids.push_back((id / 2) % 2000 + p.offsets[i]);
-    successors.cells.push_back(c);
+    app::Ids ids;
+    for (std::size_t i = 0; i < p.count; ++i) ids.push_back((id / 2) % 2000 + p.offsets[i]);
+    successors.cells.emplace_back(std::move(ids));
   }
   cases.push_back({"changing successors", successors, true});
   // 40 blocks of 4096 cells over 5000 nodes, each block with four steps of its own.
@@ -224,16 +195,15 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   for (std::size_t id = 0; id < 40 * 4096; ++id) {
     const std::size_t block = id / 4096;
     const std::size_t first = (37 * id) % 4000;
-    ListCell c;
-    c.ids = {first, first + 1 + block, first + 2 + block + id % 4, first + 900};
-    many.cells.push_back(c);
+    many.cells.emplace_back(
+        app::Ids{first, first + 1 + block, first + 2 + block + id % 4, first + 900});
   }
   cases.push_back({"too many steps in all", many, false});
   ListTopology shuffled = makeLattice(21, 0);
   std::shuffle(shuffled.cells.begin(), shuffled.cells.end(), std::mt19937(3));
   cases.push_back({"random order", shuffled, false});
 
-  IdFilter filter;
+  const app::CellFilter filter = idFilter();
   std::mt19937 rng(99);
   for (const Case& c : cases) {
     const std::size_t numNodes = c.topo.endNodeId - c.topo.beginNodeId;
@@ -280,11 +250,7 @@ TEST(KxIsosurfExtractTool, DegenerateInput) {
       {10, 12},      // both below
       {12, 13, 11},  // crossing at the last node
   };
-  for (const auto& ids : cells) {
-    ListCell c;
-    c.ids = ids;
-    odd.cells.push_back(c);
-  }
+  for (const auto& ids : cells) odd.cells.emplace_back(ids);
   std::vector<bool> signs = {true, false, true, true};
   KxIsosurfExtractTool serial(odd);
   KxIsosurfExtractToolTBB parallel(odd);
@@ -324,13 +290,10 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
     ListTopology t;
     t.beginNodeId = 10;
     t.endNodeId = 14;
-    for (std::size_t i = 0; i < 12500; ++i) {
-      ListCell cell;
-      cell.ids = {10 + i % 4, 10 + (i + 1) % 4};
-      t.cells.push_back(cell);
-    }
+    for (std::size_t i = 0; i < 12500; ++i)
+      t.cells.emplace_back(app::Ids{10 + i % 4, 10 + (i + 1) % 4});
     const ListTopology good = t;
-    for (const auto& b : c.bad) t.cells[b.first].ids = b.second;
+    for (const auto& b : c.bad) t.cells[b.first] = ListCell(b.second);
     std::vector<bool> signs = {true, false, true, true};
     KxIsosurfExtractTool serial(t);
     KxIsosurfExtractToolTBB parallel(t);

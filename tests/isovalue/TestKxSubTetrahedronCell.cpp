@@ -53,7 +53,7 @@ TEST(KxSubTetrahedronCell, ReloadedIdsComeBackUnchanged) {
 
 TEST(KxSubTetrahedronCell, FacetsFaceInwardsAndWeightsReproduceALinearField) {
   PointGeometry g;
-  g.points = {{1, 0, 0}, {0.2, 0.1, 0}, {3, 2, 1}, {0, 0, 0}, {1.5, -1, 2}};
+  g.coords = {{1, 0, 0}, {0.2, 0.1, 0}, {3, 2, 1}, {0, 0, 0}, {1.5, -1, 2}};
   const KxSubTetrahedronCell cell(2, 1, 0, 4);  // any four ids of the geometry, positively turned
   const KbVec3d centre = cell.getCenter(g);
   const KbVec3d x0 = g.getCoord(2);

@@ -21,17 +21,21 @@ std::string dump(const T& object) {
   return os.str();
 }
 
+/// Node coordinates in a vector, node id firstId + i at coords[i].
 struct GeometryI : KiGeometryI {
   std::vector<KbVec3d> coords;
+  std::size_t firstId = 0;
   std::size_t stamp = KxTimeStamp::getTimeStamp();
-  explicit GeometryI(std::vector<KbVec3d> c = {}) : coords(std::move(c)) {}
-  KbVec3d getCoord(std::size_t id) const override { return coords.at(id); }
+  explicit GeometryI(std::vector<KbVec3d> c = {}, std::size_t first = 0)
+      : coords(std::move(c)), firstId(first) {}
+  KbVec3d getCoord(std::size_t id) const override { return coords.at(id - firstId); }
   std::size_t getTimeStamp() const override { return stamp; }
   /// Moves node id to p, with a new stamp.
   void move(std::size_t id, const KbVec3d& p) {
-    coords.at(id) = p;
-    stamp = KxTimeStamp::getTimeStamp();
+    coords.at(id - firstId) = p;
+    touch();
   }
+  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
 };
 
 /// Node (i, j) sits at (i, 2j, 0).
@@ -145,6 +149,7 @@ struct ExplicitTopology : Base {
   bool hasDeadCells() const override { return !dead.empty(); }
   bool isDead(std::size_t id) const override { return dead.count(id) != 0; }
   std::size_t getTimeStamp() const override { return stamp; }
+  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
 };
 
 using SurfaceTopology = ExplicitTopology<KiSurfaceTopologyExplicitI, SurfaceCell>;
@@ -210,6 +215,23 @@ using VolumeMesh = UnstructuredMesh<KiVolumeMeshUnstructured, KiVolumeTopologyEx
 using LineMesh = UnstructuredMesh<KiLineMeshUnstructured, KiLineTopologyExplicitI>;
 using VolumeMeshIjk = UnstructuredMesh<KiVolumeMeshUnstructuredIjk, KiVolumeTopologyExplicitIjk>;
 using LineMeshCurvilinear = UnstructuredMesh<KiLineMeshCurvilinear, KiTopologyI>;
+
+/// A strip of n triangles, cell c over nodes c, c + 1, c + 2, node i at (i, i % 2, 0); Topology is
+/// the explicit surface topology holding them (stubs::SurfaceTopology or one derived from it).
+template <typename Topology = SurfaceTopology>
+struct TriangleStrip : KiSurfaceMeshUnstructured {
+  GeometryI geometry;
+  Topology topology{{}, 0, 0};
+  explicit TriangleStrip(std::size_t numCells = 5) {
+    for (std::size_t i = 0; i < numCells; ++i)
+      topology.cells.emplace_back(std::vector<std::size_t>{i, i + 1, i + 2});
+    topology.endNode = numCells == 0 ? 0 : numCells + 2;
+    for (std::size_t i = 0; i < topology.endNode; ++i)
+      geometry.coords.emplace_back(static_cast<double>(i), static_cast<double>(i % 2), 0.0);
+  }
+  const KiGeometryI& getGeometry() const override { return geometry; }
+  const KiSurfaceTopologyExplicitI& getTopology() const override { return topology; }
+};
 
 /// Structured surface mesh; Base fixes the geometry kind.
 template <typename Base, typename Geometry>

@@ -21,6 +21,8 @@ class ListCell : public KiVolumeCell {
  public:
   ListCell(Ids nodes, std::vector<Ids> facets)
       : m_nodes(std::move(nodes)), m_facets(std::move(facets)) {}
+  /// A cell of node ids only, without facets.
+  explicit ListCell(Ids nodes) : m_nodes(std::move(nodes)) {}
 
   std::size_t getNumEdges() const override { return 0; }
   std::size_t getNumNodes() const override { return m_nodes.size(); }
@@ -94,11 +96,13 @@ class ListTopology : public KiVolumeTopologyExplicitI {
  public:
   std::vector<ListCell> cells;
   std::vector<bool> dead;
+  std::size_t beginNodeId = 0;
   std::size_t endNodeId = 0;
   std::size_t stamp = KxTimeStamp::getTimeStamp();
 
   std::size_t getNumCells() const override { return cells.size(); }
   const KiVolumeCell* getCell(std::size_t id) const override { return &cells[id]; }
+  std::size_t getBeginNodeId() const override { return beginNodeId; }
   std::size_t getEndNodeId() const override { return endNodeId; }
   std::size_t getTimeStamp() const override { return stamp; }
   bool hasDeadCells() const override { return !dead.empty(); }

@@ -44,6 +44,63 @@ struct HexaTopologyIjk : stubs::IjkTopologyOf<KiHexahedronTopologyExplicitIjk> {
   std::size_t getEndNodeId() const override { return node(ni, nj, nk) + 1; }
 };
 
+/// Lattice offsets of the eight corners of a hexahedron, in the hexahedron kernel's order.
+constexpr std::size_t kHexCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+/// Node position of (i, j, k).
+using Position = std::function<KbVec3d(std::size_t, std::size_t, std::size_t)>;
+
+/// Lattice node ids of a block: node (i, j, k) is i + (ni + 1)(j + (nj + 1) k) + offset.
+struct Lattice {
+  std::size_t ni, nj, nk, offset = 0;
+  std::size_t node(std::size_t i, std::size_t j, std::size_t k) const {
+    return offset + i + (ni + 1) * (j + (nj + 1) * k);
+  }
+  std::size_t numNodes() const { return offset + (ni + 1) * (nj + 1) * (nk + 1); }
+  std::vector<std::size_t> hexNodes(std::size_t i, std::size_t j, std::size_t k) const {
+    std::vector<std::size_t> ids;
+    for (const auto& c : kHexCorner) ids.push_back(node(i + c[0], j + c[1], k + c[2]));
+    return ids;
+  }
+};
+
+/// Node positions of a lattice by id, from a function of (i, j, k); counts its reads (atomically:
+/// parallel extractions ask from several threads).
+struct LatticeNodeGeometry : KiGeometryI {
+  Lattice lattice;
+  Position position;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::atomic<std::size_t> calls{0};
+  LatticeNodeGeometry(Lattice l, Position p) : lattice(l), position(std::move(p)) {}
+  KbVec3d getCoord(std::size_t id) const override {
+    ++calls;
+    const std::size_t local = id - lattice.offset, si = lattice.ni + 1, sj = lattice.nj + 1;
+    return position(local % si, (local / si) % sj, local / (si * sj));
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// Hexahedron corners per cell from a function of the cell and the corner, by default the node
+/// positions of a function of (i, j, k); counts the cells read (atomically).
+struct CornerGeometry : KiGeometryHexahedronIjk {
+  std::function<KbVec3d(std::size_t, std::size_t, std::size_t, std::size_t)> corner;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::atomic<std::size_t> calls{0};
+  explicit CornerGeometry(const Position& p)
+      : corner([p](std::size_t i, std::size_t j, std::size_t k, std::size_t c) {
+          return p(i + kHexCorner[c][0], j + kHexCorner[c][1], k + kHexCorner[c][2]);
+        }) {}
+  void getCellCoords(std::size_t i, std::size_t j, std::size_t k, KbVec3d& c0, KbVec3d& c1,
+                     KbVec3d& c2, KbVec3d& c3, KbVec3d& c4, KbVec3d& c5, KbVec3d& c6,
+                     KbVec3d& c7) const override {
+    ++calls;
+    KbVec3d* out[8] = {&c0, &c1, &c2, &c3, &c4, &c5, &c6, &c7};
+    for (std::size_t c = 0; c < 8; ++c) *out[c] = corner(i, j, k, c);
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
 /// Curvilinear volume geometry given by a function of (i, j, k); counts its coordinate calls.
 struct GeometryIjk : KiGeometryIjk {
   std::function<KbVec3d(std::size_t, std::size_t, std::size_t)> f;
@@ -97,6 +154,19 @@ struct GeometryRectilinear : KiGeometryRectilinear {
   double getZ(std::size_t k) const override { return -static_cast<double>(k); }
   KbVec3d getMin() const override { return KbVec3d(0, 10, -9); }
   KbVec3d getMax() const override { return KbVec3d(9, 19, 0); }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// Rectilinear volume geometry of unit steps from an origin: x = origin.x + i, y = origin.y + j,
+/// z = origin.z + k; it keeps the interface's getMin and getMax.
+struct UnitAxes : KiGeometryRectilinear {
+  KbVec3d origin{0, 0, 0};
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  UnitAxes() = default;
+  explicit UnitAxes(const KbVec3d& o) : origin(o) {}
+  double getX(std::size_t i) const override { return origin.x + static_cast<double>(i); }
+  double getY(std::size_t j) const override { return origin.y + static_cast<double>(j); }
+  double getZ(std::size_t k) const override { return origin.z + static_cast<double>(k); }
   std::size_t getTimeStamp() const override { return stamp; }
 };
 

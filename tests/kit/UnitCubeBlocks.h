@@ -1,28 +1,16 @@
 // The unit cube as block meshes addressed by (i, j, k): regular, curvilinear, hexahedron-ijk and
-// vertex-hexahedron forms of the same N^3 cells.
+// vertex-hexahedron forms of the same N^3 cells, and a filter keeping or refusing a ball of cells.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 
+#include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace app {
-
-/// N x N x N cells, none dead; the stamp changes with touch().
-class BlockTopology : public KiTopologyIjk {
- public:
-  explicit BlockTopology(std::size_t n) : m_n(n) {}
-  std::size_t getNumCellsI() const override { return m_n; }
-  std::size_t getNumCellsJ() const override { return m_n; }
-  std::size_t getNumCellsK() const override { return m_n; }
-  std::size_t getTimeStamp() const override { return m_stamp; }
-
- protected:
-  std::size_t m_n;
-  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-};
 
 /// The unit cube as a regular grid.
 class RegularCube : public KiVolumeMeshRegular {
@@ -32,14 +20,8 @@ class RegularCube : public KiVolumeMeshRegular {
   const KiGeometryRegular& getGeometry() const override { return m_geometry; }
 
  private:
-  struct Box : KiGeometryRegular {
-    KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
-    KbVec3d getMax() const override { return KbVec3d(1, 1, 1); }
-    std::size_t getTimeStamp() const override { return m_stamp; }
-    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-  };
-  BlockTopology m_topology;
-  Box m_geometry;
+  TopologyIjk m_topology;
+  RegularGeometry m_geometry;
 };
 
 /// The unit cube as a curvilinear grid: node (i, j, k) at (i, j, k) / N, gently bent (see bend)
@@ -65,7 +47,7 @@ class CurvilinearCube : public KiVolumeMeshCurvilinear {
     bool bent;
     std::size_t m_stamp = KxTimeStamp::getTimeStamp();
   };
-  BlockTopology m_topology;
+  TopologyIjk m_topology;
   Lattice m_geometry;
 };
 
@@ -77,24 +59,7 @@ class HexahedronIjkCube : public KiVolumeMeshHexahedronIjk {
   const KiGeometryI& getGeometry() const override { return m_geometry; }
 
  private:
-  struct Hexahedra : KiHexahedronTopologyExplicitIjk {
-    explicit Hexahedra(std::size_t n) : m_n(n) {}
-    std::size_t getNumCellsI() const override { return m_n; }
-    std::size_t getNumCellsJ() const override { return m_n; }
-    std::size_t getNumCellsK() const override { return m_n; }
-    std::size_t getTimeStamp() const override { return m_stamp; }
-    std::size_t getEndNodeId() const override { return (m_n + 1) * (m_n + 1) * (m_n + 1); }
-    void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0,
-                        std::size_t& n1, std::size_t& n2, std::size_t& n3, std::size_t& n4,
-                        std::size_t& n5, std::size_t& n6, std::size_t& n7) const override {
-      std::size_t h[8];
-      hexNodes(m_n, i, j, k, h);
-      n0 = h[0], n1 = h[1], n2 = h[2], n3 = h[3], n4 = h[4], n5 = h[5], n6 = h[6], n7 = h[7];
-    }
-    std::size_t m_n;
-    std::size_t m_stamp = KxTimeStamp::getTimeStamp();
-  };
-  Hexahedra m_topology;
+  HexahedronTopologyIjk m_topology;
   Geometry m_geometry;
 };
 
@@ -131,8 +96,29 @@ class VertexCube : public KiVolumeMeshVertexHexahedronIjk {
     Move move;
     std::size_t m_stamp = KxTimeStamp::getTimeStamp();
   };
-  BlockTopology m_topology;
+  TopologyIjk m_topology;
   Corners m_geometry;
+};
+
+/// Over the N^3 cells of the unit cube, refuses the cells whose centre lies within radius of the
+/// cube's centre, or with keepInside keeps only those.
+class BallCellFilterIjk : public KiCellFilterIjk {
+ public:
+  BallCellFilterIjk(std::size_t n, double radius, bool keepInside = false)
+      : m_h(1.0 / static_cast<double>(n)), m_radius(radius), m_keepInside(keepInside) {}
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    const double x = (static_cast<double>(i) + 0.5) * m_h - 0.5;
+    const double y = (static_cast<double>(j) + 0.5) * m_h - 0.5;
+    const double z = (static_cast<double>(k) + 0.5) * m_h - 0.5;
+    return (std::sqrt(x * x + y * y + z * z) > m_radius) != m_keepInside;
+  }
+  std::size_t getTimeStamp() const override { return m_stamp; }
+
+ private:
+  double m_h;
+  double m_radius;
+  bool m_keepInside;
+  std::size_t m_stamp = KxTimeStamp::getTimeStamp();
 };
 
 }  // namespace app

@@ -126,21 +126,14 @@ e->setExtractorCallback(nullptr);
 }
 
 TEST(KxTessellatedSurfaceExtract, DeadCellsAndBadInput) {
-  class DeadTopology : public tess_test::SurfaceTopology {
-   public:
-    bool hasDeadCells() const override { return true; }
-    bool isDead(std::size_t id) const override { return id == 1; }
-    std::size_t getEndNodeId() const override { return 6; }
-  };
-  class Mesh : public KiSurfaceMeshUnstructured {
-   public:
-    const KiGeometryI& getGeometry() const override { return geometry; }
-    const KiSurfaceTopologyExplicitI& getTopology() const override { return topology; }
-    tess_test::Geometry geometry{std::vector<Vec>(6)};
-    DeadTopology topology;
-  } mesh;
-  mesh.topology.m_cells = {tess_test::SurfaceCell({0, 1, 2}), tess_test::SurfaceCell({2, 1, 3}),
-                           tess_test::SurfaceCell({3, 4, 5})};
+  // Cell 1 dead; the node ids end at 6 whatever the cells name.
+  stubs::ExplicitTopology<KiSurfaceTopologyExplicitI, tess_test::SurfaceCell> topology(
+      {tess_test::SurfaceCell({0, 1, 2}), tess_test::SurfaceCell({2, 1, 3}),
+       tess_test::SurfaceCell({3, 4, 5})},
+      0, 6);
+  topology.dead = {1};
+  const tess_test::Geometry geometry{std::vector<Vec>(6)};
+  const stubs::SurfaceMesh mesh(geometry, topology);
   std::unique_ptr<KiTessellatedSurfaceExtract> e(KiTessellatedSurfaceExtract::getNewInstance(mesh));
   std::unique_ptr<KiTessellator> basic(KiTessellator::getNewTessellatorBasic());
   const KiSurfaceMeshUnstructured& r = e->extractTessellatedSurface(*basic);
@@ -150,8 +143,8 @@ TEST(KxTessellatedSurfaceExtract, DeadCellsAndBadInput) {
   EXPECT_EQ(r.getTopology().getTimeStamp(), stamp);
 
   // A node id past the topology's range: refused before anything changes.
-  mesh.topology.m_cells[2].m_ids[1] = 40;
-  mesh.topology.m_stamp = KxTimeStamp::getTimeStamp();
+  topology.cells[2].m_ids[1] = 40;
+  topology.touch();
   try {
     e->extractTessellatedSurface(*basic);
     FAIL() << "expected std::out_of_range";
@@ -163,8 +156,8 @@ TEST(KxTessellatedSurfaceExtract, DeadCellsAndBadInput) {
   EXPECT_EQ(r.getTopology().getNumCells(), 2u);
 
   // Empty mesh: empty result.
-  mesh.topology.m_cells.clear();
-  mesh.topology.m_stamp = KxTimeStamp::getTimeStamp();
+  topology.cells.clear();
+  topology.touch();
   EXPECT_EQ(e->extractTessellatedSurface(*basic).getTopology().getNumCells(), 0u);
   EXPECT_EQ(e->getExtract().getGeometry().getTimeStamp(), r.getGeometry().getTimeStamp());
 }
@@ -260,6 +253,7 @@ TEST(KxTessellatedSurfaceExtract, CurvedCellsFollowTheirShape) {
 }
 
 TEST(KxTessellatedLineExtract, LinesOfCurvedAndStraightCells) {
+  // Line cells of two kinds (a curved and a straight one) behind pointers, so that one may be null.
   class LineTopology : public KiLineTopologyExplicitI {
    public:
     std::size_t getNumCells() const override { return cells.size(); }
@@ -268,19 +262,13 @@ TEST(KxTessellatedLineExtract, LinesOfCurvedAndStraightCells) {
     std::size_t getTimeStamp() const override { return 7; }
     std::vector<std::unique_ptr<KiLineCell>> cells;
   };
-  class Mesh : public KiLineMeshUnstructured {
-   public:
-    const KiGeometryI& getGeometry() const override { return geometry; }
-    const KiLineTopologyExplicitI& getTopology() const override { return topology; }
-    tess_test::Geometry geometry{
-        {Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), Vec(3, 0, 0), Vec(4, 0, 0)}};
-    LineTopology topology;
-  } mesh;
+  const tess_test::Geometry geometry{
+      {Vec(0, 0, 0), Vec(2, 0, 0), Vec(1, 1, 0), Vec(3, 0, 0), Vec(4, 0, 0)}};
+  LineTopology topology;
+  const stubs::LineMesh mesh(geometry, topology);
   // A parabola arc y = x (2 - x) from (0,0) to (2,0), and a straight segment.
-  mesh.topology.cells.push_back(
-      std::make_unique<curved::Line3Cell>(std::vector<std::size_t>{0, 1, 2}));
-  mesh.topology.cells.push_back(
-      std::make_unique<tess_test::LineCell>(std::vector<std::size_t>{3, 4}));
+  topology.cells.push_back(std::make_unique<curved::Line3Cell>(std::vector<std::size_t>{0, 1, 2}));
+  topology.cells.push_back(std::make_unique<tess_test::LineCell>(std::vector<std::size_t>{3, 4}));
   std::unique_ptr<KiTessellatedLineExtract> e(KiTessellatedLineExtract::getNewInstance(mesh));
   std::unique_ptr<KiTessellator> basic(KiTessellator::getNewTessellatorBasic());
   EXPECT_EQ(e->extractTessellatedLine(*basic).getTopology().getNumCells(), 2u);
@@ -299,7 +287,7 @@ TEST(KxTessellatedLineExtract, LinesOfCurvedAndStraightCells) {
     EXPECT_EQ(r.getTopology().getCell(c)->getNodeIndex(1),
               r.getTopology().getCell(c + 1)->getNodeIndex(0));
   }
-  mesh.topology.cells.push_back(nullptr);
+  topology.cells.push_back(nullptr);
   std::unique_ptr<KiTessellatedLineExtract> bad(KiTessellatedLineExtract::getNewInstance(mesh));
   EXPECT_THROW(bad->extractTessellatedLine(*basic), std::logic_error);
 }

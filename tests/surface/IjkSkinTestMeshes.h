@@ -18,12 +18,11 @@ namespace ijkskin {
 using Ijk = std::array<std::size_t, 3>;
 using Point = std::array<double, 3>;
 using Face = std::vector<Point>;
-using Position = std::function<KbVec3d(std::size_t, std::size_t, std::size_t)>;
+using Position = sstubs::Position;
 using Accept = std::function<bool(std::size_t, std::size_t, std::size_t)>;
 
 // Corner c of a hexahedron at these lattice offsets.
-constexpr std::size_t kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                       {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+static constexpr const auto& kCorner = sstubs::kHexCorner;
 
 inline KbVec3d identity(std::size_t i, std::size_t j, std::size_t k) {
   return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
@@ -56,34 +55,8 @@ inline std::vector<std::vector<std::size_t>> polygons(const KiSurfaceMeshUnstruc
   return out;
 }
 
-// Lattice node ids of a block: node (i, j, k) is i + (ni + 1)(j + (nj + 1) k) + offset.
-struct Lattice {
-  std::size_t ni, nj, nk, offset = 0;
-  std::size_t node(std::size_t i, std::size_t j, std::size_t k) const {
-    return offset + i + (ni + 1) * (j + (nj + 1) * k);
-  }
-  std::size_t numNodes() const { return offset + (ni + 1) * (nj + 1) * (nk + 1); }
-  std::vector<std::size_t> hexNodes(std::size_t i, std::size_t j, std::size_t k) const {
-    std::vector<std::size_t> ids;
-    for (const auto& c : kCorner) ids.push_back(node(i + c[0], j + c[1], k + c[2]));
-    return ids;
-  }
-};
-
-// Node positions of a lattice by id; counts its reads.
-struct LatticeGeometry : KiGeometryI {
-  Lattice lattice;
-  Position position;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  mutable std::size_t calls = 0;
-  LatticeGeometry(Lattice l, Position p) : lattice(l), position(std::move(p)) {}
-  KbVec3d getCoord(std::size_t id) const override {
-    ++calls;
-    const std::size_t local = id - lattice.offset, si = lattice.ni + 1, sj = lattice.nj + 1;
-    return position(local % si, (local / si) % sj, local / (si * sj));
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using Lattice = sstubs::Lattice;
+using LatticeGeometry = sstubs::LatticeNodeGeometry;
 
 // A hexahedron over these node ids, with the iso-parametric corners the facet map reads.
 inline app::ListCell isoHex(std::vector<std::size_t> ids) {
@@ -126,24 +99,7 @@ struct ListTopologyIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
   std::size_t getEndNodeId() const override { return endNode; }
 };
 
-// Corner coordinates per cell from a corner function; counts the cells read.
-struct VertexGeometry : KiGeometryHexahedronIjk {
-  std::function<KbVec3d(std::size_t, std::size_t, std::size_t, std::size_t)> corner;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  mutable std::size_t calls = 0;
-  explicit VertexGeometry(const Position& p)
-      : corner([p](std::size_t i, std::size_t j, std::size_t k, std::size_t c) {
-          return p(i + kCorner[c][0], j + kCorner[c][1], k + kCorner[c][2]);
-        }) {}
-  void getCellCoords(std::size_t i, std::size_t j, std::size_t k, KbVec3d& c0, KbVec3d& c1,
-                     KbVec3d& c2, KbVec3d& c3, KbVec3d& c4, KbVec3d& c5, KbVec3d& c6,
-                     KbVec3d& c7) const override {
-    ++calls;
-    KbVec3d* out[8] = {&c0, &c1, &c2, &c3, &c4, &c5, &c6, &c7};
-    for (std::size_t c = 0; c < 8; ++c) *out[c] = corner(i, j, k, c);
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
+using VertexGeometry = sstubs::CornerGeometry;
 
 using VertexMesh = sstubs::MeshIjk<KiVolumeMeshVertexHexahedronIjk, KiGeometryHexahedronIjk>;
 

@@ -16,14 +16,6 @@ namespace {
 
 using namespace ijkskin;
 
-struct Rectilinear : KiGeometryRectilinear {
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  double getX(std::size_t i) const override { return static_cast<double>(i); }
-  double getY(std::size_t j) const override { return static_cast<double>(j); }
-  double getZ(std::size_t k) const override { return static_cast<double>(k); }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
-
 TEST(IjkSkins, EverySkinHasTheFacesOfTheUnstructuredSkin) {
   const Position bent = [](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(i + 0.5 * j * j, j + 0.25 * k, k - 0.125 * i * j);
@@ -56,7 +48,7 @@ TEST(IjkSkins, EverySkinHasTheFacesOfTheUnstructuredSkin) {
     topology.dead = dead;
     topology.deadFlag = !dead.empty();
     const stubs::GeometryRegular box(KbVec3d(0, 0, 0), identity(ni, nj, nk));
-    const Rectilinear axes;
+    const sstubs::UnitAxes axes;
     const sstubs::GeometryIjk curved(bent);
     const sstubs::VolumeMeshRegular regular(box, topology);
     const sstubs::VolumeMeshRectilinear rectilinear(axes, topology);

@@ -34,13 +34,7 @@ KbVec3d identity(std::size_t i, std::size_t j, std::size_t k) {
 struct Volume {
   stubs::TopologyIjk topology;
   stubs::GeometryRegular regular;
-  struct Rect : KiGeometryRectilinear {
-    std::size_t stamp = KxTimeStamp::getTimeStamp();
-    double getX(std::size_t i) const override { return double(i); }
-    double getY(std::size_t j) const override { return double(j); }
-    double getZ(std::size_t k) const override { return double(k); }
-    std::size_t getTimeStamp() const override { return stamp; }
-  } rectilinear;
+  sstubs::UnitAxes rectilinear;
   sstubs::GeometryIjk curvilinear{identity};
   sstubs::VolumeMeshRegular regularMesh{regular, topology};
   sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, topology};

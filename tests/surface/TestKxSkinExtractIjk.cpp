@@ -24,13 +24,7 @@ using C = app::RecordingCallback::Call;
 struct Structured {
   stubs::TopologyIjk topology;
   stubs::GeometryRegular regular;
-  struct Rect : KiGeometryRectilinear {
-    std::size_t stamp = KxTimeStamp::getTimeStamp();
-    double getX(std::size_t i) const override { return static_cast<double>(i); }
-    double getY(std::size_t j) const override { return static_cast<double>(j); }
-    double getZ(std::size_t k) const override { return static_cast<double>(k); }
-    std::size_t getTimeStamp() const override { return stamp; }
-  } rectilinear;
+  sstubs::UnitAxes rectilinear;
   sstubs::GeometryIjk curvilinear{identity};
   sstubs::VolumeMeshRegular regularMesh{regular, topology};
   sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, topology};

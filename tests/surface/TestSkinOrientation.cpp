@@ -238,15 +238,6 @@ TEST(SkinOrientation, IjkSkinsOfEveryMeshKindFaceIntoTheirCells) {
   const Position position = [&](std::size_t i, std::size_t j, std::size_t k) {
     return identity(i, j, k) + origin;
   };
-  struct Axes : KiGeometryRectilinear {
-    KbVec3d origin;
-    std::size_t stamp = KxTimeStamp::getTimeStamp();
-    explicit Axes(KbVec3d o) : origin(o) {}
-    double getX(std::size_t i) const override { return origin.x + static_cast<double>(i); }
-    double getY(std::size_t j) const override { return origin.y + static_cast<double>(j); }
-    double getZ(std::size_t k) const override { return origin.z + static_cast<double>(k); }
-    std::size_t getTimeStamp() const override { return stamp; }
-  };
   struct Case {
     std::string name;
     std::set<Ijk> refused, dead;
@@ -269,7 +260,7 @@ TEST(SkinOrientation, IjkSkinsOfEveryMeshKindFaceIntoTheirCells) {
     topology.dead = c.dead;
     topology.deadFlag = !c.dead.empty();
     const stubs::GeometryRegular box(origin, position(ni, nj, nk));
-    const Axes axes(origin);
+    const sstubs::UnitAxes axes(origin);
     const sstubs::GeometryIjk curvilinearNodes(position);
     const sstubs::VolumeMeshRegular regular(box, topology);
     const sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
