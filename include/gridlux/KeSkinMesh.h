@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
 #include "gridlux/KePolygonCell.h"
 #include "gridlux/KePolygonsSetI.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
@@ -40,6 +41,11 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
                    std::size_t sourceCell);
   /// As above, moving the two polygons in.
   void addSkinFace(KePolygonCell&& face, KePolygonCell&& inputFace, std::size_t sourceCell);
+
+  /// Resizes the coordinates to n, new ones (0,0,0), with a new geometry stamp and the box
+  /// invalid, and returns their storage for the owner to fill before the mesh is read again;
+  /// distinct entries may be written from several threads at once.
+  KbVec3<double>* resizeCoordsForWrite(std::size_t n);
 
   /// The faces over input node ids, aligned with the mesh's cells.
   const KePolygonsSetI& getSkinFaces() const { return m_skinFaces; }

@@ -27,8 +27,11 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: `parallel` is honoured. With it, the walk of a filtered block (or one with dead
+///   cells) of 4096 cells or more runs in slabs on the module's threads, which call acceptCell,
+///   isDead and the coordinates at once; the outline is the serial run's. The twelve edges of an
+///   unfiltered block, and every data-set mapping, are built on the calling thread. The
+///   tessellator is ignored: the outline is untessellated.
 /// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are carried without
 ///   any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiOutlineExtractIjk : public virtual KiBaseExtractor {
@@ -37,7 +40,7 @@ class GRIDLUX_API KiOutlineExtractIjk : public virtual KiBaseExtractor {
   KiOutlineExtractIjk(const KiOutlineExtractIjk&) = default;
   KiOutlineExtractIjk& operator=(const KiOutlineExtractIjk&) { return *this; }
 
-  /// New extractors owned by the caller; the flag and the tessellator are ignored.
+  /// New extractors owned by the caller; the tessellator is ignored.
   static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
                                              KiTessellator* tessellator = nullptr);
   static KiOutlineExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,

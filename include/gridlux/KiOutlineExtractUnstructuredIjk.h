@@ -24,8 +24,10 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
 ///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell).
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: `parallel` is honoured. With it, the skin walk of a block of 4096 cells or more runs
+///   in slabs on the module's threads, which call getCell, isDead and acceptCell at once; the
+///   edge pass and data-set mappings run on the calling thread. The outline is the serial run's.
+///   The tessellator is ignored: the outline is untessellated.
 /// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
 ///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -37,7 +39,7 @@ class GRIDLUX_API KiOutlineExtractUnstructuredIjk : public virtual KiBaseExtract
     return *this;
   }
 
-  /// A new extractor owned by the caller; the flag and the tessellator are ignored.
+  /// A new extractor owned by the caller; the tessellator is ignored.
   static KiOutlineExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,
                                                          bool parallel = false,
                                                          KiTessellator* tessellator = nullptr);

@@ -31,8 +31,11 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: `parallel` is honoured. With it, a block of 4096 cells or more is walked in parts
+///   on the module's threads, which call acceptCell, isDead, the coordinates (getCoord, getX, getY,
+///   getZ or getCellCoords) at once; the skin (faces, node numbering, parents) is the serial
+///   run's. Data-set mappings run on the calling thread. The tessellator is ignored: the skin is
+///   untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
 ///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiSkinExtractIjk : public virtual KiBaseExtractor {
@@ -41,7 +44,7 @@ class GRIDLUX_API KiSkinExtractIjk : public virtual KiBaseExtractor {
   KiSkinExtractIjk(const KiSkinExtractIjk&) = default;
   KiSkinExtractIjk& operator=(const KiSkinExtractIjk&) { return *this; }
 
-  /// New extractors owned by the caller; the flag and the tessellator are ignored.
+  /// New extractors owned by the caller; the tessellator is ignored.
   static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel = false,
                                           KiTessellator* tessellator = nullptr);
   static KiSkinExtractIjk* getNewInstance(const KiVolumeMeshRectilinear& mesh,

@@ -39,9 +39,12 @@ class KiTessellator;
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
 ///   getTimeStamp); for the data sets, their get (i, j, k), getBinding, getName and
 ///   getTimeStamp (per cell), or by node id (per node).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` and the tessellator are ignored: the extraction is serial and
-///   untessellated.
+/// - Threads: `parallel` is honoured. Serially every call comes from the calling thread and
+///   getCell may return one object, refilled by every call. With `parallel`, a block of 4096 cells
+///   or more is walked in slabs on the module's threads, so getCell, isDead and acceptCell are
+///   called from several threads at once (getCell then returns an object per thread, or stored
+///   cells); node numbering and faces are the serial run's. The tessellator is ignored: the
+///   skin is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
 ///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiSkinExtractUnstructuredIjk : public virtual KiBaseExtractor {
@@ -50,13 +53,13 @@ class GRIDLUX_API KiSkinExtractUnstructuredIjk : public virtual KiBaseExtractor 
   KiSkinExtractUnstructuredIjk(const KiSkinExtractUnstructuredIjk&) = default;
   KiSkinExtractUnstructuredIjk& operator=(const KiSkinExtractUnstructuredIjk&) { return *this; }
 
-  /// A new skin extractor of an unstructured-ijk mesh, owned by the caller. The flag and the
-  /// tessellator are accepted and ignored.
+  /// A new skin extractor of an unstructured-ijk mesh, owned by the caller; the tessellator is
+  /// ignored.
   static KiSkinExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshUnstructuredIjk& mesh,
                                                       bool parallel = false,
                                                       KiTessellator* tessellator = nullptr);
-  /// A new skin extractor of a hexahedron-ijk mesh, owned by the caller. The flag and the
-  /// tessellator are accepted and ignored.
+  /// A new skin extractor of a hexahedron-ijk mesh, owned by the caller; the tessellator is
+  /// ignored.
   static KiSkinExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,
                                                       bool parallel = false,
                                                       KiTessellator* tessellator = nullptr);

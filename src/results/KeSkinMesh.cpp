@@ -7,6 +7,11 @@ KeSkinMesh* KeSkinMesh::getNewClone() const { return new KeSkinMesh(*this); }
 
 void KeSkinMesh::clearCoords() { KeXtractedGeometry::clear(); }
 
+KbVec3<double>* KeSkinMesh::resizeCoordsForWrite(std::size_t n) {
+  resizeCoords(n);
+  return m_coords.data();
+}
+
 void KeSkinMesh::clear() {
   KeXtractedSurfaceMeshI::clear();
   m_skinFaces.clear();

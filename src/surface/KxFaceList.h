@@ -22,6 +22,14 @@ class KxFaceList {
     m_sources.push_back(source);
   }
 
+  // Appends the faces of other, in its order.
+  void append(const KxFaceList& other) {
+    const std::size_t base = m_ids.size();
+    m_ids.insert(m_ids.end(), other.m_ids.begin(), other.m_ids.end());
+    for (std::size_t end : other.m_ends) m_ends.push_back(base + end);
+    m_sources.insert(m_sources.end(), other.m_sources.begin(), other.m_sources.end());
+  }
+
   std::size_t getNumFaces() const { return m_ends.size(); }
   std::size_t getNumIds() const { return m_ids.size(); }
 

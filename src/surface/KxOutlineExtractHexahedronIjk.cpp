@@ -35,12 +35,13 @@ void checkIdRange(std::size_t ni, std::size_t nj, std::size_t nk, std::size_t en
 }  // namespace
 
 KiOutlineExtractUnstructuredIjk* KiOutlineExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool, KiTessellator*) {
-  return new KxOutlineExtractHexahedronIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
+  return new KxOutlineExtractHexahedronIjk(mesh, parallel);
 }
 
-KxOutlineExtractHexahedronIjk::KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)
-    : m_mesh(mesh) {
+KxOutlineExtractHexahedronIjk::KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                                             bool parallel)
+    : m_mesh(mesh), m_parallel(parallel) {
   m_changes.watchMesh(&mesh.getTopology(),
                       &static_cast<const KiMeshUnstructured&>(mesh).getGeometry());
 }
@@ -74,7 +75,7 @@ void KxOutlineExtractHexahedronIjk::build(const KiCellFilterIjk* filter) {
   checkIdRange(ni, nj, nk, endNodeId);
 
   // The skin and both id sets belong to this call; the skin checks every node id it reads.
-  KxSkinExtractHexahedronIjk skinExtract(m_mesh);
+  KxSkinExtractHexahedronIjk skinExtract(m_mesh, m_parallel);
   const KiSurfaceMeshUnstructured& skin = skinExtract.extractSkin(filter);
   KeXtractedScalarSetIjk<int> cellIds("cellIds", KiDataSet::PER_CELL);
   cellIds.resize(ni, nj, nk);

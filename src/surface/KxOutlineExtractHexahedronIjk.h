@@ -14,11 +14,13 @@
 // result's edge hash with the face's cell: an edge met again from the same cell stays, one
 // met from another cell is out of this build, whatever the order of the faces. The skin is
 // complete, and its node ids checked, before the callback or the result change. Meshes with more
-// than 2^31 - 1 cells or node ids are refused (std::length_error).
+// than 2^31 - 1 cells or node ids are refused (std::length_error). With `parallel` the skin's walk
+// runs on the module's threads; the edge pass is serial.
 class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructuredIjk,
                                       public KxExtractor {
  public:
-  explicit KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  explicit KxOutlineExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                         bool parallel = false);
   ~KxOutlineExtractHexahedronIjk() override;
 
   const KiLineMeshUnstructured& extractOutline(const KiCellFilterIjk* cellFilter) override;
@@ -40,4 +42,5 @@ class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructure
   KeOutlineMesh m_result;
   const KiVolumeMeshHexahedronIjk& m_mesh;
   KxChangeTracker m_changes;
+  const bool m_parallel;
 };

@@ -10,33 +10,34 @@ namespace {
 
 // An outline over a geometry view made for the mesh's cell counts.
 template <typename View, typename Mesh>
-KiOutlineExtractIj* newOutline(const Mesh& mesh) {
+KiOutlineExtractIj* newOutline(const Mesh& mesh, bool parallel) {
   const KiTopologyIj& topology = mesh.getTopology();
   return new KxOutlineExtractIj(
       topology, mesh.getGeometry(),
-      std::make_unique<View>(mesh.getGeometry(), topology.getNumCellsI(), topology.getNumCellsJ()));
+      std::make_unique<View>(mesh.getGeometry(), topology.getNumCellsI(), topology.getNumCellsJ()),
+      parallel);
 }
 
 }  // namespace
 
-KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
-                                                       KiTessellator*) {
-  return newOutline<KxGeometryIFromSurfaceRegular>(mesh);
+KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh,
+                                                       bool parallel, KiTessellator*) {
+  return newOutline<KxGeometryIFromSurfaceRegular>(mesh, parallel);
 }
 
-KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool,
-                                                       KiTessellator*) {
-  return newOutline<KxGeometryIFromSurfaceRectilinear>(mesh);
+KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                                       bool parallel, KiTessellator*) {
+  return newOutline<KxGeometryIFromSurfaceRectilinear>(mesh, parallel);
 }
 
-KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool,
-                                                       KiTessellator*) {
-  return newOutline<KxGeometryIFromIj>(mesh);
+KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                                       bool parallel, KiTessellator*) {
+  return newOutline<KxGeometryIFromIj>(mesh, parallel);
 }
 
 KxOutlineExtractIj::KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
-                                       std::unique_ptr<KxGeometryIFromIj> view)
-    : KxOutlineExtractBlock(topology, watched), m_view(std::move(view)) {}
+                                       std::unique_ptr<KxGeometryIFromIj> view, bool parallel)
+    : KxOutlineExtractBlock(topology, watched, parallel), m_view(std::move(view)) {}
 
 KxOutlineExtractIj::~KxOutlineExtractIj() = default;
 
@@ -50,7 +51,9 @@ const KiLineMeshUnstructured& KxOutlineExtractIj::extractOutline(const KiCellFil
         if (filter == nullptr && !m_topology.hasDeadCells()) {
           buildRim();
         } else {
-          buildFiltered(filter);
+          walkSlabs(1, m_n[0], [&](std::size_t i0, std::size_t i1, std::vector<Segment>& out) {
+            walkFiltered(filter, i0, i1, out);
+          });
         }
       });
 }
@@ -92,34 +95,34 @@ bool KxOutlineExtractIj::isOn(const KiCellFilterIj* filter, std::size_t i, std::
   return (filter == nullptr || filter->acceptCell(i, j)) && !m_topology.isDead(i, j);
 }
 
-void KxOutlineExtractIj::emit(std::size_t ia, std::size_t ja, std::size_t ib, std::size_t jb,
-                              std::size_t ci, std::size_t cj) {
-  const std::size_t m = m_result.getNodeIds().size();
-  m_result.getWritableTopology().addCell(m, m + 1);
-  m_result.getCellIds().push_back(ci + m_n[0] * cj);
-  addNode(ia, ja);
-  addNode(ib, jb);
+void KxOutlineExtractIj::emit(std::vector<Segment>& out, std::size_t ia, std::size_t ja,
+                              std::size_t ib, std::size_t jb, std::size_t ci,
+                              std::size_t cj) const {
+  out.push_back({ci + m_n[0] * cj, ia + (m_n[0] + 1) * ja, ib + (m_n[0] + 1) * jb,
+                 m_view->getCoord(ia, ja), m_view->getCoord(ib, jb)});
 }
 
-void KxOutlineExtractIj::buildFiltered(const KiCellFilterIj* filter) {
+void KxOutlineExtractIj::walkFiltered(const KiCellFilterIj* filter, std::size_t begin,
+                                      std::size_t end, std::vector<Segment>& out) const {
   const std::size_t ni = m_n[0], nj = m_n[1];
   // Inner edges: the one below node (i, j) to (i, j + 1) between cells (i - 1, j) and (i, j),
   // the one from (i, j) to (i + 1, j) between cells (i, j - 1) and (i, j).
-  for (std::size_t i = 1; i < ni; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     for (std::size_t j = 1; j < nj; ++j) {
       const bool on = isOn(filter, i, j);
-      if (on != isOn(filter, i - 1, j)) emit(i, j, i, j + 1, on ? i : i - 1, j);
-      if (on != isOn(filter, i, j - 1)) emit(i, j, i + 1, j, i, on ? j : j - 1);
+      if (on != isOn(filter, i - 1, j)) emit(out, i, j, i, j + 1, on ? i : i - 1, j);
+      if (on != isOn(filter, i, j - 1)) emit(out, i, j, i + 1, j, i, on ? j : j - 1);
     }
   }
+  if (begin < ni) return;
   // Rows j = 0 and j = nj, with the inner edges of row 0 along J.
   for (int pass = 0; pass < 2; ++pass) {
     const std::size_t j0 = pass == 0 ? 0 : nj, row = pass == 0 ? 0 : nj - 1;
     for (std::size_t i = 1; i <= ni; ++i) {
-      if (isOn(filter, i - 1, row)) emit(i - 1, j0, i, j0, i - 1, row);
+      if (isOn(filter, i - 1, row)) emit(out, i - 1, j0, i, j0, i - 1, row);
       if (pass == 0 && i < ni) {
         const bool on = isOn(filter, i, 0);
-        if (on != isOn(filter, i - 1, 0)) emit(i, 0, i, 1, on ? i : i - 1, 0);
+        if (on != isOn(filter, i - 1, 0)) emit(out, i, 0, i, 1, on ? i : i - 1, 0);
       }
     }
   }
@@ -127,10 +130,10 @@ void KxOutlineExtractIj::buildFiltered(const KiCellFilterIj* filter) {
   for (int pass = 0; pass < 2; ++pass) {
     const std::size_t i0 = pass == 0 ? 0 : ni, col = pass == 0 ? 0 : ni - 1;
     for (std::size_t j = 1; j <= nj; ++j) {
-      if (isOn(filter, col, j - 1)) emit(i0, j - 1, i0, j, col, j - 1);
+      if (isOn(filter, col, j - 1)) emit(out, i0, j - 1, i0, j, col, j - 1);
       if (pass == 0 && j < nj) {
         const bool on = isOn(filter, 0, j);
-        if (on != isOn(filter, 0, j - 1)) emit(0, j, 1, j, 0, on ? j : j - 1);
+        if (on != isOn(filter, 0, j - 1)) emit(out, 0, j, 1, j, 0, on ? j : j - 1);
       }
     }
   }

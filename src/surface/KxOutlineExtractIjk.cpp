@@ -4,19 +4,19 @@
 #include "framework/KxDeadCellFilter.h"
 #include "structured/KxGeometryIFromIjk.h"
 
-KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh);
+KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxOutlineExtractIjk(mesh, parallel);
 }
 
-KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh);
+KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxOutlineExtractIjk(mesh, parallel);
 }
 
-KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh);
+KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxOutlineExtractIjk(mesh, parallel);
 }
 
 KxOutlineExtractIjk::~KxOutlineExtractIjk() = default;
@@ -37,7 +37,9 @@ const KiLineMeshUnstructured& KxOutlineExtractIjk::extractOutline(
         if (filter == nullptr) {
           buildBlock();
         } else {
-          buildFiltered(*filter);
+          walkSlabs(0, m_n[0], [&](std::size_t i0, std::size_t i1, std::vector<Segment>& out) {
+            walkFiltered(*filter, i0, i1, out);
+          });
         }
       });
 }
@@ -89,12 +91,17 @@ void KxOutlineExtractIjk::buildBlock() {
   }
 }
 
-void KxOutlineExtractIjk::buildFiltered(const KiCellFilterIjk& filter) {
+void KxOutlineExtractIjk::walkFiltered(const KiCellFilterIjk& filter, std::size_t i0,
+                                       std::size_t i1, std::vector<Segment>& out) const {
   enum State { OUTSIDE, REFUSED, ACCEPTED };
   // Facet directions (-i, -j, -k, +i, +j, +k): direction d runs along axis d % 3.
   const std::size_t* n = m_n.data();
+  const KiGeometryIjk& lattice = m_lattice.get();
+  const auto nodeId = [&](const std::size_t(&p)[3]) {
+    return p[0] + (n[0] + 1) * (p[1] + (n[1] + 1) * p[2]);
+  };
   std::size_t c[3];
-  for (c[0] = 0; c[0] < n[0]; ++c[0]) {
+  for (c[0] = i0; c[0] < i1; ++c[0]) {
     for (c[1] = 0; c[1] < n[1]; ++c[1]) {
       for (c[2] = 0; c[2] < n[2]; ++c[2]) {
         if (!filter.acceptCell(c[0], c[1], c[2])) continue;
@@ -124,11 +131,8 @@ void KxOutlineExtractIjk::buildFiltered(const KiCellFilterIjk& filter) {
             if (g >= 3) ++a[ag];
             std::size_t b[3] = {a[0], a[1], a[2]};
             ++b[3 - ae - ag];
-            const std::size_t m = m_result.getNodeIds().size();
-            m_result.getWritableTopology().addCell(m, m + 1);
-            m_result.getCellIds().push_back(c[0] + n[0] * (c[1] + n[1] * c[2]));
-            addNode(a);
-            addNode(b);
+            out.push_back({c[0] + n[0] * (c[1] + n[1] * c[2]), nodeId(a), nodeId(b),
+                           lattice.getCoord(a[0], a[1], a[2]), lattice.getCoord(b[0], b[1], b[2])});
           }
         }
       }

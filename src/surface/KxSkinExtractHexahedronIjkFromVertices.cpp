@@ -5,6 +5,9 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "surface/KxBatchRun.h"
 
 namespace {
 
@@ -30,15 +33,15 @@ void facetPoints(const KxHexahedronIjkCell& cell, std::size_t f, KxCoord3<double
 }  // namespace
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshVertexHexahedronIjk& mesh,
-                                                   bool, KiTessellator*) {
-  return new KxSkinExtractHexahedronIjkFromVertices(mesh);
+                                                   bool parallel, KiTessellator*) {
+  return new KxSkinExtractHexahedronIjkFromVertices(mesh, parallel);
 }
 
 KxSkinExtractHexahedronIjkFromVertices::KxSkinExtractHexahedronIjkFromVertices(
-    const KiVolumeMeshVertexHexahedronIjk& mesh)
+    const KiVolumeMeshVertexHexahedronIjk& mesh, bool parallel)
     : KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>(
           std::make_unique<KeSurfaceMeshUnstructuredFromVertices>(), &mesh.getTopology(),
-          &mesh.getGeometry()),
+          &mesh.getGeometry(), parallel),
       m_cells(mesh) {
   // Any change rebuilds: the corners come with the cells.
   m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
@@ -97,6 +100,10 @@ void KxSkinExtractHexahedronIjkFromVertices::buildSkin(const KiCellFilterIjk* fi
       static_cast<std::size_t>(6.0 * std::pow(static_cast<double>(ni) * nj * nk, 2.0 / 3.0));
   m_result->reserveCoords(4 * r);
   m_result->reserveCells(r);
+  if (m_parallel && ni * nj * nk >= kMinParallelCells && !KxParallel::isSerial()) {
+    buildSkinInSlabs(filter);
+    return;
+  }
   const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
     return filter == nullptr || filter->acceptCell(i, j, k);
   };
@@ -129,4 +136,91 @@ void KxSkinExtractHexahedronIjkFromVertices::buildSkin(const KiCellFilterIjk* fi
     }
   }
   if (filter == nullptr) m_cells.clearRing();
+}
+
+void KxSkinExtractHexahedronIjkFromVertices::buildSkinInSlabs(const KiCellFilterIjk* filter) {
+  const std::size_t n[3] = {m_cells.getNumCellsI(), m_cells.getNumCellsJ(), m_cells.getNumCellsK()};
+  // The serial walk's loop order (outer, middle, inner axis): Ijk when ni is largest, else Kji
+  // when nk >= nj, else Jki.
+  int axes[3] = {1, 2, 0};
+  if (n[0] >= n[1] && n[0] >= n[2]) {
+    axes[0] = 0, axes[1] = 1, axes[2] = 2;
+  } else if (n[2] >= n[1]) {
+    axes[0] = 2, axes[1] = 1, axes[2] = 0;
+  }
+  std::size_t stride[3];
+  stride[axes[2]] = 1;
+  stride[axes[1]] = n[axes[2]];
+  stride[axes[0]] = n[axes[2]] * n[axes[1]];
+  const std::size_t ringSize = 2 * stride[axes[0]];
+  const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
+    return filter == nullptr || filter->acceptCell(i, j, k);
+  };
+  // Per slab: four corners and the parent cell of every face.
+  struct Faces {
+    std::vector<KxCoord3<double>> points;
+    std::vector<std::size_t> parents;
+  };
+  const std::vector<std::size_t> ends = kxSplitRange(n[axes[0]], kBatchesPerWalk);
+  std::vector<Faces> slabs(ends.size());
+  kxRunBatches(ends.size(), true, [&](std::size_t s) {
+    Faces& out = slabs[s];
+    std::vector<KxHexahedronIjkCell> ring(ringSize);
+    std::vector<char> valid(ringSize, 0);
+    const auto slot = [&](std::size_t r, std::size_t i, std::size_t j,
+                          std::size_t k) -> const KxHexahedronIjkCell& {
+      const std::size_t at = r % ringSize;
+      if (!valid[at]) {
+        m_cells.fillCell(i, j, k, ring[at]);
+        valid[at] = 1;
+      }
+      return ring[at];
+    };
+    const auto add = [&](const KxCoord3<double>(&p)[4], std::size_t parent) {
+      out.points.insert(out.points.end(), p, p + 4);
+      out.parents.push_back(parent);
+    };
+    KxCoord3<double> a[4], b[4];
+    std::size_t r = 0;
+    std::size_t c[3];
+    for (c[axes[0]] = s == 0 ? 0 : ends[s - 1]; c[axes[0]] < ends[s]; ++c[axes[0]]) {
+      for (c[axes[1]] = 0; c[axes[1]] < n[axes[1]]; ++c[axes[1]]) {
+        for (c[axes[2]] = 0; c[axes[2]] < n[axes[2]]; ++c[axes[2]], ++r) {
+          const std::size_t i = c[0], j = c[1], k = c[2];
+          if (accepted(i, j, k)) {
+            const KxHexahedronIjkCell& cell = slot(r, i, j, k);
+            requireNoNaN(cell, i, j, k);
+            const std::size_t id = i + j * n[0] + k * n[0] * n[1];
+            for (std::size_t f = 0; f < 6; ++f) {
+              facetPoints(cell, f, a);
+              const int* d = kFacetOffset[f];
+              const bool outside = (d[0] < 0 && i == 0) || (d[1] < 0 && j == 0) ||
+                                   (d[2] < 0 && k == 0) || i + d[0] >= n[0] || j + d[1] >= n[1] ||
+                                   k + d[2] >= n[2];
+              if (outside || !accepted(i + d[0], j + d[1], k + d[2])) {
+                add(a, id);
+                continue;
+              }
+              if (d[0] + d[1] + d[2] < 0) continue;
+              const std::size_t i2 = i + d[0], j2 = j + d[1], k2 = k + d[2];
+              const std::size_t across = d[0] > 0 ? stride[0] : d[1] > 0 ? stride[1] : stride[2];
+              const KxHexahedronIjkCell& other = slot(r + across, i2, j2, k2);
+              requireNoNaN(other, i2, j2, k2);
+              facetPoints(other, kOpposite[f], b);
+              if (a[0] == b[0] && a[1] == b[3] && a[2] == b[2] && a[3] == b[1]) continue;
+              add(a, id);
+              add(b, i2 + j2 * n[0] + k2 * n[0] * n[1]);
+            }
+          }
+          valid[r % ringSize] = 0;
+        }
+      }
+    }
+  });
+  for (const Faces& slab : slabs) {
+    for (std::size_t f = 0; f < slab.parents.size(); ++f) {
+      const KxCoord3<double>* p = slab.points.data() + 4 * f;
+      m_result->addFace(p, p + 4, slab.parents[f]);
+    }
+  }
 }

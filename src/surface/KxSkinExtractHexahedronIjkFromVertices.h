@@ -15,12 +15,15 @@
 // cells are walked through a two-slab cache so each cell's corners are read once per
 // extraction. Any change of topology, geometry or filter rebuilds everything. A NaN corner makes
 // extractSkin throw std::invalid_argument naming the cell, the skin left empty, the callback pair
-// closed and the record forgotten. Only PER_CELL ijk data sets are carried.
+// closed and the record forgotten. Only PER_CELL ijk data sets are carried. With `parallel`, a
+// large block is walked in slabs on the module's threads (the cell layer after each slab is then
+// read twice) and gives the serial skin.
 class KxSkinExtractHexahedronIjkFromVertices
     : public KxSkinExtractUnstructuredIjkBase<KxCoord3<double>>,
       public virtual KiSkinExtractIjk {
  public:
-  explicit KxSkinExtractHexahedronIjkFromVertices(const KiVolumeMeshVertexHexahedronIjk& mesh);
+  explicit KxSkinExtractHexahedronIjkFromVertices(const KiVolumeMeshVertexHexahedronIjk& mesh,
+                                                  bool parallel = false);
   ~KxSkinExtractHexahedronIjkFromVertices() override;
 
   const KiSurfaceMeshUnstructured& extractSkin(const KiCellFilterIjk* cellFilter) override;
@@ -36,6 +39,9 @@ class KxSkinExtractHexahedronIjkFromVertices
  protected:
   void updateSkin(const KiCellFilterIjk* filter) override;
   void buildSkin(const KiCellFilterIjk* filter) override;
+  // The walk split into slabs of its outer loop on the module's threads, each with a two-slab
+  // cache of its own, the faces then added in walk order.
+  void buildSkinInSlabs(const KiCellFilterIjk* filter);
   const KiTopologyIjk& getInputTopology() const override { return m_cells.getTopology(); }
 
  private:

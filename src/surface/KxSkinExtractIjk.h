@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "framework/KxChangeTracker.h"
 #include "framework/KxExtractor.h"
@@ -17,11 +18,14 @@
 // k = nk; otherwise one walk emits every face between an accepted cell and a refused one or the
 // outside. A change of the geometry alone recomputes the
 // coordinates of the same faces. A block with an extent of 0 has an empty skin and reads nothing.
+// With `parallel`, the block sides are split into rows and the filtered walk into slabs of I,
+// run on the module's threads and joined in walk order: the same skin as a serial run.
 class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
  public:
   // mesh (regular, rectilinear or curvilinear) is borrowed.
   template <typename Mesh>
-  explicit KxSkinExtractIjk(const Mesh& mesh) : m_topology(mesh.getTopology()), m_lattice(mesh) {
+  explicit KxSkinExtractIjk(const Mesh& mesh, bool parallel = false)
+      : m_topology(mesh.getTopology()), m_lattice(mesh), m_parallel(parallel) {
     m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
   }
   ~KxSkinExtractIjk() override;
@@ -35,15 +39,34 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
+  // A face of the filtered walk: its lowest lattice node, the axis it is normal to, and whether
+  // its cell lies above it (at the same (i, j, k)) rather than below.
+  struct Face {
+    std::size_t i, j, k;
+    int axis;
+    bool above;
+  };
+  // Polygons of a parallel build, by face index, moved into the skin in order afterwards.
+  struct Slots {
+    std::vector<KePolygonCell> faces, inputs;
+    std::vector<std::size_t> parents;
+  };
+
   // Change detection and rebuild; filter null: the six block sides.
   void build(const KiCellFilterIjk* filter);
-  void buildBlockSkin();
-  void buildFilteredSkin(const KiCellFilterIjk& filter);
-  // Emits one face over the lattice nodes c[0..3] (i, j, k each), listed with their normal
-  // towards the lower index, with parent cell (pi, pj, pk); ownerAbove: the parent lies on the
-  // higher side, and the face is turned so that its normal points into the parent.
-  void emit(const std::size_t (&c)[4][3], std::size_t pi, std::size_t pj, std::size_t pk,
-            bool ownerAbove);
+  void buildBlockSkin(bool parallel);
+  void buildFilteredSkin(const KiCellFilterIjk& filter, bool parallel);
+  // Faces of the main walk for cells i in [i0, i1), or with i0 == ni the upper sides' faces.
+  void walk(const KiCellFilterIjk& filter, std::size_t i0, std::size_t i1,
+            std::vector<Face>& out) const;
+  // Writes face q: coordinates 4q to 4q + 3 at coords, turned so that the normal points into
+  // the parent, and on a topology change its polygons (into slots when given, else appended).
+  void putFace(std::size_t q, const Face& f, KbVec3<double>* coords, Slots* slots);
+  void putPolygons(std::size_t q, const std::size_t (&ids)[4], std::size_t parent, Slots* slots);
+  // Sizes the coordinates (and the slots of a parallel topology change) for numFaces faces.
+  KbVec3<double>* prepare(std::size_t numFaces, Slots* slots);
+  // Moves the slots' polygons into the skin in face order.
+  void commit(Slots* slots);
   template <typename R, typename T>
   const R& mapSet(const KiDataSetIjk<T>& dataSet, R* result);
 
@@ -51,6 +74,7 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   const KiTopologyIjk& m_topology;
   KxIjkCoordinates m_lattice;
   KxChangeTracker m_changes;
+  const bool m_parallel;
   // State of the build in progress.
   bool m_topologyChanged = false;
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0, m_numFaces = 0;

@@ -8,6 +8,7 @@
 
 #include "framework/KxNodeIdRange.h"
 #include "structured/KxCellNodeIdCheck.h"
+#include "surface/KxBatchRun.h"
 
 namespace {
 
@@ -41,23 +42,26 @@ std::size_t surfaceEstimate(std::size_t n) {
 }  // namespace
 
 KiSkinExtractUnstructuredIjk* KiSkinExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool /*parallel*/, KiTessellator* /*tessellator*/) {
-  return new KxSkinExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel, KiTessellator* /*tessellator*/) {
+  return new KxSkinExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiSkinExtractUnstructuredIjk* KiSkinExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool /*parallel*/, KiTessellator* /*tessellator*/) {
-  return new KxSkinExtractHexahedronIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator* /*tessellator*/) {
+  return new KxSkinExtractHexahedronIjk(mesh, parallel);
 }
 
-KxSkinExtractUnstructuredIjk::KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh)
-    : KxSkinExtractUnstructuredIjk(mesh, &mesh.getTopology(), &mesh.getGeometry()) {}
+KxSkinExtractUnstructuredIjk::KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
+                                                           bool parallel)
+    : KxSkinExtractUnstructuredIjk(mesh, &mesh.getTopology(), &mesh.getGeometry(), parallel) {}
 
 KxSkinExtractUnstructuredIjk::KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
                                                            const KiTopology* stampTopology,
-                                                           const KiGeometry* stampGeometry)
+                                                           const KiGeometry* stampGeometry,
+                                                           bool parallel)
     : KxSkinExtractUnstructuredIjkBase<std::size_t>(
-          std::make_unique<KeSurfaceMeshUnstructured<std::size_t>>(), stampTopology, stampGeometry),
+          std::make_unique<KeSurfaceMeshUnstructured<std::size_t>>(), stampTopology, stampGeometry,
+          parallel),
       m_mesh(mesh) {}
 
 KxSkinExtractUnstructuredIjk::~KxSkinExtractUnstructuredIjk() = default;
@@ -84,9 +88,25 @@ void KxSkinExtractUnstructuredIjk::updateSkin(const KiCellFilterIjk* filter) {
   });
 }
 
-void KxSkinExtractUnstructuredIjk::emitFace(const std::size_t* first, const std::size_t* last,
-                                            std::size_t source) {
-  if (first != last) m_faces.add(first, last, source);
+void KxSkinExtractUnstructuredIjk::emitFace(KxFaceList& out, const std::size_t* first,
+                                            const std::size_t* last, std::size_t source) {
+  if (first != last) out.add(first, last, source);
+}
+
+template <typename Walk>
+void KxSkinExtractUnstructuredIjk::walkSlabs(const Walk& walk) {
+  const KiTopologyIjk& t = getInputTopology();
+  const std::size_t ni = t.getNumCellsI();
+  const bool parallel = m_parallel && ni * t.getNumCellsJ() * t.getNumCellsK() >= kMinParallelCells;
+  if (!parallel) {
+    walk(std::size_t{0}, ni, m_faces);
+    return;
+  }
+  const std::vector<std::size_t> ends = kxSplitRange(ni, kBatchesPerWalk);
+  std::vector<KxFaceList> slabs(ends.size());
+  kxRunBatches(ends.size(), true,
+               [&](std::size_t b) { walk(b == 0 ? 0 : ends[b - 1], ends[b], slabs[b]); });
+  for (const KxFaceList& slab : slabs) m_faces.append(slab);
 }
 
 void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const std::size_t* last,
@@ -160,11 +180,20 @@ void KxSkinExtractUnstructuredIjk::buildSkin(const KiCellFilterIjk* filter) {
   }
   if (!haveModel) return;
 
+  walkSlabs(
+      [&](std::size_t i0, std::size_t i1, KxFaceList& out) { walkCells(filter, i0, i1, out); });
+}
+
+void KxSkinExtractUnstructuredIjk::walkCells(const KiCellFilterIjk* filter, std::size_t i0,
+                                             std::size_t i1, KxFaceList& out) const {
+  const KiVolumeTopologyExplicitIjk& t = m_mesh.getTopology();
+  const std::size_t ni = t.getNumCellsI(), nj = t.getNumCellsJ(), nk = t.getNumCellsK();
   const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
     return filter == nullptr || filter->acceptCell(i, j, k);
   };
-  std::vector<std::size_t> nodes;
-  for (std::size_t i = 0; i < ni; ++i) {
+  std::vector<std::size_t> nodes, neighbourFacet;
+  std::array<std::vector<std::size_t>, 6> facets;
+  for (std::size_t i = i0; i < i1; ++i) {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {
         if (!accepted(i, j, k)) continue;
@@ -181,37 +210,37 @@ void KxSkinExtractUnstructuredIjk::buildSkin(const KiCellFilterIjk* filter) {
         checkNodeIds(nodes.data(), nodes.data() + nodes.size(), i, j, k);
         // Copied before any neighbour is asked for: the topology may refill one cell object.
         for (std::size_t s = 0; s < nf; ++s) {
-          m_facets[s].clear();
-          cell->appendNodesIndexOfFacet(m_facetMap[s], m_facets[s]);
-          checkNodeIds(m_facets[s].data(), m_facets[s].data() + m_facets[s].size(), i, j, k);
+          facets[s].clear();
+          cell->appendNodesIndexOfFacet(m_facetMap[s], facets[s]);
+          checkNodeIds(facets[s].data(), facets[s].data() + facets[s].size(), i, j, k);
         }
         const std::size_t index = i + j * ni + k * ni * nj;
         for (std::size_t s = 0; s < nf; ++s) {
-          const std::vector<std::size_t>& p = m_facets[s];
+          const std::vector<std::size_t>& p = facets[s];
           std::size_t i2 = 0, j2 = 0, k2 = 0;
           if (!neighbourOf(kSlotOffset[s], i, j, k, ni, nj, nk, i2, j2, k2) ||
               !accepted(i2, j2, k2)) {
-            emitFace(p.data(), p.data() + p.size(), index);
+            emitFace(out, p.data(), p.data() + p.size(), index);
             continue;
           }
           const KiVolumeCell* other = t.getCell(i2, j2, k2);
           if (other == nullptr) {
             // A missing cell is refused from both sides.
-            emitFace(p.data(), p.data() + p.size(), index);
+            emitFace(out, p.data(), p.data() + p.size(), index);
             continue;
           }
           if (s < 3) continue;
-          m_neighbourFacet.clear();
-          other->appendNodesIndexOfFacet(m_facetMap[s - 3], m_neighbourFacet);
-          checkNodeIds(m_neighbourFacet.data(), m_neighbourFacet.data() + m_neighbourFacet.size(),
-                       i2, j2, k2);
+          neighbourFacet.clear();
+          other->appendNodesIndexOfFacet(m_facetMap[s - 3], neighbourFacet);
+          checkNodeIds(neighbourFacet.data(), neighbourFacet.data() + neighbourFacet.size(), i2, j2,
+                       k2);
           const bool shared = std::all_of(p.begin(), p.end(), [&](std::size_t id) {
-            return std::find(m_neighbourFacet.begin(), m_neighbourFacet.end(), id) !=
-                   m_neighbourFacet.end();
+            return std::find(neighbourFacet.begin(), neighbourFacet.end(), id) !=
+                   neighbourFacet.end();
           });
           if (shared) continue;
-          emitFace(p.data(), p.data() + p.size(), index);
-          emitFace(m_neighbourFacet.data(), m_neighbourFacet.data() + m_neighbourFacet.size(),
+          emitFace(out, p.data(), p.data() + p.size(), index);
+          emitFace(out, neighbourFacet.data(), neighbourFacet.data() + neighbourFacet.size(),
                    i2 + j2 * ni + k2 * ni * nj);
         }
       }
@@ -219,18 +248,28 @@ void KxSkinExtractUnstructuredIjk::buildSkin(const KiCellFilterIjk* filter) {
   }
 }
 
-KxSkinExtractHexahedronIjk::KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)
-    : KxSkinExtractHexahedronIjk(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh), mesh) {}
+KxSkinExtractHexahedronIjk::KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                                       bool parallel)
+    : KxSkinExtractHexahedronIjk(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh), mesh,
+                                 parallel) {}
 
 KxSkinExtractHexahedronIjk::KxSkinExtractHexahedronIjk(
-    std::unique_ptr<KxVolumeMeshHexahedronIjk> view, const KiVolumeMeshHexahedronIjk& mesh)
+    std::unique_ptr<KxVolumeMeshHexahedronIjk> view, const KiVolumeMeshHexahedronIjk& mesh,
+    bool parallel)
     : KxSkinExtractUnstructuredIjk(*view, &mesh.getTopology(),
-                                   &static_cast<const KiMeshUnstructured&>(mesh).getGeometry()),
+                                   &static_cast<const KiMeshUnstructured&>(mesh).getGeometry(),
+                                   parallel),
       m_view(std::move(view)) {}
 
 KxSkinExtractHexahedronIjk::~KxSkinExtractHexahedronIjk() = default;
 
 void KxSkinExtractHexahedronIjk::buildSkin(const KiCellFilterIjk* filter) {
+  walkSlabs(
+      [&](std::size_t i0, std::size_t i1, KxFaceList& out) { walkCells(filter, i0, i1, out); });
+}
+
+void KxSkinExtractHexahedronIjk::walkCells(const KiCellFilterIjk* filter, std::size_t i0,
+                                           std::size_t i1, KxFaceList& out) const {
   const KxHexahedronTopologyExplicitIjk& t = m_view->getTopology();
   const std::size_t ni = t.getNumCellsI(), nj = t.getNumCellsJ(), nk = t.getNumCellsK();
   const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
@@ -240,7 +279,7 @@ void KxSkinExtractHexahedronIjk::buildSkin(const KiCellFilterIjk* filter) {
   std::vector<std::size_t> p, q;
   p.reserve(4);
   q.reserve(4);
-  for (std::size_t i = 0; i < ni; ++i) {
+  for (std::size_t i = i0; i < i1; ++i) {
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {
         if (!accepted(i, j, k)) continue;
@@ -256,7 +295,7 @@ void KxSkinExtractHexahedronIjk::buildSkin(const KiCellFilterIjk* filter) {
           const int* d = kHexaOffset[l];
           std::size_t i2 = 0, j2 = 0, k2 = 0;
           if (!neighbourOf(d, i, j, k, ni, nj, nk, i2, j2, k2) || !accepted(i2, j2, k2)) {
-            emitFace(p.data(), p.data() + 4, index);
+            emitFace(out, p.data(), p.data() + 4, index);
             continue;
           }
           if (d[0] + d[1] + d[2] < 0) continue;
@@ -266,8 +305,8 @@ void KxSkinExtractHexahedronIjk::buildSkin(const KiCellFilterIjk* filter) {
           if (q.size() == 4 && q[0] == p[0] && q[1] == p[3] && q[2] == p[2] && q[3] == p[1]) {
             continue;
           }
-          emitFace(p.data(), p.data() + 4, index);
-          emitFace(q.data(), q.data() + q.size(), i2 + j2 * ni + k2 * ni * nj);
+          emitFace(out, p.data(), p.data() + 4, index);
+          emitFace(out, q.data(), q.data() + q.size(), i2 + j2 * ni + k2 * ni * nj);
         }
       }
     }

@@ -21,20 +21,27 @@
 // result, so a throwing walk leaves result and stamps as they were.
 class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std::size_t> {
  public:
-  explicit KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh);
+  explicit KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
+                                        bool parallel = false);
   ~KxSkinExtractUnstructuredIjk() override;
 
  protected:
   // For the hexahedron form: `mesh` is its view, stamps follow the application's objects.
   KxSkinExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
-                               const KiTopology* stampTopology, const KiGeometry* stampGeometry);
+                               const KiTopology* stampTopology, const KiGeometry* stampGeometry,
+                               bool parallel);
 
   void updateSkin(const KiCellFilterIjk* filter) override;
   void buildSkin(const KiCellFilterIjk* filter) override;
   const KiTopologyIjk& getInputTopology() const override { return m_mesh.getTopology(); }
 
-  // Appends one face of the walk, unless it has no node.
-  void emitFace(const std::size_t* first, const std::size_t* last, std::size_t source);
+  // Runs walk(i0, i1, faces) over slabs of I that together cover [0, ni), one slab unless the
+  // extraction is parallel and the block large enough, and joins their faces in slab order.
+  template <typename Walk>
+  void walkSlabs(const Walk& walk);
+  // Appends one face of the walk to out, unless it has no node.
+  static void emitFace(KxFaceList& out, const std::size_t* first, const std::size_t* last,
+                       std::size_t source);
   // Throws std::out_of_range naming cell (i, j, k) for an id outside the topology's range.
   void checkNodeIds(const std::size_t* first, const std::size_t* last, std::size_t i, std::size_t j,
                     std::size_t k) const;
@@ -44,12 +51,13 @@ class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std
  private:
   // Facet of every block side of the model cell (slot = axis + 3 * side).
   void buildFacetMap(const KiVolumeCell& model, std::size_t i, std::size_t j, std::size_t k);
+  // The faces of the cells i in [i0, i1).
+  void walkCells(const KiCellFilterIjk* filter, std::size_t i0, std::size_t i1,
+                 KxFaceList& out) const;
 
   // The faces of the last walk.
   KxFaceList m_faces;
   std::array<std::size_t, 6> m_facetMap{};
-  std::array<std::vector<std::size_t>, 6> m_facets;
-  std::vector<std::size_t> m_neighbourFacet;
 };
 
 // Skin of a hexahedron-ijk mesh through its unstructured-ijk view: the eight ids of each cell are
@@ -57,7 +65,7 @@ class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std
 // the upper one lists the lower one's nodes in exact reverse orientation.
 class KxSkinExtractHexahedronIjk : public KxSkinExtractUnstructuredIjk {
  public:
-  explicit KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  explicit KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel = false);
   ~KxSkinExtractHexahedronIjk() override;
 
  protected:
@@ -65,7 +73,10 @@ class KxSkinExtractHexahedronIjk : public KxSkinExtractUnstructuredIjk {
 
  private:
   KxSkinExtractHexahedronIjk(std::unique_ptr<KxVolumeMeshHexahedronIjk> view,
-                             const KiVolumeMeshHexahedronIjk& mesh);
+                             const KiVolumeMeshHexahedronIjk& mesh, bool parallel);
+  // The faces of the cells i in [i0, i1).
+  void walkCells(const KiCellFilterIjk* filter, std::size_t i0, std::size_t i1,
+                 KxFaceList& out) const;
 
   std::unique_ptr<KxVolumeMeshHexahedronIjk> m_view;
 };

@@ -59,8 +59,9 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
 
  protected:
   KxSkinExtractUnstructuredIjkBase(std::unique_ptr<KeSurfaceMeshUnstructured<K>> result,
-                                   const KiTopology* topology, const KiGeometry* geometry)
-      : m_result(std::move(result)) {
+                                   const KiTopology* topology, const KiGeometry* geometry,
+                                   bool parallel)
+      : m_result(std::move(result)), m_parallel(parallel) {
     m_changes.watchMesh(topology, geometry);
   }
 
@@ -73,4 +74,6 @@ class KxSkinExtractUnstructuredIjkBase : public virtual KiSkinExtractUnstructure
 
   std::unique_ptr<KeSurfaceMeshUnstructured<K>> m_result;
   KxChangeTracker m_changes;
+  // Walks split into slabs on the module's threads, joined in walk order.
+  const bool m_parallel;
 };
