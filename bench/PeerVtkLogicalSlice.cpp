@@ -75,6 +75,18 @@ void oneLayer(std::size_t n, int axis, std::size_t m, int voi[6]) {
   voi[2 * axis + 1] = static_cast<int>(m);
 }
 
+// A new Filter on the layer of the cube; the point count of its output.
+template <typename Filter, typename Data>
+std::size_t sliceBy(Data* cube, std::size_t n, int axis, std::size_t m) {
+  int voi[6];
+  oneLayer(n, axis, m, voi);
+  vtkNew<Filter> f;
+  f->SetInputData(cube);
+  f->SetVOI(voi);
+  f->Update();
+  return static_cast<std::size_t>(f->GetOutput()->GetNumberOfPoints());
+}
+
 }  // namespace
 
 void prepareLogicalSliceCubes(std::size_t n, LatticeField field) {
@@ -83,25 +95,11 @@ void prepareLogicalSliceCubes(std::size_t n, LatticeField field) {
 }
 
 std::size_t sliceImageData(std::size_t n, LatticeField field, int axis, std::size_t m) {
-  vtkImageData* image = imageCube(n, field);
-  int voi[6];
-  oneLayer(n, axis, m, voi);
-  vtkNew<vtkExtractVOI> f;
-  f->SetInputData(image);
-  f->SetVOI(voi);
-  f->Update();
-  return static_cast<std::size_t>(f->GetOutput()->GetNumberOfPoints());
+  return sliceBy<vtkExtractVOI>(imageCube(n, field), n, axis, m);
 }
 
 std::size_t sliceStructuredGrid(std::size_t n, LatticeField field, int axis, std::size_t m) {
-  vtkStructuredGrid* grid = structuredCube(n, field);
-  int voi[6];
-  oneLayer(n, axis, m, voi);
-  vtkNew<vtkExtractGrid> f;
-  f->SetInputData(grid);
-  f->SetVOI(voi);
-  f->Update();
-  return static_cast<std::size_t>(f->GetOutput()->GetNumberOfPoints());
+  return sliceBy<vtkExtractGrid>(structuredCube(n, field), n, axis, m);
 }
 
 }  // namespace peer
