@@ -86,4 +86,18 @@ Summary extractCells(Grid& g, CellList& ids, bool summarize = false);
 /// Shrink and geometry filter rerun on the cells extracted once (kept between calls).
 Summary shrinkGeometryOfExtracted(Grid& g, CellList& ids, double factor, bool summarize = false);
 
+// Logical slices (PeerVtkLogicalSlice.cpp): the unit cube of n^3 cells carrying field at its
+// (n + 1)^3 nodes as "temperature", as the peer's image data and as its structured grid of the
+// same points, built once per size. A slice runs a new filter on the one-node-layer volume of
+// interest at index m along axis (0, 1, 2) and returns the point count of its output.
+
+/// A per-node field of the node's lattice index (i, j, k).
+using LatticeField = double (*)(std::size_t i, std::size_t j, std::size_t k);
+/// Builds both cubes of size n, so that no case times their construction.
+void prepareLogicalSliceCubes(std::size_t n, LatticeField field);
+/// The peer's volume-of-interest extraction on the image data.
+std::size_t sliceImageData(std::size_t n, LatticeField field, int axis, std::size_t m);
+/// The peer's grid extraction on the structured grid.
+std::size_t sliceStructuredGrid(std::size_t n, LatticeField field, int axis, std::size_t m);
+
 }  // namespace peer

@@ -55,6 +55,9 @@ class GRIDLUX_API KeXtractedDataSetIj : public KeXDataSetIj<S>,
   /// Stores value (i, j); no stamp, caches untouched. @throw std::out_of_range when its flat
   /// index is not below the number of values (an assertion in debug builds); nothing is written.
   void set(std::size_t i, std::size_t j, const T& value) { this->m_values[index(i, j)] = value; }
+  /// The values, (i, j) at i + j x getSizeI(), for producers that write them all after resize
+  /// (distinct values from several threads at once); as set, no stamp and caches untouched.
+  T* getValuesToWrite() { return this->m_values.data(); }
 
   /// Empties the values and forgets the extents (0 x 0); both caches invalid, new time stamp.
   /// Name, binding and source stamps stay.

@@ -35,6 +35,14 @@ class GRIDLUX_API KeXtractedGeometryIj : public KeXGeometryIj,
   /// Empties the points and sets ni = nj = 0; a new stamp.
   void clear() override;
 
+  /// The ni x nj points, (i, j) at i + j x ni, for producers that write them all after
+  /// setDimension (distinct points from several threads at once); no stamp. The box is
+  /// recomputed on its first query after this call, so write before querying.
+  KbVec3<double>* getCoords() {
+    m_bboxValid = false;
+    return m_coords.data();
+  }
+
   /// Points along I.
   std::size_t getNumPointsI() const { return m_sizeI; }
   /// Points along J.

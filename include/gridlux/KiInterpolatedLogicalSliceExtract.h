@@ -19,7 +19,7 @@
 /// A request that keeps the axis, the layer, the topology and the filter only moves the nodes:
 /// the polygons, their node numbering and the topology's stamp stay (callback flags true, false,
 /// false); any other change rebuilds (true, true, false); an unchanged request does nothing.
-/// The parallel flag of the factories is ignored. One application thread at a time.
+/// One application thread at a time.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
@@ -28,8 +28,10 @@
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
-///   serial.
+/// - Threads: with `parallel`, the geometry's coordinates, the cell filter's acceptCell (i, j, k)
+///   and the data sets' get (i, j, k) are called from several threads at once; otherwise every
+///   call comes from the calling thread. `parallel` is honoured, the result identical to the
+///   serial one.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.

@@ -31,8 +31,10 @@
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
-///   serial.
+/// - Threads: with `parallel`, the geometry's getCoord (i, j, k), the cell filter's acceptCell
+///   (i, j, k) and the data sets' get (i, j, k) are called from several threads at once;
+///   otherwise every call comes from the calling thread. `parallel` is honoured, the result
+///   identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -45,7 +47,7 @@ class GRIDLUX_API KiLogicalSliceExtractCurvilinear : public virtual KiBaseExtrac
   }
   ~KiLogicalSliceExtractCurvilinear() override = default;
 
-  /// A new extractor of the mesh, owned by the caller; the flag is accepted and ignored.
+  /// A new extractor of the mesh, owned by the caller; parallel: see Threads above.
   static KiLogicalSliceExtractCurvilinear* getNewInstance(const KiVolumeMeshCurvilinear& mesh,
                                                           bool parallel = false);
 

@@ -39,8 +39,13 @@
 ///   hasDeadCells and isDead (i, j, k) (no dead cell); a cell filter (acceptCell (i, j, k),
 ///   getTimeStamp); for the data sets, their get (i, j, k), getBinding, getName and
 ///   getTimeStamp (per cell), or by node id (per node).
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call. `parallel` is ignored: the extraction is serial.
+/// - Threads: with `parallel`, while a large layer is walked, the topology's getCell (i, j, k) or
+///   getCellNodeIds, getBeginNodeId and getEndNodeId, each cell's getNumNodes, getNodeIndex,
+///   getNumFacets, appendNodesIndexOfFacet and getIsoParametricCoord, and the cell filter's
+///   acceptCell (i, j, k) are called from several threads at once; otherwise every call comes
+///   from the calling thread. getCell may return one object per thread (one in all for a serial
+///   extraction), refilled by every call. `parallel` is honoured, the result identical to the
+///   serial one.
 /// - Result: a KeXSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
 ///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiLogicalSliceExtractUnstructuredIjk : public virtual KiBaseExtractor {
@@ -52,10 +57,10 @@ class GRIDLUX_API KiLogicalSliceExtractUnstructuredIjk : public virtual KiBaseEx
   }
   ~KiLogicalSliceExtractUnstructuredIjk() override = default;
 
-  /// A new extractor of an unstructured-ijk mesh, owned by the caller; the flag is ignored.
+  /// A new extractor of an unstructured-ijk mesh, owned by the caller; parallel: see Threads.
   static KiLogicalSliceExtractUnstructuredIjk* getNewInstance(
       const KiVolumeMeshUnstructuredIjk& mesh, bool parallel = false);
-  /// A new extractor of a hexahedron-ijk mesh, owned by the caller; the flag is ignored.
+  /// A new extractor of a hexahedron-ijk mesh, owned by the caller; parallel: see Threads.
   static KiLogicalSliceExtractUnstructuredIjk* getNewInstance(const KiVolumeMeshHexahedronIjk& mesh,
                                                               bool parallel = false);
 

@@ -1,11 +1,16 @@
 // Fractional-index slices of structured volume meshes: index split, change tests, layer rebuild.
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
+#include "framework/KxParallel.h"
 #include "structured/KxDataSetIFromIjk.h"
 #include "structured/KxGeometryIFromVolumeRectilinear.h"
 #include "structured/KxGeometryIFromVolumeRegular.h"
@@ -31,12 +36,21 @@ void checkCounts(std::size_t ni, std::size_t nj, std::size_t nk) {
   KxGridCounts::of("KxInterpolatedLogicalSliceExtract", ni, nj, nk);
 }
 
-// A leaf's geometry view of mesh with its current cell counts.
-template <typename View, typename Mesh>
-std::unique_ptr<KxGeometryIFromIjk> makeView(const Mesh& mesh) {
-  const KiTopologyIjk& t = mesh.getTopology();
-  return std::make_unique<View>(mesh.getGeometry(), t.getNumCellsI(), t.getNumCellsJ(),
-                                t.getNumCellsK());
+// Items per task of the parallel loops.
+constexpr std::size_t kGrain = 4096;
+
+// body(first, end) over [0, n): in one call unless parallel and n is above the grain, else over
+// chunks on the module's arena.
+template <typename Body>
+void forRanges(std::size_t n, std::size_t grain, bool parallel, const Body& body) {
+  if (!parallel || n <= grain) {
+    body(std::size_t{0}, n);
+    return;
+  }
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, n, grain),
+      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
 }
 
 }  // namespace
@@ -68,44 +82,44 @@ KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
   return result;
 }
 
-// Factories and leaves.
+// Factories.
+
+namespace {
+
+// A slice of mesh through the geometry view View of its current cell counts.
+template <typename View, typename Mesh>
+KiInterpolatedLogicalSliceExtract* newSlice(const Mesh& mesh, bool parallel) {
+  const KiTopologyIjk& t = mesh.getTopology();
+  return new KxInterpolatedLogicalSliceExtract(
+      t, mesh.getGeometry(),
+      std::make_unique<View>(mesh.getGeometry(), t.getNumCellsI(), t.getNumCellsJ(),
+                             t.getNumCellsK()),
+      parallel);
+}
+
+}  // namespace
 
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
-    const KiVolumeMeshRegular& mesh, bool) {
-  return new KxInterpolatedLogicalSliceExtractRegular(mesh);
+    const KiVolumeMeshRegular& mesh, bool parallel) {
+  return newSlice<KxGeometryIFromVolumeRegular>(mesh, parallel);
 }
 
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
-    const KiVolumeMeshCurvilinear& mesh, bool) {
-  return new KxInterpolatedLogicalSliceExtractCurvilinear(mesh);
+    const KiVolumeMeshCurvilinear& mesh, bool parallel) {
+  return newSlice<KxGeometryIFromIjk>(mesh, parallel);
 }
 
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
-    const KiVolumeMeshRectilinear& mesh, bool) {
-  return new KxInterpolatedLogicalSliceExtractRectilinear(mesh);
+    const KiVolumeMeshRectilinear& mesh, bool parallel) {
+  return newSlice<KxGeometryIFromVolumeRectilinear>(mesh, parallel);
 }
-
-KxInterpolatedLogicalSliceExtractRegular::KxInterpolatedLogicalSliceExtractRegular(
-    const KiVolumeMeshRegular& mesh)
-    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
-                                        makeView<KxGeometryIFromVolumeRegular>(mesh)) {}
-
-KxInterpolatedLogicalSliceExtractRectilinear::KxInterpolatedLogicalSliceExtractRectilinear(
-    const KiVolumeMeshRectilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
-                                        makeView<KxGeometryIFromVolumeRectilinear>(mesh)) {}
-
-KxInterpolatedLogicalSliceExtractCurvilinear::KxInterpolatedLogicalSliceExtractCurvilinear(
-    const KiVolumeMeshCurvilinear& mesh)
-    : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
-                                        makeView<KxGeometryIFromIjk>(mesh)) {}
 
 // Base.
 
 KxInterpolatedLogicalSliceExtract::KxInterpolatedLogicalSliceExtract(
     const KiTopologyIjk& topology, const KiGeometry& geometry,
-    std::unique_ptr<KxGeometryIFromIjk> view)
-    : m_topology(&topology), m_view(std::move(view)) {
+    std::unique_ptr<KxGeometryIFromIjk> view, bool parallel)
+    : m_topology(&topology), m_view(std::move(view)), m_parallel(parallel) {
   // Another layer, axis, filter or topology rebuilds; a new fraction or moved nodes re-weight.
   m_changes.watchMesh(&topology, &geometry);
   m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
@@ -173,7 +187,7 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   KePolygonsSetI& polygons = m_result.getPolygons();
   polygons.clear();
   KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
-  geometry.reset(KeInterpolatedGeometryI::kResultExpectedEdges);
+  geometry.assignEdges(0);
   m_polygonList.clear();
   m_sourceCells.clear();
   if (layer == SIZE_MAX || (axis != I && axis != J && axis != K)) return;
@@ -182,23 +196,58 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   std::size_t np, nq;
   KxFractionalSliceLayer::countsAcross(axis, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                                        m_topology->getNumCellsK(), np, nq);
+  // The filter's answers, cell (p, q) at p nq + q (asked with p outer serially).
+  std::vector<unsigned char> accepted(np * nq, 1);
+  if (filter.get() != nullptr) {
+    const KiCellFilterIjk& f = *filter.get();
+    forRanges(np, std::max<std::size_t>(1, kGrain / std::max<std::size_t>(1, nq)), m_parallel,
+              [&](std::size_t first, std::size_t end) {
+                std::size_t i, j, k;
+                for (std::size_t p = first; p < end; ++p) {
+                  for (std::size_t q = 0; q < nq; ++q) {
+                    KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
+                    accepted[p * nq + q] = f.acceptCell(i, j, k) ? 1 : 0;
+                  }
+                }
+              });
+  }
+
+  // Result node n lies on the edge along the axis through layer corner (p, q), numbered by first
+  // use over the accepted cells, p outer, corners in polygon order.
   static const std::size_t kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  const std::size_t cornersQ = nq + 1;
+  std::vector<std::size_t> nodeOfCorner((np + 1) * cornersQ, kSeparator);
+  std::vector<std::size_t> cornerOfNode;
   std::size_t i, j, k;
   for (std::size_t p = 0; p < np; ++p) {
     for (std::size_t q = 0; q < nq; ++q) {
+      if (accepted[p * nq + q] == 0) continue;
       KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
-      if (filter.get() != nullptr && !filter.get()->acceptCell(i, j, k)) continue;
-      const std::size_t cellId = m_cellIndex.getIndex(i, j, k);
+      m_sourceCells.push_back(m_cellIndex.getIndex(i, j, k));
       for (const auto& corner : kCorners) {
-        KxFractionalSliceLayer::toIjk(axis, layer, p + corner[0], q + corner[1], i, j, k);
-        const std::size_t below = m_nodeIndex.getIndex(i, j, k);
-        KxFractionalSliceLayer::toIjk(axis, layer + 1, p + corner[0], q + corner[1], i, j, k);
-        m_polygonList.push_back(geometry.addEdge(below, m_nodeIndex.getIndex(i, j, k)));
+        const std::size_t c = (p + corner[0]) * cornersQ + q + corner[1];
+        if (nodeOfCorner[c] == kSeparator) {
+          nodeOfCorner[c] = cornerOfNode.size();
+          cornerOfNode.push_back(c);
+        }
+        m_polygonList.push_back(nodeOfCorner[c]);
       }
       m_polygonList.push_back(kSeparator);
-      m_sourceCells.push_back(cellId);
     }
   }
+
+  geometry.assignEdges(cornerOfNode.size());
+  forRanges(cornerOfNode.size(), kGrain, m_parallel, [&](std::size_t first, std::size_t end) {
+    std::size_t ci, cj, ck;
+    for (std::size_t n = first; n < end; ++n) {
+      const std::size_t p = cornerOfNode[n] / cornersQ, q = cornerOfNode[n] % cornersQ;
+      KxFractionalSliceLayer::toIjk(axis, layer, p, q, ci, cj, ck);
+      const std::size_t below = m_nodeIndex.getIndex(ci, cj, ck);
+      KxFractionalSliceLayer::toIjk(axis, layer + 1, p, q, ci, cj, ck);
+      const std::size_t above = m_nodeIndex.getIndex(ci, cj, ck);
+      geometry.setEdge(n, std::min(below, above), std::max(below, above));
+    }
+  });
 
   std::size_t first = 0;
   for (std::size_t n = 0; n < m_polygonList.size(); ++n) {
@@ -213,7 +262,7 @@ void KxInterpolatedLogicalSliceExtract::reweight(double fraction) {
   if (m_result.getTopology().getNumCells() == 0) return;
   KeInterpolatedGeometryI& geometry = m_result.getInterpolatedGeometry();
   geometry.setEdgeFactors(fraction);
-  geometry.computeCoords(*m_view);
+  geometry.computeCoords(*m_view, m_parallel);
 }
 
 // Data sets.
@@ -241,12 +290,12 @@ const KiDataSetI<T>& KxInterpolatedLogicalSliceExtract::extractDataSet(const KiD
     const KxDataSetIFromIjk<T> view(input, m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                                     m_topology->getNumCellsK());
     if (perNode) {
-      m_result.getGeometry().interpolateDataSet(view, *result);
+      m_result.getGeometry().interpolateDataSet(view, *result, m_parallel);
     } else {
       result->resize(m_sourceCells.size());
-      for (std::size_t c = 0; c < m_sourceCells.size(); ++c) {
-        result->set(c, view.get(m_sourceCells[c]));
-      }
+      forRanges(m_sourceCells.size(), kGrain, m_parallel, [&](std::size_t first, std::size_t end) {
+        for (std::size_t c = first; c < end; ++c) result->set(c, view.get(m_sourceCells[c]));
+      });
     }
   });
 }

@@ -42,11 +42,16 @@ struct KxFractionalSliceLayer {
 };
 
 // The corners of the layer's cells are nodes of the result's interpolated geometry, numbered by
-// first use, so a fraction-only move re-weights them and keeps the polygons. The leaves differ
-// only in the geometry view they build; the mesh and the application's objects are borrowed.
+// first use, so a fraction-only move re-weights them and keeps the polygons. The mesh kinds
+// differ only in the geometry view; the mesh and the application's objects are borrowed. With
+// parallel, the filter, the coordinates and the data sets of large layers are read on several
+// threads at once; the numbering is the serial one.
 class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSliceExtract,
                                           public KxExtractor {
  public:
+  // view presents geometry (the mesh's own) by node id with the topology's current counts.
+  KxInterpolatedLogicalSliceExtract(const KiTopologyIjk& topology, const KiGeometry& geometry,
+                                    std::unique_ptr<KxGeometryIFromIjk> view, bool parallel);
   ~KxInterpolatedLogicalSliceExtract() override;
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
@@ -54,11 +59,6 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
   const KiSurfaceMeshUnstructured& getExtract() const override { return m_result; }
-
- protected:
-  // view presents geometry (the mesh's own) by node id with the topology's current counts.
-  KxInterpolatedLogicalSliceExtract(const KiTopologyIjk& topology, const KiGeometry& geometry,
-                                    std::unique_ptr<KxGeometryIFromIjk> view);
 
  private:
   // Index maps and view from the topology's current cell counts.
@@ -74,6 +74,7 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
 
   const KiTopologyIjk* m_topology;
   std::unique_ptr<KxGeometryIFromIjk> m_view;
+  const bool m_parallel;
   KeIsosurfaceMesh m_result;
   // Four interpolated node indices per polygon, each polygon followed by SIZE_MAX.
   std::vector<std::size_t> m_polygonList;
@@ -83,19 +84,4 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   KxIjkToI m_cellIndex;
   // Mesh, filter, (axis, layer) and fraction of the last completed request.
   KxChangeTracker m_changes;
-};
-
-class KxInterpolatedLogicalSliceExtractRegular : public KxInterpolatedLogicalSliceExtract {
- public:
-  explicit KxInterpolatedLogicalSliceExtractRegular(const KiVolumeMeshRegular& mesh);
-};
-
-class KxInterpolatedLogicalSliceExtractRectilinear : public KxInterpolatedLogicalSliceExtract {
- public:
-  explicit KxInterpolatedLogicalSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh);
-};
-
-class KxInterpolatedLogicalSliceExtractCurvilinear : public KxInterpolatedLogicalSliceExtract {
- public:
-  explicit KxInterpolatedLogicalSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh);
 };

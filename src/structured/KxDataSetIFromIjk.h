@@ -2,39 +2,31 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KxIToIjk.h"
+#include "structured/KxDataSetIForwarder.h"
 
 // Per-cell values are addressed by i + j ni + k ni nj, any other binding by the node id
-// i + j (ni + 1) + k (ni + 1)(nj + 1); binding, strides and size are fixed at construction.
-// Name, binding, stamp and bounds are the wrapped set's (borrowed), asked on every call. Ids are
-// not checked; the extractors check the binding.
+// i + j (ni + 1) + k (ni + 1)(nj + 1); binding, strides and size are fixed at construction. Ids
+// are not checked; the extractors check the binding.
 template <typename T>
-class KxDataSetIFromIjk : public KiDataSetI<T>, public KxIToIjk {
+class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>, public KxIToIjk {
  public:
   KxDataSetIFromIjk(const KiDataSetIjk<T>& set, std::size_t ni, std::size_t nj, std::size_t nk)
-      : KxIToIjk(ni, nj, set.getBinding() == KiDataSet::PER_CELL), m_set(&set) {
-    m_size = (set.getBinding() == KiDataSet::PER_CELL ? nk : nk + 1) * getStrideK();
-  }
+      : KxDataSetIFromIjk(set, ni, nj, nk, set.getBinding() == KiDataSet::PER_CELL) {}
   ~KxDataSetIFromIjk() override = default;
 
   T get(std::size_t id) const override {
     std::size_t i, j, k;
     getIjk(id, i, j, k);
-    return m_set->get(i, j, k);
+    return this->m_set->get(i, j, k);
   }
-  /// The number of values the view presents.
-  virtual std::size_t getSize() const { return m_size; }
-
-  std::size_t getTimeStamp() const override { return m_set->getTimeStamp(); }
-  std::string getName() const override { return m_set->getName(); }
-  KiDataSet::DataBinding getBinding() const override { return m_set->getBinding(); }
-  T getMin() const override { return m_set->getMin(); }
-  T getMax() const override { return m_set->getMax(); }
 
  private:
-  const KiDataSetIjk<T>* m_set;
-  std::size_t m_size = 0;
+  KxDataSetIFromIjk(const KiDataSetIjk<T>& set, std::size_t ni, std::size_t nj, std::size_t nk,
+                    bool perCell)
+      : KxDataSetIForwarder<T, KiDataSetIjk<T>>(
+            set, perCell ? ni * nj * nk : (ni + 1) * (nj + 1) * (nk + 1)),
+        KxIToIjk(ni, nj, perCell) {}
 };

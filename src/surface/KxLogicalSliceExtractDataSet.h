@@ -1,8 +1,15 @@
 // Shared part of the logical slices: the layer of an axis and the data sets of structured slices.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <type_traits>
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
 
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeXtractedDataSetIj.h"
@@ -32,16 +39,65 @@ struct KxSliceLayer {
   }
 };
 
+// The volume index (i, j, k) of in-plane position (p, q) at layer index `layer` of axis A, for
+// loops that know the axis at compile time (see kxWithSliceAxis).
+template <std::size_t A>
+std::array<std::size_t, 3> kxSliceIjk(std::size_t p, std::size_t q, std::size_t layer) {
+  if constexpr (A == 0) {
+    return {layer, p, q};
+  } else if constexpr (A == 1) {
+    return {p, layer, q};
+  } else {
+    return {p, q, layer};
+  }
+}
+
+// f(std::integral_constant<std::size_t, A>{}) for axis A = axis (0, 1 or 2).
+template <typename F>
+void kxWithSliceAxis(std::size_t axis, F&& f) {
+  switch (axis) {
+    case 0:
+      f(std::integral_constant<std::size_t, 0>{});
+      break;
+    case 1:
+      f(std::integral_constant<std::size_t, 1>{});
+      break;
+    default:
+      f(std::integral_constant<std::size_t, 2>{});
+      break;
+  }
+}
+
 // Node layer of a slice: sliceIndex, or the one after it on the upper face (saturating, so that
 // the largest index still names the far face).
 std::size_t kxSliceNodeLayer(std::size_t sliceIndex, bool upperFace);
 
+// body(first, end) over rows [0, rows) of rowSize items each: in one call on the calling thread
+// unless parallel and the rows hold more than a few thousand items, else over chunks of rows on
+// the module's arena (each row in one chunk).
+template <typename Body>
+void kxForSliceRows(bool parallel, std::size_t rows, std::size_t rowSize, const Body& body) {
+  constexpr std::size_t kGrain = 4096;
+  if (!parallel || rows < 2 || rows * rowSize <= kGrain) {
+    body(std::size_t{0}, rows);
+    return;
+  }
+  const std::size_t grainRows =
+      std::max<std::size_t>(1, kGrain / std::max<std::size_t>(1, rowSize));
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, rows, grainRows),
+      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
+}
+
 // Carries ijk data sets onto a structured slice: PER_CELL sets are read at the cell layer (nP x nQ
 // values), others at the node layer ((nP + 1) x (nQ + 1) values), value (p, q) at p + q x first
 // size; an index from nA on reads the last layer. Counts are read from the topology at each call.
+// With parallel, large layers are read on several threads at once (same values).
 class KxLogicalSliceExtractDataSet {
  public:
-  explicit KxLogicalSliceExtractDataSet(const KiTopologyIjk& topology) : m_topology(&topology) {}
+  explicit KxLogicalSliceExtractDataSet(const KiTopologyIjk& topology, bool parallel = false)
+      : m_topology(&topology), m_parallel(parallel) {}
 
   void fillScalarSetAlongI(const KiScalardSetIjk& set, std::size_t sliceIndex,
                            std::size_t nodeLayer, KeXtractedScalarSetIj<double>& result) const {
@@ -83,14 +139,21 @@ class KxLogicalSliceExtractDataSet {
     const std::size_t at = perCell ? layer.cell : layer.node;
     result.resize(sizeP, sizeQ);
     // P runs fastest, as in the result and, for the lower in-plane axis, in the input's order.
-    for (std::size_t q = 0; q < sizeQ; ++q) {
-      for (std::size_t p = 0; p < sizeP; ++p) {
-        const std::array<std::size_t, 3> v = layer.ijk(p, q, at);
-        result.set(p, q, set.get(v[0], v[1], v[2]));
-      }
-    }
+    auto* const values = result.getValuesToWrite();
+    kxWithSliceAxis(layer.axis, [&](auto a) {
+      kxForSliceRows(m_parallel, sizeQ, sizeP, [&](std::size_t first, std::size_t end) {
+        for (std::size_t q = first; q < end; ++q) {
+          auto* const row = values + q * sizeP;
+          for (std::size_t p = 0; p < sizeP; ++p) {
+            const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, at);
+            row[p] = set.get(v[0], v[1], v[2]);
+          }
+        }
+      });
+    });
   }
 
  protected:
   const KiTopologyIjk* m_topology;
+  bool m_parallel;
 };

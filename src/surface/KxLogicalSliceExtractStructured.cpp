@@ -1,26 +1,26 @@
 // Logical slices of regular, rectilinear and curvilinear volume meshes.
 #include "surface/KxLogicalSliceExtractStructured.h"
 
-#include <utility>
+#include <new>
 #include <vector>
 
 KiLogicalSliceExtractRegular* KiLogicalSliceExtractRegular::getNewInstance(
-    const KiVolumeMeshRegular& mesh, bool /*parallel*/) {
-  return new KxLogicalSliceExtractRegular(mesh);
+    const KiVolumeMeshRegular& mesh, bool parallel) {
+  return new KxLogicalSliceExtractRegular(mesh, parallel);
 }
 
 KiLogicalSliceExtractRectilinear* KiLogicalSliceExtractRectilinear::getNewInstance(
-    const KiVolumeMeshRectilinear& mesh, bool /*parallel*/) {
-  return new KxLogicalSliceExtractRectilinear(mesh);
+    const KiVolumeMeshRectilinear& mesh, bool parallel) {
+  return new KxLogicalSliceExtractRectilinear(mesh, parallel);
 }
 
 KiLogicalSliceExtractCurvilinear* KiLogicalSliceExtractCurvilinear::getNewInstance(
-    const KiVolumeMeshCurvilinear& mesh, bool /*parallel*/) {
-  return new KxLogicalSliceExtractCurvilinear(mesh);
+    const KiVolumeMeshCurvilinear& mesh, bool parallel) {
+  return new KxLogicalSliceExtractCurvilinear(mesh, parallel);
 }
 
-void KxLogicalSliceExtractRegular::fillGeometry(const KxSliceLayer& layer) {
-  const KiGeometryRegular& geometry = m_mesh.getGeometry();
+void kxFillSliceGeometry(const KiGeometryRegular& geometry, const KxSliceLayer& layer,
+                         bool /*parallel*/, KeXtractedSurfaceMeshRegular& result) {
   KbVec3<double> lo = geometry.getMin();
   KbVec3<double> hi = geometry.getMax();
   const std::size_t a = layer.axis;
@@ -29,8 +29,8 @@ void KxLogicalSliceExtractRegular::fillGeometry(const KxSliceLayer& layer) {
       (hi[a] - lo[a]) * static_cast<double>(layer.node) / static_cast<double>(layer.nA) + lo[a];
   lo[a] = x;
   hi[a] = x;
-  m_result.setMin(lo);
-  m_result.setMax(hi);
+  result.setMin(lo);
+  result.setMax(hi);
 }
 
 namespace {
@@ -56,24 +56,34 @@ std::vector<double> gridLines(const KiGeometryRectilinear& geometry, std::size_t
 
 }  // namespace
 
-void KxLogicalSliceExtractRectilinear::fillGeometry(const KxSliceLayer& layer) {
-  const KiGeometryRectilinear& geometry = m_mesh.getGeometry();
-  m_result.setXCoords(gridLines(geometry, layer.axisP, layer.nP));
-  m_result.setYCoords(gridLines(geometry, layer.axisQ, layer.nQ));
-  m_result.setDistance(gridLine(geometry, layer.axis, layer.node));
+void kxFillSliceGeometry(const KiGeometryRectilinear& geometry, const KxSliceLayer& layer,
+                         bool /*parallel*/, KeXtractedSurfaceMeshRectilinear& result) {
+  result.setXCoords(gridLines(geometry, layer.axisP, layer.nP));
+  result.setYCoords(gridLines(geometry, layer.axisQ, layer.nQ));
+  result.setDistance(gridLine(geometry, layer.axis, layer.node));
   KbVec3<double> normal(0, 0, 0);
   normal[layer.axis] = 1.0;
-  m_result.setNormal(normal);
+  result.setNormal(normal);
 }
 
-void KxLogicalSliceExtractCurvilinear::fillGeometry(const KxSliceLayer& layer) {
-  const KiGeometryIjk& geometry = m_mesh.getGeometry();
-  KeXtractedGeometryIj& points = m_result.getPoints();
-  // P runs fastest, as in the point grid and, for the lower in-plane axis, in the lattice.
-  for (std::size_t q = 0; q <= layer.nQ; ++q) {
-    for (std::size_t p = 0; p <= layer.nP; ++p) {
-      const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.node);
-      points.setCoord(p, q, geometry.getCoord(v[0], v[1], v[2]));
-    }
-  }
+void kxFillSliceGeometry(const KiGeometryIjk& geometry, const KxSliceLayer& layer, bool parallel,
+                         KeXtractedSurfaceMeshCurvilinear& result) {
+  KeXtractedGeometryIj& points = result.getPoints();
+  // (nP + 1) x (nQ + 1) points, (p, q) at p + q (nP + 1): P runs fastest, as in the point grid
+  // and, for the lower in-plane axis, in the lattice.
+  KbVec3<double>* const coords = points.getCoords();
+  const std::size_t sizeP = layer.nP + 1;
+  kxWithSliceAxis(layer.axis, [&](auto a) {
+    kxForSliceRows(parallel, layer.nQ + 1, sizeP, [&](std::size_t first, std::size_t end) {
+      for (std::size_t q = first; q < end; ++q) {
+        KbVec3<double>* row = coords + q * sizeP;
+        for (std::size_t p = 0; p < sizeP; ++p) {
+          const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, layer.node);
+          // Made in place: the call returns straight into the point, with no copy through a
+          // temporary (whose reload stalls on store forwarding).
+          ::new (static_cast<void*>(row + p)) KbVec3<double>(geometry.getCoord(v[0], v[1], v[2]));
+        }
+      }
+    });
+  });
 }

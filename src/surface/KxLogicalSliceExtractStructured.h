@@ -1,6 +1,7 @@
 // Logical slices of regular, rectilinear and curvilinear volume meshes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -15,15 +16,33 @@
 #include "gridlux/KiLogicalSliceExtractRegular.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
-// Everything of a structured logical slice but its geometry: change detection over topology,
-// geometry, filter, axis, index and node layer (any change rebuilds); the rebuild (clear, cell
-// counts, dead marking, then fillGeometry of the mesh kind); the data sets. A rebuild that throws
-// leaves no record, so the next call rebuilds.
+// Writes the geometry of the layer into a surface whose cell counts are set: the face of the
+// mesh's box at the layer's plane (regular), the grid lines of the two in-plane axes in the plane
+// of the layer's grid line (rectilinear), a copy of the node layer of the point lattice
+// (curvilinear; with parallel, large layers on several threads at once).
+void kxFillSliceGeometry(const KiGeometryRegular& geometry, const KxSliceLayer& layer,
+                         bool parallel, KeXtractedSurfaceMeshRegular& result);
+void kxFillSliceGeometry(const KiGeometryRectilinear& geometry, const KxSliceLayer& layer,
+                         bool parallel, KeXtractedSurfaceMeshRectilinear& result);
+void kxFillSliceGeometry(const KiGeometryIjk& geometry, const KxSliceLayer& layer, bool parallel,
+                         KeXtractedSurfaceMeshCurvilinear& result);
+
+// A structured logical slice: change detection over topology, geometry, filter, axis, index and
+// node layer (any change rebuilds); the rebuild (clear, cell counts, dead marking, then the
+// geometry of the mesh kind); the data sets. A rebuild that throws leaves no record, so the next
+// call rebuilds. With parallel, the filter, the coordinates and the data sets of large layers are
+// read on several threads at once; the result equals the serial one.
 template <typename Interface, typename Mesh, typename Result, typename ResultInterface>
 class KxLogicalSliceExtractStructured : public Interface,
                                         public KxLogicalSliceExtractDataSet,
                                         public KxExtractor {
  public:
+  KxLogicalSliceExtractStructured(const Mesh& mesh, bool parallel)
+      : KxLogicalSliceExtractDataSet(mesh.getTopology(), parallel), m_mesh(mesh), m_changes() {
+    m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
+    m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
+    m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
+  }
   ~KxLogicalSliceExtractStructured() override = default;
 
   const ResultInterface& extractLogicalSlice(KiSliceAxis axis, std::size_t sliceIndex,
@@ -42,15 +61,8 @@ class KxLogicalSliceExtractStructured : public Interface,
       KxSliceLayer layer;
       if (KxSliceLayer::make(axis, sliceIndex, node, topology, layer)) {
         m_result.setDimensions(layer.nP, layer.nQ);
-        if (filter != nullptr) {
-          for (std::size_t p = 0; p < layer.nP; ++p) {
-            for (std::size_t q = 0; q < layer.nQ; ++q) {
-              const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
-              m_result.setDeadCell(p, q, !filter->acceptCell(v[0], v[1], v[2]));
-            }
-          }
-        }
-        fillGeometry(layer);
+        if (filter != nullptr) markRefused(layer, *filter);
+        kxFillSliceGeometry(m_mesh.getGeometry(), layer, m_parallel, m_result);
       } else {
         m_result.setDimensions(0, 0);
       }
@@ -68,21 +80,25 @@ class KxLogicalSliceExtractStructured : public Interface,
 
   const Result& getResult() const { return m_result; }
 
- protected:
-  explicit KxLogicalSliceExtractStructured(const Mesh& mesh)
-      : KxLogicalSliceExtractDataSet(mesh.getTopology()), m_mesh(mesh), m_changes() {
-    m_changes.watchMesh(&mesh.getTopology(), &mesh.getGeometry());
-    m_changes.watch(KxInput::Geometry, &mesh.getGeometry(), KxChange::Rebuild);
-    m_changes.watchParameter(KxParameter::Index, KxChange::Rebuild);
+ private:
+  // Marks the layer's cells that the filter refuses dead; the filter is asked with P outer.
+  void markRefused(const KxSliceLayer& layer, const KiCellFilterIjk& filter) {
+    std::vector<unsigned char> refused(layer.nP * layer.nQ);
+    kxForSliceRows(m_parallel, layer.nP, layer.nQ, [&](std::size_t first, std::size_t end) {
+      for (std::size_t p = first; p < end; ++p) {
+        for (std::size_t q = 0; q < layer.nQ; ++q) {
+          const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
+          refused[p * layer.nQ + q] = filter.acceptCell(v[0], v[1], v[2]) ? 0 : 1;
+        }
+      }
+    });
+    for (std::size_t p = 0; p < layer.nP; ++p) {
+      for (std::size_t q = 0; q < layer.nQ; ++q) {
+        if (refused[p * layer.nQ + q] != 0) m_result.setDeadCell(p, q, true);
+      }
+    }
   }
 
-  // Writes the geometry of the layer into the surface, whose cell counts are set.
-  virtual void fillGeometry(const KxSliceLayer& layer) = 0;
-
-  const Mesh& m_mesh;
-  Result m_result;
-
- private:
   // The data set on the slice of the last successful extraction (axis, index, node layer);
   // empty before the first one.
   template <typename T, typename R>
@@ -98,43 +114,17 @@ class KxLogicalSliceExtractStructured : public Interface,
         });
   }
 
+  const Mesh& m_mesh;
+  Result m_result;
   KxChangeTracker m_changes;
 };
 
-// The face of the mesh's box at the layer's plane.
-class KxLogicalSliceExtractRegular
-    : public KxLogicalSliceExtractStructured<KiLogicalSliceExtractRegular, KiVolumeMeshRegular,
-                                             KeXtractedSurfaceMeshRegular, KeXSurfaceMeshRegular> {
- public:
-  explicit KxLogicalSliceExtractRegular(const KiVolumeMeshRegular& mesh)
-      : KxLogicalSliceExtractStructured(mesh) {}
-
- protected:
-  void fillGeometry(const KxSliceLayer& layer) override;
-};
-
-// The grid lines of the two in-plane axes, in the plane of the layer's grid line.
-class KxLogicalSliceExtractRectilinear
-    : public KxLogicalSliceExtractStructured<
-          KiLogicalSliceExtractRectilinear, KiVolumeMeshRectilinear,
-          KeXtractedSurfaceMeshRectilinear, KeXSurfaceMeshRectilinear> {
- public:
-  explicit KxLogicalSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh)
-      : KxLogicalSliceExtractStructured(mesh) {}
-
- protected:
-  void fillGeometry(const KxSliceLayer& layer) override;
-};
-
-// A copy of the node layer of the point lattice.
-class KxLogicalSliceExtractCurvilinear
-    : public KxLogicalSliceExtractStructured<
-          KiLogicalSliceExtractCurvilinear, KiVolumeMeshCurvilinear,
-          KeXtractedSurfaceMeshCurvilinear, KeXSurfaceMeshCurvilinear> {
- public:
-  explicit KxLogicalSliceExtractCurvilinear(const KiVolumeMeshCurvilinear& mesh)
-      : KxLogicalSliceExtractStructured(mesh) {}
-
- protected:
-  void fillGeometry(const KxSliceLayer& layer) override;
-};
+using KxLogicalSliceExtractRegular =
+    KxLogicalSliceExtractStructured<KiLogicalSliceExtractRegular, KiVolumeMeshRegular,
+                                    KeXtractedSurfaceMeshRegular, KeXSurfaceMeshRegular>;
+using KxLogicalSliceExtractRectilinear =
+    KxLogicalSliceExtractStructured<KiLogicalSliceExtractRectilinear, KiVolumeMeshRectilinear,
+                                    KeXtractedSurfaceMeshRectilinear, KeXSurfaceMeshRectilinear>;
+using KxLogicalSliceExtractCurvilinear =
+    KxLogicalSliceExtractStructured<KiLogicalSliceExtractCurvilinear, KiVolumeMeshCurvilinear,
+                                    KeXtractedSurfaceMeshCurvilinear, KeXSurfaceMeshCurvilinear>;

@@ -1,28 +1,37 @@
 // Logical slices of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxLogicalSliceExtractUnstructuredIjk.h"
 
+#include <algorithm>
+#include <exception>
+
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
+#include "framework/KxParallel.h"
 #include "structured/KxBindingCheck.h"
 #include "structured/KxCellNodeIdCheck.h"
 #include "structured/KxDataSetIFromIjk.h"
 #include "surface/KxLogicalSliceExtractDataSet.h"
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool /*parallel*/) {
-  return new KxLogicalSliceExtractUnstructuredIjk(mesh);
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel) {
+  return new KxLogicalSliceExtractUnstructuredIjk(mesh, parallel);
 }
 
 KiLogicalSliceExtractUnstructuredIjk* KiLogicalSliceExtractUnstructuredIjk::getNewInstance(
-    const KiVolumeMeshHexahedronIjk& mesh, bool /*parallel*/) {
-  return new KxLogicalSliceExtractHexahedronIjk(mesh);
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel) {
+  return new KxLogicalSliceExtractHexahedronIjk(mesh, parallel);
 }
 
-KxLogicalSliceExtractUnstructuredIjk::KxLogicalSliceExtractUnstructuredIjk() = default;
+KxLogicalSliceExtractUnstructuredIjk::KxLogicalSliceExtractUnstructuredIjk(bool parallel)
+    : m_parallel(parallel) {}
 
 KxLogicalSliceExtractUnstructuredIjk::KxLogicalSliceExtractUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh) {
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    : m_parallel(parallel) {
   attach(mesh);
 }
 
@@ -54,18 +63,8 @@ const KeXSurfaceMeshUnstructured& KxLogicalSliceExtractUnstructuredIjk::extractL
 
   m_faces.clear();
   const double faceCoord = upperFace ? 1.0 : 0.0;
-  switch (axis) {
-    case KiSliceAxis::I:
-      buildSliceAlongI(sliceIndex, faceCoord, filter);
-      break;
-    case KiSliceAxis::J:
-      buildSliceAlongJ(sliceIndex, faceCoord, filter);
-      break;
-    case KiSliceAxis::K:
-      buildSliceAlongK(sliceIndex, faceCoord, filter);
-      break;
-    default:
-      break;
+  if (axis == KiSliceAxis::I || axis == KiSliceAxis::J || axis == KiSliceAxis::K) {
+    buildSlice(axis, sliceIndex, faceCoord, filter);
   }
 
   runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
@@ -86,6 +85,22 @@ void KxLogicalSliceExtractUnstructuredIjk::checkNodeIds(const KiVolumeCell& cell
   }
 }
 
+namespace {
+
+// Layer cells per task of a parallel walk.
+constexpr std::size_t kWalkGrain = 512;
+
+// The faces of a run of layer rows in walk order, and the first error met there (the walk of
+// the run stops at it).
+struct LayerRun {
+  std::vector<std::size_t> ids;
+  std::vector<std::size_t> ends;
+  std::vector<std::size_t> sources;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
 template <typename Topology, typename FacetOf>
 void KxLogicalSliceExtractUnstructuredIjk::walkLayer(const Topology& topology, KiSliceAxis axis,
                                                      std::size_t sliceIndex, double faceCoord,
@@ -95,16 +110,52 @@ void KxLogicalSliceExtractUnstructuredIjk::walkLayer(const Topology& topology, K
   if (!KxSliceLayer::make(axis, sliceIndex, sliceIndex, topology, layer)) return;
   if (sliceIndex >= layer.nA) faceCoord = 1.0;
   const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
-  for (std::size_t p = 0; p < layer.nP; ++p) {
-    for (std::size_t q = 0; q < layer.nQ; ++q) {
-      const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
-      if (filter != nullptr && !filter->acceptCell(v[0], v[1], v[2])) continue;
-      const auto* cell = topology.getCell(v[0], v[1], v[2]);
-      if (cell == nullptr) continue;
-      checkNodeIds(*cell, v[0], v[1], v[2]);
-      if (!facetOf(*cell, faceCoord, m_nodeIds)) continue;
-      m_faces.add(m_nodeIds.data(), m_nodeIds.data() + m_nodeIds.size(),
-                  v[0] + v[1] * ni + v[2] * ni * nj);
+  // Runs of P rows, walked apart (on several threads with parallel) and joined in order, so the
+  // faces and the first error are those of one walk with P outer.
+  const bool split = m_parallel && layer.nP > 1 && layer.nP * layer.nQ > kWalkGrain;
+  const std::size_t rowsPerRun =
+      split ? std::max<std::size_t>(1, kWalkGrain / std::max<std::size_t>(1, layer.nQ))
+            : std::max<std::size_t>(1, layer.nP);
+  std::vector<LayerRun> runs((layer.nP + rowsPerRun - 1) / rowsPerRun);
+  const auto walkRun = [&](std::size_t r) {
+    LayerRun& run = runs[r];
+    std::vector<std::size_t> ids;
+    try {
+      const std::size_t end = std::min(layer.nP, (r + 1) * rowsPerRun);
+      for (std::size_t p = r * rowsPerRun; p < end; ++p) {
+        for (std::size_t q = 0; q < layer.nQ; ++q) {
+          const std::array<std::size_t, 3> v = layer.ijk(p, q, layer.cell);
+          if (filter != nullptr && !filter->acceptCell(v[0], v[1], v[2])) continue;
+          const auto* cell = topology.getCell(v[0], v[1], v[2]);
+          if (cell == nullptr) continue;
+          checkNodeIds(*cell, v[0], v[1], v[2]);
+          if (!facetOf(*cell, faceCoord, ids)) continue;
+          run.ids.insert(run.ids.end(), ids.begin(), ids.end());
+          run.ends.push_back(run.ids.size());
+          run.sources.push_back(v[0] + v[1] * ni + v[2] * ni * nj);
+        }
+      }
+    } catch (...) {
+      run.error = std::current_exception();
+    }
+  };
+  if (runs.size() <= 1) {
+    if (!runs.empty()) walkRun(0);
+  } else {
+    tbb::auto_partitioner partitioner;
+    KxParallel::parallelFor(
+        tbb::blocked_range<std::size_t>(0, runs.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          for (std::size_t i = r.begin(); i < r.end(); ++i) walkRun(i);
+        },
+        partitioner);
+  }
+  for (const LayerRun& run : runs) {
+    if (run.error) std::rethrow_exception(run.error);
+    std::size_t begin = 0;
+    for (std::size_t f = 0; f < run.ends.size(); ++f) {
+      m_faces.add(run.ids.data() + begin, run.ids.data() + run.ends[f], run.sources[f]);
+      begin = run.ends[f];
     }
   }
 }
@@ -142,22 +193,11 @@ struct IsoFacet {
 
 }  // namespace
 
-void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongI(std::size_t sliceIndex,
-                                                            double faceCoord,
-                                                            const KiCellFilterIjk* filter) {
-  walkLayer(m_mesh->getTopology(), KiSliceAxis::I, sliceIndex, faceCoord, filter, IsoFacet{0});
-}
-
-void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongJ(std::size_t sliceIndex,
-                                                            double faceCoord,
-                                                            const KiCellFilterIjk* filter) {
-  walkLayer(m_mesh->getTopology(), KiSliceAxis::J, sliceIndex, faceCoord, filter, IsoFacet{1});
-}
-
-void KxLogicalSliceExtractUnstructuredIjk::buildSliceAlongK(std::size_t sliceIndex,
-                                                            double faceCoord,
-                                                            const KiCellFilterIjk* filter) {
-  walkLayer(m_mesh->getTopology(), KiSliceAxis::K, sliceIndex, faceCoord, filter, IsoFacet{2});
+void KxLogicalSliceExtractUnstructuredIjk::buildSlice(KiSliceAxis axis, std::size_t sliceIndex,
+                                                      double faceCoord,
+                                                      const KiCellFilterIjk* filter) {
+  walkLayer(m_mesh->getTopology(), axis, sliceIndex, faceCoord, filter,
+            IsoFacet{static_cast<std::size_t>(axis)});
 }
 
 const KeXDataSetI<double>& KxLogicalSliceExtractUnstructuredIjk::extractScalarSet(
@@ -191,16 +231,17 @@ const KeXDataSetI<KbVec3<double>>& KxLogicalSliceExtractUnstructuredIjk::extract
 }
 
 KxLogicalSliceExtractHexahedronIjk::KxLogicalSliceExtractHexahedronIjk(
-    const KiVolumeMeshHexahedronIjk& mesh)
-    : m_view(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)) {
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+    : KxLogicalSliceExtractUnstructuredIjk(parallel),
+      m_view(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)) {
   attach(*m_view);
 }
 
 KxLogicalSliceExtractHexahedronIjk::~KxLogicalSliceExtractHexahedronIjk() = default;
 
-void KxLogicalSliceExtractHexahedronIjk::buildHexaSlice(KiSliceAxis axis, std::size_t sliceIndex,
-                                                        double faceCoord,
-                                                        const KiCellFilterIjk* filter) {
+void KxLogicalSliceExtractHexahedronIjk::buildSlice(KiSliceAxis axis, std::size_t sliceIndex,
+                                                    double faceCoord,
+                                                    const KiCellFilterIjk* filter) {
   const auto sliceAxis = static_cast<KxHexahedronCell::SliceAxis>(axis);
   const auto facetOf = [sliceAxis](const KxHexahedronCell& cell, double coord,
                                    std::vector<std::size_t>& ids) {
@@ -209,19 +250,4 @@ void KxLogicalSliceExtractHexahedronIjk::buildHexaSlice(KiSliceAxis axis, std::s
     return cell.appendNodesIndexOfFacet(sliceAxis, static_cast<int>(coord), ids) != 0;
   };
   walkLayer(m_view->getTopology(), axis, sliceIndex, faceCoord, filter, facetOf);
-}
-
-void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongI(std::size_t sliceIndex, double faceCoord,
-                                                          const KiCellFilterIjk* filter) {
-  buildHexaSlice(KiSliceAxis::I, sliceIndex, faceCoord, filter);
-}
-
-void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongJ(std::size_t sliceIndex, double faceCoord,
-                                                          const KiCellFilterIjk* filter) {
-  buildHexaSlice(KiSliceAxis::J, sliceIndex, faceCoord, filter);
-}
-
-void KxLogicalSliceExtractHexahedronIjk::buildSliceAlongK(std::size_t sliceIndex, double faceCoord,
-                                                          const KiCellFilterIjk* filter) {
-  buildHexaSlice(KiSliceAxis::K, sliceIndex, faceCoord, filter);
 }

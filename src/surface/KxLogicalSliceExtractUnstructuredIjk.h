@@ -18,11 +18,12 @@
 // A rebuild first walks the layer into a face list, checking every node id of the cells it reads
 // against the topology's range; only then does it call the callback and refill the surface, so a
 // throwing walk leaves surface and record as they were. A geometry change alone recopies the
-// node coordinates.
+// node coordinates. With parallel, runs of layer rows of a large layer are walked on several
+// threads and joined in walk order: same faces, and the error the serial walk meets first.
 class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtractUnstructuredIjk,
                                              public KxExtractor {
  public:
-  explicit KxLogicalSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh);
+  KxLogicalSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, bool parallel);
   ~KxLogicalSliceExtractUnstructuredIjk() override;
 
   const KeXSurfaceMeshUnstructured& extractLogicalSlice(KiSliceAxis axis, std::size_t sliceIndex,
@@ -44,20 +45,17 @@ class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtrac
 
  protected:
   // For the hexahedron form: no mesh yet; attach sets mesh and record once the view exists.
-  KxLogicalSliceExtractUnstructuredIjk();
+  explicit KxLogicalSliceExtractUnstructuredIjk(bool parallel);
   void attach(const KiVolumeMeshUnstructuredIjk& mesh);
 
-  // Walk the layer into the face list.
-  virtual void buildSliceAlongI(std::size_t sliceIndex, double faceCoord,
-                                const KiCellFilterIjk* filter);
-  virtual void buildSliceAlongJ(std::size_t sliceIndex, double faceCoord,
-                                const KiCellFilterIjk* filter);
-  virtual void buildSliceAlongK(std::size_t sliceIndex, double faceCoord,
-                                const KiCellFilterIjk* filter);
+  // Walk the layer of axis I, J or K into the face list.
+  virtual void buildSlice(KiSliceAxis axis, std::size_t sliceIndex, double faceCoord,
+                          const KiCellFilterIjk* filter);
 
   // Visits the cells of the layer (P outer, Q inner) that the filter accepts; facetOf(cell,
-  // faceCoord, ids) fills the facet of a fetched cell and tells whether it has one. A cell index
-  // from nA on gives the far face of the last layer.
+  // faceCoord, ids) fills the facet of a fetched cell and tells whether it has one (called from
+  // several threads at once with parallel). A cell index from nA on gives the far face of the
+  // last layer.
   template <typename Topology, typename FacetOf>
   void walkLayer(const Topology& topology, KiSliceAxis axis, std::size_t sliceIndex,
                  double faceCoord, const KiCellFilterIjk* filter, FacetOf facetOf);
@@ -69,29 +67,22 @@ class KxLogicalSliceExtractUnstructuredIjk : public virtual KiLogicalSliceExtrac
  private:
   void checkNodeIds(const KiVolumeCell& cell, std::size_t i, std::size_t j, std::size_t k) const;
 
+  const bool m_parallel;
   // The faces of the last walk.
   KxFaceList m_faces;
-  std::vector<std::size_t> m_nodeIds;
 };
 
 // The slice of a hexahedron-ijk mesh through its owned unstructured-ijk view: the facet of the
 // axis and side straight from each hexahedron; every accepted cell adds one quadrangle.
 class KxLogicalSliceExtractHexahedronIjk : public KxLogicalSliceExtractUnstructuredIjk {
  public:
-  explicit KxLogicalSliceExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  KxLogicalSliceExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel);
   ~KxLogicalSliceExtractHexahedronIjk() override;
 
  protected:
-  void buildSliceAlongI(std::size_t sliceIndex, double faceCoord,
-                        const KiCellFilterIjk* filter) override;
-  void buildSliceAlongJ(std::size_t sliceIndex, double faceCoord,
-                        const KiCellFilterIjk* filter) override;
-  void buildSliceAlongK(std::size_t sliceIndex, double faceCoord,
-                        const KiCellFilterIjk* filter) override;
+  void buildSlice(KiSliceAxis axis, std::size_t sliceIndex, double faceCoord,
+                  const KiCellFilterIjk* filter) override;
 
  private:
-  void buildHexaSlice(KiSliceAxis axis, std::size_t sliceIndex, double faceCoord,
-                      const KiCellFilterIjk* filter);
-
   std::unique_ptr<KxVolumeMeshHexahedronIjk> m_view;
 };

@@ -1,19 +1,29 @@
-// The isovalue family's block-mesh extractors with `parallel`: every result equals the serial
-// one to the bit, over each mesh kind, and so do the data sets carried onto it.
+// The block-mesh extractors with `parallel`: every result equals the serial one to the bit, over
+// each mesh kind, and so do the data sets carried onto it; the isovalue family's extractors and
+// the logical slices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
+
+#include <tbb/task_arena.h>
 
 #include "HexLatticeIjk.h"
 #include "IsosurfBitIdentical.h"
 #include "StructuredStubs.h"
+#include "framework/KxTaskArena.h"
 #include "gridlux/Gridlux.h"
 
 namespace test_block_mesh_serial_equals_parallel {
@@ -355,7 +365,314 @@ TEST(BlockMeshSerialEqualsParallel, CellExtractionAndPerCellToPerNode) {
     const std::size_t end = m.hexahedra.node(kN, kN, kN) + 1;
     for (std::size_t id = app::kLatticeOffset; id < end; ++id) {
       ASSERT_EQ(bitsOf(a.get(id)), bitsOf(b.get(id))) << id;
+// Logical slices: layers of more than 4096 cells and nodes, so that every parallel pass splits.
+constexpr std::size_t kSliceN = 66;
+// The ijk blocks are thinner along K: their I and J layers have 66 x 12 cells.
+constexpr std::size_t kSliceNk = 12;
+
+// A per-cell or per-node field of (i, j, k).
+struct BoundFieldIjk : FieldIjk {
+  KiDataSet::DataBinding binding;
+  explicit BoundFieldIjk(KiDataSet::DataBinding b) : binding(b) {}
+  KiDataSet::DataBinding getBinding() const override { return binding; }
+};
+
+// The per-node field of the thin lattice by node id.
+struct ThinFieldI : KiScalardSetI {
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  double get(std::size_t id) const override {
+    return std::sin(0.001 * static_cast<double>(id)) + 0.5 * static_cast<double>(id % 7);
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return "thin"; }
+  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_NODE; }
+  double getMin() const override { return -1; }
+  double getMax() const override { return 4; }
+};
+
+// Refuses about one cell in seven; safe from any thread.
+struct SparseFilter : KiCellFilterIjk {
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    return (i + 2 * j + 3 * k) % 7 != 0;
+  }
+  std::size_t getTimeStamp() const override { return 5; }
+};
+
+// The structured cube of kSliceN^3 cells in three forms (two dead cells in every layer of the
+// middle), and the thin ijk lattice of kSliceN x kSliceN x kSliceNk cells in two (a dead cell in
+// every layer 5).
+struct SliceMeshes {
+  stubs::TopologyIjk topology{kSliceN, kSliceN, kSliceN};
+  stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(33, 33, 33)};
+  Axes axes;
+  sstubs::GeometryIjk curved{bent};
+  sstubs::VolumeMeshRegular regular{box, topology};
+  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
+  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
+  app::LatticeGeometry lattice;
+  app::HexCellsIjk cells{kSliceN, kSliceN, kSliceNk};
+  sstubs::HexaTopologyIjk hexahedra{kSliceN, kSliceN, kSliceNk, app::kLatticeOffset};
+  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cells};
+  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{lattice, hexahedra};
+  BoundFieldIjk perNode{KiDataSet::PER_NODE};
+  BoundFieldIjk perCell{KiDataSet::PER_CELL};
+  ThinFieldI thinField;
+  SliceMeshes() {
+    lattice.fill(kSliceN, kSliceN, kSliceNk);
+    const std::size_t m = kSliceN / 2;
+    topology.dead = {{m, 3, m}, {m, m, 5}, {5, m, m}};
+    topology.deadFlag = true;
+    cells.dead = hexahedra.dead = {{5, 3, 5}, {1, 5, 7}, {m, m, 5}};
+    cells.deadFlag = hexahedra.deadFlag = true;
+  }
+};
+
+// A result and its carried sets as words: counts and ids as they are, numbers by their bits.
+struct Words {
+  std::vector<std::uint64_t> w;
+  void put(std::size_t v) { w.push_back(v); }
+  void put(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    w.push_back(bits);
+  }
+  void put(const KbVec3d& v) {
+    put(v.x);
+    put(v.y);
+    put(v.z);
+  }
+  // Cell counts and dead flags of a structured surface.
+  void put(const KiMeshIj& mesh) {
+    const KiTopologyIj& t = mesh.getTopology();
+    put(t.getNumCellsI());
+    put(t.getNumCellsJ());
+    put(static_cast<std::size_t>(t.hasDeadCells()));
+    for (std::size_t j = 0; j < t.getNumCellsJ(); ++j)
+      for (std::size_t i = 0; i < t.getNumCellsI(); ++i)
+        put(static_cast<std::size_t>(t.isDead(i, j)));
+  }
+  void put(const KeXSurfaceMeshRegular& mesh) {
+    put(static_cast<const KiMeshIj&>(mesh));
+    const auto& box = dynamic_cast<const KeXtractedSurfaceMeshRegular&>(mesh);
+    put(box.getMin());
+    put(box.getMax());
+  }
+  void put(const KeXSurfaceMeshRectilinear& mesh) {
+    put(static_cast<const KiMeshIj&>(mesh));
+    const KiSurfaceGeometryRectilinear& g = mesh.getGeometry();
+    for (std::size_t i = 0; i <= mesh.getTopology().getNumCellsI(); ++i) put(g.getX(i));
+    for (std::size_t j = 0; j <= mesh.getTopology().getNumCellsJ(); ++j) put(g.getY(j));
+    put(g.getNormal());
+    put(g.getDistance());
+  }
+  void put(const KeXSurfaceMeshCurvilinear& mesh) {
+    put(static_cast<const KiMeshIj&>(mesh));
+    for (std::size_t j = 0; j <= mesh.getTopology().getNumCellsJ(); ++j)
+      for (std::size_t i = 0; i <= mesh.getTopology().getNumCellsI(); ++i)
+        put(mesh.getGeometry().getCoord(i, j));
+  }
+  void put(const KeXDataSetIj<double>& set) {
+    put(set.getSizeI());
+    put(set.getSizeJ());
+    for (std::size_t j = 0; j < set.getSizeJ(); ++j)
+      for (std::size_t i = 0; i < set.getSizeI(); ++i) put(set.get(i, j));
+  }
+  // Polygons, node range and coordinates of an unstructured surface.
+  void put(const KiSurfaceMeshUnstructured& mesh) {
+    const KiSurfaceTopologyExplicitI& t = mesh.getTopology();
+    put(t.getNumCells());
+    put(t.getEndNodeId());
+    for (std::size_t c = 0; c < t.getNumCells(); ++c) {
+      const KiCell* cell = t.getCell(c);
+      put(cell->getNumNodes());
+      for (std::size_t n = 0; n < cell->getNumNodes(); ++n) put(cell->getNodeIndex(n));
     }
+    for (std::size_t n = 0; n < t.getEndNodeId(); ++n) put(mesh.getGeometry().getCoord(n));
+  }
+  void put(const KiScalardSetI& set, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) put(set.get(i));
+  }
+};
+
+using SliceRun = std::function<Words(const SliceMeshes&, bool parallel, KiSliceAxis axis)>;
+
+// A structured logical slice of the cube at the middle, the filter and the dead cells taking
+// part, with both fields carried.
+template <typename Extractor, typename Mesh>
+Words structuredSlice(const Mesh& mesh, const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+  const SparseFilter filter;
+  std::unique_ptr<Extractor> e(Extractor::getNewInstance(mesh, parallel));
+  Words w;
+  w.put(e->extractLogicalSlice(axis, kSliceN / 2, true, &filter));
+  w.put(e->extractScalarSet(m.perNode));
+  w.put(e->extractScalarSet(m.perCell));
+  return w;
+}
+
+// A logical slice of the thin lattice, with the per-node field carried.
+template <typename Mesh>
+Words ijkSlice(const Mesh& mesh, const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+  const SparseFilter filter;
+  std::unique_ptr<KiLogicalSliceExtractUnstructuredIjk> e(
+      KiLogicalSliceExtractUnstructuredIjk::getNewInstance(mesh, parallel));
+  Words w;
+  const KeXSurfaceMeshUnstructured& s = e->extractLogicalSlice(axis, 5, false, &filter);
+  w.put(s);
+  w.put(e->extractScalarSet(m.thinField), s.getTopology().getEndNodeId());
+  return w;
+}
+
+// An interpolated slice of the cube, with both fields carried.
+template <typename Mesh>
+Words interpolatedSlice(const Mesh& mesh, const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+  const SparseFilter filter;
+  std::unique_ptr<KiInterpolatedLogicalSliceExtract> e(
+      KiInterpolatedLogicalSliceExtract::getNewInstance(mesh, parallel));
+  Words w;
+  const KiSurfaceMeshUnstructured& s = e->extractInterpolatedLogicalSlice(axis, 33.3, &filter);
+  w.put(s);
+  w.put(e->extractScalarSet(m.perNode), s.getTopology().getEndNodeId());
+  w.put(e->extractScalarSet(m.perCell), s.getTopology().getNumCells());
+  // A fraction-only move re-weights the same polygons.
+  w.put(e->extractInterpolatedLogicalSlice(axis, 33.8, &filter));
+  return w;
+}
+
+std::vector<std::pair<std::string, SliceRun>> sliceCases() {
+  return {
+      {"regular logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return structuredSlice<KiLogicalSliceExtractRegular>(m.regular, m, parallel, axis);
+       }},
+      {"rectilinear logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return structuredSlice<KiLogicalSliceExtractRectilinear>(m.rectilinear, m, parallel, axis);
+       }},
+      {"curvilinear logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return structuredSlice<KiLogicalSliceExtractCurvilinear>(m.curvilinear, m, parallel, axis);
+       }},
+      {"unstructured-ijk logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return ijkSlice(m.unstructuredIjk, m, parallel, axis);
+       }},
+      {"hexahedron-ijk logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return ijkSlice(m.hexahedronIjk, m, parallel, axis);
+       }},
+      {"regular interpolated logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return interpolatedSlice(m.regular, m, parallel, axis);
+       }},
+      {"rectilinear interpolated logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return interpolatedSlice(m.rectilinear, m, parallel, axis);
+       }},
+      {"curvilinear interpolated logical slice",
+       [](const SliceMeshes& m, bool parallel, KiSliceAxis axis) {
+         return interpolatedSlice(m.curvilinear, m, parallel, axis);
+       }},
+  };
+}
+
+TEST(BlockMeshSerialEqualsParallel, LogicalSlicesOfEveryMeshKindAndAxis) {
+  const SliceMeshes meshes;
+  for (const auto& c : sliceCases()) {
+    for (KiSliceAxis axis : {I, J, K}) {
+      SCOPED_TRACE(c.first + " along " + std::to_string(static_cast<int>(axis)));
+      const Words serial = c.second(meshes, false, axis);
+      const Words parallel = c.second(meshes, true, axis);
+      // A layer's worth of words, not an empty result.
+      EXPECT_GT(serial.w.size(), 2000u);
+      EXPECT_TRUE(serial.w == parallel.w);
+    }
+  }
+}
+
+// The threads that ask a filter: the first thread to ask waits until a second one has asked too
+// (or ten seconds passed), so that a parallel pass shows two threads even on a loaded machine.
+class ThreadRecordingFilter : public KiCellFilterIjk {
+ public:
+  explicit ThreadRecordingFilter(std::size_t wanted) : m_wanted(wanted) {}
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    std::chrono::steady_clock::time_point deadline;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_threads.insert(std::this_thread::get_id());
+      if (!m_started) {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        m_started = true;
+      }
+      deadline = m_deadline;
+    }
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_threads.size() >= m_wanted) break;
+      }
+      std::this_thread::yield();
+    }
+    return (i + j + k) % 5 != 0;
+  }
+  std::size_t getTimeStamp() const override { return 7; }
+  std::size_t threads() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads.size();
+  }
+
+ private:
+  std::size_t m_wanted;
+  mutable std::mutex m_mutex;
+  mutable std::set<std::thread::id> m_threads;
+  mutable bool m_started = false;
+  mutable std::chrono::steady_clock::time_point m_deadline;
+};
+
+// A slice at index 3 (3.5 for an interpolated one) by an extractor made with `parallel`.
+template <typename Extractor, typename Mesh>
+void parallelSlice(const Mesh& mesh, KiSliceAxis axis, const KiCellFilterIjk& filter) {
+  std::unique_ptr<Extractor> e(Extractor::getNewInstance(mesh, true));
+  if constexpr (std::is_same<Extractor, KiInterpolatedLogicalSliceExtract>::value) {
+    e->extractInterpolatedLogicalSlice(axis, 3.5, &filter);
+  } else {
+    e->extractLogicalSlice(axis, 3, false, &filter);
+  }
+}
+
+// Made with `parallel`, every logical slice asks the filter of a large layer from several
+// threads.
+TEST(BlockMeshSerialEqualsParallel, ParallelLogicalSlicesAskTheFilterFromSeveralThreads) {
+  std::size_t arenaThreads = 0;
+  KxTaskArena::execute(
+      [&] { arenaThreads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); });
+  const std::size_t wanted = std::min<std::size_t>(2, arenaThreads);
+  const SliceMeshes m;
+  using Run = std::function<void(const KiCellFilterIjk&)>;
+  const std::vector<std::pair<std::string, Run>> cases = {
+      {"regular logical slice",
+       [&](const auto& f) { parallelSlice<KiLogicalSliceExtractRegular>(m.regular, K, f); }},
+      {"curvilinear logical slice",
+       [&](const auto& f) {
+         parallelSlice<KiLogicalSliceExtractCurvilinear>(m.curvilinear, I, f);
+       }},
+      {"hexahedron-ijk logical slice",
+       [&](const auto& f) {
+         parallelSlice<KiLogicalSliceExtractUnstructuredIjk>(m.hexahedronIjk, K, f);
+       }},
+      {"unstructured-ijk logical slice",
+       [&](const auto& f) {
+         parallelSlice<KiLogicalSliceExtractUnstructuredIjk>(m.unstructuredIjk, J, f);
+       }},
+      {"rectilinear interpolated logical slice",
+       [&](const auto& f) {
+         parallelSlice<KiInterpolatedLogicalSliceExtract>(m.rectilinear, J, f);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const ThreadRecordingFilter filter(wanted);
+    c.second(filter);
+    EXPECT_GE(filter.threads(), wanted) << arenaThreads << " threads in the arena";
   }
 }
 
