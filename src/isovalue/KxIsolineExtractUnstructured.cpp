@@ -108,10 +108,10 @@ void KxIsolineExtractUnstructured::buildIsolines(const std::vector<double>& isov
   m_crossings.resize(levels.size());
   for (std::vector<Crossing>& list : m_crossings) list.clear();
   if (perNode && !levels.empty()) {
-    readNodeValues(levels, scalars);
+    shiftLevels(levels, scalars);
     // The search reads every node id of the accepted cells and throws at a bad one before
     // anything changes.
-    findCrossings(levels, filter);
+    findCrossings(levels, scalars, filter);
   }
 
   runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
@@ -164,22 +164,19 @@ void KxIsolineExtractUnstructured::buildMesh(std::size_t w, const KiScalardSetI&
   mesh.buildCells();
 }
 
-void KxIsolineExtractUnstructured::readNodeValues(std::vector<double>& levels,
-                                                  const KiScalardSetI& scalars) {
+void KxIsolineExtractUnstructured::shiftLevels(std::vector<double>& levels,
+                                               const KiScalardSetI& scalars) const {
   const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t begin = topology.getBeginNodeId();
   const std::size_t end = std::max(begin, topology.getEndNodeId());
   const std::size_t n = end - begin;
-  m_nodeValues.resize(n);
-  // One pass reads the values and counts those equal to each level; only a level that some but
-  // not all of them equal needs the shift, which scans the values again.
+  // One pass counts the node values equal to each level; only a level that some but not all of
+  // them equal needs the shift, which scans the values again.
   const auto finiteEnd =
       std::find_if(levels.begin(), levels.end(), [](double v) { return std::isnan(v); });
   const auto read = [&](std::size_t first, std::size_t last, std::vector<std::size_t>& equal) {
-    double* values = m_nodeValues.data();
     for (std::size_t k = first; k < last; ++k) {
       const double v = scalars.get(begin + k);
-      values[k] = v;
       const auto it = std::lower_bound(levels.begin(), finiteEnd, v);
       if (it != finiteEnd && *it == v) ++equal[static_cast<std::size_t>(it - levels.begin())];
     }
@@ -203,13 +200,14 @@ void KxIsolineExtractUnstructured::readNodeValues(std::vector<double>& levels,
 }
 
 void KxIsolineExtractUnstructured::findCrossings(const std::vector<double>& levels,
+                                                 const KiScalardSetI& scalars,
                                                  const KiCellFilterI* filter) {
   const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t numCells = topology.getNumCells();
   const std::size_t chunks = runsInParallel() ? numChunks(numCells) : 1;
   if (chunks == 1) {
     BadCell bad{};
-    if (!findCrossingsInRange(0, numCells, levels, filter, m_crossings, bad)) {
+    if (!findCrossingsInRange(0, numCells, levels, scalars, filter, m_crossings, bad)) {
       KxNodeIdRange(topology).throwOutside(bad.cell, bad.node);
     }
     return;
@@ -223,7 +221,7 @@ void KxIsolineExtractUnstructured::findCrossings(const std::vector<double>& leve
     // Past a bad cell already met, nothing of this chunk can change what is thrown.
     if (fault.isRecordedBefore(first)) return;
     BadCell bad{};
-    if (!findCrossingsInRange(first, end, levels, filter, lists, bad)) {
+    if (!findCrossingsInRange(first, end, levels, scalars, filter, lists, bad)) {
       fault.record(bad.cell, bad.node);
     }
   });
@@ -248,12 +246,11 @@ void KxIsolineExtractUnstructured::findCrossings(const std::vector<double>& leve
 
 bool KxIsolineExtractUnstructured::findCrossingsInRange(std::size_t first, std::size_t end,
                                                         const std::vector<double>& levels,
+                                                        const KiScalardSetI& scalars,
                                                         const KiCellFilterI* filter,
                                                         CrossingLists& lists, BadCell& bad) const {
   const KiSurfaceTopologyExplicitI& topology = m_mesh->getTopology();
   const KxNodeIdRange range(topology);
-  const double* nodeValues = m_nodeValues.data();
-  const std::size_t begin = range.getBegin();
   const auto m = static_cast<std::ptrdiff_t>(levels.size());
   // Crossings of the current cell by level index, and how many each level got: a level that
   // crosses a cell an odd number of times (only NaN node values do that) adds nothing there, so
@@ -282,7 +279,7 @@ bool KxIsolineExtractUnstructured::findCrossingsInRange(std::size_t first, std::
     const std::size_t n = std::min(cell->getNumEdges(), numNodes);
     if (n == 0) continue;
     if (values.size() < n) values.resize(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = nodeValues[ids[i] - begin];
+    for (std::size_t i = 0; i < n; ++i) values[i] = scalars.get(ids[i]);
 
     found.clear();
     std::ptrdiff_t w = 0;

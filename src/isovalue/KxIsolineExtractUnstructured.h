@@ -14,13 +14,14 @@
 #include "gridlux/KiIsolineExtractUnstructured.h"
 #include "isovalue/KeIsolineMesh.h"
 
-// One KeIsolineMesh per distinct level, in ascending order. Passes: the node values are read once
-// (and the levels equal to some of them moved off), the crossings are searched cell by cell,
+// One KeIsolineMesh per distinct level, in ascending order. Passes: the levels equal to some node
+// values are moved off them, the crossings are searched cell by cell,
 // carrying a level cursor from edge to edge so that a cell costs its edges plus its crossings, and
 // each level's mesh is built from its crossings. The first two passes change nothing, so a bad
 // node id throws before any mesh, stamp or callback is touched. In parallel, the node values and
 // the cells are read in chunks on the module's threads, each chunk's crossings concatenated in
 // chunk order, and the levels' meshes built on several threads: the result is the serial one.
+// The node values are not kept: an array of them would double the heap of a single level.
 class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured,
                                      public KxExtractor {
  public:
@@ -59,16 +60,17 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
   bool runsInParallel() const { return m_parallel && !KxParallel::isSerial(); }
   void buildIsolines(const std::vector<double>& isovalues, const KiScalardSetI& scalars,
                      const KiCellFilterI* filter);
-  // Reads every node value of the topology's range into m_nodeValues and moves each level that
-  // some but not all of them equal off those values.
-  void readNodeValues(std::vector<double>& levels, const KiScalardSetI& scalars);
+  // Moves each level that some but not all node values of the topology's range equal off them.
+  void shiftLevels(std::vector<double>& levels, const KiScalardSetI& scalars) const;
   // The crossings of every level (by level index) over the cells filter accepts, into
   // m_crossings; throws std::out_of_range at a cell naming a node id outside the topology's range.
-  void findCrossings(const std::vector<double>& levels, const KiCellFilterI* filter);
+  void findCrossings(const std::vector<double>& levels, const KiScalardSetI& scalars,
+                     const KiCellFilterI* filter);
   // Appends the crossings of the accepted cells of [first, end) to lists; stops at the first bad
   // cell and returns false with it in bad.
   bool findCrossingsInRange(std::size_t first, std::size_t end, const std::vector<double>& levels,
-                            const KiCellFilterI* filter, CrossingLists& lists, BadCell& bad) const;
+                            const KiScalardSetI& scalars, const KiCellFilterI* filter,
+                            CrossingLists& lists, BadCell& bad) const;
   // Mesh w from its crossings at its level.
   void buildMesh(std::size_t w, const KiScalardSetI& scalars, bool parallel);
   template <typename Set, typename Input>
@@ -84,9 +86,7 @@ class KxIsolineExtractUnstructured : public virtual KiIsolineExtractUnstructured
   std::map<std::pair<std::string, int>, std::vector<const KiVec3dSetI*>> m_vec3Lists;
   // Mesh, filter, scalars and levels of the last completed request.
   KxChangeTracker m_changes;
-  // Kept between rebuilds, so that a steady rebuild finds room for its values and crossings.
-  // The node values of the last search, by node id less the begin node id.
-  std::vector<double> m_nodeValues;
+  // Kept between rebuilds, so that a steady rebuild finds room for its crossings.
   // The crossings of each level found by the last search.
   CrossingLists m_crossings;
   // Each chunk's crossings of a parallel search.
