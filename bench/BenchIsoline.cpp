@@ -9,6 +9,9 @@
 // peer's to 1e-9 relative (both interpolate linearly on the same triangles); the clip line passes
 // through nodes, where Gridlux moves the level off the node values by 1% of a step, so its length
 // is compared to 1e-3. "peak MB" is the heap taken by one extraction by a new extractor or filter.
+// At N = 2048 the Gridlux extractors also run with `parallel` on every thread; the peer has no
+// multi-threaded path for contouring or cutting polygons, so those cases are compared with its
+// one-thread time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,7 +46,7 @@ const double kPi = 3.14159265358979323846;
 
 enum class Field { Bumpy, Loops };
 
-// A polygon of the grid, refilled by each getCell (one thread at a time).
+// A polygon of the grid, refilled by each getCell of its thread.
 class GridPolygon : public KiSurfaceCell {
  public:
   std::size_t ids[4] = {0, 0, 0, 0};
@@ -53,7 +56,8 @@ class GridPolygon : public KiSurfaceCell {
   std::size_t getNodeIndex(std::size_t i) const override { return ids[i]; }
 };
 
-// The square as an application mesh that computes its cells and nodes from their ids.
+// The square as an application mesh that computes its cells and nodes from their ids; getCell
+// fills one polygon per thread, so that parallel extractors may call it from several threads.
 class SquareMesh : public KiSurfaceMeshUnstructured,
                    public KiSurfaceTopologyExplicitI,
                    public KiGeometryI {
@@ -66,6 +70,7 @@ class SquareMesh : public KiSurfaceMeshUnstructured,
   std::size_t getNumCells() const override { return (m_triangles ? 2 : 1) * m_n * m_n; }
   std::size_t getEndNodeId() const override { return (m_n + 1) * (m_n + 1); }
   const KiSurfaceCell* getCell(std::size_t id) const override {
+    thread_local GridPolygon m_cell;
     const std::size_t q = m_triangles ? id / 2 : id;
     const std::size_t a = q % m_n + (m_n + 1) * (q / m_n), b = a + 1, c = a + m_n + 2,
                       d = a + m_n + 1;
@@ -95,7 +100,6 @@ class SquareMesh : public KiSurfaceMeshUnstructured,
  private:
   std::size_t m_n;
   bool m_triangles;
-  mutable GridPolygon m_cell;
   std::size_t m_stamp = KxTimeStamp::getTimeStamp();
 };
 
@@ -249,11 +253,12 @@ void cutPeer(benchmark::State& state, std::size_t n, bool triangles) {
 
 #endif
 
-void isolineGridlux(benchmark::State& state, std::size_t n, bool triangles, Field f, int count) {
+void isolineGridlux(benchmark::State& state, std::size_t n, bool triangles, Field f, int count,
+                    bool parallel) {
   SquareCase& s = getSquare(n, triangles);
   app::ScalarSet& field = s.field(f);
   std::unique_ptr<KiIsolineExtractUnstructured> extractor(
-      KiIsolineExtractUnstructured::getNewInstance(s.mesh));
+      KiIsolineExtractUnstructured::getNewInstance(s.mesh, parallel));
   std::vector<double> levels = levelsOf(f, count);
   for (auto _ : state) {
     field.touch();
@@ -266,7 +271,7 @@ void isolineGridlux(benchmark::State& state, std::size_t n, bool triangles, Fiel
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
     std::unique_ptr<KiIsolineExtractUnstructured> fresh(
-        KiIsolineExtractUnstructured::getNewInstance(s.mesh));
+        KiIsolineExtractUnstructured::getNewInstance(s.mesh, parallel));
     benchmark::DoNotOptimize(&fresh->extractIsoline(levels, field));
   });
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -281,10 +286,10 @@ void isolineGridlux(benchmark::State& state, std::size_t n, bool triangles, Fiel
 #endif
 }
 
-void clipGridlux(benchmark::State& state, std::size_t n, bool triangles) {
+void clipGridlux(benchmark::State& state, std::size_t n, bool triangles, bool parallel) {
   SquareCase& s = getSquare(n, triangles);
   std::unique_ptr<KiClipLineExtractUnstructured> extractor(
-      KiClipLineExtractUnstructured::getNewInstance(s.mesh));
+      KiClipLineExtractUnstructured::getNewInstance(s.mesh, parallel));
   const KbVec3d normal(1, 1, 0);
   for (auto _ : state) {
     s.mesh.touch();
@@ -294,7 +299,7 @@ void clipGridlux(benchmark::State& state, std::size_t n, bool triangles) {
   state.counters["length"] = ours;
   state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
     std::unique_ptr<KiClipLineExtractUnstructured> fresh(
-        KiClipLineExtractUnstructured::getNewInstance(s.mesh));
+        KiClipLineExtractUnstructured::getNewInstance(s.mesh, parallel));
     benchmark::DoNotOptimize(&fresh->extractClipLine(normal, 1.0));
   });
   if (!(std::fabs(ours - std::sqrt(2.0)) <= 1e-3 * std::sqrt(2.0)))
@@ -316,7 +321,14 @@ const int registered = [] {
             Levels{Field::Bumpy, 100, "bumpy100"}, Levels{Field::Loops, 1, "loops"}}) {
         const std::string base = caseName("isoline", n, triangles) + "/" + l.name;
         bench::registerCase(base + "/gridlux", false, isolineGridlux, n, triangles, l.field,
-                            l.count);
+                            l.count, false);
+        if (n == 2048) {
+          bench::registerCase(base + "/gridlux_parallel", true, isolineGridlux, n, triangles,
+                              l.field, l.count, true);
+          bench::addRatio("isoline " + label + " " + l.name +
+                              " parallel / vtkContourFilter (1 thread, none threaded)",
+                          base + "/gridlux_parallel", base + "/vtkContourFilter");
+        }
 #ifdef GRIDLUX_BENCH_HAS_VTK
         bench::registerCase(base + "/vtkContourFilter", false, contourPeer, n, triangles, l.field,
                             l.count);
@@ -325,7 +337,12 @@ const int registered = [] {
                         base + "/gridlux", base + "/vtkContourFilter");
       }
       const std::string clip = caseName("clipline", n, triangles);
-      bench::registerCase(clip + "/gridlux", false, clipGridlux, n, triangles);
+      bench::registerCase(clip + "/gridlux", false, clipGridlux, n, triangles, false);
+      if (n == 2048) {
+        bench::registerCase(clip + "/gridlux_parallel", true, clipGridlux, n, triangles, true);
+        bench::addRatio("clip line " + label + " parallel / vtkCutter (1 thread, none threaded)",
+                        clip + "/gridlux_parallel", clip + "/vtkCutter");
+      }
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(clip + "/vtkCutter", false, cutPeer, n, triangles);
 #endif

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
-#include <memory>
 #include <ostream>
 #include <unordered_map>
 #include <vector>
@@ -31,8 +29,10 @@ class GRIDLUX_API KeIndexedLineCell : public KeLineCell {
   std::size_t m_index;
 };
 
-/// Line cells in the order they were added, each owned by the set. The end node id covers every
-/// node added since the last clear. Stamps: construction, reserve, clear. One thread at a time.
+/// Line cells in the order they were added, each owned by the set and stored by value: a cell
+/// returned by getCell stays valid until the set next changes (addCell, sortCells, clear). The
+/// end node id covers every node added since the last clear. Stamps: construction, reserve,
+/// clear. One thread at a time.
 class GRIDLUX_API KeIndexedLineCellsSet : public KeXLineTopologyExplicitI {
  public:
   /// No cells, end node id 0, a new stamp.
@@ -61,11 +61,14 @@ class GRIDLUX_API KeIndexedLineCellsSet : public KeXLineTopologyExplicitI {
 
  protected:
   void raiseEndNodeId(std::size_t node0, std::size_t node1);
-  void appendCell(std::unique_ptr<KeIndexedLineCell> cell) { m_cells.push_back(std::move(cell)); }
+  void appendCell(std::size_t node0, std::size_t node1, std::size_t index) {
+    m_cells.emplace_back(node0, node1, index);
+  }
+  void reserveCells(std::size_t n) { m_cells.reserve(n); }
   void takeNewStamp();
 
  private:
-  std::vector<std::unique_ptr<KeIndexedLineCell>> m_cells;
+  std::vector<KeIndexedLineCell> m_cells;
   std::size_t m_endNodeId = 0;
   std::size_t m_timeStamp;
 };
@@ -84,6 +87,8 @@ class GRIDLUX_API KeSortedLineCellsSet : public KeIndexedLineCellsSet {
   /// Attaches the segment to the first polyline end it meets (back before front), reversed if
   /// needed, or starts a new polyline; raises the end node id; no stamp. @return true
   bool addCell(std::size_t node0, std::size_t node1, std::size_t index) override;
+  /// Room for n segments, pending and flat; new stamp.
+  void reserve(std::size_t n);
   /// Joins the pending polylines, moves their cells to the flat list; new stamp.
   void sortCells();
   /// Deletes pending and flat cells; end node id 0; new stamp.
@@ -92,9 +97,23 @@ class GRIDLUX_API KeSortedLineCellsSet : public KeIndexedLineCellsSet {
   std::size_t getNumPendingPolylines() const { return m_polylines.size(); }
 
  private:
-  using Polyline = std::list<std::unique_ptr<KeIndexedLineCell>>;
+  // A pending segment, linked to its neighbours in its polyline (kNone at the ends).
+  struct Link {
+    std::size_t node0, node1, index;
+    std::size_t previous, next;
+  };
+  // The first and last links of a pending polyline.
+  struct Polyline {
+    std::size_t head, tail;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t frontNode(const Polyline& l) const { return m_links[l.head].node0; }
+  std::size_t backNode(const Polyline& l) const { return m_links[l.tail].node1; }
+  std::size_t newLink(std::size_t node0, std::size_t node1, std::size_t index);
+  void reverse(Polyline& l);
   // Moves q into r when an end of q meets an end of r (q reversed first when needed).
-  static bool join(Polyline& q, Polyline& r);
+  bool join(Polyline& q, Polyline& r);
   // The first polyline from `lowest` on with an end at node a or node b, or SIZE_MAX.
   std::size_t findEnd(std::size_t a, std::size_t b, std::size_t lowest) const;
   void indexEnds(std::size_t line);
@@ -105,6 +124,8 @@ class GRIDLUX_API KeSortedLineCellsSet : public KeIndexedLineCellsSet {
   // Re-keys the index entry of polyline line from end node `from` to `to`.
   void moveEnd(std::size_t line, std::size_t from, std::size_t to);
 
+  // Every pending segment, in the order added; the polylines chain them.
+  std::vector<Link> m_links;
   std::vector<Polyline> m_polylines;
   // Both end nodes of every live pending polyline, so that a segment finds the polyline it
   // extends without visiting the others.

@@ -11,8 +11,7 @@
 class KiTessellator;
 
 /// The clip line of KiClipLineExtractUnstructured on a surface mesh addressed by (i, j): cell
-/// (i, j) is the quadrangle i + ni j, node (i, j) the node i + (ni + 1) j. Everything runs on the
-/// calling thread.
+/// (i, j) is the quadrangle i + ni j, node (i, j) the node i + (ni + 1) j.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
@@ -21,8 +20,10 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
 ///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` and the tessellator are ignored:
-///   the extraction is serial and untessellated.
+/// - Threads: with `parallel`, the topology's isDead, the cell filter's acceptCell and the
+///   geometry's coordinates may be read from several threads at once; every other call comes from
+///   the calling thread. `parallel` is honoured (the result is identical to the serial one); the
+///   tessellator is ignored: the line is untessellated.
 /// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
 ///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.
@@ -33,8 +34,9 @@ class GRIDLUX_API KiClipLineExtractIj : public virtual KiBaseExtractor {
   KiClipLineExtractIj& operator=(const KiClipLineExtractIj&) { return *this; }
   ~KiClipLineExtractIj() override = default;
 
-  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. The flag and
-  /// the tessellator are ignored.
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. parallel runs
+  /// the extraction on the module's threads, as KiClipLineExtractUnstructured does; the
+  /// tessellator is ignored.
   static KiClipLineExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
                                              bool parallel = false,
                                              KiTessellator* tessellator = nullptr);

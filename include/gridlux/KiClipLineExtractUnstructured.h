@@ -17,7 +17,7 @@ class KiTessellator;
 /// carrying and bad-input rules (KiIsolineExtractUnstructured). The same plane, mesh and filter
 /// return the previous line without callback; a new plane or a moved or changed mesh rebuilds it
 /// (true, true, false). A NaN parameter gives an empty line. Before the first extraction the
-/// results are empty. Everything runs on the calling thread.
+/// results are empty.
 ///
 /// What the application provides:
 /// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
@@ -26,9 +26,13 @@ class KiTessellator;
 /// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
 ///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp); for
 ///   extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call.
-/// - `parallel` and the tessellator are ignored: the extraction is serial and untessellated.
+/// - Called from several threads at once by an extractor made with `parallel`: the geometry's
+///   getCoord, the topology's getCell and isDead, the cell filter's acceptCell, and each cell's
+///   getNumNodes, getNumEdges and getNodeIndex. Every other call comes from the calling thread.
+/// - getCell may return one object per thread (one in all for a serial extraction), refilled by
+///   every call: each thread finishes with a cell before it asks for the next.
+/// - `parallel` is honoured (the result is identical to the serial one); the tessellator is
+///   ignored: the line is untessellated.
 /// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
 ///   refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiClipLineExtractUnstructured : public virtual KiBaseExtractor {
@@ -38,8 +42,10 @@ class GRIDLUX_API KiClipLineExtractUnstructured : public virtual KiBaseExtractor
   KiClipLineExtractUnstructured& operator=(const KiClipLineExtractUnstructured&) { return *this; }
   ~KiClipLineExtractUnstructured() override = default;
 
-  /// A new extractor on mesh, owned by the caller; the mesh is borrowed and must outlive it. The
-  /// flag and the tessellator are ignored.
+  /// A new extractor on mesh, owned by the caller; the mesh is borrowed and must outlive it.
+  /// @param parallel compute the plane's node values and the line on the module's threads, as
+  ///        KiIsolineExtractUnstructured does; the result is identical to the serial one.
+  /// @param tessellator ignored.
   static KiClipLineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
                                                        bool parallel = false,
                                                        KiTessellator* tessellator = nullptr);

@@ -12,7 +12,6 @@
 /// The isolines of KiIsolineExtractUnstructured on a surface mesh addressed by (i, j): cell
 /// (i, j) is the quadrangle i + ni j, node (i, j) the node i + (ni + 1) j. Results, caching,
 /// callbacks and bad-input rules are those of KiIsolineExtractUnstructured on these quadrangles.
-/// Everything runs on the calling thread.
 ///
 /// What the application provides:
 /// - Required: the topology's getNumCellsI, getNumCellsJ and getTimeStamp; the geometry's
@@ -22,8 +21,10 @@
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j) (no dead cell); a cell filter (acceptCell (i, j), getTimeStamp); for extractScalarSet and
 ///   extractVec3Set, the data sets' get (i, j), getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. `parallel` is ignored: the extraction is
-///   serial.
+/// - Threads: with `parallel`, the scalar set's get, the topology's isDead, the cell filter's
+///   acceptCell and the geometry's coordinates may be read from several threads at once; every
+///   other call comes from the calling thread. `parallel` is honoured; the result is identical to
+///   the serial one.
 /// - Result: one KiLineMeshUnstructured per distinct level, owned by the extractor. Data-set
 ///   mappings are announced: each refill is bracketed by a (false, false, true) callback. Throws
 ///   std::length_error when the block's counts overflow size_t.
@@ -34,8 +35,8 @@ class GRIDLUX_API KiIsolineExtractIj : public virtual KiBaseExtractor {
   KiIsolineExtractIj& operator=(const KiIsolineExtractIj&) { return *this; }
   ~KiIsolineExtractIj() override = default;
 
-  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. The flag is
-  /// ignored.
+  /// A new extractor, owned by the caller; the mesh is borrowed and must outlive it. parallel runs
+  /// the extraction on the module's threads, as KiIsolineExtractUnstructured does.
   static KiIsolineExtractIj* getNewInstance(const KiSurfaceMeshRegular& mesh,
                                             bool parallel = false);
   /// The rectilinear twin.

@@ -29,7 +29,7 @@
 /// Bad input: a scalar set not bound PER_NODE gives one empty mesh per level and is never read;
 /// a NaN level gets an empty mesh and makes every request with it rebuild; null cells take no
 /// part; a cell naming a node id outside the topology's range makes extractIsoline throw
-/// std::out_of_range before anything changes. Everything runs on the calling thread.
+/// std::out_of_range before anything changes.
 ///
 /// What the application provides:
 /// - Required: the mesh's getTopology and getGeometry; the topology's getNumCells, getCell,
@@ -39,9 +39,13 @@
 /// - Optional, with the interfaces' defaults otherwise: the topology's getBeginNodeId (0),
 ///   hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp); for
 ///   extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and getTimeStamp.
-/// - Threads: every call comes from the calling thread. getCell may return one object, refilled by
-///   every call.
-/// - `parallel` is ignored: the extraction is serial.
+/// - Called from several threads at once by an extractor made with `parallel`: the scalar set's
+///   get, the topology's getCell and isDead, the cell filter's acceptCell, each cell's
+///   getNumNodes, getNumEdges and getNodeIndex, and the geometry's getCoord. Every other call
+///   comes from the calling thread.
+/// - getCell may return one object per thread (one in all for a serial extraction), refilled by
+///   every call: each thread finishes with a cell before it asks for the next.
+/// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: one KiLineMeshUnstructured per distinct level, owned by the extractor. Data-set
 ///   mappings are announced: each refill is bracketed by a (false, false, true) callback.
 class GRIDLUX_API KiIsolineExtractUnstructured : public virtual KiBaseExtractor {
@@ -53,7 +57,10 @@ class GRIDLUX_API KiIsolineExtractUnstructured : public virtual KiBaseExtractor 
 
   /// A new extractor on mesh, owned by the caller.
   /// @param mesh borrowed; must outlive the extractor.
-  /// @param parallel ignored: the extraction has no parallel path.
+  /// @param parallel read the node values, search the cut cells and build the levels' meshes on
+  ///        the module's threads; the result is identical to the serial one (same segments, order,
+  ///        node numbering and coordinates). The application's const interfaces listed above may
+  ///        then be called from several threads at once, and must allow it.
   static KiIsolineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
                                                       bool parallel = false);
 

@@ -39,17 +39,22 @@ void KeIsolineMesh::shiftIsovalue(const KiScalardSetI& scalars, std::size_t begi
   m_isovalue = ::shiftIsovalue(m_isovalue, scalars, beginNodeId, endNodeId);
 }
 
+void KeIsolineMesh::reserve(std::size_t numCrossings) {
+  m_vertices.reserve(numCrossings);
+  m_cells.reserve(numCrossings);
+}
+
 void KeIsolineMesh::addVertex(std::size_t node0, std::size_t node1, std::size_t cellId) {
   m_vertices.push_back(m_geometry.addEdge(node0, node1));
   m_cells.push_back(cellId);
 }
 
-void KeIsolineMesh::computeEdgeFactors(const KiScalardSetI& scalars) {
-  m_geometry.computeEdgeFactors(m_isovalue, scalars);
+void KeIsolineMesh::computeEdgeFactors(const KiScalardSetI& scalars, bool parallel) {
+  m_geometry.computeEdgeFactors(m_isovalue, scalars, parallel);
 }
 
-void KeIsolineMesh::computeCoords(const KiGeometryI& geometry) {
-  m_geometry.computeCoords(geometry);
+void KeIsolineMesh::computeCoords(const KiGeometryI& geometry, bool parallel) {
+  m_geometry.computeCoords(geometry, parallel);
 }
 
 void KeIsolineMesh::buildCells() {

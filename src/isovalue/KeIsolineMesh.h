@@ -9,9 +9,10 @@
 #include "gridlux/KeXtractedLineMeshI.h"
 #include "results/KeInterpolatedGeometryI.h"
 
-// Rebuilt as reset, addVertex per crossing (two per segment, a segment's crossings in one cell),
-// computeEdgeFactors, computeCoords, buildCells. Every node lies on an input edge; every cell
-// carries as index the input cell it was cut from. One thread at a time.
+// Rebuilt as reset, reserve, addVertex per crossing (two per segment, a segment's crossings in one
+// cell), computeEdgeFactors, computeCoords, buildCells. Every node lies on an input edge; every
+// cell carries as index the input cell it was cut from. One thread at a time (a parallel flag runs
+// a step's loop on the module's threads).
 class KeIsolineMesh : public KeXtractedLineMeshI {
  public:
   // The edge hash size of a mesh made without a better guess.
@@ -33,10 +34,13 @@ class KeIsolineMesh : public KeXtractedLineMeshI {
   void reset(double isovalue, std::size_t expectedEdges = kMaxExpectedEdges);
   // Moves the level off node values of [beginNodeId, endNodeId) that equal it exactly.
   void shiftIsovalue(const KiScalardSetI& scalars, std::size_t beginNodeId, std::size_t endNodeId);
+  // Room for numCrossings crossings (numCrossings / 2 segments).
+  void reserve(std::size_t numCrossings);
   // Appends the node on input edge (node0, node1), created on first use, as the next crossing.
   void addVertex(std::size_t node0, std::size_t node1, std::size_t cellId);
-  void computeEdgeFactors(const KiScalardSetI& scalars);
-  void computeCoords(const KiGeometryI& geometry);
+  // parallel: on the module's task arena, same values.
+  void computeEdgeFactors(const KiScalardSetI& scalars, bool parallel = false);
+  void computeCoords(const KiGeometryI& geometry, bool parallel = false);
   // Turns the crossings, two per segment, into polylines. Several segments of one cell are
   // paired again so that the shortest link between crossings consecutive in the order found is
   // kept; a segment whose two ends are one node is left out.

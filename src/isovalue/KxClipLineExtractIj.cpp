@@ -4,19 +4,19 @@
 #include "structured/KxCellFilterIFromIj.h"
 #include "structured/KxDataSetIFromIj.h"
 
-KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxClipLineExtractRegular(mesh);
+KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxClipLineExtractRegular(mesh, parallel);
 }
 
-KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxClipLineExtractCurvilinear(mesh);
+KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxClipLineExtractCurvilinear(mesh, parallel);
 }
 
-KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool,
-                                                         KiTessellator*) {
-  return new KxClipLineExtractRectilinear(mesh);
+KiClipLineExtractIj* KiClipLineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                                         bool parallel, KiTessellator*) {
+  return new KxClipLineExtractRectilinear(mesh, parallel);
 }
 
 void KxClipLineExtractIj::setExtractorCallback(KiExtractorCallback* callback) {

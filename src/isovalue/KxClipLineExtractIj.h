@@ -18,9 +18,10 @@ class KxClipLineExtractIj : public virtual KiClipLineExtractIj, public KxExtract
   void setExtractorCallback(KiExtractorCallback* callback) override;
 
  protected:
-  // mesh is borrowed.
+  // mesh is borrowed; parallel is handed to the inner extractor.
   template <typename Mesh>
-  explicit KxClipLineExtractIj(const Mesh& mesh) : m_keeper(mesh), m_inner(m_keeper.getView()) {}
+  KxClipLineExtractIj(const Mesh& mesh, bool parallel)
+      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel) {}
 
  private:
   KxMeshIjViewKeeper m_keeper;
@@ -29,17 +30,18 @@ class KxClipLineExtractIj : public virtual KiClipLineExtractIj, public KxExtract
 
 class KxClipLineExtractRegular : public KxClipLineExtractIj {
  public:
-  explicit KxClipLineExtractRegular(const KiSurfaceMeshRegular& mesh) : KxClipLineExtractIj(mesh) {}
+  KxClipLineExtractRegular(const KiSurfaceMeshRegular& mesh, bool parallel)
+      : KxClipLineExtractIj(mesh, parallel) {}
 };
 
 class KxClipLineExtractRectilinear : public KxClipLineExtractIj {
  public:
-  explicit KxClipLineExtractRectilinear(const KiSurfaceMeshRectilinear& mesh)
-      : KxClipLineExtractIj(mesh) {}
+  KxClipLineExtractRectilinear(const KiSurfaceMeshRectilinear& mesh, bool parallel)
+      : KxClipLineExtractIj(mesh, parallel) {}
 };
 
 class KxClipLineExtractCurvilinear : public KxClipLineExtractIj {
  public:
-  explicit KxClipLineExtractCurvilinear(const KiSurfaceMeshCurvilinear& mesh)
-      : KxClipLineExtractIj(mesh) {}
+  KxClipLineExtractCurvilinear(const KiSurfaceMeshCurvilinear& mesh, bool parallel)
+      : KxClipLineExtractIj(mesh, parallel) {}
 };

@@ -4,21 +4,23 @@
 #include <vector>
 
 KiClipLineExtractUnstructured* KiClipLineExtractUnstructured::getNewInstance(
-    const KiSurfaceMeshUnstructured& mesh, bool, KiTessellator*) {
-  return new KxClipLineExtractUnstructured(mesh);
+    const KiSurfaceMeshUnstructured& mesh, bool parallel, KiTessellator*) {
+  return new KxClipLineExtractUnstructured(mesh, parallel);
 }
 
-KxClipLineExtractUnstructured::KxClipLineExtractUnstructured(const KiSurfaceMeshUnstructured& mesh)
+KxClipLineExtractUnstructured::KxClipLineExtractUnstructured(const KiSurfaceMeshUnstructured& mesh,
+                                                             bool parallel)
     : KxShapeExtractUnstructured(mesh),
+      m_parallel(parallel),
       m_values("", KiDataSet::PER_NODE),
-      m_inner(KiIsolineExtractUnstructured::getNewInstance(mesh, true)) {}
+      m_inner(KiIsolineExtractUnstructured::getNewInstance(mesh, parallel)) {}
 
 KxClipLineExtractUnstructured::~KxClipLineExtractUnstructured() = default;
 
 const KiLineMeshUnstructured& KxClipLineExtractUnstructured::extractClipLine(
     const KbVec3<double>& normal, double distance, const KiCellFilterI* cellFilter) {
   m_functor.setPlane(normal, distance);
-  m_functorValues.update(m_functor, m_values);
+  m_functorValues.update(m_functor, m_values, m_parallel);
   std::vector<double> isovalues(1, 0.0);
   return *m_inner->extractIsoline(isovalues, m_values, cellFilter).front();
 }

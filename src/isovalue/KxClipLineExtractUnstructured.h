@@ -19,7 +19,9 @@ class KxClipLineExtractUnstructured : public virtual KiClipLineExtractUnstructur
                                       public KxExtractor {
  public:
   // mesh is borrowed and must outlive the extractor.
-  explicit KxClipLineExtractUnstructured(const KiSurfaceMeshUnstructured& mesh);
+  // parallel: node values and the isoline on the module's threads, same result.
+  explicit KxClipLineExtractUnstructured(const KiSurfaceMeshUnstructured& mesh,
+                                         bool parallel = false);
   ~KxClipLineExtractUnstructured() override;
 
   const KiLineMeshUnstructured& extractClipLine(const KbVec3<double>& normal, double distance,
@@ -35,6 +37,7 @@ class KxClipLineExtractUnstructured : public virtual KiClipLineExtractUnstructur
   const KeXtractedScalarSetI<double>& getValues() const { return m_values; }
 
  private:
+  bool m_parallel;
   KxPlaneFunctor m_functor;
   KeXtractedScalarSetI<double> m_values;
   std::unique_ptr<KiIsolineExtractUnstructured> m_inner;

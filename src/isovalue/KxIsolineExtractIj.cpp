@@ -4,16 +4,19 @@
 #include "structured/KxCellFilterIFromIj.h"
 #include "structured/KxDataSetIFromIj.h"
 
-KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool) {
-  return new KxIsolineExtractRegular(mesh);
+KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh,
+                                                       bool parallel) {
+  return new KxIsolineExtractRegular(mesh, parallel);
 }
 
-KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh, bool) {
-  return new KxIsolineExtractRectilinear(mesh);
+KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
+                                                       bool parallel) {
+  return new KxIsolineExtractRectilinear(mesh, parallel);
 }
 
-KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh, bool) {
-  return new KxIsolineExtractCurvilinear(mesh);
+KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
+                                                       bool parallel) {
+  return new KxIsolineExtractCurvilinear(mesh, parallel);
 }
 
 void KxIsolineExtractIj::setExtractorCallback(KiExtractorCallback* callback) {

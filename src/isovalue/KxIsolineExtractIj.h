@@ -23,9 +23,10 @@ class KxIsolineExtractIj : public virtual KiIsolineExtractIj, public KxExtractor
   void setExtractorCallback(KiExtractorCallback* callback) override;
 
  protected:
-  // mesh is borrowed.
+  // mesh is borrowed; parallel is handed to the inner extractor.
   template <typename Mesh>
-  explicit KxIsolineExtractIj(const Mesh& mesh) : m_keeper(mesh), m_inner(m_keeper.getView()) {}
+  KxIsolineExtractIj(const Mesh& mesh, bool parallel)
+      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel) {}
 
  private:
   KxMeshIjViewKeeper m_keeper;
@@ -34,17 +35,18 @@ class KxIsolineExtractIj : public virtual KiIsolineExtractIj, public KxExtractor
 
 class KxIsolineExtractRegular : public KxIsolineExtractIj {
  public:
-  explicit KxIsolineExtractRegular(const KiSurfaceMeshRegular& mesh) : KxIsolineExtractIj(mesh) {}
+  KxIsolineExtractRegular(const KiSurfaceMeshRegular& mesh, bool parallel)
+      : KxIsolineExtractIj(mesh, parallel) {}
 };
 
 class KxIsolineExtractRectilinear : public KxIsolineExtractIj {
  public:
-  explicit KxIsolineExtractRectilinear(const KiSurfaceMeshRectilinear& mesh)
-      : KxIsolineExtractIj(mesh) {}
+  KxIsolineExtractRectilinear(const KiSurfaceMeshRectilinear& mesh, bool parallel)
+      : KxIsolineExtractIj(mesh, parallel) {}
 };
 
 class KxIsolineExtractCurvilinear : public KxIsolineExtractIj {
  public:
-  explicit KxIsolineExtractCurvilinear(const KiSurfaceMeshCurvilinear& mesh)
-      : KxIsolineExtractIj(mesh) {}
+  KxIsolineExtractCurvilinear(const KiSurfaceMeshCurvilinear& mesh, bool parallel)
+      : KxIsolineExtractIj(mesh, parallel) {}
 };

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "gridlux/KxTimeStamp.h"
 
@@ -16,13 +17,9 @@ KeIndexedLineCellsSet::KeIndexedLineCellsSet(const KeIndexedLineCellsSet& other)
     : KiTopology(other),
       KiTopologyI(other),
       KeXLineTopologyExplicitI(other),
+      m_cells(other.m_cells),
       m_endNodeId(other.m_endNodeId),
-      m_timeStamp(KxTimeStamp::getTimeStamp()) {
-  m_cells.reserve(other.m_cells.size());
-  for (const auto& cell : other.m_cells) {
-    m_cells.push_back(std::make_unique<KeIndexedLineCell>(*cell));
-  }
-}
+      m_timeStamp(KxTimeStamp::getTimeStamp()) {}
 
 KeIndexedLineCellsSet::~KeIndexedLineCellsSet() = default;
 
@@ -36,7 +33,7 @@ const KeIndexedLineCell& KeIndexedLineCellsSet::getIndexedCell(std::size_t i) co
     throw std::out_of_range("KeIndexedLineCellsSet::getCell: cell " + std::to_string(i) + " of " +
                             std::to_string(m_cells.size()));
   }
-  return *m_cells[i];
+  return m_cells[i];
 }
 
 void KeIndexedLineCellsSet::raiseEndNodeId(std::size_t node0, std::size_t node1) {
@@ -44,7 +41,7 @@ void KeIndexedLineCellsSet::raiseEndNodeId(std::size_t node0, std::size_t node1)
 }
 
 bool KeIndexedLineCellsSet::addCell(std::size_t node0, std::size_t node1, std::size_t index) {
-  m_cells.push_back(std::make_unique<KeIndexedLineCell>(node0, node1, index));
+  appendCell(node0, node1, index);
   raiseEndNodeId(node0, node1);
   return true;
 }
@@ -77,15 +74,13 @@ std::size_t KeSortedLineCellsSet::findEnd(std::size_t a, std::size_t b, std::siz
 
 void KeSortedLineCellsSet::indexEnds(std::size_t line) {
   const Polyline& l = m_polylines[line];
-  m_ends.emplace(l.front()->getNodeIndex(0), line);
-  m_ends.emplace(l.back()->getNodeIndex(1), line);
+  m_ends.emplace(frontNode(l), line);
+  m_ends.emplace(backNode(l), line);
 }
 
 void KeSortedLineCellsSet::unindexEnds(std::size_t line) {
   const Polyline& l = m_polylines[line];
-  for (std::size_t node : {l.front()->getNodeIndex(0), l.back()->getNodeIndex(1)}) {
-    m_ends.erase(findEntry(node, line));
-  }
+  for (std::size_t node : {frontNode(l), backNode(l)}) m_ends.erase(findEntry(node, line));
 }
 
 std::unordered_multimap<std::size_t, std::size_t>::iterator KeSortedLineCellsSet::findEntry(
@@ -104,47 +99,74 @@ void KeSortedLineCellsSet::moveEnd(std::size_t line, std::size_t from, std::size
   m_ends.insert(std::move(entry));
 }
 
+std::size_t KeSortedLineCellsSet::newLink(std::size_t node0, std::size_t node1, std::size_t index) {
+  m_links.push_back({node0, node1, index, kNone, kNone});
+  return m_links.size() - 1;
+}
+
+void KeSortedLineCellsSet::reserve(std::size_t n) {
+  m_links.reserve(n);
+  KeIndexedLineCellsSet::reserve(n);
+}
+
 bool KeSortedLineCellsSet::addCell(std::size_t a, std::size_t b, std::size_t index) {
   raiseEndNodeId(a, b);
   // The first polyline in creation order with an end at a or b takes the segment: its back is
   // tried before its front.
   const std::size_t found = findEnd(a, b, 0);
   if (found != SIZE_MAX) {
-    Polyline& line = m_polylines[found];
-    const std::size_t back = line.back()->getNodeIndex(1);
+    const std::size_t back = backNode(m_polylines[found]);
     if (back == a || back == b) {
       const std::size_t end = back == a ? b : a;
-      line.push_back(std::make_unique<KeIndexedLineCell>(back, end, index));
+      const std::size_t k = newLink(back, end, index);
+      Polyline& line = m_polylines[found];
+      m_links[line.tail].next = k;
+      m_links[k].previous = line.tail;
+      line.tail = k;
       moveEnd(found, back, end);
     } else {
-      const std::size_t front = line.front()->getNodeIndex(0);
+      const std::size_t front = frontNode(m_polylines[found]);
       const std::size_t end = front == b ? a : b;
-      line.push_front(std::make_unique<KeIndexedLineCell>(end, front, index));
+      const std::size_t k = newLink(end, front, index);
+      Polyline& line = m_polylines[found];
+      m_links[line.head].previous = k;
+      m_links[k].next = line.head;
+      line.head = k;
       moveEnd(found, front, end);
     }
     return true;
   }
-  m_polylines.emplace_back();
-  m_polylines.back().push_back(std::make_unique<KeIndexedLineCell>(a, b, index));
+  const std::size_t k = newLink(a, b, index);
+  m_polylines.push_back({k, k});
   indexEnds(m_polylines.size() - 1);
   return true;
 }
 
+void KeSortedLineCellsSet::reverse(Polyline& l) {
+  for (std::size_t k = l.head; k != kNone;) {
+    Link& link = m_links[k];
+    std::swap(link.node0, link.node1);
+    std::swap(link.previous, link.next);
+    k = link.previous;
+  }
+  std::swap(l.head, l.tail);
+}
+
 bool KeSortedLineCellsSet::join(Polyline& q, Polyline& r) {
-  if (q.front()->getNodeIndex(0) == r.front()->getNodeIndex(0) ||
-      q.back()->getNodeIndex(1) == r.back()->getNodeIndex(1)) {
-    q.reverse();
-    for (auto& cell : q) cell->reverse();
+  if (frontNode(q) == frontNode(r) || backNode(q) == backNode(r)) reverse(q);
+  if (backNode(q) == frontNode(r)) {
+    m_links[q.tail].next = r.head;
+    m_links[r.head].previous = q.tail;
+    r.head = q.head;
+  } else if (backNode(r) == frontNode(q)) {
+    m_links[r.tail].next = q.head;
+    m_links[q.head].previous = r.tail;
+    r.tail = q.tail;
+  } else {
+    return false;
   }
-  if (q.back()->getNodeIndex(1) == r.front()->getNodeIndex(0)) {
-    r.splice(r.begin(), q);
-    return true;
-  }
-  if (r.back()->getNodeIndex(1) == q.front()->getNodeIndex(0)) {
-    r.splice(r.end(), q);
-    return true;
-  }
-  return false;
+  q.head = q.tail = kNone;
+  return true;
 }
 
 void KeSortedLineCellsSet::sortCells() {
@@ -152,22 +174,28 @@ void KeSortedLineCellsSet::sortCells() {
   // survivors keep their order.
   for (std::size_t i = 0; i < m_polylines.size(); ++i) {
     Polyline& q = m_polylines[i];
-    const std::size_t j = findEnd(q.front()->getNodeIndex(0), q.back()->getNodeIndex(1), i + 1);
+    const std::size_t j = findEnd(frontNode(q), backNode(q), i + 1);
     if (j == SIZE_MAX) continue;
     unindexEnds(i);
     unindexEnds(j);
     join(q, m_polylines[j]);
     indexEnds(j);
   }
-  for (Polyline& line : m_polylines) {
-    for (auto& cell : line) appendCell(std::move(cell));
+  reserveCells(getNumCells() + m_links.size());
+  for (const Polyline& line : m_polylines) {
+    for (std::size_t k = line.head; k != kNone; k = m_links[k].next) {
+      const Link& link = m_links[k];
+      appendCell(link.node0, link.node1, link.index);
+    }
   }
+  m_links.clear();
   m_polylines.clear();
   m_ends.clear();
   takeNewStamp();
 }
 
 void KeSortedLineCellsSet::clear() {
+  m_links.clear();
   m_polylines.clear();
   m_ends.clear();
   KeIndexedLineCellsSet::clear();

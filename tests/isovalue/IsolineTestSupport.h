@@ -2,19 +2,25 @@
 // surface builders, and read-outs of line results.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "../results/TessellationFixtures.h"
 #include "FunctionSets.h"
 #include "InterfaceStubs.h"
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
+#include "framework/KxTaskArena.h"
 #include "gridlux/Gridlux.h"
 #include "isovalue/KeIsolineMesh.h"
 
@@ -177,6 +183,96 @@ inline std::size_t numPolylines(const std::vector<Segment>& s) {
   }
   return runs;
 }
+
+/// Level, crossings, segments (nodes and source cells), node edges, factors and coordinates all
+/// equal, bit for bit.
+inline void expectBitIdentical(const KiLineMeshUnstructured& x, const KiLineMeshUnstructured& y) {
+  const KeIsolineMesh& a = isoline(&x);
+  const KeIsolineMesh& b = isoline(&y);
+  EXPECT_TRUE(isotest::sameBits(a.getIsovalue(), b.getIsovalue()));
+  EXPECT_EQ(a.getVertices(), b.getVertices());
+  EXPECT_EQ(a.getCells(), b.getCells());
+  const KeSortedLineCellsSet& ta = a.getSortedTopology();
+  const KeSortedLineCellsSet& tb = b.getSortedTopology();
+  ASSERT_EQ(ta.getNumCells(), tb.getNumCells());
+  EXPECT_EQ(ta.getEndNodeId(), tb.getEndNodeId());
+  for (std::size_t c = 0; c < ta.getNumCells(); ++c) {
+    const KeIndexedLineCell& ca = ta.getIndexedCell(c);
+    const KeIndexedLineCell& cb = tb.getIndexedCell(c);
+    ASSERT_TRUE(ca.getNodeIndex(0) == cb.getNodeIndex(0) &&
+                ca.getNodeIndex(1) == cb.getNodeIndex(1) && ca.getIndex() == cb.getIndex())
+        << "segment " << c;
+  }
+  const KeInterpolatedGeometryI& ga = a.getInterpolatedGeometry();
+  const KeInterpolatedGeometryI& gb = b.getInterpolatedGeometry();
+  ASSERT_EQ(ga.getNumEdges(), gb.getNumEdges());
+  for (std::size_t k = 0; k < ga.getNumEdges(); ++k) {
+    const KxInterpolatedEdge& ea = ga.getEdge(k);
+    const KxInterpolatedEdge& eb = gb.getEdge(k);
+    ASSERT_TRUE(ea.id0 == eb.id0 && ea.id1 == eb.id1 && isotest::sameBits(ea.factor, eb.factor))
+        << "node " << k;
+  }
+  ASSERT_EQ(ga.getSize(), gb.getSize());
+  for (std::size_t k = 0; k < ga.getSize(); ++k) {
+    ASSERT_TRUE(isotest::sameBits(ga.getCoord(k), gb.getCoord(k))) << "node " << k;
+  }
+}
+
+/// expectBitIdentical over two lists of levels.
+inline void expectBitIdentical(const std::vector<const KiLineMeshUnstructured*>& a,
+                               const std::vector<const KiLineMeshUnstructured*>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t w = 0; w < a.size(); ++w) {
+    SCOPED_TRACE(testing::Message() << "level " << w);
+    expectBitIdentical(*a[w], *b[w]);
+  }
+}
+
+/// Counts the threads that pass, for a cell filter's predicate. On a loaded machine workers may
+/// join a parallel search late, so the first thread is held until `wanted` threads have passed or
+/// ten seconds are over: a serial search fails after that wait, it does not hang.
+class ThreadGate {
+ public:
+  /// Two threads, or one when the module's arena has only one.
+  ThreadGate() {
+    std::size_t arenaThreads = 0;
+    KxTaskArena::execute(
+        [&] { arenaThreads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()); });
+    m_wanted = std::min<std::size_t>(2, arenaThreads);
+  }
+  bool pass() const {
+    std::chrono::steady_clock::time_point deadline;
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_threads.insert(std::this_thread::get_id());
+      if (!m_started) {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        m_started = true;
+      }
+      deadline = m_deadline;
+    }
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_threads.size() >= m_wanted) break;
+      }
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  std::size_t wanted() const { return m_wanted; }
+  std::size_t threads() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads.size();
+  }
+
+ private:
+  std::size_t m_wanted = 1;
+  mutable std::mutex m_mutex;
+  mutable std::set<std::thread::id> m_threads;
+  mutable bool m_started = false;
+  mutable std::chrono::steady_clock::time_point m_deadline;
+};
 
 }  // namespace isoline_test
 

@@ -1,6 +1,9 @@
 // The block-mesh extractors with `parallel`: every result equals the serial one to the bit, over
 // each mesh kind, and so do the data sets carried onto it; the isovalue family's extractors and
 // the logical slices.
+// The isovalue family's block-mesh extractors with `parallel`: every result equals the serial
+// one to the bit, over each mesh kind, and so do the data sets carried onto it. Isolines and clip
+// lines of surface meshes likewise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <tbb/task_arena.h>
 
 #include "HexLatticeIjk.h"
+#include "IsolineTestSupport.h"
 #include "IsosurfBitIdentical.h"
 #include "StructuredStubs.h"
 #include "framework/KxTaskArena.h"
@@ -673,6 +677,71 @@ TEST(BlockMeshSerialEqualsParallel, ParallelLogicalSlicesAskTheFilterFromSeveral
     const ThreadRecordingFilter filter(wanted);
     c.second(filter);
     EXPECT_GE(filter.threads(), wanted) << arenaThreads << " threads in the arena";
+// Surface meshes of 150 x 130 quadrangles; the parallel extractor's filter holds the first thread
+// that asks until a second one has asked too, so each case also shows that the flag reaches the
+// engine.
+TEST(BlockMeshSerialEqualsParallel, IsolinesAndClipLinesOfEverySurfaceKind) {
+  stubs::TopologyIj topology{150, 130};
+  stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(15, 13, 0)};
+  stubs::SurfaceGeometryRectilinear axes;
+  stubs::GeometryIj curved;
+  stubs::SurfaceMeshRegular regular{box, topology};
+  stubs::SurfaceMeshRectilinear rectilinear{axes, topology};
+  stubs::SurfaceMeshCurvilinear curvilinear{curved, topology};
+  const isoline_test::FieldIj<double> field(
+      [](std::size_t i, std::size_t j) {
+        return wave(static_cast<double>(i), static_cast<double>(j), 3.0);
+      },
+      KiDataSet::PER_NODE, "wave");
+  const KbVec3d normal(0.3, -0.5, 0.1);
+  // Runs the extractor of kind `which` made with the flag: isolines (several levels) or a clip
+  // line, returned as a list.
+  using Lines = std::vector<const KiLineMeshUnstructured*>;
+  struct Run {
+    std::function<Lines(const KiCellFilterIj*)> extract;
+    std::function<std::vector<const KiScalardSetI*>()> carry;
+    std::shared_ptr<void> owner;
+  };
+  auto isolines = [&](auto& mesh, bool parallel) {
+    auto e = own(KiIsolineExtractIj::getNewInstance(mesh, parallel));
+    return Run{[e, &field](const KiCellFilterIj* filter) {
+                 std::vector<double> levels{-0.7, 0.0, 0.35, 1.2};
+                 return e->extractIsoline(levels, field, filter);
+               },
+               [e, &field] { return e->extractScalarSet(field); }, e};
+  };
+  auto clipLine = [&](auto& mesh, bool parallel) {
+    auto e = own(KiClipLineExtractIj::getNewInstance(mesh, parallel));
+    return Run{
+        [e, normal](const KiCellFilterIj* filter) {
+          return Lines{&e->extractClipLine(normal, 1.1, filter)};
+        },
+        [e, &field] { return std::vector<const KiScalardSetI*>{&e->extractScalarSet(field)}; }, e};
+  };
+  const std::vector<std::pair<std::string, std::function<Run(bool)>>> cases = {
+      {"regular isolines", [&](bool p) { return isolines(regular, p); }},
+      {"rectilinear isolines", [&](bool p) { return isolines(rectilinear, p); }},
+      {"curvilinear isolines", [&](bool p) { return isolines(curvilinear, p); }},
+      {"regular clip line", [&](bool p) { return clipLine(regular, p); }},
+      {"rectilinear clip line", [&](bool p) { return clipLine(rectilinear, p); }},
+      {"curvilinear clip line", [&](bool p) { return clipLine(curvilinear, p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    isoline_test::ThreadGate gate;
+    const isoline_test::FilterIj filter([&gate](std::size_t, std::size_t) { return gate.pass(); });
+    Run serial = c.second(false);
+    Run parallel = c.second(true);
+    const Lines a = serial.extract(nullptr);
+    isoline_test::expectBitIdentical(a, parallel.extract(&filter));
+    EXPECT_GT(a.front()->getTopology().getNumCells(), 100u);
+    EXPECT_GE(gate.threads(), gate.wanted());
+    const auto va = serial.carry();
+    const auto vb = parallel.carry();
+    ASSERT_EQ(va.size(), a.size());
+    for (std::size_t w = 0; w < a.size(); ++w) {
+      isotest::expectBitIdentical(*va[w], *vb[w], isoline_test::isoline(a[w]).getGeometrySize());
+    }
   }
 }
 

@@ -148,4 +148,33 @@ TEST(KxClipLineExtractUnstructured, ParallelFlagAndTessellatorChangeNothing) {
   }
 }
 
+// Parallel clip lines equal the serial ones to the bit, through nodes (the level is moved) or
+// across cells, with carried sets; the search runs on several threads (the filter holds the first
+// thread that asks until a second one has asked too).
+TEST(KxClipLineExtractUnstructured, ParallelEqualsSerialOnSeveralThreads) {
+  const std::size_t n = 128;
+  Mesh m(gridNodes(n, n), gridCells(n, n, true));
+  std::vector<double> v;
+  for (const Vec& p : m.geometry.coords) v.push_back(p.x * p.x - p.y);
+  const Values f(v, KiDataSet::PER_NODE, "f");
+  std::unique_ptr<KiClipLineExtractUnstructured> serial(
+      KiClipLineExtractUnstructured::getNewInstance(m.mesh, false));
+  std::unique_ptr<KiClipLineExtractUnstructured> parallel(
+      KiClipLineExtractUnstructured::getNewInstance(m.mesh, true));
+  ThreadGate gate;
+  app::CellFilter filter([&gate](std::size_t) { return gate.pass(); });
+  const struct {
+    Vec normal;
+    double distance;
+  } planes[] = {{Vec(1, 1, 0), 1.0}, {Vec(1, 2.3, 0.1), 1.3}};
+  for (const auto& plane : planes) {
+    const KiLineMeshUnstructured& a = serial->extractClipLine(plane.normal, plane.distance);
+    expectBitIdentical(a, parallel->extractClipLine(plane.normal, plane.distance, &filter));
+    EXPECT_GT(a.getTopology().getNumCells(), 100u);
+    isotest::expectBitIdentical(serial->extractScalarSet(f), parallel->extractScalarSet(f),
+                                isoline(&a).getGeometrySize());
+  }
+  EXPECT_GE(gate.threads(), gate.wanted());
+}
+
 }  // namespace test_kx_clip_line_extract

@@ -480,4 +480,108 @@ TEST(KeIsolineMesh, CloneCopiesLevelCellsNodesAndSets) {
             stubs::dump(static_cast<const KiMesh&>(line)));
 }
 
+namespace {
+
+// Quadrangles per side of the grids that the parallel passes cut into many chunks.
+constexpr std::size_t kBig = 128;
+
+// Zero on the nodes at x = 0, so that the level 0 is moved off node values.
+double wavy(const Vec& p) { return std::sin(9.0 * p.x) * std::cos(7.0 * p.y) + 0.3 * p.x; }
+
+std::unique_ptr<KiIsolineExtractUnstructured> extractorOn(const Mesh& m, bool parallel) {
+  return std::unique_ptr<KiIsolineExtractUnstructured>(
+      KiIsolineExtractUnstructured::getNewInstance(m.mesh, parallel));
+}
+
+}  // namespace
+
+// Serial and parallel extractors give the same lines to the bit: levels moved off node values, NaN
+// node values and levels, null cells, a filter, moved nodes and carried sets. A bad node id met
+// by several chunks throws for the lowest cell, as the serial search does, and changes nothing.
+TEST(KxIsolineExtractUnstructured, ParallelEqualsSerial) {
+  struct Case {
+    const char* name;
+    bool triangles;
+    std::vector<double> levels;
+    bool nanNodes;
+    bool filtered;
+  };
+  const Case cases[] = {
+      {"quadrangles, a level on node values", false, {-0.5, 0.0, 0.25, 0.7, 1.1}, false, false},
+      {"triangles, one level, a filter and null cells", true, {0.1}, false, true},
+      {"quadrangles, NaN nodes and a NaN level", false, {-0.2, 0.4, kNaN}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh m(gridNodes(kBig, kBig), gridCells(kBig, kBig, c.triangles));
+    std::vector<double> v;
+    for (const Vec& p : m.geometry.coords) v.push_back(wavy(p));
+    if (c.nanNodes) {
+      for (std::size_t k = 17; k < v.size(); k += 997) v[k] = kNaN;
+    }
+    const Values f(v, KiDataSet::PER_NODE, "f");
+    app::CellFilter filter([](std::size_t id) { return id % 7 != 3; });
+    if (c.filtered) m.topology.nulls = {5, 6000, 20001};
+    const KiCellFilterI* used = c.filtered ? &filter : nullptr;
+    auto serial = extractorOn(m, false);
+    auto parallel = extractorOn(m, true);
+    std::vector<double> a = c.levels, b = c.levels;
+    const auto& lines = serial->extractIsoline(a, f, used);
+    expectBitIdentical(lines, parallel->extractIsoline(b, f, used));
+    std::size_t numSegments = 0;
+    for (const auto* line : lines) numSegments += line->getTopology().getNumCells();
+    EXPECT_GT(numSegments, 500u);
+
+    m.move(kBig + 3, Vec(0.01, 0.013, 0.2));
+    expectBitIdentical(serial->extractIsoline(a, f, used), parallel->extractIsoline(b, f, used));
+    const auto& carriedA = serial->extractScalarSet(f);
+    const auto& carriedB = parallel->extractScalarSet(f);
+    ASSERT_EQ(carriedA.size(), carriedB.size());
+    for (std::size_t w = 0; w < carriedA.size(); ++w) {
+      isotest::expectBitIdentical(*carriedA[w], *carriedB[w], isoline(lines[w]).getGeometrySize());
+    }
+  }
+
+  Mesh m(gridNodes(kBig, kBig), gridCells(kBig, kBig, false));
+  std::vector<double> v;
+  for (const Vec& p : m.geometry.coords) v.push_back(wavy(p));
+  const Values f(v, KiDataSet::PER_NODE, "f");
+  auto serial = extractorOn(m, false);
+  auto parallel = extractorOn(m, true);
+  std::vector<double> levels{0.2};
+  serial->extractIsoline(levels, f);
+  parallel->extractIsoline(levels, f);
+  m.topology.cells[15000].nodes[0] = std::size_t{1} << 31;
+  m.topology.cells[9000].nodes[2] = std::size_t{1} << 30;
+  m.topology.stamp = KxTimeStamp::getTimeStamp();
+  std::string messages[2];
+  for (int k = 0; k < 2; ++k) {
+    KiIsolineExtractUnstructured& x = k == 0 ? *serial : *parallel;
+    try {
+      x.extractIsoline(levels, f);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      messages[k] = e.what();
+    }
+  }
+  EXPECT_NE(messages[0].find("cell 9000"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0], messages[1]);
+  expectBitIdentical(serial->getExtract(), parallel->getExtract());
+}
+
+// The parallel search reads the cells on several threads: the filter holds the first thread that
+// asks until a second one has asked too.
+TEST(KxIsolineExtractUnstructured, ParallelSearchUsesSeveralThreads) {
+  Mesh m(gridNodes(kBig, kBig), gridCells(kBig, kBig, true));
+  std::vector<double> v;
+  for (const Vec& p : m.geometry.coords) v.push_back(wavy(p));
+  const Values f(v, KiDataSet::PER_NODE, "f");
+  ThreadGate gate;
+  app::CellFilter filter([&gate](std::size_t) { return gate.pass(); });
+  std::vector<double> a{0.3, 0.6}, b = a;
+  expectBitIdentical(extractorOn(m, false)->extractIsoline(a, f),
+                     extractorOn(m, true)->extractIsoline(b, f, &filter));
+  EXPECT_GE(gate.threads(), gate.wanted());
+}
+
 }  // namespace test_kx_isoline_extract_unstructured
