@@ -4,15 +4,17 @@
 #include <cstddef>
 #include <string>
 
+#include "framework/KxIdRunReader.h"
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KxIToIjk.h"
 
 // Per-cell values are addressed by i + j ni + k ni nj, any other binding by the node id
 // i + j (ni + 1) + k (ni + 1)(nj + 1); binding, strides and size are fixed at construction.
 // Name, binding, stamp and bounds are the wrapped set's (borrowed), asked on every call. Ids are
-// not checked; the extractors check the binding.
+// not checked; the extractors check the binding. A run of ids costs one split and one get (i, j, k)
+// per id.
 template <typename T>
-class KxDataSetIFromIjk : public KiDataSetI<T>, public KxIToIjk {
+class KxDataSetIFromIjk : public KiDataSetI<T>, public KxIToIjk, public KxValueRunReader<T> {
  public:
   KxDataSetIFromIjk(const KiDataSetIjk<T>& set, std::size_t ni, std::size_t nj, std::size_t nk)
       : KxIToIjk(ni, nj, set.getBinding() == KiDataSet::PER_CELL), m_set(&set) {
@@ -24,6 +26,12 @@ class KxDataSetIFromIjk : public KiDataSetI<T>, public KxIToIjk {
     std::size_t i, j, k;
     getIjk(id, i, j, k);
     return m_set->get(i, j, k);
+  }
+  void getRun(std::size_t first, std::size_t count, T* values) const override {
+    const KiDataSetIjk<T>& set = *m_set;
+    forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
+      values[n] = set.get(i, j, k);
+    });
   }
   /// The number of values the view presents.
   virtual std::size_t getSize() const { return m_size; }
