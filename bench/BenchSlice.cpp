@@ -1,10 +1,5 @@
-// Isosurface of a regular grid and plane slices of the unit-cube meshes, against the peer.
-//
-// Structured isosurface: the bumpy-sphere field at level 0.3 on the unit cube as a regular grid
-// with a per-node (i, j, k) field, against the peer's flying-edges filter on the same image data
-// on one thread; the unstructured isosurface of the same hexahedra is measured by BenchIsosurf.
-// Every timed Gridlux iteration is a full rebuild (the field takes a new stamp); the areas agree
-// with the peer's to 1e-3 relative (the peer splits the cells into other polygons).
+// Plane slices of the unit-cube meshes, against the peer (those of the regular grid are in
+// BenchBlockMesh.cpp).
 //
 // Plane slice: the plane through the centre with normal (1,1,1)/sqrt(3), on hexahedra and
 // tetrahedra, serial and parallel, against the peer's cutter with a plane (on one thread and on
@@ -23,8 +18,6 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
-#include "UnitCubeGrid.h"
-#include "gridlux/KiIsosurfExtractIjk.h"
 #include "gridlux/KiPlaneSliceExtractUnstructured.h"
 #include "gridlux/KxPolygonCellExtract.h"
 
@@ -35,9 +28,7 @@
 #include <vtkCompositeDataSet.h>
 #include <vtkCutter.h>
 #include <vtkDoubleArray.h>
-#include <vtkFlyingEdges3D.h>
 #include <vtkIdTypeArray.h>
-#include <vtkImageData.h>
 #include <vtkMultiPieceDataSet.h>
 #include <vtkNew.h>
 #include <vtkPlane.h>
@@ -51,7 +42,6 @@
 
 namespace {
 
-constexpr double kLevel = 0.3;
 const KbVec3d kCentre(0.5, 0.5, 0.5);
 
 double area(const KiSurfaceMeshUnstructured& surface) {
@@ -65,26 +55,6 @@ double area(const KiSurfaceMeshUnstructured& surface) {
 KbVec3d planeNormal() { return KbVec3d(1, 1, 1) * (1.0 / std::sqrt(3.0)); }
 double planeDistance() { return planeNormal().dot(kCentre); }
 double planeArea() { return 3.0 * std::sqrt(3.0) / 4.0; }
-
-// The regular grid of a size with its per-node (i, j, k) field, built once.
-struct GridCase {
-  std::size_t n;
-  app::TopologyIjk topology;
-  app::RegularGeometry geometry;
-  app::RegularMesh mesh;
-  std::unique_ptr<app::ScalarSetIjk> field;
-  explicit GridCase(std::size_t size) : n(size), topology(size), mesh(geometry, topology) {
-    const bench::Case& c = bench::getCase(bench::Kind::Hex, size);
-    field = app::sampleGridNodes("field", c.geometry(), size, app::bumpySphere);
-  }
-};
-
-GridCase& getGridCase(std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<GridCase>> cache;
-  auto& slot = cache[n];
-  if (!slot) slot = std::make_unique<GridCase>(n);
-  return *slot;
-}
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 
@@ -106,26 +76,6 @@ double polyArea(vtkPolyData* pd) {
   return total;
 }
 
-vtkImageData* peerImage(const GridCase& g) {
-  static std::map<std::size_t, vtkSmartPointer<vtkImageData>> cache;
-  auto& image = cache[g.n];
-  if (!image) {
-    image = vtkSmartPointer<vtkImageData>::New();
-    const int d = static_cast<int>(g.n) + 1;
-    image->SetDimensions(d, d, d);
-    image->SetOrigin(0, 0, 0);
-    const double h = 1.0 / static_cast<double>(g.n);
-    image->SetSpacing(h, h, h);
-    vtkNew<vtkDoubleArray> field;
-    field->SetName("field");
-    field->SetNumberOfValues(static_cast<vtkIdType>(g.field->values.size()));
-    for (std::size_t i = 0; i < g.field->values.size(); ++i)
-      field->SetValue(static_cast<vtkIdType>(i), g.field->values[i]);
-    image->GetPointData()->SetScalars(field);
-  }
-  return image;
-}
-
 vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
   auto& grid = cache[&c];
@@ -140,19 +90,6 @@ template <typename Body>
 auto withPeerThreads(bool serial, Body body) {
   peer::useThreads(!serial);
   return body();
-}
-
-double flyingEdges(const GridCase& g, bool summarize) {
-  return withPeerThreads(true, [&] {
-    vtkNew<vtkFlyingEdges3D> f;
-    f->SetInputData(peerImage(g));
-    f->SetValue(0, kLevel);
-    f->ComputeNormalsOff();
-    f->ComputeGradientsOff();
-    f->ComputeScalarsOff();
-    f->Update();
-    return summarize ? polyArea(f->GetOutput()) : 0.0;
-  });
 }
 
 vtkSmartPointer<vtkPlane> peerPlane() {
@@ -197,34 +134,6 @@ double planeCutter(const bench::Case& c, bool summarize) {
 
 #endif
 
-void isoRegular(benchmark::State& state, std::size_t n) {
-  GridCase& g = getGridCase(n);
-  std::unique_ptr<KiIsosurfExtractIjk> extractor(
-      KiIsosurfExtractIjk::getNewInstance(g.mesh, false));
-  for (auto _ : state) {
-    g.field->touch();
-    benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, *g.field));
-  }
-  const double ours = area(extractor->getExtract());
-  state.counters["polygons"] =
-      static_cast<double>(extractor->getExtract().getTopology().getNumCells());
-  // The unstructured isosurface of the same hexahedra gives the same surface.
-  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
-  std::unique_ptr<KiIsosurfExtractUnstructured> hex(
-      KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), false));
-  const double reference = area(hex->extractIsosurf(kLevel, *c.field));
-  if (!(std::fabs(ours - reference) <= 1e-12 * reference))
-    state.SkipWithError("differs from the isosurface of the hexahedra");
-#ifdef GRIDLUX_BENCH_HAS_VTK
-  const double theirs = flyingEdges(g, true);
-  if (!(std::fabs(ours - theirs) <= 1e-3 * theirs)) {
-    char text[128];
-    std::snprintf(text, sizeof text, "area %.9f, the peer's %.9f", ours, theirs);
-    state.SkipWithError(text);
-  }
-#endif
-}
-
 void planeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   std::unique_ptr<KiPlaneSliceExtractUnstructured> extractor(
@@ -246,12 +155,6 @@ void planeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void isoPeer(benchmark::State& state, std::size_t n) {
-  GridCase& g = getGridCase(n);
-  peerImage(g);
-  for (auto _ : state) benchmark::DoNotOptimize(flyingEdges(g, false));
-}
-
 void planePeer(benchmark::State& state, bench::Kind kind, std::size_t n, int which) {
   const bench::Case& c = bench::getCase(kind, n);
   peerGrid(c);
@@ -270,16 +173,6 @@ void planePeer(benchmark::State& state, bench::Kind kind, std::size_t n, int whi
 const int registered = [] {
   for (std::size_t n : {64, 128}) {
     const std::string size = std::to_string(n);
-    const std::string iso = "isosurf/regular/" + size;
-    bench::registerCase(iso + "/gridlux_serial", false, isoRegular, n);
-#ifdef GRIDLUX_BENCH_HAS_VTK
-    bench::registerCase(iso + "/vtkFlyingEdges3D_1thread", false, isoPeer, n);
-#endif
-    bench::addRatio("isosurf regular " + size + " / hexahedra", iso + "/gridlux_serial",
-                    "isosurf/hex/" + size + "/gridlux_serial");
-    bench::addRatio("isosurf regular " + size + " / vtkFlyingEdges3D", iso + "/gridlux_serial",
-                    iso + "/vtkFlyingEdges3D_1thread");
-
     for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
       const std::string base = std::string("plane/") + bench::kindName(kind) + "/" + size;
       const std::string label = std::string(bench::kindName(kind)) + " " + size;

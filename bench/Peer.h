@@ -99,5 +99,22 @@ void prepareLogicalSliceCubes(std::size_t n, LatticeField field);
 std::size_t sliceImageData(std::size_t n, LatticeField field, int axis, std::size_t m);
 /// The peer's grid extraction on the structured grid.
 std::size_t sliceStructuredGrid(std::size_t n, LatticeField field, int axis, std::size_t m);
+// Block meshes: the regular grid of the unit cube as the peer's image data.
+
+/// The peer's image data of the unit cube cut into n^3 cells, with nodeValues ((n + 1)^3 values,
+/// i fastest) as its point scalars "field"; built once per size and value array (the vector must
+/// outlive the run).
+struct Image;
+Image& getImage(std::size_t n, const std::vector<double>& nodeValues);
+/// Isosurface of the field with the peer's flying-edges filter (no normals, gradients or
+/// scalars), on one thread or on all.
+Summary flyingEdges(Image& image, double level, bool parallel, bool summarize = false);
+/// The plane through origin of the given normal with the peer's cutter, on one thread or on all.
+Summary cutImage(Image& image, const KbVec3d& origin, const KbVec3d& normal, bool parallel,
+                 bool summarize = false);
+/// The same plane with the peer's plane cutter (all threads, no normals); the summary adds up its
+/// pieces.
+Summary planeCutImage(Image& image, const KbVec3d& origin, const KbVec3d& normal,
+                      bool summarize = false);
 
 }  // namespace peer

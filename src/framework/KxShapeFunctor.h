@@ -17,6 +17,11 @@ class KxShapeFunctor {
 
   // Signed value of the function at point.
   virtual double getValue(const KbVec3<double>& point) const = 0;
+  // values[n] = getValue(points[n]) for n < count; a shape may override it to save the call per
+  // point, with the same values.
+  virtual void getValues(const KbVec3<double>* points, std::size_t count, double* values) const {
+    for (std::size_t n = 0; n < count; ++n) values[n] = getValue(points[n]);
+  }
 
   std::size_t getTimeStamp() const { return m_timeStamp; }
 

@@ -6,6 +6,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxIdRunReader.h"
 #include "framework/KxParallel.h"
 
 KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh) : m_mesh(&mesh) {
@@ -25,9 +26,23 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   // Every value from begin on is written below, so only those under begin are cleared.
   values.resize(end);
   for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
+  // A view that reads runs of ids gives the coordinates a slice at a time.
+  const auto* runs = dynamic_cast<const KxCoordRunReader*>(&geometry);
   auto fill = [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t i = range.begin(); i < range.end(); ++i) {
-      values.set(i, functor.getValue(geometry.getCoord(i)));
+    if (runs == nullptr) {
+      for (std::size_t i = range.begin(); i < range.end(); ++i) {
+        values.set(i, functor.getValue(geometry.getCoord(i)));
+      }
+      return;
+    }
+    constexpr std::size_t kRun = 256;
+    KbVec3<double> coords[kRun];
+    double run[kRun];
+    for (std::size_t first = range.begin(); first < range.end(); first += kRun) {
+      const std::size_t count = std::min(kRun, range.end() - first);
+      runs->getCoordRun(first, count, coords);
+      functor.getValues(coords, count, run);
+      for (std::size_t n = 0; n < count; ++n) values.set(first + n, run[n]);
     }
   };
   // Below this many nodes the threads cost more than they save.

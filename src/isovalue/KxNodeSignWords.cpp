@@ -8,6 +8,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxIdRunReader.h"
 #include "framework/KxParallel.h"
 
 namespace {
@@ -50,41 +51,57 @@ void forWordBlocks(std::size_t numWords, bool parallel, const Body& body) {
 
 std::size_t KxNodeSignWords::compute(const KiScalardSetI& values, std::size_t beginNodeId,
                                      std::size_t numNodes, double level, bool parallel) {
-  return computeAll([&](std::size_t k) { return values.get(beginNodeId + k); }, numNodes, level,
-                    parallel);
+  // A view that reads runs of ids fills a word's values at once.
+  if (const auto* runs = dynamic_cast<const KxValueRunReader<double>*>(&values)) {
+    return computeAll(
+        [runs, beginNodeId](std::size_t first, std::size_t count, double* buffer) {
+          runs->getRun(beginNodeId + first, count, buffer);
+          return static_cast<const double*>(buffer);
+        },
+        numNodes, level, parallel);
+  }
+  return computeAll(
+      [&](std::size_t first, std::size_t count, double* buffer) {
+        for (std::size_t j = 0; j < count; ++j) buffer[j] = values.get(beginNodeId + first + j);
+        return static_cast<const double*>(buffer);
+      },
+      numNodes, level, parallel);
 }
 
 std::size_t KxNodeSignWords::compute(const double* values, std::size_t numNodes, double level,
                                      bool parallel) {
-  return computeAll([values](std::size_t k) { return values[k]; }, numNodes, level, parallel);
+  return computeAll([values](std::size_t first, std::size_t, double*) { return values + first; },
+                    numNodes, level, parallel);
 }
 
-template <typename ValueOf>
-std::size_t KxNodeSignWords::computeAll(const ValueOf& valueOf, std::size_t numNodes, double level,
-                                        bool parallel) {
+template <typename WordValues>
+std::size_t KxNodeSignWords::computeAll(const WordValues& wordValues, std::size_t numNodes,
+                                        double level, bool parallel) {
   m_words.resize((numNodes + 63) / 64);
-  if (!parallel) return computeWords(valueOf, numNodes, level, 0, m_words.size());
+  if (!parallel) return computeWords(wordValues, numNodes, level, 0, m_words.size());
   // One count per block, summed afterwards.
   std::vector<std::size_t> numEqual((m_words.size() + kWordsPerTask - 1) / kWordsPerTask, 0);
   forWordBlocks(m_words.size(), true, [&](std::size_t block, std::size_t first, std::size_t end) {
-    numEqual[block] = computeWords(valueOf, numNodes, level, first, end);
+    numEqual[block] = computeWords(wordValues, numNodes, level, first, end);
   });
   std::size_t total = 0;
   for (std::size_t n : numEqual) total += n;
   return total;
 }
 
-template <typename ValueOf>
-std::size_t KxNodeSignWords::computeWords(const ValueOf& valueOf, std::size_t numNodes,
+template <typename WordValues>
+std::size_t KxNodeSignWords::computeWords(const WordValues& wordValues, std::size_t numNodes,
                                           double level, std::size_t firstWord,
                                           std::size_t endWord) {
   std::size_t numEqual = 0;
+  double buffer[64];
   for (std::size_t w = firstWord; w < endWord; ++w) {
     const std::size_t first = 64 * w;
     const std::size_t count = std::min<std::size_t>(64, numNodes - first);
+    const double* values = wordValues(first, count, buffer);
     std::uint64_t word = 0;
     for (std::size_t j = 0; j < count; ++j) {
-      const double value = valueOf(first + j);
+      const double value = values[j];
       word |= static_cast<std::uint64_t>(value < level) << j;
       numEqual += value == level ? 1 : 0;
     }

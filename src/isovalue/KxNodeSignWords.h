@@ -26,13 +26,15 @@ class KxNodeSignWords {
   const std::uint64_t* data() const { return m_words.empty() ? nullptr : m_words.data(); }
 
  private:
-  // Words [firstWord, endWord) of compute, the value of node beginNodeId + k being valueOf(k);
-  // returns their count of values equal to the level.
-  template <typename ValueOf>
-  std::size_t computeWords(const ValueOf& valueOf, std::size_t numNodes, double level,
+  // Words [firstWord, endWord) of compute; wordValues(first, count, buffer) returns the values of
+  // nodes beginNodeId + first ... + count - 1 (in buffer, room for 64, or elsewhere). Returns
+  // their count of values equal to the level.
+  template <typename WordValues>
+  std::size_t computeWords(const WordValues& wordValues, std::size_t numNodes, double level,
                            std::size_t firstWord, std::size_t endWord);
-  template <typename ValueOf>
-  std::size_t computeAll(const ValueOf& valueOf, std::size_t numNodes, double level, bool parallel);
+  template <typename WordValues>
+  std::size_t computeAll(const WordValues& wordValues, std::size_t numNodes, double level,
+                         bool parallel);
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 

@@ -25,7 +25,5 @@ void KeGeometryIjkRegular::init(const KiGeometryRegular& geometry, std::size_t n
 }
 
 KbVec3<double> KeGeometryIjkRegular::getCoord(std::size_t i, std::size_t j, std::size_t k) const {
-  return KbVec3<double>(static_cast<double>(i) * m_stepX + m_originX,
-                        static_cast<double>(j) * m_stepY + m_originY,
-                        static_cast<double>(k) * m_stepZ + m_originZ);
+  return getGridCoord(i, j, k);
 }

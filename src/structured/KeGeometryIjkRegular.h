@@ -22,6 +22,12 @@ class KeGeometryIjkRegular {
   /// (i stepX + originX, j stepY + originY, k stepZ + originZ); indices beyond the grid
   /// extrapolate.
   virtual KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const;
+  /// The same without the virtual call, for loops over many nodes.
+  KbVec3<double> getGridCoord(std::size_t i, std::size_t j, std::size_t k) const {
+    return KbVec3<double>(static_cast<double>(i) * m_stepX + m_originX,
+                          static_cast<double>(j) * m_stepY + m_originY,
+                          static_cast<double>(k) * m_stepZ + m_originZ);
+  }
 
   std::size_t getNumNodesI() const { return m_numNodesI; }
   std::size_t getNumNodesJ() const { return m_numNodesJ; }

@@ -3,15 +3,19 @@
 
 #include <cstddef>
 
+#include "framework/KxIdRunReader.h"
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KxIToIjk.h"
 #include "structured/KxDataSetIForwarder.h"
 
 // Per-cell values are addressed by i + j ni + k ni nj, any other binding by the node id
 // i + j (ni + 1) + k (ni + 1)(nj + 1); binding, strides and size are fixed at construction. Ids
-// are not checked; the extractors check the binding.
+// are not checked; the extractors check the binding. A run of ids costs one split and one
+// get (i, j, k) per id.
 template <typename T>
-class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>, public KxIToIjk {
+class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>,
+                          public KxIToIjk,
+                          public KxValueRunReader<T> {
  public:
   KxDataSetIFromIjk(const KiDataSetIjk<T>& set, std::size_t ni, std::size_t nj, std::size_t nk)
       : KxDataSetIFromIjk(set, ni, nj, nk, set.getBinding() == KiDataSet::PER_CELL) {}
@@ -21,6 +25,12 @@ class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>, public
     std::size_t i, j, k;
     getIjk(id, i, j, k);
     return this->m_set->get(i, j, k);
+  }
+  void getRun(std::size_t first, std::size_t count, T* values) const override {
+    const KiDataSetIjk<T>& set = *this->m_set;
+    forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
+      values[n] = set.get(i, j, k);
+    });
   }
 
  private:

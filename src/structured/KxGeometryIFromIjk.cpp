@@ -27,6 +27,13 @@ KbVec3<double> KxGeometryIFromIjk::getCoord(std::size_t nodeId) const {
   return getCoord(i, j, k);
 }
 
+void KxGeometryIFromIjk::getCoordRun(std::size_t first, std::size_t count,
+                                     KbVec3<double>* coords) const {
+  forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
+    coords[n] = getCoord(i, j, k);
+  });
+}
+
 KbVec3<double> KxGeometryIFromIjk::getCoord(std::size_t i, std::size_t j, std::size_t k) const {
   return m_ijk->getCoord(i, j, k);
 }

@@ -20,6 +20,20 @@ void KxGeometryIFromVolumeRegular::update(std::size_t ni, std::size_t nj, std::s
   m_grid.update(ni, nj, nk);
 }
 
+KbVec3<double> KxGeometryIFromVolumeRegular::getCoord(std::size_t nodeId) const {
+  std::size_t i, j, k;
+  getIjk(nodeId, i, j, k);
+  return m_grid.getGrid().getGridCoord(i, j, k);
+}
+
+void KxGeometryIFromVolumeRegular::getCoordRun(std::size_t first, std::size_t count,
+                                               KbVec3<double>* coords) const {
+  const KeGeometryIjkRegular& grid = m_grid.getGrid();
+  forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
+    coords[n] = grid.getGridCoord(i, j, k);
+  });
+}
+
 KbVec3<double> KxGeometryIFromVolumeRegular::getCoord(std::size_t i, std::size_t j,
                                                       std::size_t k) const {
   return m_grid.getCoord(i, j, k);

@@ -16,8 +16,11 @@ class KxGeometryIFromVolumeRegular : public KxGeometryIFromIjk {
   ~KxGeometryIFromVolumeRegular() override = default;
 
   void update(std::size_t ni, std::size_t nj, std::size_t nk) override;
-  using KxGeometryIFromIjk::getCoord;
+  // By id without the virtual call by (i, j, k).
+  KbVec3<double> getCoord(std::size_t nodeId) const override;
   KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const override;
+  // The grid's arithmetic inline, without a call per node.
+  void getCoordRun(std::size_t first, std::size_t count, KbVec3<double>* coords) const override;
 
  private:
   KxGeometryIjkFromVolumeRegular m_grid;

@@ -18,6 +18,7 @@ class KxGeometryIjkFromVolumeRegular : public KxGeometryIjkAdaptor {
   /// Recomputes the grid from the current box and the given counts.
   void update(std::size_t ni, std::size_t nj, std::size_t nk) override;
   KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const override;
+  const KeGeometryIjkRegular& getGrid() const { return m_grid; }
 
  private:
   const KiGeometryRegular* m_regular;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IsosurfTestSupport.h"
+#include "StructuredStubs.h"
 #include "UnitCubeGrid.h"
 
 namespace test_kx_isosurf_extract_ijk {
@@ -121,6 +122,38 @@ TEST(KxIsosurfExtractIjk, EqualsTheHexahedralIsosurface) {
   auto hexIjk = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(g.hexahedronIjk, false));
   EXPECT_TRUE(isotest::snapshot(hexIjk->extractIsosurf(0.3, *g.field)) == expected);
   EXPECT_EQ(values(hexIjk->extractScalarSet(*ids)), expectedParents);
+}
+
+// The regular grid computes its node coordinates from the box: its isosurface equals, bit for bit,
+// that of a curvilinear grid whose nodes are computed the same way, serial and parallel.
+TEST(KxIsosurfExtractIjk, RegularGridEqualsTheCurvilinearGridOfItsNodes) {
+  const std::size_t n = 9;
+  app::TopologyIjk topology(n);
+  app::RegularGeometry box;
+  box.min = V(1.1, -0.3, 0.9);
+  box.max = V(0.1, 0.7, -0.1);
+  // Origin the lower end of each axis, step its length over the cells, in this order.
+  const V origin(0.1, -0.3, -0.1);
+  const V step(std::fabs(box.max.x - box.min.x) / 9.0, std::fabs(box.max.y - box.min.y) / 9.0,
+               std::fabs(box.max.z - box.min.z) / 9.0);
+  auto node = [&](std::size_t i, std::size_t j, std::size_t k) {
+    return V(static_cast<double>(i) * step.x + origin.x, static_cast<double>(j) * step.y + origin.y,
+             static_cast<double>(k) * step.z + origin.z);
+  };
+  const sstubs::GeometryIjk nodes(node);
+  const app::RegularMesh regular(box, topology);
+  const app::CurvilinearMesh curvilinear(nodes, topology);
+  app::ScalarSetIjk field("field", KiDataSet::PER_NODE, n + 1, n + 1);
+  for (std::size_t k = 0; k <= n; ++k)
+    for (std::size_t j = 0; j <= n; ++j)
+      for (std::size_t i = 0; i <= n; ++i) field.values.push_back(app::bumpySphere(node(i, j, k)));
+  for (bool parallel : {false, true}) {
+    auto a = owned(KiIsosurfExtractIjk::getNewInstance(regular, parallel));
+    auto b = owned(KiIsosurfExtractIjk::getNewInstance(curvilinear, parallel));
+    const isotest::Snapshot s = isotest::snapshot(a->extractIsosurf(0.3, field));
+    ASSERT_FALSE(s.cells.empty());
+    EXPECT_TRUE(s == isotest::snapshot(b->extractIsosurf(0.3, field)));
+  }
 }
 
 // The per-node set is addressed with node strides: a linear field is reproduced exactly.

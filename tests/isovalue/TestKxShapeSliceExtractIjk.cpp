@@ -12,6 +12,7 @@
 
 #include "InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
+#include "StructuredStubs.h"
 #include "UnitCubeGrid.h"
 
 namespace test_kx_shape_slice_extract_ijk {
@@ -197,6 +198,36 @@ TEST(KxShapeSliceExtractIjk, EveryShapeOnEveryMeshKindEqualsTheUnstructuredSlice
       for (std::size_t i = 0; i < s.coords.size(); ++i)
         EXPECT_LE((s.coords[i] - expected.coords[i]).length(), tolerance);
       EXPECT_EQ(parents(*kind.second, g.n), expectedParents);
+    }
+  }
+}
+
+// The regular grid computes its node coordinates from the box: its slices equal, bit for bit, those
+// of a curvilinear grid whose nodes are computed the same way, for every shape.
+TEST(KxShapeSliceExtractIjk, RegularGridEqualsTheCurvilinearGridOfItsNodes) {
+  const std::size_t n = 9;
+  app::TopologyIjk topology(n);
+  app::RegularGeometry box;
+  box.min = V(1.1, -0.3, 0.9);
+  box.max = V(0.1, 0.7, -0.1);
+  // Origin the lower end of each axis, step its length over the cells, in this order.
+  const V origin(0.1, -0.3, -0.1);
+  const V step(std::fabs(box.max.x - box.min.x) / 9.0, std::fabs(box.max.y - box.min.y) / 9.0,
+               std::fabs(box.max.z - box.min.z) / 9.0);
+  const sstubs::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
+    return V(static_cast<double>(i) * step.x + origin.x, static_cast<double>(j) * step.y + origin.y,
+             static_cast<double>(k) * step.z + origin.z);
+  });
+  const app::RegularMesh regular(box, topology);
+  const app::CurvilinearMesh curvilinear(nodes, topology);
+  for (int shape = 0; shape < 3; ++shape) {
+    SCOPED_TRACE(shape);
+    for (bool parallel : {false, true}) {
+      auto a = structured(regular, shape, parallel);
+      auto b = structured(curvilinear, shape, parallel);
+      const isotest::Snapshot s = isotest::snapshot(slice(*a, shape, nullptr));
+      ASSERT_FALSE(s.cells.empty());
+      EXPECT_TRUE(s == isotest::snapshot(slice(*b, shape, nullptr)));
     }
   }
 }

@@ -49,6 +49,24 @@ TEST(KxDataSetIFromIjk, SizesAndIdsFollowTheBinding) {
   }
 }
 
+// A run of ids gives the values of one get per id, also across the ends of rows and layers.
+TEST(KxDataSetIFromIjk, RunsEqualOneGetPerId) {
+  for (KiDataSet::DataBinding binding : {KiDataSet::PER_NODE, KiDataSet::PER_CELL}) {
+    const sstubs::DataSetIjk<double> set(binding);
+    const KxDataSetIFromIjk<double> view(set, 2, 3, 4);
+    const std::size_t size = view.getSize();
+    const std::pair<std::size_t, std::size_t> runs[] = {{0, size}, {1, 1},        {2, 5},
+                                                        {5, 13},   {size - 1, 1}, {7, 0}};
+    for (const auto& [first, count] : runs) {
+      std::vector<double> got(count + 1, -1.0);
+      view.getRun(first, count, got.data());
+      for (std::size_t n = 0; n < count; ++n)
+        EXPECT_EQ(got[n], view.get(first + n)) << binding << " id " << first + n;
+      EXPECT_EQ(got[count], -1.0) << "written past the run";
+    }
+  }
+}
+
 TEST(KxDataSetIFromIj, SizesAndIdsFollowTheBinding) {
   const struct {
     KiDataSet::DataBinding binding;

@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "StructuredStubs.h"
 #include "structured/KeGeometryIjkRegular.h"
@@ -114,6 +117,33 @@ TEST(KxGeometryIFromVolumeRegular, CallsTheApplicationOnlyToBuildAndUpdate) {
   const KxGeometryIFromVolumeRegular copy(view);
   EXPECT_EQ(copy.getCoord(3), KbVec3d(3, 0, 0));
   EXPECT_EQ(geo.boxCalls, built + 2);
+}
+
+// A run of node ids gives the coordinates of one getCoord per id, bit for bit, also across the
+// ends of rows and layers, from the application's nodes and from a regular box alike.
+TEST(KxGeometryIFromIjk, RunsEqualOneGetCoordPerId) {
+  const std::size_t ni = 3, nj = 2, nk = 4, numNodes = 4 * 3 * 5;
+  const sstubs::GeometryIjk curved([](std::size_t i, std::size_t j, std::size_t k) {
+    return KbVec3d(0.1 * static_cast<double>(i * i) + 0.3, std::sin(static_cast<double>(j + k)),
+                   1.0 / 3.0 * static_cast<double>(k));
+  });
+  const stubs::GeometryRegular box(KbVec3d(0.1, -0.3, 1.0), KbVec3d(1.0, 0.7, 0.1));
+  const KxGeometryIFromIjk curvilinear(curved, ni, nj, nk);
+  const KxGeometryIFromVolumeRegular regular(box, ni, nj, nk);
+  const KxGeometryIFromIjk* views[] = {&curvilinear, &regular};
+  for (const KxGeometryIFromIjk* view : views) {
+    const std::pair<std::size_t, std::size_t> runs[] = {{0, numNodes},     {3, 1}, {3, 2}, {10, 17},
+                                                        {numNodes - 1, 1}, {5, 0}};
+    for (const auto& [first, count] : runs) {
+      std::vector<KbVec3d> got(count + 1, KbVec3d(-1, -1, -1));
+      view->getCoordRun(first, count, got.data());
+      for (std::size_t n = 0; n < count; ++n) {
+        const KbVec3d expected = view->getCoord(first + n);
+        EXPECT_TRUE(std::memcmp(&got[n], &expected, sizeof expected) == 0) << first + n;
+      }
+      EXPECT_EQ(got[count], KbVec3d(-1, -1, -1)) << "written past the run";
+    }
+  }
 }
 
 TEST(KxGeometryIFromVolumeRectilinear, AxisArraysPerNode) {
