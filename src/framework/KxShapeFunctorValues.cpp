@@ -25,9 +25,17 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   // Every value from begin on is written below, so only those under begin are cleared.
   values.resize(end);
   for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
+  // The coordinates of a batch of nodes are read first and the functor then evaluates them all
+  // in one call.
   auto fill = [&](const tbb::blocked_range<std::size_t>& range) {
-    for (std::size_t i = range.begin(); i < range.end(); ++i) {
-      values.set(i, functor.getValue(geometry.getCoord(i)));
+    constexpr std::size_t kBatch = 256;
+    KbVec3<double> points[kBatch];
+    double batch[kBatch];
+    for (std::size_t first = range.begin(); first < range.end(); first += kBatch) {
+      const std::size_t n = std::min(kBatch, range.end() - first);
+      for (std::size_t j = 0; j < n; ++j) points[j] = geometry.getCoord(first + j);
+      functor.getValues(points, n, batch);
+      for (std::size_t j = 0; j < n; ++j) values.set(first + j, batch[j]);
     }
   };
   // Below this many nodes the threads cost more than they save.

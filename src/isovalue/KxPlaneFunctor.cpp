@@ -22,3 +22,12 @@ void KxPlaneFunctor::setPlane(const KbVec3<double>& normal, double distance) {
 double KxPlaneFunctor::getValue(const KbVec3<double>& p) const {
   return ((m_normal.y * p.y + m_normal.x * p.x) + m_normal.z * p.z) - m_distance;
 }
+
+void KxPlaneFunctor::getValues(const KbVec3<double>* points, std::size_t n, double* values) const {
+  const KbVec3<double> normal = m_normal;
+  const double distance = m_distance;
+  for (std::size_t i = 0; i < n; ++i) {
+    const KbVec3<double>& p = points[i];
+    values[i] = ((normal.y * p.y + normal.x * p.x) + normal.z * p.z) - distance;
+  }
+}

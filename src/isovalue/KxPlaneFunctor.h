@@ -15,6 +15,8 @@ class KxPlaneFunctor : public KxShapeFunctor {
 
   // ((ny Py + nx Px) + nz Pz) - distance: positive on the side the normal points to.
   double getValue(const KbVec3<double>& point) const override;
+  // The same expression over a batch, with no call per point.
+  void getValues(const KbVec3<double>* points, std::size_t n, double* values) const override;
 
   const KbVec3<double>& getNormal() const { return m_normal; }
   double getDistance() const { return m_distance; }
