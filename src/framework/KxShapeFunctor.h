@@ -17,10 +17,10 @@ class KxShapeFunctor {
 
   // Signed value of the function at point.
   virtual double getValue(const KbVec3<double>& point) const = 0;
-  // values[n] = getValue(points[n]) for n < count; a shape may override it to save the call per
-  // point, with the same values.
-  virtual void getValues(const KbVec3<double>* points, std::size_t count, double* values) const {
-    for (std::size_t n = 0; n < count; ++n) values[n] = getValue(points[n]);
+  // The values at points[0, n) into values[0, n), each as getValue gives it; by getValue unless
+  // a functor evaluates a batch itself.
+  virtual void getValues(const KbVec3<double>* points, std::size_t n, double* values) const {
+    for (std::size_t i = 0; i < n; ++i) values[i] = getValue(points[i]);
   }
 
   std::size_t getTimeStamp() const { return m_timeStamp; }

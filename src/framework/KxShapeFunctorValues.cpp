@@ -26,23 +26,22 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   // Every value from begin on is written below, so only those under begin are cleared.
   values.resize(end);
   for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
-  // A view that reads runs of ids gives the coordinates a slice at a time.
+  // The coordinates of a batch of nodes are read first (a view that reads runs of ids gives them
+  // at once) and the functor then evaluates them all in one call.
   const auto* runs = dynamic_cast<const KxCoordRunReader*>(&geometry);
   auto fill = [&](const tbb::blocked_range<std::size_t>& range) {
-    if (runs == nullptr) {
-      for (std::size_t i = range.begin(); i < range.end(); ++i) {
-        values.set(i, functor.getValue(geometry.getCoord(i)));
+    constexpr std::size_t kBatch = 256;
+    KbVec3<double> points[kBatch];
+    double batch[kBatch];
+    for (std::size_t first = range.begin(); first < range.end(); first += kBatch) {
+      const std::size_t n = std::min(kBatch, range.end() - first);
+      if (runs != nullptr) {
+        runs->getCoordRun(first, n, points);
+      } else {
+        for (std::size_t j = 0; j < n; ++j) points[j] = geometry.getCoord(first + j);
       }
-      return;
-    }
-    constexpr std::size_t kRun = 256;
-    KbVec3<double> coords[kRun];
-    double run[kRun];
-    for (std::size_t first = range.begin(); first < range.end(); first += kRun) {
-      const std::size_t count = std::min(kRun, range.end() - first);
-      runs->getCoordRun(first, count, coords);
-      functor.getValues(coords, count, run);
-      for (std::size_t n = 0; n < count; ++n) values.set(first + n, run[n]);
+      functor.getValues(points, n, batch);
+      for (std::size_t j = 0; j < n; ++j) values.set(first + j, batch[j]);
     }
   };
   // Below this many nodes the threads cost more than they save.

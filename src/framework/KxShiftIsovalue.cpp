@@ -17,6 +17,20 @@ namespace {
 // Values per task of the parallel scans.
 constexpr std::size_t kGrain = 1 << 15;
 
+// Steps of 1%, 2%, ... 10% of nearest from base in direction s, added up; true with the first
+// sum that differs from base in candidate, false when rounding swallows them all.
+bool stepOff(double base, double nearest, double s, double& candidate) {
+  double f = 0.01;
+  candidate = base + nearest * 0.01 * s;
+  if (candidate != base) return true;
+  while (f < 0.1) {
+    f = f + 0.01;
+    candidate = candidate + f * nearest * s;
+    if (candidate != base) return true;
+  }
+  return false;
+}
+
 // The nudge over values get(0) ... get(count - 1). countEqual(level) counts the values equal to
 // level and nearestBeyond(base, below) gives the smallest |value - base| above below (DBL_MAX:
 // none); both scan every value, so they are where the time goes.
@@ -39,14 +53,8 @@ double shift(double isovalue, std::size_t count, const Maximum& maximum,
       return std::nextafter(base, s > 0.0 ? std::numeric_limits<double>::infinity()
                                           : -std::numeric_limits<double>::infinity());
     }
-    double f = 0.01;
-    double candidate = base + nearest * 0.01 * s;
-    if (candidate != base) return candidate;
-    while (f < 0.1) {
-      f = f + 0.01;
-      candidate = candidate + f * nearest * s;
-      if (candidate != base) return candidate;
-    }
+    double candidate;
+    if (stepOff(base, nearest, s, candidate)) return candidate;
     base = base + nearest;
     below = nearest;
   }
@@ -131,4 +139,15 @@ double shiftIsovalue(double isovalue, const double* values, std::size_t count, d
   };
   return shift(
       isovalue, count, [maximum] { return maximum; }, countEqual, nearestBeyond);
+}
+
+double shiftIsovalueFirstRound(double isovalue, double nearest, bool downwards) {
+  const double s = downwards ? -1.0 : 1.0;
+  if (nearest == DBL_MAX) {
+    return std::nextafter(isovalue, downwards ? -std::numeric_limits<double>::infinity()
+                                              : std::numeric_limits<double>::infinity());
+  }
+  double candidate;
+  if (stepOff(isovalue, nearest, s, candidate)) return candidate;
+  return std::numeric_limits<double>::quiet_NaN();
 }

@@ -18,3 +18,10 @@ double shiftIsovalue(double isovalue, const KiScalardSetI& values, std::size_t b
 // and minima do not depend on the order).
 double shiftIsovalue(double isovalue, const double* values, std::size_t count, double maximum,
                      bool parallel);
+
+// The first round of the nudge, for a caller that already knows that some but not all values
+// equal the isovalue, nearest (the smallest |value - isovalue| below DBL_MAX over the values that
+// differ from it; DBL_MAX: none) and the direction (downwards when the isovalue is the set's
+// maximum): the shifted isovalue as shiftIsovalue gives it, or NaN when rounding swallows this
+// round's steps and only shiftIsovalue's further scans can tell.
+double shiftIsovalueFirstRound(double isovalue, double nearest, bool downwards);

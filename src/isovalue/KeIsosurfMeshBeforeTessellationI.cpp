@@ -48,23 +48,12 @@ KeIsosurfMeshBeforeTessellationI* KeIsosurfMeshBeforeTessellationI::getNewClone(
 }
 
 void KeIsosurfMeshBeforeTessellationI::reset(std::size_t numInputCells) {
+  const auto expected =
+      static_cast<std::size_t>(std::pow(static_cast<double>(numInputCells), 2.0 / 3.0));
   m_topology.clear();
-  clearPendingPolygon();
-  m_geometry.reset(
-      static_cast<std::size_t>(std::pow(static_cast<double>(numInputCells), 2.0 / 3.0)));
-}
-
-void KeIsosurfMeshBeforeTessellationI::addPolygonCell(const KiVolumeCell* parent,
-                                                      std::size_t parentCellIndex) {
-  m_topology.addPendingCell(parent, parentCellIndex, m_firstLocal, m_secondLocal);
-  m_firstLocal.clear();
-  m_secondLocal.clear();
-}
-
-void KeIsosurfMeshBeforeTessellationI::clearPendingPolygon() {
-  m_topology.clearPendingNodes();
-  m_firstLocal.clear();
-  m_secondLocal.clear();
+  // About one polygon per node on a surface, of about four vertices each.
+  m_topology.reserve(expected, 4 * expected);
+  m_geometry.reset(expected);
 }
 
 std::ostream& KeIsosurfMeshBeforeTessellationI::toStream(std::ostream& os) const {

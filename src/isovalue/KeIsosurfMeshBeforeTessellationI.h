@@ -34,26 +34,26 @@ class KeIsosurfMeshBeforeTessellationI : public KeXSurfaceMeshUnstructured,
   KeIsosurfTopologyBeforeTessellationI& getPolygonTopology() { return m_topology; }
 
   // Empties topology and geometry before a run over numInputCells cells; the edge hash is sized
-  // for numInputCells^(2/3) edges.
+  // for numInputCells^(2/3) edges, the polygon storage reserved for as many polygons.
   void reset(std::size_t numInputCells);
 
   // Adds to the pending polygon the node on input edge (ga, gb), whose ends are the parent's
   // local nodes la and lb.
   void addPolygonVertex(std::size_t ga, std::size_t gb, std::size_t la, std::size_t lb) {
-    m_topology.appendPendingNode(m_geometry.addEdge(ga, gb));
+    const std::size_t node = m_geometry.addEdge(ga, gb);
     if (ga < gb) {
-      m_firstLocal.push_back(la);
-      m_secondLocal.push_back(lb);
+      m_topology.appendPendingVertex(node, la, lb);
     } else {
-      m_firstLocal.push_back(lb);
-      m_secondLocal.push_back(la);
+      m_topology.appendPendingVertex(node, lb, la);
     }
   }
-  std::size_t getNumPendingVertices() const { return m_firstLocal.size(); }
-  // Closes the pending polygon into a cell of parent; the pending lists are emptied.
-  void addPolygonCell(const KiVolumeCell* parent, std::size_t parentCellIndex);
+  std::size_t getNumPendingVertices() const { return m_topology.getNumPendingNodes(); }
+  // Closes the pending polygon into a cell of parent.
+  void addPolygonCell(const KiVolumeCell* parent, std::size_t parentCellIndex) {
+    m_topology.addPendingCell(parent, parentCellIndex);
+  }
   // Drops the pending polygon.
-  void clearPendingPolygon();
+  void clearPendingPolygon() { m_topology.clearPendingNodes(); }
 
  protected:
   // Topology, a line end, geometry, a line end, then the data sets.
@@ -62,6 +62,4 @@ class KeIsosurfMeshBeforeTessellationI : public KeXSurfaceMeshUnstructured,
  private:
   KeInterpolatedGeometryI m_geometry;
   KeIsosurfTopologyBeforeTessellationI m_topology;
-  std::vector<std::size_t> m_firstLocal;
-  std::vector<std::size_t> m_secondLocal;
 };

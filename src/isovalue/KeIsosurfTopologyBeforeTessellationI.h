@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
@@ -10,61 +9,73 @@
 
 class KeInterpolatedGeometryI;
 
-// Polygons stored by value in creation order; their node ids are node indices of the
-// interpolated geometry they are built on (borrowed from the owning mesh). The node ids of the
-// polygon being built wait in a pending list until the polygon is closed.
+// Polygons in creation order; their node ids are node indices of the interpolated geometry they
+// are built on (borrowed from the owning mesh). The vertices of all polygons sit in one set of
+// lists, polygon after polygon, and each cell views its run of them, so a rebuild allocates
+// nothing per polygon. The vertices of the polygon being built follow those of the last closed
+// polygon until the polygon is closed or dropped.
 class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI {
  public:
+  using VertexLists = KeXIsosurfaceCellBeforeTessellation::VertexLists;
+
   explicit KeIsosurfTopologyBeforeTessellationI(const KeInterpolatedGeometryI& geometry);
   KeIsosurfTopologyBeforeTessellationI(const KeIsosurfTopologyBeforeTessellationI&) = delete;
   KeIsosurfTopologyBeforeTessellationI& operator=(const KeIsosurfTopologyBeforeTessellationI&) =
       delete;
   ~KeIsosurfTopologyBeforeTessellationI() override;
 
+  // Valid until the next clear or rebuild.
   const KeXIsosurfaceCellBeforeTessellation* getCell(std::size_t cellId) const override {
     return &m_cells[cellId];
   }
-  std::size_t getNumCells() const override { return m_numCells; }
+  std::size_t getNumCells() const override { return m_cells.size(); }
   // One past the largest node index used by a cell (0 without cells).
   std::size_t getEndNodeId() const override { return m_endNodeId; }
-  // Drops every cell and the pending polygon; new stamp. The cell objects are kept for reuse.
+  // Drops every cell and the pending polygon; new stamp. The storage is kept for reuse.
   void clear() override;
 
-  // Appends a node to the pending polygon.
-  void appendPendingNode(std::size_t node) {
-    m_pendingNodes.push_back(node);
+  // Makes room for numCells cells over numVertices vertices (never shrinks).
+  void reserve(std::size_t numCells, std::size_t numVertices) {
+    m_cells.reserve(numCells);
+    m_vertices.nodeIds.reserve(numVertices);
+    m_vertices.firstLocal.reserve(numVertices);
+    m_vertices.secondLocal.reserve(numVertices);
+  }
+  // Appends a vertex to the pending polygon: node, and the parent's local ends of its edge
+  // (smaller input id first).
+  void appendPendingVertex(std::size_t node, std::size_t firstLocal, std::size_t secondLocal) {
+    m_vertices.nodeIds.push_back(node);
+    m_vertices.firstLocal.push_back(firstLocal);
+    m_vertices.secondLocal.push_back(secondLocal);
     if (node + 1 > m_endNodeId) m_endNodeId = node + 1;
   }
-  std::size_t getNumPendingNodes() const { return m_pendingNodes.size(); }
-  void clearPendingNodes() { m_pendingNodes.clear(); }
+  std::size_t getNumPendingNodes() const { return m_vertices.size() - m_pendingBegin; }
+  // Drops the pending polygon.
+  void clearPendingNodes() { m_vertices.resize(m_pendingBegin); }
   // Closes the pending polygon into a cell of parent (index parentCellIndex in the input
-  // topology); firstLocal and secondLocal name, per node, the parent's local ends of its edge
-  // (smaller input id first). The pending list is emptied.
-  void addPendingCell(const KiVolumeCell* parent, std::size_t parentCellIndex,
-                      const std::vector<std::size_t>& firstLocal,
-                      const std::vector<std::size_t>& secondLocal);
-  // Holds numCells cells from now on, to be filled by assignCell, and reports endNodeId; the
-  // pending polygon is dropped. Cells beyond the stored ones are created here.
-  void resizeCells(std::size_t numCells, std::size_t endNodeId);
-  // Refills cell k (below the count of resizeCells) as addPendingCell would with numNodes nodes.
-  // Distinct cells may be filled from several threads at once.
+  // topology).
+  void addPendingCell(const KiVolumeCell* parent, std::size_t parentCellIndex);
+  // Holds numCells cells over numVertices vertices from now on, to be filled by assignCell and
+  // through getVertexLists, and reports endNodeId; the pending polygon is dropped.
+  void resizeCells(std::size_t numCells, std::size_t numVertices, std::size_t endNodeId);
+  // Cell k (below the count of resizeCells) of parent over vertices [firstVertex, firstVertex +
+  // numVertices). Distinct cells may be set from several threads at once.
   void assignCell(std::size_t k, const KiVolumeCell* parent, std::size_t parentCellIndex,
-                  const std::size_t* nodeIds, const std::size_t* firstLocal,
-                  const std::size_t* secondLocal, std::size_t numNodes) {
-    m_cells[k].assign(parent, parentCellIndex, nodeIds, firstLocal, secondLocal, numNodes,
-                      m_geometry);
+                  std::size_t firstVertex, std::size_t numVertices) {
+    m_cells[k] = KeXIsosurfaceCellBeforeTessellation(parent, parentCellIndex, &m_vertices,
+                                                     firstVertex, numVertices, m_geometry);
   }
+  // The vertex lists, for builders that write them in place after resizeCells.
+  VertexLists& getVertexLists() { return m_vertices; }
   // Appends a copy of model with other node ids (used when the mesh is copied).
   void addCellLike(const KeXIsosurfaceCellBeforeTessellation& model,
                    const std::vector<std::size_t>& nodeIds);
 
  private:
   const KeInterpolatedGeometryI* m_geometry;
-  std::vector<std::size_t> m_pendingNodes;
-  // The first m_numCells are the cells; the others wait to be refilled by the next rebuild, so
-  // that steady rebuilds allocate nothing per polygon. A deque never relocates its cells while it
-  // grows (a cell owns three lists, which relocating would copy).
-  std::deque<KeXIsosurfaceCellBeforeTessellation> m_cells;
-  std::size_t m_numCells = 0;
+  VertexLists m_vertices;
+  // First vertex of the pending polygon.
+  std::size_t m_pendingBegin = 0;
+  std::vector<KeXIsosurfaceCellBeforeTessellation> m_cells;
   std::size_t m_endNodeId = 0;
 };

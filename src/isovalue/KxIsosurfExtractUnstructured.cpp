@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "framework/KxDeadCellFilter.h"
-#include "framework/KxShiftIsovalue.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 #include "results/KxTessellatorGeometry.h"
@@ -73,25 +72,22 @@ double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
   const std::size_t endNodeId = std::max(beginNodeId, topology.getEndNodeId());
   const std::size_t numNodes = endNodeId - beginNodeId;
 
-  // Signs at the level as given; the nudge, which scans the values again, is only needed when
-  // some but not all of them equal the level.
+  // Signs at the level as given; the nudge, which scans the values once more and moves the signs
+  // with the level, is only needed when some but not all of them equal the level.
   double level = isovalue;
   const bool parallel = runsInParallel();
   // A set of this library's own (the node values of a shape slice) is read as an array: no call
-  // per node, and the nudge's scans run on the arena too.
+  // per node.
   const double* array = valuesArray(scalarSet, endNodeId);
   const double* nodeValues = array != nullptr ? array + beginNodeId : nullptr;
-  auto computeSigns = [&](double at) {
-    return nodeValues != nullptr
-               ? m_signWords.compute(nodeValues, numNodes, at, parallel)
-               : m_signWords.compute(scalarSet, beginNodeId, numNodes, at, parallel);
-  };
-  const std::size_t numEqual = computeSigns(level);
+  const std::size_t numEqual =
+      nodeValues != nullptr
+          ? m_signWords.compute(nodeValues, numNodes, level, parallel)
+          : m_signWords.compute(scalarSet, beginNodeId, numNodes, level, parallel);
   if (numEqual != 0 && numEqual != numNodes) {
     level = nodeValues != nullptr
-                ? shiftIsovalue(isovalue, nodeValues, numNodes, scalarSet.getMax(), parallel)
-                : shiftIsovalue(isovalue, scalarSet, beginNodeId, endNodeId);
-    computeSigns(level);
+                ? m_signWords.nudge(nodeValues, numNodes, isovalue, scalarSet, parallel)
+                : m_signWords.nudge(scalarSet, beginNodeId, numNodes, isovalue, parallel);
   }
   m_signWords.unpack(m_signs, numNodes, parallel);
   m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);

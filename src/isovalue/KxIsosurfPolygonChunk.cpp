@@ -1,6 +1,8 @@
 // Chunked isosurface polygons and their merge into the serial numbering.
 #include "isovalue/KxIsosurfPolygonChunk.h"
 
+#include <algorithm>
+
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
@@ -136,17 +138,21 @@ void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
     chunk.m_numOwned = owned;
   });
 
-  // Nodes and polygons of each chunk follow those of the chunks before it.
+  // Nodes, polygons and vertices of each chunk follow those of the chunks before it. A chunk
+  // holds the vertices of its closed polygons only, one polygon after another.
   std::vector<std::size_t> nodeBegin(numChunks + 1, 0);
   std::vector<std::size_t> polygonBegin(numChunks + 1, 0);
+  std::vector<std::size_t> vertexBegin(numChunks + 1, 0);
   for (std::size_t c = 0; c < numChunks; ++c) {
     nodeBegin[c + 1] = nodeBegin[c] + chunks[c]->m_numOwned;
     polygonBegin[c + 1] = polygonBegin[c] + chunks[c]->m_polygons.size();
+    vertexBegin[c + 1] = vertexBegin[c] + chunks[c]->m_pendingBegin;
   }
   KeInterpolatedGeometryI& geometry = result.getInterpolatedGeometry();
   KeIsosurfTopologyBeforeTessellationI& topology = result.getPolygonTopology();
   geometry.assignEdges(nodeBegin[numChunks]);
-  topology.resizeCells(polygonBegin[numChunks], nodeBegin[numChunks]);
+  topology.resizeCells(polygonBegin[numChunks], vertexBegin[numChunks], nodeBegin[numChunks]);
+  KeIsosurfTopologyBeforeTessellationI::VertexLists& vertices = topology.getVertexLists();
 
   // A chunk's first uses take the next nodes in local order.
   forEachIndex(numChunks, [&](std::size_t c) {
@@ -161,23 +167,26 @@ void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
   });
 
   // Later uses read the node of the first use (a first use of an earlier chunk, numbered by the
-  // previous loop); then the polygons take their slots.
+  // previous loop); then the vertices and polygons take their slots.
   forEachIndex(numChunks, [&](std::size_t c) {
     KxIsosurfPolygonChunk& chunk = *chunks[c];
     for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
       const std::size_t owner = chunk.m_ownerChunk[k];
       if (owner != kOwned) chunk.m_nodes[k] = chunks[owner]->m_nodes[chunk.m_ownerEdge[k]];
     }
-    std::vector<std::size_t> nodes;
+    const std::size_t first = vertexBegin[c];
+    const std::size_t numVertices = chunk.m_pendingBegin;
+    for (std::size_t v = 0; v < numVertices; ++v) {
+      vertices.nodeIds[first + v] = chunk.m_nodes[chunk.m_vertexEdges[v]];
+    }
+    std::copy(chunk.m_firstLocal.begin(), chunk.m_firstLocal.begin() + numVertices,
+              vertices.firstLocal.begin() + first);
+    std::copy(chunk.m_secondLocal.begin(), chunk.m_secondLocal.begin() + numVertices,
+              vertices.secondLocal.begin() + first);
     std::size_t slot = polygonBegin[c];
     for (const KxIsosurfPolygonChunk::Polygon& polygon : chunk.m_polygons) {
-      nodes.resize(polygon.numVertices);
-      for (std::size_t i = 0; i < polygon.numVertices; ++i) {
-        nodes[i] = chunk.m_nodes[chunk.m_vertexEdges[polygon.firstVertex + i]];
-      }
-      topology.assignCell(slot++, polygon.parent, polygon.parentCellIndex, nodes.data(),
-                          chunk.m_firstLocal.data() + polygon.firstVertex,
-                          chunk.m_secondLocal.data() + polygon.firstVertex, polygon.numVertices);
+      topology.assignCell(slot++, polygon.parent, polygon.parentCellIndex,
+                          first + polygon.firstVertex, polygon.numVertices);
     }
   });
 }

@@ -4,12 +4,16 @@
 #include "isovalue/KxNodeSignWords.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
 #include "framework/KxIdRunReader.h"
 #include "framework/KxParallel.h"
+#include "framework/KxShiftIsovalue.h"
 
 namespace {
 
@@ -108,6 +112,104 @@ std::size_t KxNodeSignWords::computeWords(const WordValues& wordValues, std::siz
     m_words[w] = word;
   }
   return numEqual;
+}
+
+template <typename WordValues>
+KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wordValues,
+                                                            std::size_t numNodes, double level,
+                                                            bool parallel) {
+  m_equalWords.resize(m_words.size());
+  const std::size_t numBlocks = (m_words.size() + kWordsPerTask - 1) / kWordsPerTask;
+  std::vector<Neighbours> found(numBlocks);
+  forWordBlocks(m_words.size(), parallel,
+                [&](std::size_t block, std::size_t first, std::size_t end) {
+                  Neighbours n;
+                  n.above = std::numeric_limits<double>::infinity();
+                  n.below = -std::numeric_limits<double>::infinity();
+                  double buffer[64];
+                  for (std::size_t w = first; w < end; ++w) {
+                    const std::size_t base = 64 * w;
+                    const std::size_t count = std::min<std::size_t>(64, numNodes - base);
+                    const double* values = wordValues(base, count, buffer);
+                    std::uint64_t equal = 0;
+                    for (std::size_t j = 0; j < count; ++j) {
+                      const double value = values[j];
+                      equal |= static_cast<std::uint64_t>(value == level) << j;
+                      if (value > level) {
+                        n.hasAbove = true;
+                        n.above = std::min(n.above, value);
+                      } else if (value < level) {
+                        n.hasBelow = true;
+                        n.below = std::max(n.below, value);
+                      }
+                    }
+                    m_equalWords[w] = equal;
+                  }
+                  found[block] = n;
+                });
+  // Smallest and largest values do not depend on the order of the blocks.
+  Neighbours all;
+  for (const Neighbours& n : found) {
+    if (n.hasAbove && (!all.hasAbove || n.above < all.above)) all.above = n.above;
+    if (n.hasBelow && (!all.hasBelow || n.below > all.below)) all.below = n.below;
+    all.hasAbove = all.hasAbove || n.hasAbove;
+    all.hasBelow = all.hasBelow || n.hasBelow;
+  }
+  return all;
+}
+
+template <typename WordValues, typename Maximum, typename FullShift>
+double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
+                                  bool askMaximum, const Maximum& maximum,
+                                  const FullShift& fullShift, bool parallel) {
+  const Neighbours n = findNeighbours(wordValues, numNodes, level, parallel);
+  // shiftIsovalue's nearest distance: the smallest |value - level| below DBL_MAX over the values
+  // that differ, which on each side the value next to the level gives.
+  double nearest = DBL_MAX;
+  for (int side = 0; side < 2; ++side) {
+    if (!(side == 0 ? n.hasAbove : n.hasBelow)) continue;
+    const double d = std::fabs((side == 0 ? n.above : n.below) - level);
+    if (d > 0.0 && d < nearest) nearest = d;
+  }
+  const bool downwards = (askMaximum || !n.hasAbove) && level == maximum();
+  double moved = shiftIsovalueFirstRound(level, nearest, downwards);
+  if (std::isnan(moved)) moved = fullShift();
+  // With no value between the two levels nor at the new one, the signs follow: upwards the
+  // values equal to the level join those below, downwards nothing changes.
+  if (moved > level && (!n.hasAbove || moved < n.above)) {
+    for (std::size_t w = 0; w < m_words.size(); ++w) m_words[w] |= m_equalWords[w];
+  } else if (!(moved < level && (!n.hasBelow || moved > n.below))) {
+    computeAll(wordValues, numNodes, moved, parallel);
+  }
+  return moved;
+}
+
+double KxNodeSignWords::nudge(const KiScalardSetI& values, std::size_t beginNodeId,
+                              std::size_t numNodes, double level, bool parallel) {
+  auto maximum = [&] { return values.getMax(); };
+  auto fullShift = [&] { return shiftIsovalue(level, values, beginNodeId, beginNodeId + numNodes); };
+  if (const auto* runs = dynamic_cast<const KxValueRunReader<double>*>(&values)) {
+    return nudgeFrom(
+        [runs, beginNodeId](std::size_t first, std::size_t count, double* buffer) {
+          runs->getRun(beginNodeId + first, count, buffer);
+          return static_cast<const double*>(buffer);
+        },
+        numNodes, level, true, maximum, fullShift, parallel);
+  }
+  return nudgeFrom(
+      [&](std::size_t first, std::size_t count, double* buffer) {
+        for (std::size_t j = 0; j < count; ++j) buffer[j] = values.get(beginNodeId + first + j);
+        return static_cast<const double*>(buffer);
+      },
+      numNodes, level, true, maximum, fullShift, parallel);
+}
+
+double KxNodeSignWords::nudge(const double* values, std::size_t numNodes, double level,
+                              const KiScalardSetI& set, bool parallel) {
+  return nudgeFrom(
+      [values](std::size_t first, std::size_t, double*) { return values + first; }, numNodes,
+      level, false, [&] { return set.getMax(); },
+      [&] { return shiftIsovalue(level, values, numNodes, set.getMax(), parallel); }, parallel);
 }
 
 void KxNodeSignWords::unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel) const {

@@ -19,6 +19,16 @@ class KxNodeSignWords {
   // The same from values held in an array: values[k] is the value of node beginNodeId + k.
   std::size_t compute(const double* values, std::size_t numNodes, double level,
                       bool parallel = false);
+  // After a compute at level that found some but not all values equal to it: moves the level off
+  // them as shiftIsovalue does, and the signs with it, in one more scan of the values (which also
+  // notes the values equal to the level). The set's getMax is asked as shiftIsovalue asks it.
+  // Returns the moved level. parallel as for compute.
+  double nudge(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
+               double level, bool parallel = false);
+  // The same from values held in an array, those of set (of the library's own, whose maximum is
+  // at least every value above the level: it is asked only when no value lies above).
+  double nudge(const double* values, std::size_t numNodes, double level, const KiScalardSetI& set,
+               bool parallel = false);
   // The signs of the last compute as a bit vector of numNodes bits.
   void unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel = false) const;
 
@@ -35,8 +45,26 @@ class KxNodeSignWords {
   template <typename WordValues>
   std::size_t computeAll(const WordValues& wordValues, std::size_t numNodes, double level,
                          bool parallel);
+  // The values next to a level on either side, and the words of the values equal to it.
+  struct Neighbours {
+    bool hasAbove = false;
+    bool hasBelow = false;
+    // Smallest value above and largest value below the level, when there are such values.
+    double above = 0.0;
+    double below = 0.0;
+  };
+  template <typename WordValues>
+  Neighbours findNeighbours(const WordValues& wordValues, std::size_t numNodes, double level,
+                            bool parallel);
+  // The nudge from the neighbours; maximum() gives the set's maximum, fullShift() the level by
+  // shiftIsovalue's own scans, recompute(level) computes the signs again.
+  template <typename WordValues, typename Maximum, typename FullShift>
+  double nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level, bool askMaximum,
+                   const Maximum& maximum, const FullShift& fullShift, bool parallel);
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 
   std::vector<std::uint64_t> m_words;
+  // Per word, the values equal to the level of the last nudge.
+  std::vector<std::uint64_t> m_equalWords;
 };

@@ -43,55 +43,69 @@ std::ostream& KeXSurfaceCellBeforeTessellationFromVolume::toStream(std::ostream&
 
 // Isosurface cell.
 
+namespace {
+
+std::shared_ptr<const KeXIsosurfaceCellBeforeTessellation::VertexLists> ownLists(
+    const std::vector<std::size_t>& nodeIds, const std::size_t* first, const std::size_t* second) {
+  auto lists = std::make_shared<KeXIsosurfaceCellBeforeTessellation::VertexLists>();
+  const std::size_t n = nodeIds.size();
+  lists->nodeIds = nodeIds;
+  lists->firstLocal.assign(first, first + n);
+  lists->secondLocal.assign(second, second + n);
+  return lists;
+}
+
+}  // namespace
+
 KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
     const KiVolumeCell* parent, std::size_t parentCellIndex,
     const std::vector<std::size_t>& nodeIds, const std::vector<std::size_t>& firstLocalNodes,
     const std::vector<std::size_t>& secondLocalNodes, const KeInterpolatedGeometryI* geometry)
-    : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex, nodeIds),
-      m_geometry(geometry),
-      m_firstLocalNodes(firstLocalNodes),
-      m_secondLocalNodes(secondLocalNodes) {}
+    : KeXIsosurfaceCellBeforeTessellation(parent, parentCellIndex, nullptr, 0, nodeIds.size(),
+                                          geometry) {
+  // The three lists run in parallel; shorter edge lists leave the missing ends unreadable.
+  if (firstLocalNodes.size() < nodeIds.size() || secondLocalNodes.size() < nodeIds.size()) {
+    throw std::invalid_argument(
+        "KeXIsosurfaceCellBeforeTessellation: fewer edge ends than node ids");
+  }
+  m_ownLists = ownLists(nodeIds, firstLocalNodes.data(), secondLocalNodes.data());
+  m_lists = m_ownLists.get();
+}
 
 KeXIsosurfaceCellBeforeTessellation::KeXIsosurfaceCellBeforeTessellation(
     const KeXIsosurfaceCellBeforeTessellation& model, const std::vector<std::size_t>& nodeIds,
     const KeInterpolatedGeometryI* geometry)
-    : KeXSurfaceCellBeforeTessellationFromVolume(model.m_parent, model.m_parentCellIndex, nodeIds),
-      m_geometry(geometry),
-      m_firstLocalNodes(model.m_firstLocalNodes),
-      m_secondLocalNodes(model.m_secondLocalNodes) {}
-
-void KeXIsosurfaceCellBeforeTessellation::assign(const KiVolumeCell* parent,
-                                                 std::size_t parentCellIndex,
-                                                 const std::vector<std::size_t>& nodeIds,
-                                                 const std::vector<std::size_t>& firstLocalNodes,
-                                                 const std::vector<std::size_t>& secondLocalNodes,
-                                                 const KeInterpolatedGeometryI* geometry) {
-  m_parent = parent;
-  m_parentCellIndex = parentCellIndex;
-  m_nodeIds.assign(nodeIds.begin(), nodeIds.end());
-  m_geometry = geometry;
-  m_firstLocalNodes.assign(firstLocalNodes.begin(), firstLocalNodes.end());
-  m_secondLocalNodes.assign(secondLocalNodes.begin(), secondLocalNodes.end());
+    : KeXIsosurfaceCellBeforeTessellation(model.m_parent, model.m_parentCellIndex, nullptr, 0,
+                                          nodeIds.size(), geometry) {
+  if (model.m_numVertices < nodeIds.size()) {
+    throw std::invalid_argument(
+        "KeXIsosurfaceCellBeforeTessellation: more node ids than the model has vertices");
+  }
+  const std::size_t* first = model.m_lists->firstLocal.data() + model.m_firstVertex;
+  const std::size_t* second = model.m_lists->secondLocal.data() + model.m_firstVertex;
+  m_ownLists = ownLists(nodeIds, first, second);
+  m_lists = m_ownLists.get();
 }
 
-void KeXIsosurfaceCellBeforeTessellation::assign(
-    const KiVolumeCell* parent, std::size_t parentCellIndex, const std::size_t* nodeIds,
-    const std::size_t* firstLocalNodes, const std::size_t* secondLocalNodes, std::size_t numNodes,
-    const KeInterpolatedGeometryI* geometry) {
-  m_parent = parent;
-  m_parentCellIndex = parentCellIndex;
-  m_nodeIds.assign(nodeIds, nodeIds + numNodes);
-  m_geometry = geometry;
-  m_firstLocalNodes.assign(firstLocalNodes, firstLocalNodes + numNodes);
-  m_secondLocalNodes.assign(secondLocalNodes, secondLocalNodes + numNodes);
+void KeXIsosurfaceCellBeforeTessellation::checkVertex(std::size_t i) const {
+  if (i >= m_numVertices) {
+    throw std::out_of_range("KeXIsosurfaceCellBeforeTessellation: vertex " + std::to_string(i) +
+                            " of " + std::to_string(m_numVertices));
+  }
+}
+
+std::size_t KeXIsosurfaceCellBeforeTessellation::getNodeIndex(std::size_t i) const {
+  checkVertex(i);
+  return m_lists->nodeIds[m_firstVertex + i];
 }
 
 KbVec3<double> KeXIsosurfaceCellBeforeTessellation::getIsoParametricCoord(
     std::size_t nodeIndex) const {
-  assert(nodeIndex < m_firstLocalNodes.size() && nodeIndex < m_secondLocalNodes.size());
-  const KbVec3<double> a = m_parent->getIsoParametricCoord(m_firstLocalNodes.at(nodeIndex));
-  const KbVec3<double> b = m_parent->getIsoParametricCoord(m_secondLocalNodes.at(nodeIndex));
-  const double t = m_geometry->getEdgeFactor(getNodeIndex(nodeIndex));
+  checkVertex(nodeIndex);
+  const std::size_t v = m_firstVertex + nodeIndex;
+  const KbVec3<double> a = m_parent->getIsoParametricCoord(m_lists->firstLocal[v]);
+  const KbVec3<double> b = m_parent->getIsoParametricCoord(m_lists->secondLocal[v]);
+  const double t = m_geometry->getEdgeFactor(m_lists->nodeIds[v]);
   return KbVec3<double>(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t);
 }
 
@@ -102,7 +116,7 @@ std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(
   tetrahedra.clear();
   if (m_parent->getSubTetrahedronNodesIndex(tetrahedra) == 0) return 0;
   triangleNodes.clear();
-  switch (m_nodeIds.size()) {
+  switch (m_numVertices) {
     case 3:
       triangleNodes = {0, 1, 2};
       return 1;
@@ -112,6 +126,10 @@ std::size_t KeXIsosurfaceCellBeforeTessellation::getSubTriangleNodesIndex(
     default:
       return 0;
   }
+}
+
+std::ostream& KeXIsosurfaceCellBeforeTessellation::toStream(std::ostream& os) const {
+  return writeIdList(os, "Polygon Cell (", m_lists->nodeIds.data() + m_firstVertex, m_numVertices);
 }
 
 // Skin cell.

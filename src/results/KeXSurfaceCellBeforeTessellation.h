@@ -1,7 +1,9 @@
 // Surface cells before tessellation: polygons cut from, or lying on, a parent input cell.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -83,48 +85,124 @@ class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTe
 };
 
 // An isosurface polygon: its nodes are nodes of an interpolated geometry, each on an edge of
-// the parent cell between the local nodes of the two parallel lists.
+// the parent cell between the local nodes of the two parallel lists. The polygons of a topology
+// share one set of vertex lists and each views its run of them, so building a polygon allocates
+// nothing of its own; a polygon built from lists of its own keeps a copy of them.
 class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
  public:
-  // first[i] is the end of node i's edge with the smaller input id, second[i] the other end.
+  // Per vertex: its node id and the parent's local ends of its edge (smaller input id first).
+  struct VertexLists {
+    std::vector<std::size_t> nodeIds;
+    std::vector<std::size_t> firstLocal;
+    std::vector<std::size_t> secondLocal;
+
+    std::size_t size() const { return nodeIds.size(); }
+    void clear() {
+      nodeIds.clear();
+      firstLocal.clear();
+      secondLocal.clear();
+    }
+    void resize(std::size_t n) {
+      nodeIds.resize(n);
+      firstLocal.resize(n);
+      secondLocal.resize(n);
+    }
+  };
+  // A read-only run of ids, compared element by element.
+  class Ids {
+   public:
+    using value_type = std::size_t;
+    using const_iterator = const std::size_t*;
+    using iterator = const_iterator;
+
+    Ids(const std::size_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t operator[](std::size_t i) const { return m_data[i]; }
+    std::vector<std::size_t> toVector() const { return {begin(), end()}; }
+
+    friend bool operator==(const Ids& a, const Ids& b) {
+      return a.m_size == b.m_size && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator==(const Ids& a, const std::vector<std::size_t>& b) {
+      return a == Ids(b.data(), b.size());
+    }
+    friend bool operator==(const std::vector<std::size_t>& a, const Ids& b) { return b == a; }
+    friend bool operator!=(const Ids& a, const Ids& b) { return !(a == b); }
+    friend bool operator!=(const Ids& a, const std::vector<std::size_t>& b) { return !(a == b); }
+    friend bool operator!=(const std::vector<std::size_t>& a, const Ids& b) { return !(b == a); }
+
+   private:
+    const std::size_t* m_data;
+    std::size_t m_size;
+  };
+
+  // first[i] is the end of node i's edge with the smaller input id, second[i] the other end. The
+  // cell keeps its own copy of the lists.
   KeXIsosurfaceCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
                                       const std::vector<std::size_t>& nodeIds,
                                       const std::vector<std::size_t>& firstLocalNodes,
                                       const std::vector<std::size_t>& secondLocalNodes,
                                       const KeInterpolatedGeometryI* geometry);
-  // Parent, index and edge lists of the model, with new node ids.
+  // Parent, index and edge lists of the model, with new node ids (a copy of its own).
   KeXIsosurfaceCellBeforeTessellation(const KeXIsosurfaceCellBeforeTessellation& model,
                                       const std::vector<std::size_t>& nodeIds,
                                       const KeInterpolatedGeometryI* geometry);
+  // Vertices [firstVertex, firstVertex + numVertices) of lists, which are borrowed: they must
+  // outlive the cell and may grow meanwhile (the cell reads them by position).
+  KeXIsosurfaceCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
+                                      const VertexLists* lists, std::size_t firstVertex,
+                                      std::size_t numVertices,
+                                      const KeInterpolatedGeometryI* geometry)
+      : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex),
+        m_geometry(geometry),
+        m_lists(lists),
+        m_firstVertex(firstVertex),
+        m_numVertices(numVertices) {}
+  // A copy views the same lists, or shares the model's own copy.
   KeXIsosurfaceCellBeforeTessellation(const KeXIsosurfaceCellBeforeTessellation&) = default;
   KeXIsosurfaceCellBeforeTessellation& operator=(const KeXIsosurfaceCellBeforeTessellation&) =
       default;
+  KeXIsosurfaceCellBeforeTessellation(KeXIsosurfaceCellBeforeTessellation&&) noexcept = default;
+  KeXIsosurfaceCellBeforeTessellation& operator=(KeXIsosurfaceCellBeforeTessellation&&) noexcept =
+      default;
   ~KeXIsosurfaceCellBeforeTessellation() override = default;
 
-  // Refills the cell as the first constructor would, reusing the storage of its lists, so that
-  // an extractor can rebuild its polygons without allocating.
-  void assign(const KiVolumeCell* parent, std::size_t parentCellIndex,
-              const std::vector<std::size_t>& nodeIds,
-              const std::vector<std::size_t>& firstLocalNodes,
-              const std::vector<std::size_t>& secondLocalNodes,
-              const KeInterpolatedGeometryI* geometry);
-  // The same from arrays of numNodes entries.
-  void assign(const KiVolumeCell* parent, std::size_t parentCellIndex, const std::size_t* nodeIds,
-              const std::size_t* firstLocalNodes, const std::size_t* secondLocalNodes,
-              std::size_t numNodes, const KeInterpolatedGeometryI* geometry);
-
+  std::size_t getNumEdges() const override { return m_numVertices; }
+  std::size_t getNumNodes() const override { return m_numVertices; }
+  // @throw std::out_of_range when i is not below getNumNodes()
+  std::size_t getNodeIndex(std::size_t i) const override;
   // Interpolated between the parent coordinates of the edge ends by the node's edge factor.
+  // @throw std::out_of_range when nodeIndex is not below getNumNodes()
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
   // 0 (untouched) in a linear parent; otherwise a fan of a triangle or quadrangle.
   std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override;
 
-  const std::vector<std::size_t>& getFirstLocalNodes() const { return m_firstLocalNodes; }
-  const std::vector<std::size_t>& getSecondLocalNodes() const { return m_secondLocalNodes; }
+  // Views valid while the cell and its lists are.
+  Ids getNodeIds() const { return view(m_lists->nodeIds); }
+  Ids getFirstLocalNodes() const { return view(m_lists->firstLocal); }
+  Ids getSecondLocalNodes() const { return view(m_lists->secondLocal); }
+  std::size_t getFirstVertex() const { return m_firstVertex; }
+
+ protected:
+  // "Polygon Cell (" the node ids separated by "," ")", no line end.
+  std::ostream& toStream(std::ostream& os) const override;
 
  private:
+  Ids view(const std::vector<std::size_t>& list) const {
+    return Ids(list.data() + m_firstVertex, m_numVertices);
+  }
+  // Throws std::out_of_range unless i is below getNumNodes().
+  void checkVertex(std::size_t i) const;
+
   const KeInterpolatedGeometryI* m_geometry;
-  std::vector<std::size_t> m_firstLocalNodes;
-  std::vector<std::size_t> m_secondLocalNodes;
+  const VertexLists* m_lists;
+  std::size_t m_firstVertex;
+  std::size_t m_numVertices;
+  // The lists of a cell built from lists of its own (null when it views a topology's).
+  std::shared_ptr<const VertexLists> m_ownLists;
 };
 
 // A skin face: facet f of the parent. A linear facet stores its ids; a facet the parent splits

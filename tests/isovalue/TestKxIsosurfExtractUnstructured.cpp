@@ -677,7 +677,8 @@ TEST(KxIsosurfExtractUnstructured, QuadraticCellsThroughTheBasicTessellator) {
 }
 
 // A copy of the polygons, built serially or in parallel, keeps their numbering, coordinates,
-// parents and data sets.
+// parents and data sets, and its cells (their node ids and edge ends) outlive the extractor that
+// built the original.
 TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel);
@@ -695,8 +696,21 @@ TEST(KxIsosurfExtractUnstructured, CloneOfThePolygons) {
       EXPECT_EQ(copy->getTopology().getCell(c)->getParentCellIndex(),
                 before.getTopology().getCell(c)->getParentCellIndex());
     }
+    const isotest::Snapshot kept = isotest::snapshot(before);
+    std::vector<std::vector<std::size_t>> ends;
+    for (std::size_t c = 0; c < before.getTopology().getNumCells(); ++c) {
+      const KeXIsosurfaceCellBeforeTessellation* cell = before.getTopology().getCell(c);
+      ends.push_back(cell->getFirstLocalNodes().toVector());
+      ends.push_back(cell->getSecondLocalNodes().toVector());
+    }
     x.reset();
     EXPECT_GT(copy->getTopology().getNumCells(), 0u);
+    EXPECT_TRUE(isotest::snapshot(*copy) == kept);
+    for (std::size_t c = 0; c < copy->getTopology().getNumCells(); ++c) {
+      const KeXIsosurfaceCellBeforeTessellation* cell = copy->getTopology().getCell(c);
+      ASSERT_EQ(cell->getFirstLocalNodes(), ends[2 * c]) << c;
+      ASSERT_EQ(cell->getSecondLocalNodes(), ends[2 * c + 1]) << c;
+    }
   }
 }
 

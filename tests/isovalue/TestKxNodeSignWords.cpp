@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "UnitCubeMesh.h"
+#include "framework/KxShiftIsovalue.h"
+#include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxNodeSignWords.h"
 
 namespace test_kx_node_sign_words {
@@ -52,6 +54,73 @@ TEST(KxNodeSignWords, SignsAndEqualCountMatchADirectComparison) {
         if (n % 64 != 0) {
           EXPECT_EQ(signs.data()[n / 64] >> (n % 64), 0u);
         }
+      }
+    }
+  }
+}
+
+// The nudge after a compute that found some values equal to the level moves the level exactly as
+// shiftIsovalue does and leaves the signs that a compute at the moved level gives: upwards and
+// downwards (at the maximum), with values that are not numbers or infinite, with no finite value
+// beyond, with the next value one unit in the last place away, with steps that rounding swallows at
+// first, with a larger value of the set outside the node range, and on many nodes; serially and
+// in parallel, from a set and from an array.
+TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::size_t begin;
+    double level;
+  };
+  std::vector<Case> cases = {
+      {"upwards", {0, 1, 2, 1}, 0, 1.0},
+      {"downwards at the maximum", {0, 1, 2, 2}, 0, 2.0},
+      {"not numbers and infinities", {kNaN, 1, 3, 1, -kInf, kInf}, 0, 1.0},
+      {"no finite value beyond", {1, kInf, 1}, 0, 1.0},
+      {"the next value one unit in the last place away",
+       {1, std::nextafter(1.0, 2.0), 0.5},
+       0,
+       1.0},
+      {"steps swallowed at first", {1e16, 1e16 + 2, 1e17, 1e16}, 0, 1e16},
+      {"steps swallowed at first, downwards", {1e16, 1e16 - 2, -1e17, 1e16}, 0, 1e16},
+      {"a larger set value outside the range", {5, 0, 1, 2, 2}, 1, 2.0},
+  };
+  Case many{"many nodes", std::vector<double>(40001), 3, 4.0};
+  std::mt19937 rng(11);
+  for (double& v : many.values) v = std::uniform_int_distribution<int>(0, 9)(rng);
+  cases.push_back(many);
+
+  for (const Case& c : cases) {
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (parallel ? " parallel" : " serial"));
+      const std::size_t n = c.values.size() - c.begin;
+      app::ScalarSet set("v", KiDataSet::PER_NODE);
+      set.values = c.values;
+      KeXtractedScalarSetI<double> own("v", KiDataSet::PER_NODE);
+      own.resize(c.values.size());
+      for (std::size_t i = 0; i < c.values.size(); ++i) own.set(i, c.values[i]);
+      const double* array = own.getValues().data() + c.begin;
+
+      const double bySet = shiftIsovalue(c.level, set, c.begin, c.values.size());
+      const double byArray = shiftIsovalue(c.level, array, n, own.getMax(), false);
+      ASSERT_NE(bySet, c.level);
+      KxNodeSignWords reference;
+      reference.compute(set, c.begin, n, bySet);
+      const std::vector<std::uint64_t> expected(reference.data(), reference.data() + (n + 63) / 64);
+
+      for (bool fromArray : {false, true}) {
+        SCOPED_TRACE(fromArray ? "array" : "set");
+        KxNodeSignWords signs;
+        const std::size_t equal = fromArray ? signs.compute(array, n, c.level, parallel)
+                                            : signs.compute(set, c.begin, n, c.level, parallel);
+        ASSERT_TRUE(equal != 0 && equal != n);
+        const double moved = fromArray ? signs.nudge(array, n, c.level, own, parallel)
+                                       : signs.nudge(set, c.begin, n, c.level, parallel);
+        EXPECT_EQ(moved, fromArray ? byArray : bySet);
+        const std::vector<std::uint64_t> words(signs.data(), signs.data() + (n + 63) / 64);
+        EXPECT_EQ(words, expected);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -66,6 +67,29 @@ TEST(KxShapeFunctors, EvaluationOrder) {
   const double t = (d.y * u.y + d.x * u.x) + d.z * u.z;
   const V r(t * u.x - d.x, t * u.y - d.y, t * u.z - d.z);
   EXPECT_EQ(cylinder.getValue(q), std::sqrt((r.y * r.y + r.x * r.x) + r.z * r.z) - 0.3);
+}
+
+// A batch gives each point's getValue bit for bit, for every functor (the plane evaluates its
+// batches itself), with points that cancel to the last bit, are infinite or not numbers.
+TEST(KxShapeFunctors, BatchEqualsPointByPoint) {
+  KxPlaneFunctor plane;
+  plane.setPlane(V(0.1, 0.7, 0.3), 0.25);
+  KxSphereFunctor sphere;
+  sphere.setSphere(V(0.5, -0.25, 2.0), 0.3);
+  KxCylinderFunctor cylinder;
+  cylinder.setCylinder(V(0.5, -0.25, 2.0), V(1, 2, 3), 0.3);
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<V> points = {V(1e16, 3.3, -1e16), V(1.1, 2.3, -0.7), V(0, 0, 0),
+                                 V(inf, 0, 1),        V(kNaN, 1, 2),     V(-0.0, 1e-300, 5)};
+  for (const KxShapeFunctor* f : std::vector<const KxShapeFunctor*>{&plane, &sphere, &cylinder}) {
+    std::vector<double> batch(points.size() + 1, 42.0);
+    f->getValues(points.data(), points.size(), batch.data());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double one = f->getValue(points[i]);
+      EXPECT_TRUE(std::memcmp(&one, &batch[i], sizeof one) == 0) << i;
+    }
+    EXPECT_EQ(batch.back(), 42.0);  // nothing written past the batch
+  }
 }
 
 TEST(KxShapeFunctors, ZeroAxisCylinderIsTheSphere) {

@@ -1,6 +1,8 @@
 // Surface cells before tessellation: skin and isosurface cells answering through their parent.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "InterfaceStubs.h"
@@ -81,6 +83,44 @@ TEST(KeXIsosurfaceCellBeforeTessellation, IsoCoordinatesFollowTheEdgeFactors) {
   KeXIsosurfaceCellBeforeTessellation renumbered(cell, {2, 1, 0}, &geometry);
   EXPECT_EQ(renumbered.getParentCellIndex(), 2u);
   EXPECT_EQ(renumbered.getFirstLocalNodes(), first);
+
+  // Copies of a cell built from lists of its own read the same lists after the cell is gone.
+  auto original = std::make_unique<KeXIsosurfaceCellBeforeTessellation>(
+      cell, std::vector<std::size_t>{2, 1, 0}, &geometry);
+  const Vec iso = original->getIsoParametricCoord(0);
+  KeXIsosurfaceCellBeforeTessellation copy(*original);
+  KeXIsosurfaceCellBeforeTessellation assigned = cell;
+  assigned = *original;
+  original.reset();
+  for (const KeXIsosurfaceCellBeforeTessellation* c : {&copy, &assigned}) {
+    EXPECT_EQ(dump(*c), "Polygon Cell (2,1,0)");
+    EXPECT_EQ(c->getSecondLocalNodes(), second);
+    EXPECT_EQ(c->getIsoParametricCoord(0), iso);
+    EXPECT_THROW(c->getNodeIndex(3), std::out_of_range);
+  }
+}
+
+// Cells over shared vertex lists read their own run of vertices, also after the lists grew.
+TEST(KeXIsosurfaceCellBeforeTessellation, ViewsOfSharedListsReadTheirRun) {
+  HexCell hex;
+  KeInterpolatedGeometryI geometry(10);
+  KeXIsosurfaceCellBeforeTessellation::VertexLists lists;
+  lists.nodeIds = {7, 8, 9, 4, 5, 6};
+  lists.firstLocal = {0, 1, 2, 3, 0, 1};
+  lists.secondLocal = {4, 5, 6, 7, 4, 5};
+  KeXIsosurfaceCellBeforeTessellation a(&hex, 1, &lists, 0, 3, &geometry);
+  KeXIsosurfaceCellBeforeTessellation b(&hex, 2, &lists, 3, 3, &geometry);
+  for (int grow = 0; grow < 2; ++grow) {
+    EXPECT_EQ(dump(a), "Polygon Cell (7,8,9)");
+    EXPECT_EQ(dump(b), "Polygon Cell (4,5,6)");
+    EXPECT_EQ(b.getNumNodes(), 3u);
+    EXPECT_EQ(b.getFirstLocalNodes(), (std::vector<std::size_t>{3, 0, 1}));
+    EXPECT_EQ(b.getSecondLocalNodes(), (std::vector<std::size_t>{7, 4, 5}));
+    EXPECT_THROW(a.getNodeIndex(3), std::out_of_range);
+    lists.nodeIds.resize(4096, 1);
+    lists.firstLocal.resize(4096, 1);
+    lists.secondLocal.resize(4096, 1);
+  }
 }
 
 TEST(KeXIsosurfaceCellBeforeTessellation, SplitsOnlyInNonLinearParents) {
