@@ -1,9 +1,6 @@
 // The block-mesh extractors with `parallel`: every result equals the serial one to the bit, over
-// each mesh kind, and so do the data sets carried onto it; the isovalue family's extractors and
-// the logical slices.
-// The isovalue family's block-mesh extractors with `parallel`: every result equals the serial
-// one to the bit, over each mesh kind, and so do the data sets carried onto it. Isolines and clip
-// lines of surface meshes likewise.
+// each mesh kind, and so do the data sets carried onto it: the isovalue family's extractors, the
+// logical slices, cell extraction and per-cell-to-per-node conversion, isolines and clip lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,6 +366,10 @@ TEST(BlockMeshSerialEqualsParallel, CellExtractionAndPerCellToPerNode) {
     const std::size_t end = m.hexahedra.node(kN, kN, kN) + 1;
     for (std::size_t id = app::kLatticeOffset; id < end; ++id) {
       ASSERT_EQ(bitsOf(a.get(id)), bitsOf(b.get(id))) << id;
+    }
+  }
+}
+
 // Logical slices: layers of more than 4096 cells and nodes, so that every parallel pass splits.
 constexpr std::size_t kSliceN = 66;
 // The ijk blocks are thinner along K: their I and J layers have 66 x 12 cells.
@@ -677,6 +678,9 @@ TEST(BlockMeshSerialEqualsParallel, ParallelLogicalSlicesAskTheFilterFromSeveral
     const ThreadRecordingFilter filter(wanted);
     c.second(filter);
     EXPECT_GE(filter.threads(), wanted) << arenaThreads << " threads in the arena";
+  }
+}
+
 // Surface meshes of 150 x 130 quadrangles; the parallel extractor's filter holds the first thread
 // that asks until a second one has asked too, so each case also shows that the flag reaches the
 // engine.
