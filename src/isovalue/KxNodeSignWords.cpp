@@ -187,7 +187,9 @@ double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numN
 double KxNodeSignWords::nudge(const KiScalardSetI& values, std::size_t beginNodeId,
                               std::size_t numNodes, double level, bool parallel) {
   auto maximum = [&] { return values.getMax(); };
-  auto fullShift = [&] { return shiftIsovalue(level, values, beginNodeId, beginNodeId + numNodes); };
+  auto fullShift = [&] {
+    return shiftIsovalue(level, values, beginNodeId, beginNodeId + numNodes);
+  };
   if (const auto* runs = dynamic_cast<const KxValueRunReader<double>*>(&values)) {
     return nudgeFrom(
         [runs, beginNodeId](std::size_t first, std::size_t count, double* buffer) {
@@ -206,10 +208,10 @@ double KxNodeSignWords::nudge(const KiScalardSetI& values, std::size_t beginNode
 
 double KxNodeSignWords::nudge(const double* values, std::size_t numNodes, double level,
                               const KiScalardSetI& set, bool parallel) {
-  return nudgeFrom(
-      [values](std::size_t first, std::size_t, double*) { return values + first; }, numNodes,
-      level, false, [&] { return set.getMax(); },
-      [&] { return shiftIsovalue(level, values, numNodes, set.getMax(), parallel); }, parallel);
+  return nudgeFrom([values](std::size_t first, std::size_t, double*) { return values + first; },
+                   numNodes, level, false, [&] { return set.getMax(); },
+                   [&] { return shiftIsovalue(level, values, numNodes, set.getMax(), parallel); },
+                   parallel);
 }
 
 void KxNodeSignWords::unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel) const {

@@ -59,8 +59,9 @@ class KxNodeSignWords {
   // The nudge from the neighbours; maximum() gives the set's maximum, fullShift() the level by
   // shiftIsovalue's own scans, recompute(level) computes the signs again.
   template <typename WordValues, typename Maximum, typename FullShift>
-  double nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level, bool askMaximum,
-                   const Maximum& maximum, const FullShift& fullShift, bool parallel);
+  double nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
+                   bool askMaximum, const Maximum& maximum, const FullShift& fullShift,
+                   bool parallel);
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 

@@ -37,4 +37,3 @@ void KxPlaneFunctor::getValues(const KbVec3<double>* points, std::size_t count,
   const double distance = m_distance;
   for (std::size_t n = 0; n < count; ++n) values[n] = planeValue(normal, distance, points[n]);
 }
-
