@@ -15,6 +15,12 @@ class KxTaskArena {
   /// Number of arenas created and destroyed since load (for tests).
   static std::size_t getCreationCount();
   static std::size_t getDestructionCount();
+  /// Threads the module's arena may use (the calling thread's arena while the module is stopped).
+  static std::size_t getMaxConcurrency() {
+    const tbb::task_arena* arena = get();
+    return static_cast<std::size_t>(arena != nullptr ? arena->max_concurrency()
+                                                     : tbb::this_task_arena::max_concurrency());
+  }
 
   /// Runs f inside the module's arena, starting the module when it is stopped.
   template <typename F>

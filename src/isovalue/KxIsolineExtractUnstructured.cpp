@@ -44,19 +44,14 @@ namespace {
 
 // Nodes or cells per chunk of the parallel passes, at least; the result does not depend on the
 // split.
-constexpr std::size_t kMinChunk = 2048;
-constexpr std::size_t kChunksPerThread = 4;
-
-std::size_t getArenaThreads() {
-  const tbb::task_arena* arena = KxTaskArena::get();
-  return static_cast<std::size_t>(arena != nullptr ? arena->max_concurrency()
-                                                   : tbb::this_task_arena::max_concurrency());
-}
+constexpr std::size_t kMinLineChunk = 2048;
+constexpr std::size_t kLineChunksPerThread = 4;
 
 // The number of chunks a parallel pass cuts n items into.
 std::size_t numChunks(std::size_t n) {
-  const std::size_t most = kChunksPerThread * std::max<std::size_t>(1, getArenaThreads());
-  return std::max<std::size_t>(1, std::min(most, n / kMinChunk));
+  const std::size_t most =
+      kLineChunksPerThread * std::max<std::size_t>(1, KxTaskArena::getMaxConcurrency());
+  return std::max<std::size_t>(1, std::min(most, n / kMinLineChunk));
 }
 
 // body(chunk, first, end) over the chunks of [0, n), in parallel on the module's arena.

@@ -15,12 +15,6 @@ namespace {
 constexpr std::size_t kMinChunk = 16;
 constexpr std::size_t kChunksPerThread = 2;
 
-std::size_t getArenaThreads() {
-  const tbb::task_arena* arena = KxTaskArena::get();
-  return static_cast<std::size_t>(arena != nullptr ? arena->max_concurrency()
-                                                   : tbb::this_task_arena::max_concurrency());
-}
-
 }  // namespace
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
@@ -183,7 +177,8 @@ void KxIsosurfExtractToolTBB::cutCrossingCells(KeIsosurfMeshBeforeTessellationI&
     return;
   }
   const std::size_t chunkSize = std::max(
-      kMinChunk, numCells / (kChunksPerThread * std::max<std::size_t>(1, getArenaThreads())));
+      kMinChunk,
+      numCells / (kChunksPerThread * std::max<std::size_t>(1, KxTaskArena::getMaxConcurrency())));
   const std::size_t numChunks = (numCells + chunkSize - 1) / chunkSize;
   m_chunks->prepare(numChunks);
   // A chunk stops at its first failing cell; the lowest chunk's failure is the serial one.

@@ -21,7 +21,7 @@ namespace {
 
 // Cells per run of the parallel shrunk tessellation. Runs are fixed by cell index, never by
 // thread, so every copy lands where the serial pass puts it.
-constexpr std::size_t kCellsPerRun = 2048;
+constexpr std::size_t kShrinkCellsPerRun = 2048;
 
 // body(run) for every run of [0, numRuns) on the module's arena. The exception of the lowest run
 // that throws (the one a serial pass meets first) propagates once every run is done.
@@ -48,7 +48,7 @@ void forEachRun(std::size_t numRuns, const Body& body) {
 
 // Runs the tasks at once on the module's arena: lists sized this way take their first touches
 // (page faults) on several threads.
-void runTogether(const std::vector<std::function<void()>>& tasks) {
+void runListTasksTogether(const std::vector<std::function<void()>>& tasks) {
   forEachRun(tasks.size(), [&tasks](std::size_t t) { tasks[t](); });
 }
 
@@ -239,7 +239,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     double factor, bool parallel) {
   clear();
   const std::size_t numCells = cells.getNumCells();
-  if (parallel && numCells > kCellsPerRun) {
+  if (parallel && numCells > kShrinkCellsPerRun) {
     tessellateShrunkInRuns(cells, inputGeometry, factor);
     return;
   }
@@ -296,10 +296,10 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
     const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
     double factor) {
   const std::size_t numCells = cells.getNumCells();
-  const std::size_t numRuns = (numCells + kCellsPerRun - 1) / kCellsPerRun;
+  const std::size_t numRuns = (numCells + kShrinkCellsPerRun - 1) / kShrinkCellsPerRun;
   auto runCells = [&](std::size_t run, std::size_t& first, std::size_t& end) {
-    first = run * kCellsPerRun;
-    end = std::min(numCells, first + kCellsPerRun);
+    first = run * kShrinkCellsPerRun;
+    end = std::min(numCells, first + kShrinkCellsPerRun);
   };
 
   // First pass: the sub-triangle count of every cell, then the copies and output cells of every
@@ -333,9 +333,10 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
   std::vector<std::size_t> cellOffsets;
   std::vector<KbVec3<double>> coords;
   std::vector<std::size_t> sourceNodes;
-  runTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
-               [&] { sourceNodes.resize(numCopies); }, [&] { cellOffsets.resize(numOutputs); },
-               [&] { m_cellSourceCells.resize(numOutputs); }});
+  runListTasksTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
+                        [&] { sourceNodes.resize(numCopies); },
+                        [&] { cellOffsets.resize(numOutputs); },
+                        [&] { m_cellSourceCells.resize(numOutputs); }});
 
   // Second pass: every run writes its copies and output cells in place, as the serial pass
   // would.

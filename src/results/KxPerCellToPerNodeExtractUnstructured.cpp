@@ -19,7 +19,7 @@
 namespace {
 
 // Cells per run and node ranges of the parallel form; both fixed by index, never by thread.
-constexpr std::size_t kCellsPerRun = 4096;
+constexpr std::size_t kMeanCellsPerRun = 4096;
 constexpr std::size_t kNodeRanges = 64;
 
 // body(task) for every task of [0, numTasks) on the module's arena. The exception of the lowest
@@ -87,7 +87,7 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
   const std::size_t endNodeId = topology.getEndNodeId();
   const std::size_t numCells = topology.getNumCells();
   const bool hasDeadCells = topology.hasDeadCells();
-  const std::size_t numRuns = (numCells + kCellsPerRun - 1) / kCellsPerRun;
+  const std::size_t numRuns = (numCells + kMeanCellsPerRun - 1) / kMeanCellsPerRun;
   const std::size_t nodesPerRange =
       std::max<std::size_t>(1, (endNodeId + kNodeRanges - 1) / kNodeRanges);
   const std::size_t numRanges = (endNodeId + nodesPerRange - 1) / nodesPerRange;
@@ -105,8 +105,8 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
   forEachTask(numRuns, [&](std::size_t r) {
     Run& run = runs[r];
     run.uses.resize(numRanges);
-    const std::size_t end = std::min(numCells, (r + 1) * kCellsPerRun);
-    for (std::size_t i = r * kCellsPerRun; i < end; ++i) {
+    const std::size_t end = std::min(numCells, (r + 1) * kMeanCellsPerRun);
+    for (std::size_t i = r * kMeanCellsPerRun; i < end; ++i) {
       if (hasDeadCells && topology.isDead(i)) continue;
       const T value = input.get(i);
       const KiCell* cell = topology.getCell(i);

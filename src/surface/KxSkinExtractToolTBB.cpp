@@ -67,9 +67,7 @@ KxSkinExtractToolTBB::KxSkinExtractToolTBB(const KxSkinExtractToolTBB& other)
 KxSkinExtractToolTBB::~KxSkinExtractToolTBB() = default;
 
 std::size_t KxSkinExtractToolTBB::getNumBlocks(std::size_t numCells) {
-  const tbb::task_arena* arena = KxTaskArena::get();
-  const auto threads = static_cast<std::size_t>(
-      arena != nullptr ? arena->max_concurrency() : tbb::this_task_arena::max_concurrency());
+  const std::size_t threads = KxTaskArena::getMaxConcurrency();
   return std::min(numCells, std::max<std::size_t>(1, threads * kBlocksPerThread));
 }
 
