@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxParallel.h"
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KxTimeStamp.h"
@@ -23,33 +24,10 @@ namespace {
 // thread, so every copy lands where the serial pass puts it.
 constexpr std::size_t kShrinkCellsPerRun = 2048;
 
-// body(run) for every run of [0, numRuns) on the module's arena. The exception of the lowest run
-// that throws (the one a serial pass meets first) propagates once every run is done.
-template <typename Body>
-void forEachRun(std::size_t numRuns, const Body& body) {
-  std::vector<std::exception_ptr> faults(numRuns);
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, numRuns, 1),
-      [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t run = r.begin(); run != r.end(); ++run) {
-          try {
-            body(run);
-          } catch (...) {
-            faults[run] = std::current_exception();
-          }
-        }
-      },
-      partitioner);
-  for (const std::exception_ptr& fault : faults) {
-    if (fault) std::rethrow_exception(fault);
-  }
-}
-
 // Runs the tasks at once on the module's arena: lists sized this way take their first touches
 // (page faults) on several threads.
 void runListTasksTogether(const std::vector<std::function<void()>>& tasks) {
-  forEachRun(tasks.size(), [&tasks](std::size_t t) { tasks[t](); });
+  kxRunBatches(tasks.size(), true, [&tasks](std::size_t t) { tasks[t](); });
 }
 
 // The sub-triangles of a cell as the basic tessellator reads them, into triangles (resized to
@@ -307,7 +285,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
   std::vector<std::uint32_t> splits(numCells);
   std::vector<std::size_t> copyBase(numRuns + 1, 0);
   std::vector<std::size_t> cellBase(numRuns + 1, 0);
-  forEachRun(numRuns, [&](std::size_t run) {
+  kxRunBatches(numRuns, true, [&](std::size_t run) {
     std::size_t first = 0, end = 0;
     runCells(run, first, end);
     std::vector<std::size_t> triangles;
@@ -341,7 +319,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
   // Second pass: every run writes its copies and output cells in place, as the serial pass
   // would.
   const double keep = 1 - factor;
-  forEachRun(numRuns, [&](std::size_t run) {
+  kxRunBatches(numRuns, true, [&](std::size_t run) {
     std::size_t first = 0, end = 0;
     runCells(run, first, end);
     RunCentre centreOf(

@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxNodeIdRange.h"
 #include "framework/KxParallel.h"
 #include "gridlux/KiTopology.h"
@@ -21,29 +22,6 @@ namespace {
 // Cells per run and node ranges of the parallel form; both fixed by index, never by thread.
 constexpr std::size_t kMeanCellsPerRun = 4096;
 constexpr std::size_t kNodeRanges = 64;
-
-// body(task) for every task of [0, numTasks) on the module's arena. The exception of the lowest
-// task that throws (the one a serial pass meets first) propagates once every task is done.
-template <typename Body>
-void forEachTask(std::size_t numTasks, const Body& body) {
-  std::vector<std::exception_ptr> faults(numTasks);
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, numTasks, 1),
-      [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t task = r.begin(); task != r.end(); ++task) {
-          try {
-            body(task);
-          } catch (...) {
-            faults[task] = std::current_exception();
-          }
-        }
-      },
-      partitioner);
-  for (const std::exception_ptr& fault : faults) {
-    if (fault) std::rethrow_exception(fault);
-  }
-}
 
 // Node means of the cell values: sums in cell order, then one division per used node. Every
 // node id is checked before it is used, so a faulty topology throws before anything is written.
@@ -102,7 +80,7 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
     std::vector<std::vector<Use>> uses;
   };
   std::vector<Run> runs(numRuns);
-  forEachTask(numRuns, [&](std::size_t r) {
+  kxRunBatches(numRuns, true, [&](std::size_t r) {
     Run& run = runs[r];
     run.uses.resize(numRanges);
     const std::size_t end = std::min(numCells, (r + 1) * kMeanCellsPerRun);
@@ -125,7 +103,7 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
   });
 
   std::vector<T> sums(endNodeId, T{});
-  forEachTask(numRanges, [&](std::size_t b) {
+  kxRunBatches(numRanges, true, [&](std::size_t b) {
     const std::size_t first = b * nodesPerRange;
     const std::size_t end = std::min(endNodeId, first + nodesPerRange);
     std::vector<std::uint64_t> counts(end - first, 0);

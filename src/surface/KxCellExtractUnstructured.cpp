@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxNodeIdRange.h"
 #include "framework/KxParallel.h"
@@ -87,27 +88,14 @@ std::vector<KxCellExtractUnstructured::CellList> KxCellExtractUnstructured::coll
     std::size_t count, Id&& ids, Chosen&& chosen, double shrinkFactor) {
   const std::size_t numRuns = (count + kCellsPerRun - 1) / kCellsPerRun;
   std::vector<CellList> lists(numRuns);
-  std::vector<std::exception_ptr> faults(numRuns);
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, numRuns, 1),
-      [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t run = r.begin(); run != r.end(); ++run) {
-          const std::size_t end = std::min(count, (run + 1) * kCellsPerRun);
-          try {
-            for (std::size_t p = run * kCellsPerRun; p < end; ++p) {
-              const std::size_t id = ids(p);
-              if (chosen(id)) appendCell(lists[run], id, shrinkFactor);
-            }
-          } catch (...) {
-            faults[run] = std::current_exception();
-          }
-        }
-      },
-      partitioner);
-  for (const std::exception_ptr& fault : faults) {
-    if (fault) std::rethrow_exception(fault);
-  }
+  // Runs are fixed by position, so the lowest failing run holds the cell a serial pass meets first.
+  kxRunBatches(numRuns, true, [&](std::size_t run) {
+    const std::size_t end = std::min(count, (run + 1) * kCellsPerRun);
+    for (std::size_t p = run * kCellsPerRun; p < end; ++p) {
+      const std::size_t id = ids(p);
+      if (chosen(id)) appendCell(lists[run], id, shrinkFactor);
+    }
+  });
   return lists;
 }
 

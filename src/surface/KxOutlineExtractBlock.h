@@ -12,7 +12,7 @@
 #include "gridlux/KiOutlineExtractIj.h"
 #include "gridlux/KiOutlineExtractIjk.h"
 #include "structured/KxBlock.h"
-#include "surface/KxBatchRun.h"
+#include "framework/KxBatchRun.h"
 #include "surface/KxOutlineSetFill.h"
 
 template <int Dim>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/KxBatchRun.h"
+#include "framework/KxBatchRun.h"
 
 namespace {
 

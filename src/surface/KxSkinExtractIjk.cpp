@@ -4,7 +4,7 @@
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "structured/KxDataSetIFromIjk.h"
-#include "surface/KxBatchRun.h"
+#include "framework/KxBatchRun.h"
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                    KiTessellator*) {

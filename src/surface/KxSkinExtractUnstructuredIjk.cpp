@@ -8,7 +8,7 @@
 
 #include "framework/KxNodeIdRange.h"
 #include "structured/KxCellNodeIdCheck.h"
-#include "surface/KxBatchRun.h"
+#include "framework/KxBatchRun.h"
 
 namespace {
 
