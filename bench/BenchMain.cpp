@@ -42,8 +42,9 @@ void addParallelCase(const std::string& name) { parallelCases().insert(name); }
 namespace {
 
 struct Times {
-  double wall = 0.0;  // seconds per iteration
-  double cpu = 0.0;   // process CPU seconds per iteration
+  double wall = 0.0;  // seconds per iteration, the mean over repetitions
+  double cpu = 0.0;   // process CPU seconds per iteration, the mean over repetitions
+  int repetitions = 0;
   double threads() const { return wall > 0.0 ? cpu / wall : 0.0; }
 };
 
@@ -60,7 +61,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       const std::string& name = run.run_name.function_name;
       if (times.count(name) == 0) order.push_back(name);
       const auto iterations = static_cast<double>(run.iterations);
-      times[name] = {run.real_accumulated_time / iterations, run.cpu_accumulated_time / iterations};
+      Times& t = times[name];
+      const double n = t.repetitions;
+      t.wall = (t.wall * n + run.real_accumulated_time / iterations) / (n + 1);
+      t.cpu = (t.cpu * n + run.cpu_accumulated_time / iterations) / (n + 1);
+      ++t.repetitions;
       const auto counter = run.counters.find("items");
       if (counter != run.counters.end()) items[name] = counter->second;
     }

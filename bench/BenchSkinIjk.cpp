@@ -182,6 +182,9 @@ const int registered = [] {
       const std::string label = std::string(blockName(b)) + " " + std::to_string(n);
       if (b == Block::Regular || b == Block::Curvilinear) {
         for (bool geometryFilter : {false, true}) {
+          // The peer's geometry filter (9.1) crashes in its structured-grid path on this grid;
+          // the surface filter is the peer's serial filter for the job there.
+          if (geometryFilter && b == Block::Curvilinear) continue;
           const std::string peerName =
               base + (geometryFilter ? "/vtkGeometryFilter" : "/vtkDataSetSurfaceFilter");
           bench::registerCase(peerName, geometryFilter, skinPeer, b, n, geometryFilter);
