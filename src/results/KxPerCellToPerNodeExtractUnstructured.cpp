@@ -19,6 +19,27 @@
 
 namespace {
 
+// Cell i's value into value and each of its node ids to node(id), checked against the topology's
+// range; false, touching nothing, for a dead cell.
+template <typename Topology, typename Set, typename T, typename Node>
+bool visitLiveCell(const Topology& topology, const KxNodeIdRange& range, bool hasDeadCells,
+                   const Set& input, std::size_t i, T& value, const Node& node) {
+  if (hasDeadCells && topology.isDead(i)) return false;
+  value = input.get(i);
+  const KiCell* cell = topology.getCell(i);
+  if (!cell) {
+    throw std::logic_error("per-cell to per-node conversion: the topology gives no cell " +
+                           std::to_string(i));
+  }
+  const std::size_t numNodes = cell->getNumNodes();
+  for (std::size_t j = 0; j < numNodes; ++j) {
+    const std::size_t id = cell->getNodeIndex(j);
+    if (!range.contains(id)) range.throwOutside(i, id);
+    node(id);
+  }
+  return true;
+}
+
 // Cells per run and node ranges of the parallel form; both fixed by index, never by thread.
 constexpr std::size_t kMeanCellsPerRun = 4096;
 constexpr std::size_t kNodeRanges = 64;
@@ -33,20 +54,11 @@ std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDa
   std::vector<std::uint64_t> counts(endNodeId, 0);
   const bool hasDeadCells = topology.hasDeadCells();
   for (std::size_t i = 0; i < topology.getNumCells(); ++i) {
-    if (hasDeadCells && topology.isDead(i)) continue;
-    const T value = input.get(i);
-    const KiCell* cell = topology.getCell(i);
-    if (!cell) {
-      throw std::logic_error("per-cell to per-node conversion: the topology gives no cell " +
-                             std::to_string(i));
-    }
-    const std::size_t numNodes = cell->getNumNodes();
-    for (std::size_t j = 0; j < numNodes; ++j) {
-      const std::size_t id = cell->getNodeIndex(j);
-      if (!range.contains(id)) range.throwOutside(i, id);
+    T value{};
+    visitLiveCell(topology, range, hasDeadCells, input, i, value, [&](std::size_t id) {
       sums[id] = value + sums[id];
       ++counts[id];
-    }
+    });
   }
   for (std::size_t id = 0; id < endNodeId; ++id) {
     if (counts[id] > 0) sums[id] = sums[id] / static_cast<double>(counts[id]);
@@ -85,20 +97,12 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
     run.uses.resize(numRanges);
     const std::size_t end = std::min(numCells, (r + 1) * kMeanCellsPerRun);
     for (std::size_t i = r * kMeanCellsPerRun; i < end; ++i) {
-      if (hasDeadCells && topology.isDead(i)) continue;
-      const T value = input.get(i);
-      const KiCell* cell = topology.getCell(i);
-      if (!cell) {
-        throw std::logic_error("per-cell to per-node conversion: the topology gives no cell " +
-                               std::to_string(i));
-      }
-      const std::size_t numNodes = cell->getNumNodes();
-      for (std::size_t j = 0; j < numNodes; ++j) {
-        const std::size_t id = cell->getNodeIndex(j);
-        if (!range.contains(id)) range.throwOutside(i, id);
-        run.uses[id / nodesPerRange].push_back(Use{id, run.values.size()});
-      }
-      run.values.push_back(value);
+      T value{};
+      const bool live =
+          visitLiveCell(topology, range, hasDeadCells, input, i, value, [&](std::size_t id) {
+            run.uses[id / nodesPerRange].push_back(Use{id, run.values.size()});
+          });
+      if (live) run.values.push_back(value);
     }
   });
 
