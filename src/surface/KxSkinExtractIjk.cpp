@@ -1,10 +1,13 @@
 // Skins of regular, rectilinear and curvilinear volume meshes.
 #include "surface/KxSkinExtractIjk.h"
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxDeadCellFilter.h"
 #include "framework/KxGridCounts.h"
 #include "structured/KxDataSetIFromIjk.h"
-#include "framework/KxBatchRun.h"
+#include "structured/KxGeometryIjkFromVolumeRegular.h"
+
+#include <utility>
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                    KiTessellator*) {
@@ -64,7 +67,7 @@ void KxSkinExtractIjk::build(const KiCellFilterIjk* filter) {
     }
     if (topologyChanged) {
       m_skin.getWritableTopology().setEndNodeId(4 * m_numFaces);
-      m_skin.getSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
+      m_skin.getWritableSkinFaces().setEndNodeId((m_ni + 1) * (m_nj + 1) * (m_nk + 1));
     }
   });
 }
@@ -89,56 +92,41 @@ constexpr int kLine[3][4][2] = {{{0, 0}, {0, 1}, {1, 1}, {1, 0}},
 
 }  // namespace
 
-KbVec3<double>* KxSkinExtractIjk::prepare(std::size_t numFaces, Slots* slots) {
+KxSkinExtractIjk::Sink KxSkinExtractIjk::prepare(std::size_t numFaces, bool parallel) {
+  Sink sink{&m_skin, m_topologyChanged, nullptr, {nullptr, nullptr}};
   if (m_topologyChanged) {
-    m_skin.getWritableTopology().reserve(numFaces);
-    m_skin.getSkinFaces().reserve(numFaces);
-    m_skin.getSkinSourceCells().reserve(numFaces);
-    if (slots != nullptr) {
-      slots->faces.resize(numFaces);
-      slots->inputs.resize(numFaces);
-      slots->parents.resize(numFaces);
+    m_skin.getWritableTopology().updateTimeStamp();
+    m_skin.getWritableSkinFaces().updateTimeStamp();
+    if (parallel) {
+      sink.faces = m_skin.resizeQuadsForWrite(numFaces);
+    } else {
+      m_skin.reserveQuads(numFaces);
     }
   }
   m_numFaces = numFaces;
-  return m_skin.resizeCoordsForWrite(4 * numFaces);
-}
-
-void KxSkinExtractIjk::commit(Slots* slots) {
-  if (slots == nullptr || !m_topologyChanged) return;
-  for (std::size_t q = 0; q < m_numFaces; ++q) {
-    m_skin.addSkinFace(std::move(slots->faces[q]), std::move(slots->inputs[q]), slots->parents[q]);
-  }
-}
-
-void KxSkinExtractIjk::putPolygons(std::size_t q, const std::size_t (&ids)[4], std::size_t parent,
-                                   Slots* slots) {
-  if (!m_topologyChanged) return;
-  KePolygonCell face(4 * q, 4);
-  KePolygonCell input(std::vector<std::size_t>(ids, ids + 4));
-  if (slots != nullptr) {
-    slots->faces[q] = std::move(face);
-    slots->inputs[q] = std::move(input);
-    slots->parents[q] = parent;
+  if (parallel) {
+    sink.coords = m_skin.resizeCoordsForWrite(4 * numFaces);
   } else {
-    m_skin.addSkinFace(std::move(face), std::move(input), parent);
+    m_skin.getWritableGeometry().reserve(4 * numFaces);
   }
+  return sink;
 }
 
-void KxSkinExtractIjk::putFace(std::size_t q, const Face& f, KbVec3<double>* coords, Slots* slots) {
+void KxSkinExtractIjk::putFace(std::size_t q, const Face& f, const Sink& sink) const {
   const std::size_t si = m_ni + 1, sij = (m_ni + 1) * (m_nj + 1);
   const int* order = kOrder[f.above ? 1 : 0];
   const KiGeometryIjk& lattice = m_lattice.get();
+  KbVec3<double> corners[4];
   std::size_t ids[4];
   for (int n = 0; n < 4; ++n) {
     const int* d = kCorner[f.axis][order[n]];
     const std::size_t i = f.i + d[0], j = f.j + d[1], k = f.k + d[2];
-    coords[4 * q + n] = lattice.getCoord(i, j, k);
+    corners[n] = lattice.getCoord(i, j, k);
     ids[n] = i + j * si + k * sij;
   }
   std::size_t p[3] = {f.i, f.j, f.k};
   if (!f.above) --p[f.axis];
-  putPolygons(q, ids, p[0] + p[1] * m_ni + p[2] * m_ni * m_nj, slots);
+  sink.put(q, corners, ids, p[0] + p[1] * m_ni + p[2] * m_ni * m_nj);
 }
 
 void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
@@ -161,10 +149,10 @@ void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
     }
     numFaces += rows * perRow;
   }
-  Slots slots;
-  Slots* slotsOf = parallel ? &slots : nullptr;
-  KbVec3<double>* coords = prepare(numFaces, slotsOf);
+  const Sink sink = prepare(numFaces, parallel);
   const KiGeometryIjk& lattice = m_lattice.get();
+  // A regular grid's nodes are computed here rather than through the view's virtual getCoord.
+  const auto* regular = dynamic_cast<const KxGeometryIjkFromVolumeRegular*>(&lattice);
   kxRunBatches(batches.size(), parallel, [&](std::size_t b) {
     const Batch& batch = batches[b];
     const int a = batch.side / 2, o = kOuter[a], m = kInner[a];
@@ -173,19 +161,38 @@ void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
     // Each lattice node of the side is read once: the two node lines of the current row.
     std::vector<KbVec3<double>> line[2] = {std::vector<KbVec3<double>>(width),
                                            std::vector<KbVec3<double>>(width)};
-    std::vector<std::size_t> lineIds[2] = {std::vector<std::size_t>(width),
-                                           std::vector<std::size_t>(width)};
     std::size_t p[3];
     p[a] = high ? n[a] : 0;
+    // Input node id of the line's node v: lineId + v * step.
+    const std::size_t stride[3] = {1, si, sij};
+    const std::size_t step = stride[m];
+    std::size_t lineId[2] = {0, 0};
     const auto readLine = [&](std::size_t u, int l) {
       p[o] = u;
-      for (std::size_t v = 0; v < width; ++v) {
-        p[m] = v;
-        line[l][v] = lattice.getCoord(p[0], p[1], p[2]);
-        lineIds[l][v] = p[0] + p[1] * si + p[2] * sij;
+      p[m] = 0;
+      lineId[l] = p[0] + p[1] * si + p[2] * sij;
+      KbVec3<double>* out = line[l].data();
+      if (regular != nullptr) {
+        const KeGeometryIjkRegular& grid = regular->getGrid();
+        for (std::size_t v = 0; v < width; ++v) {
+          p[m] = v;
+          out[v] = grid.getGridCoord(p[0], p[1], p[2]);
+        }
+      } else {
+        for (std::size_t v = 0; v < width; ++v) {
+          p[m] = v;
+          out[v] = lattice.getCoord(p[0], p[1], p[2]);
+        }
       }
     };
     const int* order = kOrder[high ? 0 : 1];
+    // The line and the step along the row of each corner of the face, in output order.
+    int cornerLine[4];
+    std::size_t cornerStep[4];
+    for (int c = 0; c < 4; ++c) {
+      cornerLine[c] = kLine[a][order[c]][0];
+      cornerStep[c] = static_cast<std::size_t>(kLine[a][order[c]][1]);
+    }
     std::size_t parent[3];
     parent[a] = high ? n[a] - 1 : 0;
     std::size_t q = batch.first;
@@ -193,21 +200,24 @@ void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
     for (std::size_t u = batch.u0; u < batch.u1; ++u) {
       readLine(u + 1, 1);
       parent[o] = u;
+      parent[m] = 0;
+      const std::size_t parentRow = parent[0] + parent[1] * m_ni + parent[2] * m_ni * m_nj;
+      const std::size_t parentStep = m == 0 ? 1 : m == 1 ? m_ni : m_ni * m_nj;
+      const KbVec3<double>* lines[2] = {line[0].data(), line[1].data()};
       for (std::size_t v = 0; v < n[m]; ++v, ++q) {
+        KbVec3<double> corners[4];
         std::size_t ids[4];
         for (int c = 0; c < 4; ++c) {
-          const int* at = kLine[a][order[c]];
-          coords[4 * q + c] = line[at[0]][v + at[1]];
-          ids[c] = lineIds[at[0]][v + at[1]];
+          const std::size_t at = v + cornerStep[c];
+          corners[c] = lines[cornerLine[c]][at];
+          ids[c] = lineId[cornerLine[c]] + at * step;
         }
-        parent[m] = v;
-        putPolygons(q, ids, parent[0] + parent[1] * m_ni + parent[2] * m_ni * m_nj, slotsOf);
+        sink.put(q, corners, ids, parentRow + v * parentStep);
       }
       line[0].swap(line[1]);
-      lineIds[0].swap(lineIds[1]);
+      std::swap(lineId[0], lineId[1]);
     }
   });
-  commit(slotsOf);
 }
 
 void KxSkinExtractIjk::walk(const KiCellFilterIjk& filter, std::size_t i0, std::size_t i1,
@@ -263,15 +273,10 @@ void KxSkinExtractIjk::buildFilteredSkin(const KiCellFilterIjk& filter, bool par
                [&](std::size_t b) { walk(filter, starts[b], starts[b + 1], faces[b]); });
   std::vector<std::size_t> first(numBatches + 1, 0);
   for (std::size_t b = 0; b < numBatches; ++b) first[b + 1] = first[b] + faces[b].size();
-  Slots slots;
-  Slots* slotsOf = parallel ? &slots : nullptr;
-  KbVec3<double>* coords = prepare(first[numBatches], slotsOf);
+  const Sink sink = prepare(first[numBatches], parallel);
   kxRunBatches(numBatches, parallel, [&](std::size_t b) {
-    for (std::size_t f = 0; f < faces[b].size(); ++f) {
-      putFace(first[b] + f, faces[b][f], coords, slotsOf);
-    }
+    for (std::size_t f = 0; f < faces[b].size(); ++f) putFace(first[b] + f, faces[b][f], sink);
   });
-  commit(slotsOf);
 }
 
 template <typename R, typename T>
@@ -280,14 +285,11 @@ const R& KxSkinExtractIjk::mapSet(const KiDataSetIjk<T>& dataSet, R* result) {
       *result, dataSet, m_skin.KePolygonsSetI::getTimeStamp(), KxCarryCallback::Silent, [&] {
         const KxDataSetIFromIjk<T> view(dataSet, m_topology.getNumCellsI(),
                                         m_topology.getNumCellsJ(), m_topology.getNumCellsK());
-        const std::vector<KePolygonCell>& faces = m_skin.getCells();
         if (dataSet.getBinding() == KiDataSet::PER_NODE) {
-          const std::vector<KePolygonCell>& inputFaces = m_skin.getSkinFaces().getCells();
+          const std::vector<std::size_t>& in = m_skin.getSkinFaceNodeIds();
           result->resize(m_skin.getSize());
-          for (std::size_t q = 0; q < faces.size(); ++q) {
-            const std::vector<std::size_t>& out = faces[q].getNodeIndices();
-            const std::vector<std::size_t>& in = inputFaces[q].getNodeIndices();
-            for (std::size_t c = 0; c < out.size(); ++c) result->set(out[c], view.get(in[c]));
+          for (std::size_t c = 0; c < in.size(); ++c) {
+            result->set(m_skin.getResultNodeId(c), view.get(in[c]));
           }
         } else {
           const std::vector<std::size_t>& parents = m_skin.getSkinSourceCells();

@@ -46,10 +46,27 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
     int axis;
     bool above;
   };
-  // Polygons of a parallel build, by face index, moved into the skin in order afterwards.
-  struct Slots {
-    std::vector<KePolygonCell> faces, inputs;
-    std::vector<std::size_t> parents;
+  // Where faces go: appended to the skin in face order (a serial build), or written by face
+  // index into storage sized beforehand (a parallel one). Coordinates always; the input node ids
+  // and parent only on a topology change.
+  struct Sink {
+    KeSkinMesh* skin;
+    bool topology;
+    KbVec3<double>* coords;  // null: append
+    KeSkinMesh::QuadStorage faces;
+    void put(std::size_t q, const KbVec3<double> (&corners)[4], const std::size_t (&ids)[4],
+             std::size_t parent) const {
+      if (coords == nullptr) {
+        skin->appendCoords(corners, 4);
+        if (topology) skin->appendQuad(ids, parent);
+        return;
+      }
+      for (int c = 0; c < 4; ++c) coords[4 * q + c] = corners[c];
+      if (topology) {
+        for (int c = 0; c < 4; ++c) faces.inputIds[4 * q + c] = ids[c];
+        faces.sourceCells[q] = parent;
+      }
+    }
   };
 
   // Change detection and rebuild; filter null: the six block sides.
@@ -59,14 +76,11 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   // Faces of the main walk for cells i in [i0, i1), or with i0 == ni the upper sides' faces.
   void walk(const KiCellFilterIjk& filter, std::size_t i0, std::size_t i1,
             std::vector<Face>& out) const;
-  // Writes face q: coordinates 4q to 4q + 3 at coords, turned so that the normal points into
-  // the parent, and on a topology change its polygons (into slots when given, else appended).
-  void putFace(std::size_t q, const Face& f, KbVec3<double>* coords, Slots* slots);
-  void putPolygons(std::size_t q, const std::size_t (&ids)[4], std::size_t parent, Slots* slots);
-  // Sizes the coordinates (and the slots of a parallel topology change) for numFaces faces.
-  KbVec3<double>* prepare(std::size_t numFaces, Slots* slots);
-  // Moves the slots' polygons into the skin in face order.
-  void commit(Slots* slots);
+  // Puts face q: coordinates 4q to 4q + 3, turned so that the normal points into the parent,
+  // and on a topology change its input node ids and parent.
+  void putFace(std::size_t q, const Face& f, const Sink& sink) const;
+  // Sizes the skin for numFaces faces, appended (serial) or written by index (parallel).
+  Sink prepare(std::size_t numFaces, bool parallel);
   template <typename R, typename T>
   const R& mapSet(const KiDataSetIjk<T>& dataSet, R* result);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InterfaceStubs.h"
@@ -121,6 +123,53 @@ TEST(KeSkinMesh, ClearCoordsKeepsCellsFacesParentsAndSets) {
   // Refilled coordinates show in the box straight away.
   skin.getWritableGeometry().addCoord(V(-1, 2, 3));
   EXPECT_EQ(skin.getGeometry().getMin(), V(-1, 2, 3));
+}
+
+// Faces of other sizes or with node ids of their own, added after the cells were first read,
+// show in both polygon sets and in the corner mapping.
+TEST(KeSkinMesh, FacesOfMixedSizesAndOwnResultIdsKeepTheirNodes) {
+  KeSkinMesh skin;
+  fillUnitBlock(skin);
+  ASSERT_EQ(dump(*skin.getCell(5)), "KePolygonCell (20,21,22,23)");
+  skin.addSkinFace(KePolygonCell(24, 3), KePolygonCell(std::vector<std::size_t>{0, 1, 2}), 7);
+  skin.addSkinFace(KePolygonCell(std::vector<std::size_t>{30, 31, 32, 33}),
+                   KePolygonCell(std::vector<std::size_t>{4, 5, 6, 7}), 8);
+  ASSERT_EQ(skin.getNumCells(), 8u);
+  EXPECT_EQ(dump(*skin.getCell(0)), "KePolygonCell (0,1,2,3)");
+  EXPECT_EQ(dump(*skin.getCell(6)), "KePolygonCell (24,25,26)");
+  EXPECT_EQ(dump(*skin.getCell(7)), "KePolygonCell (30,31,32,33)");
+  EXPECT_EQ(dump(*skin.getSkinFaces().getCell(6)), "KePolygonCell (0,1,2)");
+  EXPECT_EQ(dump(*skin.getSkinFaces().getCell(7)), "KePolygonCell (4,5,6,7)");
+  EXPECT_EQ(skin.getCells().size(), 8u);
+  EXPECT_EQ(skin.getSkinSourceCells().back(), 8u);
+  // Corner c of the flat store: input id and result id of the same polygon corner.
+  const std::vector<std::size_t>& in = skin.getSkinFaceNodeIds();
+  ASSERT_EQ(in.size(), 31u);
+  EXPECT_EQ(in[26], 2u);
+  EXPECT_EQ(skin.getResultNodeId(26), 26u);
+  EXPECT_EQ(in[27], 4u);
+  EXPECT_EQ(skin.getResultNodeId(27), 30u);
+  EXPECT_EQ(skin.getResultNodeId(5), 5u);
+  EXPECT_THROW(skin.getCell(8), std::out_of_range);
+}
+
+// Readers on several threads see the same cells, made once from the face store.
+TEST(KeSkinMesh, ConcurrentReadersSeeTheSameCells) {
+  KeSkinMesh skin;
+  fillUnitBlock(skin);
+  const KeSkinMesh& shared = skin;
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    readers.emplace_back([&, t] {
+      for (std::size_t q = 0; q < shared.getNumCells(); ++q) {
+        seen[t] += dump(*shared.getCell(q)) + dump(*shared.getSkinFaces().getCell(q));
+      }
+    });
+  }
+  for (std::thread& r : readers) r.join();
+  for (const std::string& s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_NE(seen[0].find("KePolygonCell (20,21,22,23)KePolygonCell (4,6,7,5)"), std::string::npos);
 }
 
 }  // namespace
