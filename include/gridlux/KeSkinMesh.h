@@ -55,23 +55,15 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
 
   /// Room for n more quadrilaterals in the face store; no stamp.
   void reserveQuads(std::size_t n);
-  /// Appends a quadrilateral whose result node ids are its corner positions (4q to 4q + 3 in a
-  /// skin of quadrilaterals only); no stamp.
-  void appendQuad(const std::size_t* inputIds, std::size_t sourceCell) {
-    if (m_explicitResultIds || m_faceSize != 4) {
-      appendFace(inputIds, 4, nullptr, sourceCell);
-      return;
-    }
-    m_skinFaceNodeIds.insert(m_skinFaceNodeIds.end(), inputIds, inputIds + 4);
-    m_skinSourceCells.push_back(sourceCell);
-    m_cells.ready.store(false, std::memory_order_relaxed);
-  }
+  /// Appends n quadrilaterals (4 input node ids and one parent each) whose result node ids are
+  /// their corner positions (4q to 4q + 3 in a skin of quadrilaterals only); no stamp.
+  void appendQuads(const std::size_t* inputIds, const std::size_t* sourceCells, std::size_t n);
   /// Appends n coordinates; no stamp, box invalid.
   void appendCoords(const KbVec3<double>* coords, std::size_t n) {
-    for (std::size_t c = 0; c < n; ++c) m_coords.push_back(coords[c]);
+    m_coords.insert(m_coords.end(), coords, coords + n);
     m_bboxValid = false;
   }
-  /// The storage of a cleared skin resized to n quadrilaterals as appendQuad makes them, for the
+  /// The storage of a cleared skin resized to n quadrilaterals as appendQuads makes them, for the
   /// owner to fill before the mesh is read again (distinct faces from several threads at once):
   /// 4 input node ids and one parent per face.
   struct QuadStorage {
@@ -134,5 +126,5 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
     std::atomic<bool> ready{true};
     std::mutex mutex;
   };
-  mutable CellsState m_cells;
+  mutable CellsState m_cellsState;
 };

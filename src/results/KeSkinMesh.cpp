@@ -25,7 +25,7 @@ void KeSkinMesh::clear() {
   m_faceStarts.clear();
   m_explicitResultIds = false;
   m_resultNodeIds.clear();
-  m_cells.ready.store(true, std::memory_order_relaxed);
+  m_cellsState.ready.store(true, std::memory_order_relaxed);
 }
 
 void KeSkinMesh::reserveQuads(std::size_t n) {
@@ -33,11 +33,23 @@ void KeSkinMesh::reserveQuads(std::size_t n) {
   m_skinSourceCells.reserve(m_skinSourceCells.size() + n);
 }
 
+void KeSkinMesh::appendQuads(const std::size_t* inputIds, const std::size_t* sourceCells,
+                             std::size_t n) {
+  if (m_explicitResultIds || (m_faceSize != 4 && !m_skinSourceCells.empty())) {
+    for (std::size_t q = 0; q < n; ++q) appendFace(inputIds + 4 * q, 4, nullptr, sourceCells[q]);
+    return;
+  }
+  m_faceSize = 4;
+  m_skinFaceNodeIds.insert(m_skinFaceNodeIds.end(), inputIds, inputIds + 4 * n);
+  m_skinSourceCells.insert(m_skinSourceCells.end(), sourceCells, sourceCells + n);
+  if (n > 0) m_cellsState.ready.store(false, std::memory_order_relaxed);
+}
+
 KeSkinMesh::QuadStorage KeSkinMesh::resizeQuadsForWrite(std::size_t n) {
   m_faceSize = 4;
   m_skinFaceNodeIds.resize(4 * n);
   m_skinSourceCells.resize(n);
-  m_cells.ready.store(n == 0, std::memory_order_relaxed);
+  m_cellsState.ready.store(n == 0, std::memory_order_relaxed);
   return {m_skinFaceNodeIds.data(), m_skinSourceCells.data()};
 }
 
@@ -67,7 +79,7 @@ void KeSkinMesh::appendFace(const std::size_t* inputIds, std::size_t n,
   m_skinFaceNodeIds.insert(m_skinFaceNodeIds.end(), inputIds, inputIds + n);
   if (!m_faceStarts.empty()) m_faceStarts.push_back(first + n);
   m_skinSourceCells.push_back(sourceCell);
-  m_cells.ready.store(false, std::memory_order_relaxed);
+  m_cellsState.ready.store(false, std::memory_order_relaxed);
 }
 
 void KeSkinMesh::addSkinFace(const KePolygonCell& face, const KePolygonCell& inputFace,
@@ -87,9 +99,9 @@ void KeSkinMesh::addSkinFace(KePolygonCell&& face, KePolygonCell&& inputFace,
 }
 
 void KeSkinMesh::makeCells() const {
-  if (m_cells.ready.load(std::memory_order_acquire)) return;
-  const std::lock_guard<std::mutex> lock(m_cells.mutex);
-  if (m_cells.ready.load(std::memory_order_relaxed)) return;
+  if (m_cellsState.ready.load(std::memory_order_acquire)) return;
+  const std::lock_guard<std::mutex> lock(m_cellsState.mutex);
+  if (m_cellsState.ready.load(std::memory_order_relaxed)) return;
   auto& topology = const_cast<KePolygonsSetI&>(static_cast<const KePolygonsSetI&>(*this));
   auto& inputs = const_cast<KePolygonsSetI&>(m_skinFaces);
   const std::size_t numFaces = m_skinSourceCells.size();
@@ -103,7 +115,7 @@ void KeSkinMesh::makeCells() const {
   for (std::size_t q = inputs.getNumCells(); q < numFaces; ++q) {
     inputs.addPolygon(ids + faceBegin(q), ids + faceBegin(q + 1));
   }
-  m_cells.ready.store(true, std::memory_order_release);
+  m_cellsState.ready.store(true, std::memory_order_release);
 }
 
 const KiSurfaceCell* KeSkinMesh::getCell(std::size_t cellId) const {

@@ -126,7 +126,8 @@ void KxSkinExtractIjk::putFace(std::size_t q, const Face& f, const Sink& sink) c
   }
   std::size_t p[3] = {f.i, f.j, f.k};
   if (!f.above) --p[f.axis];
-  sink.put(q, corners, ids, p[0] + p[1] * m_ni + p[2] * m_ni * m_nj);
+  const std::size_t parent = p[0] + p[1] * m_ni + p[2] * m_ni * m_nj;
+  sink.put(q, corners, ids, &parent, 1);
 }
 
 void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
@@ -195,25 +196,29 @@ void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
     }
     std::size_t parent[3];
     parent[a] = high ? n[a] - 1 : 0;
+    // One row of faces at a time, handed to the sink in one piece.
+    std::vector<KbVec3<double>> rowCorners(4 * n[m]);
+    std::vector<std::size_t> rowIds(4 * n[m]), rowParents(n[m]);
     std::size_t q = batch.first;
     readLine(batch.u0, 0);
-    for (std::size_t u = batch.u0; u < batch.u1; ++u) {
+    for (std::size_t u = batch.u0; u < batch.u1; ++u, q += n[m]) {
       readLine(u + 1, 1);
       parent[o] = u;
       parent[m] = 0;
       const std::size_t parentRow = parent[0] + parent[1] * m_ni + parent[2] * m_ni * m_nj;
       const std::size_t parentStep = m == 0 ? 1 : m == 1 ? m_ni : m_ni * m_nj;
       const KbVec3<double>* lines[2] = {line[0].data(), line[1].data()};
-      for (std::size_t v = 0; v < n[m]; ++v, ++q) {
-        KbVec3<double> corners[4];
-        std::size_t ids[4];
+      KbVec3<double>* corners = rowCorners.data();
+      std::size_t* ids = rowIds.data();
+      for (std::size_t v = 0; v < n[m]; ++v) {
         for (int c = 0; c < 4; ++c) {
           const std::size_t at = v + cornerStep[c];
-          corners[c] = lines[cornerLine[c]][at];
-          ids[c] = lineId[cornerLine[c]] + at * step;
+          corners[4 * v + c] = lines[cornerLine[c]][at];
+          ids[4 * v + c] = lineId[cornerLine[c]] + at * step;
         }
-        sink.put(q, corners, ids, parentRow + v * parentStep);
+        rowParents[v] = parentRow + v * parentStep;
       }
+      sink.put(q, corners, ids, rowParents.data(), n[m]);
       line[0].swap(line[1]);
       std::swap(lineId[0], lineId[1]);
     }

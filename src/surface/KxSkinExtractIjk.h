@@ -1,6 +1,7 @@
 // Skins of regular, rectilinear and curvilinear volume meshes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -54,17 +55,18 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
     bool topology;
     KbVec3<double>* coords;  // null: append
     KeSkinMesh::QuadStorage faces;
-    void put(std::size_t q, const KbVec3<double> (&corners)[4], const std::size_t (&ids)[4],
-             std::size_t parent) const {
+    // Faces q to q + n - 1: 4 corners and 4 input node ids each, one parent each.
+    void put(std::size_t q, const KbVec3<double>* corners, const std::size_t* ids,
+             const std::size_t* parents, std::size_t n) const {
       if (coords == nullptr) {
-        skin->appendCoords(corners, 4);
-        if (topology) skin->appendQuad(ids, parent);
+        skin->appendCoords(corners, 4 * n);
+        if (topology) skin->appendQuads(ids, parents, n);
         return;
       }
-      for (int c = 0; c < 4; ++c) coords[4 * q + c] = corners[c];
+      std::copy(corners, corners + 4 * n, coords + 4 * q);
       if (topology) {
-        for (int c = 0; c < 4; ++c) faces.inputIds[4 * q + c] = ids[c];
-        faces.sourceCells[q] = parent;
+        std::copy(ids, ids + 4 * n, faces.inputIds + 4 * q);
+        std::copy(parents, parents + n, faces.sourceCells + q);
       }
     }
   };
