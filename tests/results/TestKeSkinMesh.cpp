@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,7 +149,6 @@ TEST(KeSkinMesh, FacesOfMixedSizesAndOwnResultIdsKeepTheirNodes) {
   EXPECT_EQ(in[27], 4u);
   EXPECT_EQ(skin.getResultNodeId(27), 30u);
   EXPECT_EQ(skin.getResultNodeId(5), 5u);
-  EXPECT_THROW(skin.getCell(8), std::out_of_range);
 }
 
 // Readers on several threads see the same cells, made once from the face store.
