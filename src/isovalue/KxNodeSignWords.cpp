@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
@@ -24,6 +28,17 @@ unsigned countTrailingZeros(std::uint64_t word) {
 #else
   unsigned n = 0;
   for (; (word & 1u) == 0; word >>= 1) ++n;
+  return n;
+#endif
+}
+
+// Number of set bits.
+unsigned countOnes(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_popcountll(word));
+#else
+  unsigned n = 0;
+  for (; word != 0; word &= word - 1) ++n;
   return n;
 #endif
 }
@@ -104,12 +119,40 @@ std::size_t KxNodeSignWords::computeWords(const WordValues& wordValues, std::siz
     const std::size_t count = std::min<std::size_t>(64, numNodes - first);
     const double* values = wordValues(first, count, buffer);
     std::uint64_t word = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-      const double value = values[j];
-      word |= static_cast<std::uint64_t>(value < level) << j;
-      numEqual += value == level ? 1 : 0;
+    std::uint64_t equal = 0;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Two values to a compare; the ordered compares are false on a NaN, as < and == are.
+    const __m128d levels = _mm_set1_pd(level);
+    for (; j + 4 <= count; j += 4) {
+      const __m128d low = _mm_loadu_pd(values + j);
+      const __m128d high = _mm_loadu_pd(values + j + 2);
+      const auto below = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(low, levels)) |
+                                               _mm_movemask_pd(_mm_cmplt_pd(high, levels)) << 2);
+      const auto same = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(low, levels)) |
+                                              _mm_movemask_pd(_mm_cmpeq_pd(high, levels)) << 2);
+      word |= static_cast<std::uint64_t>(below) << j;
+      equal |= static_cast<std::uint64_t>(same) << j;
+    }
+#endif
+    // Four values to a nibble: independent compares, no chain through every value.
+    for (; j + 4 <= count; j += 4) {
+      const double* v = values + j;
+      const unsigned below =
+          static_cast<unsigned>(v[0] < level) | static_cast<unsigned>(v[1] < level) << 1 |
+          static_cast<unsigned>(v[2] < level) << 2 | static_cast<unsigned>(v[3] < level) << 3;
+      const unsigned same =
+          static_cast<unsigned>(v[0] == level) | static_cast<unsigned>(v[1] == level) << 1 |
+          static_cast<unsigned>(v[2] == level) << 2 | static_cast<unsigned>(v[3] == level) << 3;
+      word |= static_cast<std::uint64_t>(below) << j;
+      equal |= static_cast<std::uint64_t>(same) << j;
+    }
+    for (; j < count; ++j) {
+      word |= static_cast<std::uint64_t>(values[j] < level) << j;
+      equal |= static_cast<std::uint64_t>(values[j] == level) << j;
     }
     m_words[w] = word;
+    numEqual += countOnes(equal);
   }
   return numEqual;
 }
@@ -132,17 +175,23 @@ KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wo
                     const std::size_t count = std::min<std::size_t>(64, numNodes - base);
                     const double* values = wordValues(base, count, buffer);
                     std::uint64_t equal = 0;
+                    // Without branches: a value on the other side offers an infinity, which
+                    // changes neither extreme.
+                    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+                    bool above = false;
+                    bool below = false;
                     for (std::size_t j = 0; j < count; ++j) {
                       const double value = values[j];
                       equal |= static_cast<std::uint64_t>(value == level) << j;
-                      if (value > level) {
-                        n.hasAbove = true;
-                        n.above = std::min(n.above, value);
-                      } else if (value < level) {
-                        n.hasBelow = true;
-                        n.below = std::max(n.below, value);
-                      }
+                      const bool up = value > level;
+                      const bool down = value < level;
+                      above |= up;
+                      below |= down;
+                      n.above = std::min(n.above, up ? value : kInfinity);
+                      n.below = std::max(n.below, down ? value : -kInfinity);
                     }
+                    n.hasAbove = n.hasAbove || above;
+                    n.hasBelow = n.hasBelow || below;
                     m_equalWords[w] = equal;
                   }
                   found[block] = n;

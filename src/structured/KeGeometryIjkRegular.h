@@ -29,6 +29,16 @@ class KeGeometryIjkRegular {
                           static_cast<double>(k) * m_stepZ + m_originZ);
   }
 
+  /// coords[r] = getGridCoord(i + r, j, k) for r < count: one row, its y and z computed once.
+  void getRowCoords(std::size_t i, std::size_t j, std::size_t k, std::size_t count,
+                    KbVec3<double>* coords) const {
+    const double y = static_cast<double>(j) * m_stepY + m_originY;
+    const double z = static_cast<double>(k) * m_stepZ + m_originZ;
+    for (std::size_t r = 0; r < count; ++r) {
+      coords[r] = KbVec3<double>(static_cast<double>(i + r) * m_stepX + m_originX, y, z);
+    }
+  }
+
   std::size_t getNumNodesI() const { return m_numNodesI; }
   std::size_t getNumNodesJ() const { return m_numNodesJ; }
   std::size_t getNumNodesK() const { return m_numNodesK; }

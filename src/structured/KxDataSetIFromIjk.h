@@ -1,6 +1,7 @@
 // An (i, j, k) data set seen through one linear cell or node id.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "framework/KxIdRunReader.h"
@@ -27,10 +28,22 @@ class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>,
     return this->m_set->get(i, j, k);
   }
   void getRun(std::size_t first, std::size_t count, T* values) const override {
+    if (count == 0) return;
     const KiDataSetIjk<T>& set = *this->m_set;
-    forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
-      values[n] = set.get(i, j, k);
-    });
+    // Row by row: one division for the run, then (i, j, k) counted on.
+    std::size_t i, j, k;
+    this->getIjk(first, i, j, k);
+    const std::size_t numI = this->getStrideJ();
+    const std::size_t numJ = this->getStrideK() / numI;
+    for (std::size_t n = 0; n < count;) {
+      const std::size_t end = n + std::min(numI - i, count - n);
+      for (; n < end; ++n, ++i) values[n] = set.get(i, j, k);
+      i = 0;
+      if (++j == numJ) {
+        j = 0;
+        ++k;
+      }
+    }
   }
 
  private:

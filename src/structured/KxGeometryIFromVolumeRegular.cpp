@@ -1,6 +1,8 @@
 // Regular volume geometry seen through one node id.
 #include "structured/KxGeometryIFromVolumeRegular.h"
 
+#include <algorithm>
+
 KxGeometryIFromVolumeRegular::KxGeometryIFromVolumeRegular(const KiGeometryRegular& geometry,
                                                            std::size_t ni, std::size_t nj,
                                                            std::size_t nk)
@@ -28,10 +30,23 @@ KbVec3<double> KxGeometryIFromVolumeRegular::getCoord(std::size_t nodeId) const 
 
 void KxGeometryIFromVolumeRegular::getCoordRun(std::size_t first, std::size_t count,
                                                KbVec3<double>* coords) const {
+  if (count == 0) return;
   const KeGeometryIjkRegular& grid = m_grid.getGrid();
-  forIjkRun(*this, first, count, [&](std::size_t n, std::size_t i, std::size_t j, std::size_t k) {
-    coords[n] = grid.getGridCoord(i, j, k);
-  });
+  // Row by row: one division for the run, then (i, j, k) counted on.
+  std::size_t i, j, k;
+  getIjk(first, i, j, k);
+  const std::size_t numI = getStrideJ();
+  const std::size_t numJ = getStrideK() / numI;
+  for (std::size_t n = 0; n < count;) {
+    const std::size_t row = std::min(numI - i, count - n);
+    grid.getRowCoords(i, j, k, row, coords + n);
+    n += row;
+    i = 0;
+    if (++j == numJ) {
+      j = 0;
+      ++k;
+    }
+  }
 }
 
 KbVec3<double> KxGeometryIFromVolumeRegular::getCoord(std::size_t i, std::size_t j,
