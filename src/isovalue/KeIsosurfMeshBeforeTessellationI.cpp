@@ -56,6 +56,11 @@ void KeIsosurfMeshBeforeTessellationI::reset(std::size_t numInputCells) {
   m_geometry.reset(expected);
 }
 
+void KeIsosurfMeshBeforeTessellationI::reserveForCutCells(std::size_t numCutCells) {
+  m_topology.reserve(numCutCells, 6 * numCutCells);
+  m_geometry.expectEdges(numCutCells);
+}
+
 std::ostream& KeIsosurfMeshBeforeTessellationI::toStream(std::ostream& os) const {
   os << static_cast<const KiTopology&>(m_topology) << std::endl;
   os << static_cast<const KiGeometry&>(m_geometry) << std::endl;

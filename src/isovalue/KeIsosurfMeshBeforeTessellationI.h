@@ -36,6 +36,11 @@ class KeIsosurfMeshBeforeTessellationI : public KeXSurfaceMeshUnstructured,
   // Empties topology and geometry before a run over numInputCells cells; the edge hash is sized
   // for numInputCells^(2/3) edges, the polygon storage reserved for as many polygons.
   void reset(std::size_t numInputCells);
+  // Makes room for the polygons of numCutCells cells before they are added one by one, so that
+  // the storage grows in one step rather than by doubling: a cut cell of a linear mesh gives
+  // about one polygon of up to six vertices and at most one new edge. Never shrinks; the edge
+  // hash is sized again only while it holds no edge.
+  void reserveForCutCells(std::size_t numCutCells);
 
   // Adds to the pending polygon the node on input edge (ga, gb), whose ends are the parent's
   // local nodes la and lb.

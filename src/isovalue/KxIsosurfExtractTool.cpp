@@ -457,6 +457,7 @@ void KxIsosurfExtractTool::buildPolygons(KeIsosurfMeshBeforeTessellationI& resul
 
 void KxIsosurfExtractTool::cutCrossingCells(KeIsosurfMeshBeforeTessellationI& result) {
   const std::size_t beginNodeId = m_nodeIds.getBegin();
+  result.reserveForCutCells(m_crossingCells.size());
   for (std::size_t id : m_crossingCells) cutCell(result, id, beginNodeId, m_scratch);
 }
 

@@ -157,3 +157,11 @@ void KeInterpolatedGeometryI::reset(std::size_t expectedEdges) {
   m_hashHoldsEdges = true;
   m_edgeHash.reset(expectedEdges);
 }
+
+void KeInterpolatedGeometryI::expectEdges(std::size_t expectedEdges) {
+  if (!m_edges.empty() || !m_hashHoldsEdges) return;
+  if (KxHashTablePrimes::getBucketCount(expectedEdges) > m_edgeHash.getNumBuckets()) {
+    m_edgeHash.reset(expectedEdges);
+  }
+  m_edges.reserve(expectedEdges);
+}

@@ -44,6 +44,9 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
                           bool parallel = false) const;
   // Empties coordinates (new stamp) and edges; sizes the edge hash for the expected count.
   void reset(std::size_t expectedEdges);
+  // Sizes the edge hash and list for expectedEdges while no edge is held (a larger count than
+  // the reset's); nothing otherwise.
+  void expectEdges(std::size_t expectedEdges);
 
   // Replaces the edges by numEdges records that setEdge fills, for builders that number the
   // edges themselves (several threads at once, each on its own nodes). The hash is rebuilt only
