@@ -164,17 +164,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
     // The levels' entries are linear indices: 32 bits whenever every index fits.
     if (n <= UINT32_MAX) {
-      buildLevels<std::uint32_t>(n, idOf, boxes.get(), std::move(liveFlags));
+      buildLevels<std::uint32_t>(n, idOf, std::move(boxes), std::move(liveFlags));
     } else {
-      buildLevels<std::size_t>(n, idOf, boxes.get(), std::move(liveFlags));
+      buildLevels<std::size_t>(n, idOf, std::move(boxes), std::move(liveFlags));
     }
     this->m_numCompactBoxes = numCompact;
   }
 
  private:
   // The tree's levels, from the boxes and live flags of the box pass; Index holds a linear index.
+  // Each array is released as soon as no later pass reads it.
   template <typename Index, typename IdOf>
-  void buildLevels(std::size_t n, const IdOf& idOf, const KxTileBox* boxes,
+  void buildLevels(std::size_t n, const IdOf& idOf, KxLargeArray<KxTileBox> boxes,
                    KxLargeArray<unsigned char> liveFlags) {
     // The root's entries: the live cells in index order.
     const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
@@ -287,6 +288,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first = last;
       }
 
+      if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
       KxLargeArray<Index> next = kxMakeLargeArray<Index>(numNext);
       KxLargeArray<T> cells = kxMakeLargeArray<T>(numLeafEntries);
       forEachChunk(chunks.size(), [&](std::size_t c) {
