@@ -162,7 +162,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     KxLargeArray<KxTileBox> boxes = kxMakeLargeArray<KxTileBox>(n);
     KxLargeArray<unsigned char> liveFlags = kxMakeLargeArray<unsigned char>(n);
     const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
+    // The levels' entries are linear indices: 32 bits whenever every index fits.
+    if (n <= UINT32_MAX) {
+      buildLevels<std::uint32_t>(n, idOf, std::move(boxes), std::move(liveFlags));
+    } else {
+      buildLevels<std::size_t>(n, idOf, std::move(boxes), std::move(liveFlags));
+    }
+    this->m_numCompactBoxes = numCompact;
+  }
 
+ private:
+  // The tree's levels, from the boxes and live flags of the box pass; Index holds a linear index.
+  // Each array is released as soon as no later pass reads it.
+  template <typename Index, typename IdOf>
+  void buildLevels(std::size_t n, const IdOf& idOf, KxLargeArray<KxTileBox> boxes,
+                   KxLargeArray<unsigned char> liveFlags) {
     // The root's entries: the live cells in index order.
     const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
     std::vector<std::size_t> chunkStart(numRootChunks + 1, 0);
@@ -176,12 +190,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       chunkStart[chunk + 1] += chunkStart[chunk];
     }
     const std::size_t numLive = chunkStart[numRootChunks];
-    KxLargeArray<std::size_t> entries = kxMakeLargeArray<std::size_t>(numLive);
+    KxLargeArray<Index> entries = kxMakeLargeArray<Index>(numLive);
     forEachChunk(numRootChunks, [&](std::size_t chunk) {
-      std::size_t* out = entries.get() + chunkStart[chunk];
+      Index* out = entries.get() + chunkStart[chunk];
       const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
       for (std::size_t index = chunk * s_chunk; index < end; ++index) {
-        if (liveFlags[index]) *out++ = index;
+        if (liveFlags[index]) *out++ = static_cast<Index>(index);
       }
     });
     liveFlags.reset();
@@ -274,17 +288,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first = last;
       }
 
-      KxLargeArray<std::size_t> next = kxMakeLargeArray<std::size_t>(numNext);
+      if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
+      KxLargeArray<Index> next = kxMakeLargeArray<Index>(numNext);
       KxLargeArray<T> cells = kxMakeLargeArray<T>(numLeafEntries);
       forEachChunk(chunks.size(), [&](std::size_t c) {
         const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
         std::size_t place[8];
         std::copy(chunk.place, chunk.place + 8, place);
-        std::size_t* nextOut = next.get();
+        Index* nextOut = next.get();
         T* cellsOut = cells.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const std::size_t index = entries[e];
+          const Index index = entries[e];
           const unsigned mask = masks[e];
           for (unsigned child = 0; child < 8; ++child) {
             if (((mask >> child) & 1u) == 0) continue;
@@ -309,10 +324,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const T* cells = this->m_cellBlocks[leaf.block].get();
       this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
     }
-    this->m_numCompactBoxes = numCompact;
   }
 
- private:
   // Entries per chunk of the build's parallel passes.
   static constexpr std::size_t s_chunk = 2048;
 
