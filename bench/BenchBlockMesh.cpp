@@ -33,17 +33,10 @@ namespace {
 constexpr double kLevel = 0.3;
 const KbVec3d kCentre(0.5, 0.5, 0.5);
 
-double area(const KiSurfaceMeshUnstructured& surface) {
-  double total = 0.0;
-  const KiSurfaceTopologyExplicitI& cells = surface.getTopology();
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
-    total += KxPolygonCellExtract::getArea(surface.getGeometry(), cells.getCell(c));
-  return total;
-}
-
-KbVec3d planeNormal() { return KbVec3d(1, 1, 1) * (1.0 / std::sqrt(3.0)); }
-double planeDistance() { return planeNormal().dot(kCentre); }
-double planeArea() { return 3.0 * std::sqrt(3.0) / 4.0; }
+using bench::area;
+using bench::planeArea;
+using bench::planeDistance;
+using bench::planeNormal;
 
 // The regular grid of a size with its per-node (i, j, k) field, built once.
 struct GridCase {

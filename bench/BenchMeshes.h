@@ -1,12 +1,15 @@
 // Meshes shared by the benchmarks: built once per kind and size, kept for the whole run.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "UnitCubeMesh.h"
+#include "gridlux/KiMesh.h"
+#include "gridlux/KxPolygonCellExtract.h"
 
 namespace bench {
 
@@ -46,5 +49,20 @@ inline const Case& getCase(Kind kind, std::size_t n) {
   }
   return *slot;
 }
+
+/// Total area of a surface's polygons.
+inline double area(const KiSurfaceMeshUnstructured& surface) {
+  double total = 0.0;
+  const KiSurfaceTopologyExplicitI& cells = surface.getTopology();
+  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
+    total += KxPolygonCellExtract::getArea(surface.getGeometry(), cells.getCell(c));
+  return total;
+}
+
+/// The plane of the plane-slice cases: through the centre of the unit cube, normal (1,1,1)/sqrt(3);
+/// its section of the cube is the hexagon of area 3 sqrt(3) / 4.
+inline KbVec3d planeNormal() { return KbVec3d(1, 1, 1) * (1.0 / std::sqrt(3.0)); }
+inline double planeDistance() { return planeNormal().dot(KbVec3d(0.5, 0.5, 0.5)); }
+inline double planeArea() { return 3.0 * std::sqrt(3.0) / 4.0; }
 
 }  // namespace bench

@@ -21,115 +21,25 @@
 #include "gridlux/KiPlaneSliceExtractUnstructured.h"
 #include "gridlux/KxPolygonCellExtract.h"
 
-#ifdef GRIDLUX_BENCH_HAS_VTK
-#include <vtkCellArray.h>
-#include <vtkCellType.h>
-#include <vtkCompositeDataIterator.h>
-#include <vtkCompositeDataSet.h>
-#include <vtkCutter.h>
-#include <vtkDoubleArray.h>
-#include <vtkIdTypeArray.h>
-#include <vtkMultiPieceDataSet.h>
-#include <vtkNew.h>
-#include <vtkPlane.h>
-#include <vtkPlaneCutter.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
-#include <vtkUnstructuredGrid.h>
-#endif
-
 namespace {
 
 const KbVec3d kCentre(0.5, 0.5, 0.5);
 
-double area(const KiSurfaceMeshUnstructured& surface) {
-  double total = 0.0;
-  const KiSurfaceTopologyExplicitI& cells = surface.getTopology();
-  for (std::size_t c = 0; c < cells.getNumCells(); ++c)
-    total += KxPolygonCellExtract::getArea(surface.getGeometry(), cells.getCell(c));
-  return total;
-}
-
-KbVec3d planeNormal() { return KbVec3d(1, 1, 1) * (1.0 / std::sqrt(3.0)); }
-double planeDistance() { return planeNormal().dot(kCentre); }
-double planeArea() { return 3.0 * std::sqrt(3.0) / 4.0; }
+using bench::area;
+using bench::planeArea;
+using bench::planeDistance;
+using bench::planeNormal;
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 
-double polyArea(vtkPolyData* pd) {
-  double total = 0.0;
-  vtkCellArray* polys = pd->GetPolys();
-  vtkIdType npts = 0;
-  const vtkIdType* pts = nullptr;
-  double a[3], b[3];
-  for (polys->InitTraversal(); polys->GetNextCell(npts, pts);) {
-    KbVec3d normal(0, 0, 0);
-    for (vtkIdType i = 0; i < npts; ++i) {
-      pd->GetPoint(pts[i], a);
-      pd->GetPoint(pts[(i + 1) % npts], b);
-      normal += KbVec3d(a[0], a[1], a[2]).cross(KbVec3d(b[0], b[1], b[2]));
-    }
-    total += 0.5 * normal.length();
-  }
-  return total;
-}
-
-vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
-  static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
-  auto& grid = cache[&c];
-  if (grid) return grid;
-  grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  peer::fillCaseGrid(c, grid);
-  return grid;
-}
-
-// Runs body on the peer's sequential back end (serial) or on TBB with every thread it finds.
-template <typename Body>
-auto withPeerThreads(bool serial, Body body) {
-  peer::useThreads(!serial);
-  return body();
-}
-
-vtkSmartPointer<vtkPlane> peerPlane() {
-  auto plane = vtkSmartPointer<vtkPlane>::New();
-  plane->SetOrigin(0.5, 0.5, 0.5);
-  const KbVec3d n = planeNormal();
-  plane->SetNormal(n.x, n.y, n.z);
-  return plane;
-}
-
+// The peer's cutter (on one thread or on all) or its plane cutter on the case's nodes and cells;
+// the area of the slice when asked.
 double cutter(const bench::Case& c, bool serial, bool summarize) {
-  return withPeerThreads(serial, [&] {
-    vtkNew<vtkCutter> f;
-    f->SetInputData(peerGrid(c));
-    f->SetCutFunction(peerPlane());
-    f->Update();
-    return summarize ? polyArea(f->GetOutput()) : 0.0;
-  });
+  return peer::cutGrid(peer::getMeshGrid(c), kCentre, planeNormal(), !serial, summarize).area;
 }
 
 double planeCutter(const bench::Case& c, bool summarize) {
-  return withPeerThreads(false, [&] {
-    vtkNew<vtkPlaneCutter> f;
-    f->SetInputData(peerGrid(c));
-    f->SetPlane(peerPlane());
-    f->ComputeNormalsOff();
-    f->Update();
-    if (!summarize) return 0.0;
-    double total = 0.0;
-    // One piece per thread, or a single polygonal output.
-    vtkDataObject* output = f->GetOutputDataObject(0);
-    if (auto* pd = vtkPolyData::SafeDownCast(output)) return polyArea(pd);
-    auto* pieces = vtkCompositeDataSet::SafeDownCast(output);
-    if (pieces == nullptr) return total;
-    vtkSmartPointer<vtkCompositeDataIterator> it;
-    it.TakeReference(pieces->NewIterator());
-    for (it->InitTraversal(); !it->IsDoneWithTraversal(); it->GoToNextItem())
-      if (auto* pd = vtkPolyData::SafeDownCast(it->GetCurrentDataObject())) total += polyArea(pd);
-    return total;
-  });
+  return peer::planeCutGrid(peer::getMeshGrid(c), kCentre, planeNormal(), summarize).area;
 }
 
 #endif
@@ -157,7 +67,7 @@ void planeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
 #ifdef GRIDLUX_BENCH_HAS_VTK
 void planePeer(benchmark::State& state, bench::Kind kind, std::size_t n, int which) {
   const bench::Case& c = bench::getCase(kind, n);
-  peerGrid(c);
+  peer::getMeshGrid(c);
   for (auto _ : state) {
     benchmark::DoNotOptimize(which == 2 ? planeCutter(c, false) : cutter(c, which == 0, false));
   }

@@ -28,6 +28,9 @@ struct Grid;
 std::string describe();
 /// The case's mesh and field as the peer's unstructured grid (built once per case).
 Grid& getGrid(const bench::Case& c);
+/// The case's nodes and cells only, without the field, as the peer's unstructured grid (built
+/// once per case).
+Grid& getMeshGrid(const bench::Case& c);
 /// Fills grid with the case's nodes and cells only, without the field.
 void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid);
 /// Fills grid with the case's nodes and cells and its field as the point scalars "field".
@@ -47,6 +50,13 @@ Summary skinSurfaceFilter(Grid& g, bool summarize = false);
 Summary contourFilter(Grid& g, double level, bool summarize = false);
 /// Isosurface of the field with the peer's linear-grid contour filter, its fastest for the job.
 Summary contourLinearGrid(Grid& g, double level, bool parallel, bool summarize = false);
+
+/// The plane through origin of the given normal with the peer's cutter, on one thread or on all.
+Summary cutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool parallel,
+                bool summarize = false);
+/// The same plane with the peer's plane cutter (all threads, no normals); the summary adds up its
+/// pieces.
+Summary planeCutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool summarize = false);
 
 /// Line skin: the peer's multi-threaded geometry filter (all threads), then its edge extraction;
 /// the summary counts the lines.

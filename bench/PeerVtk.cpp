@@ -8,6 +8,8 @@
 #include <vtkCellData.h>
 #include <vtkCellDataToPointData.h>
 #include <vtkCellType.h>
+#include <vtkCompositeDataIterator.h>
+#include <vtkCompositeDataSet.h>
 #include <vtkContour3DLinearGrid.h>
 #include <vtkContourFilter.h>
 #include <vtkDataArray.h>
@@ -30,15 +32,9 @@
 #include <vtkUnstructuredGrid.h>
 #include <vtkVersion.h>
 
-#include "Peer.h"
+#include "PeerVtk.h"
 
 namespace peer {
-
-struct Grid {
-  vtkSmartPointer<vtkUnstructuredGrid> grid;
-};
-
-namespace {
 
 Summary summarize(vtkPolyData* pd) {
   Summary s;
@@ -60,7 +56,23 @@ Summary summarize(vtkPolyData* pd) {
   return s;
 }
 
-}  // namespace
+Summary summarizeOutput(vtkDataObject* output) {
+  if (auto* pd = vtkPolyData::SafeDownCast(output)) return summarize(pd);
+  Summary total;
+  auto* pieces = vtkCompositeDataSet::SafeDownCast(output);
+  if (pieces == nullptr) return total;
+  vtkSmartPointer<vtkCompositeDataIterator> it;
+  it.TakeReference(pieces->NewIterator());
+  for (it->InitTraversal(); !it->IsDoneWithTraversal(); it->GoToNextItem()) {
+    if (auto* pd = vtkPolyData::SafeDownCast(it->GetCurrentDataObject())) {
+      const Summary s = summarize(pd);
+      total.points += s.points;
+      total.polygons += s.polygons;
+      total.area += s.area;
+    }
+  }
+  return total;
+}
 
 // Every filter call selects the back end it runs on: TBB on every thread it finds, or the
 // sequential back end for a serial case, so that serial and parallel run the same filter code.
@@ -112,14 +124,29 @@ void fillCaseFieldGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   grid->GetPointData()->SetScalars(field);
 }
 
-Grid& getGrid(const bench::Case& c) {
-  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
+namespace {
+
+// The grid of a case as fill makes it, built once per case into cache.
+Grid& cachedGrid(std::map<const bench::Case*, std::unique_ptr<Grid>>& cache, const bench::Case& c,
+                 void (*fill)(const bench::Case&, vtkUnstructuredGrid*)) {
   auto& slot = cache[&c];
   if (slot) return *slot;
   slot = std::make_unique<Grid>();
   slot->grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
-  fillCaseFieldGrid(c, slot->grid);
+  fill(c, slot->grid);
   return *slot;
+}
+
+}  // namespace
+
+Grid& getGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
+  return cachedGrid(cache, c, fillCaseFieldGrid);
+}
+
+Grid& getMeshGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<Grid>> cache;
+  return cachedGrid(cache, c, fillCaseGrid);
 }
 
 std::string describe() {

@@ -20,6 +20,7 @@
 
 #include <tbb/task_arena.h>
 
+#include "BlockMeshKinds.h"
 #include "HexLatticeIjk.h"
 #include "IsolineTestSupport.h"
 #include "IsosurfBitIdentical.h"
@@ -66,42 +67,11 @@ struct FieldI : KiScalardSetI {
   double getMax() const override { return 3; }
 };
 
-KbVec3d bent(std::size_t i, std::size_t j, std::size_t k) {
-  const double x = static_cast<double>(i), y = static_cast<double>(j), z = static_cast<double>(k);
-  return KbVec3d(0.5 * x + 0.02 * y * z, 0.5 * y + 0.1 * std::sin(x), 0.5 * z);
-}
-
-// Uneven steps of about 0.5.
-struct Axes : KiGeometryRectilinear {
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  static double at(std::size_t n, double shift) {
-    return 0.5 * static_cast<double>(n) + 0.1 * std::sin(static_cast<double>(n) + shift);
-  }
-  double getX(std::size_t i) const override { return at(i, 0.0); }
-  double getY(std::size_t j) const override { return at(j, 1.0); }
-  double getZ(std::size_t k) const override { return at(k, 2.0); }
-  KbVec3d getMin() const override { return KbVec3d(-1, -1, -1); }
-  KbVec3d getMax() const override { return KbVec3d(19, 19, 19); }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
-
 // Block meshes of kN^3 cells over [0, 18]^3 or near it.
-struct Meshes {
-  stubs::TopologyIjk topology{kN, kN, kN};
-  stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(18, 18, 18)};
-  Axes axes;
-  sstubs::GeometryIjk curved{bent};
-  sstubs::VolumeMeshRegular regular{box, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
-  app::LatticeGeometry lattice;
-  app::HexCellsIjk cells{kN, kN, kN};
-  sstubs::HexaTopologyIjk hexahedra{kN, kN, kN, app::kLatticeOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{lattice, hexahedra};
+struct Meshes : app::BlockMeshKinds {
   FieldIjk fieldIjk;
   FieldI fieldI;
-  Meshes() { lattice.fill(kN, kN, kN); }
+  Meshes() : app::BlockMeshKinds(kN, kN, KbVec3d(18, 18, 18), true) {}
 };
 
 // One extraction: runs the extractor made with the given flag and returns its result and the
@@ -406,24 +376,11 @@ struct SparseFilter : KiCellFilterIjk {
 // The structured cube of kSliceN^3 cells in three forms (two dead cells in every layer of the
 // middle), and the thin ijk lattice of kSliceN x kSliceN x kSliceNk cells in two (a dead cell in
 // every layer 5).
-struct SliceMeshes {
-  stubs::TopologyIjk topology{kSliceN, kSliceN, kSliceN};
-  stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(33, 33, 33)};
-  Axes axes;
-  sstubs::GeometryIjk curved{bent};
-  sstubs::VolumeMeshRegular regular{box, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
-  app::LatticeGeometry lattice;
-  app::HexCellsIjk cells{kSliceN, kSliceN, kSliceNk};
-  sstubs::HexaTopologyIjk hexahedra{kSliceN, kSliceN, kSliceNk, app::kLatticeOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{lattice, hexahedra};
+struct SliceMeshes : app::BlockMeshKinds {
   BoundFieldIjk perNode{KiDataSet::PER_NODE};
   BoundFieldIjk perCell{KiDataSet::PER_CELL};
   ThinFieldI thinField;
-  SliceMeshes() {
-    lattice.fill(kSliceN, kSliceN, kSliceNk);
+  SliceMeshes() : app::BlockMeshKinds(kSliceN, kSliceNk, KbVec3d(33, 33, 33), true) {
     const std::size_t m = kSliceN / 2;
     topology.dead = {{m, 3, m}, {m, m, 5}, {5, m, m}};
     topology.deadFlag = true;

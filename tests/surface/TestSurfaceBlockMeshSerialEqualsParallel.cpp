@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockMeshKinds.h"
 #include "HexLatticeIjk.h"
 #include "StructuredStubs.h"
 #include "UnitCubeBlocks.h"
@@ -113,38 +114,10 @@ struct FilterIj : KiCellFilterIj {
   std::size_t getTimeStamp() const override { return 1; }
 };
 
-KbVec3d bent(std::size_t i, std::size_t j, std::size_t k) {
-  const double x = static_cast<double>(i), y = static_cast<double>(j), z = static_cast<double>(k);
-  return KbVec3d(0.5 * x + 0.02 * y * z, 0.5 * y + 0.1 * std::sin(x), 0.5 * z);
-}
-
-struct Axes : KiGeometryRectilinear {
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  static double at(std::size_t n, double shift) {
-    return 0.5 * static_cast<double>(n) + 0.1 * std::sin(static_cast<double>(n) + shift);
-  }
-  double getX(std::size_t i) const override { return at(i, 0.0); }
-  double getY(std::size_t j) const override { return at(j, 1.0); }
-  double getZ(std::size_t k) const override { return at(k, 2.0); }
-  std::size_t getTimeStamp() const override { return stamp; }
-};
-
 // Block meshes of kN^3 cells (kN^2 for the surfaces); `dead` ones have a layer of dead cells.
-struct Meshes {
-  stubs::TopologyIjk topology{kN, kN, kN};
+struct Meshes : app::BlockMeshKinds {
   stubs::TopologyIjk deadTopology{kN, kN, kN};
-  stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(12, 13, 14)};
-  Axes axes;
-  sstubs::GeometryIjk curved{bent};
-  sstubs::VolumeMeshRegular regular{box, topology};
   sstubs::VolumeMeshRegular deadRegular{box, deadTopology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
-  app::LatticeGeometry lattice;
-  app::HexCellsIjk cells{kN, kN, kN};
-  sstubs::HexaTopologyIjk hexahedra{kN, kN, kN, app::kLatticeOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{lattice, hexahedra};
   // Cells with i % 5 == 2 are shifted: the facets they share differ.
   app::VertexCube vertex{kN, [](std::size_t i, std::size_t, std::size_t, const KbVec3d& p) {
                            return i % 5 == 2 ? KbVec3d(p.x, p.y + 1e-3, p.z) : p;
@@ -160,8 +133,7 @@ struct Meshes {
   FieldIj perCellIj{KiDataSet::PER_CELL}, perNodeIj{KiDataSet::PER_NODE};
   FilterIjk filter;
   FilterIj filterIj;
-  Meshes() {
-    lattice.fill(kN, kN, kN);
+  Meshes() : app::BlockMeshKinds(kN, kN, KbVec3d(12, 13, 14), false) {
     for (std::size_t j = 0; j < kN; ++j)
       for (std::size_t k = 0; k < kN; ++k) deadTopology.dead.insert({kN / 3, j, k});
     deadTopology.deadFlag = true;
