@@ -119,3 +119,53 @@ struct KxTessellatorEdgeSlot {
 
 using KxTessellatorNodeLookup = KxTessellatorLookup<KxTessellatorNodeSlot>;
 using KxTessellatorEdgeLookup = KxTessellatorLookup<KxTessellatorEdgeSlot>;
+
+// Edge (a, b) -> midpoint or "linear" mark, for nodes numbered 0, 1, 2... in order of creation:
+// each node heads a chain of the edges it is the lower end of, in one pool of entries appended in
+// creation order, so neighbouring edges sit close in memory and emptying is free. Numbers are
+// 32-bit: the owner switches to KxTessellatorEdgeLookup before they would overflow (isFull).
+class KxTessellatorEdgeChains {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  void clear() {
+    m_heads.clear();
+    m_entries.clear();
+  }
+  std::size_t getNumNodes() const { return m_heads.size(); }
+  // True when one more node or edge might not fit the 32-bit numbers.
+  bool isFull() const { return m_heads.size() >= kNone - 1 || m_entries.size() >= kNone - 1; }
+  void addNode() { m_heads.push_back(kNone); }
+  // Where edge (lo, hi), lo < hi < getNumNodes(), is: its value, or null when not yet judged.
+  const std::uint32_t* find(std::uint32_t lo, std::uint32_t hi) const {
+    for (std::uint32_t e = m_heads[lo]; e != kNone;) {
+      const Entry& entry = m_entries[e];
+      if (entry.hi == hi) return &entry.value;
+      e = entry.next;
+    }
+    return nullptr;
+  }
+  // Records edge (lo, hi), not yet judged, with value (a node number or kNone).
+  void add(std::uint32_t lo, std::uint32_t hi, std::uint32_t value) {
+    m_entries.push_back({hi, value, m_heads[lo]});
+    m_heads[lo] = static_cast<std::uint32_t>(m_entries.size() - 1);
+  }
+  // Calls f(lo, hi, value) for every edge.
+  template <typename F>
+  void forEach(F f) const {
+    for (std::size_t lo = 0; lo < m_heads.size(); ++lo) {
+      for (std::uint32_t e = m_heads[lo]; e != kNone; e = m_entries[e].next) {
+        f(static_cast<std::uint32_t>(lo), m_entries[e].hi, m_entries[e].value);
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t hi;
+    std::uint32_t value;
+    std::uint32_t next;
+  };
+  std::vector<std::uint32_t> m_heads;
+  std::vector<Entry> m_entries;
+};
