@@ -10,6 +10,7 @@
 #include "gridlux/KeWGeometryI.h"
 #include "gridlux/KeWLineTopologyExplicitI.h"
 #include "gridlux/KeWSurfaceTopologyExplicitI.h"
+#include "gridlux/KeXTessellationGeometryI.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 #include "gridlux/KxTimeStamp.h"
 #include "platform/PoPreferences.h"
@@ -90,8 +91,12 @@ void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_chains.clear();
   m_chained = true;
   m_outputCoords.clear();
+  m_numWritten = 0;
   m_copyValid = false;
   m_outputGeometry = &geometry;
+  m_ownOutput = typeid(geometry) == typeid(KeXTessellationGeometryI)
+                    ? static_cast<const KeXTessellationGeometryI*>(&geometry)
+                    : nullptr;
   m_ownMetric = typeid(*m_metric) == typeid(KxEdgeErrorMetricGeometry)
                     ? static_cast<const KxEdgeErrorMetricGeometry*>(m_metric)
                     : nullptr;
@@ -155,13 +160,14 @@ std::size_t KxTessellatorBaseGeometry::addNode(const KbVec3<double>& p, const Kb
   m_outputGeometry->addCoord(p);
   m_outputGeometry->addParametricCoord(xi);
   m_outputGeometry->addSourceNodeIndex(source);
-  if (m_outputCoords.empty()) {
+  if (m_numWritten == 0) {
     m_firstOutput = id;
     m_copyValid = true;
   }
   // The copy follows the output only while the output numbers its nodes one after the other.
-  if (id != m_firstOutput + m_outputCoords.size()) m_copyValid = false;
-  m_outputCoords.push_back(p);
+  if (id != m_firstOutput + m_numWritten) m_copyValid = false;
+  ++m_numWritten;
+  if (m_ownOutput == nullptr) m_outputCoords.push_back(p);
   if (m_chained) {
     if (m_copyValid && !m_chains.isFull()) {
       m_chains.addNode();
@@ -183,6 +189,8 @@ void KxTessellatorBaseGeometry::leaveChains() {
 }
 
 KbVec3<double> KxTessellatorBaseGeometry::outputCoord(std::size_t id) const {
+  // The library's own output keeps the coordinates as written, under these ids.
+  if (m_ownOutput != nullptr) return m_ownOutput->KeXTessellationGeometryI::getCoord(id);
   if (m_copyValid && id >= m_firstOutput && id - m_firstOutput < m_outputCoords.size()) {
     return m_outputCoords[id - m_firstOutput];
   }

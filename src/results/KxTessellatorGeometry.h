@@ -12,6 +12,7 @@
 #include "results/KxTessellatorLookups.h"
 
 class KeWGeometryI;
+class KeXTessellationGeometryI;
 class KeWLineTopologyExplicitI;
 class KxEdgeErrorMetricGeometry;
 class KeWSurfaceTopologyExplicitI;
@@ -103,11 +104,15 @@ class KxTessellatorBaseGeometry {
   KxTessellatorEdgeChains m_chains;
   KxTessellatorEdgeLookup m_edges;
   bool m_chained = true;
-  // Coordinates of the run's output nodes from id m_firstOutput on, as written; read back by the
-  // edge test instead of the output geometry. Dropped (m_copyValid false) if the output's
-  // numbering ever departs from it.
+  // The output when it is exactly the library's own geometry, read without virtual dispatch.
+  const KeXTessellationGeometryI* m_ownOutput = nullptr;
+  // Coordinates of the run's output nodes from id m_firstOutput on, as written (not kept for the
+  // library's own output); read back by the edge test instead of the output geometry. Dropped
+  // (m_copyValid false) if the output's numbering ever departs from it.
   std::vector<KbVec3<double>> m_outputCoords;
   std::size_t m_firstOutput = 0;
+  // Nodes written this run.
+  std::size_t m_numWritten = 0;
   bool m_copyValid = false;
 };
 

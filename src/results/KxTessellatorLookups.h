@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// Open addressing with linear probing in a power-of-two table kept at most half full, growing
-// fourfold. A run only inserts, so an entry is found by its probe and written into the slot the
+// Open addressing with linear probing in a power-of-two table kept at most 5/8 full, growing
+// twofold. A run only inserts, so an entry is found by its probe and written into the slot the
 // probe stopped at. Emptying keeps the table's size: the next run of a similar mesh never grows
 // it again.
 // Iteration order is never used, so it does not matter to any result. One thread at a time.
@@ -50,7 +50,7 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
   // Fills the free slot a probe for key returned.
   void fill(Slot* slot, const Key& key, std::size_t value) {
     slot->set(key, value);
-    if (2 * ++m_size > m_slots.size()) grow();
+    if (8 * ++m_size > 5 * m_slots.size()) grow();
   }
 
  private:
@@ -62,7 +62,7 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
   void grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    resize(4 * old.size());
+    resize(2 * old.size());
     for (const Slot& s : old) {
       if (!s.isFree()) *probe(s.key()) = s;
     }
