@@ -87,10 +87,14 @@ KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
 
 void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_nodes.clear();
+  m_nodes.reserve(m_lastRun.nodes);
   m_edges.clear();
+  m_edges.reserve(m_lastRun.tableEdges);
   m_chains.clear();
+  m_chains.reserve(m_lastRun.chainNodes, m_lastRun.chainEdges);
   m_chained = true;
   m_outputCoords.clear();
+  m_outputCoords.reserve(m_lastRun.copies);
   m_numWritten = 0;
   m_copyValid = false;
   m_outputGeometry = &geometry;
@@ -100,6 +104,18 @@ void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_ownMetric = typeid(*m_metric) == typeid(KxEdgeErrorMetricGeometry)
                     ? static_cast<const KxEdgeErrorMetricGeometry*>(m_metric)
                     : nullptr;
+}
+
+void KxTessellatorBaseGeometry::endRun() {
+  if (m_outputGeometry == nullptr) return;
+  m_lastRun = {m_nodes.size(), m_edges.size(), m_chains.getNumNodes(), m_chains.getNumEdges(),
+               m_outputCoords.size()};
+  m_nodes.release();
+  m_edges.release();
+  m_chains.release();
+  std::vector<KbVec3<double>>().swap(m_outputCoords);
+  m_outputGeometry = nullptr;
+  m_ownOutput = nullptr;
 }
 
 void KxTessellatorBaseGeometry::requireRun(const void* outputTopology) const {
@@ -276,6 +292,7 @@ void KxTessellatorLineGeometry::begin(KeWLineTopologyExplicitI& topology, KeWGeo
 }
 
 void KxTessellatorLineGeometry::end() {
+  endRun();
   if (m_topology != nullptr) m_topology->finish();
 }
 
@@ -339,6 +356,7 @@ void KxTessellatorSurfaceGeometry::begin(KeWSurfaceTopologyExplicitI& topology,
 }
 
 void KxTessellatorSurfaceGeometry::end() {
+  endRun();
   if (m_topology != nullptr) m_topology->finish();
 }
 

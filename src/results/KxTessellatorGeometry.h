@@ -40,8 +40,11 @@ class KxTessellatorBaseGeometry {
   KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = delete;
   ~KxTessellatorBaseGeometry() = default;
 
-  // Empties the look-ups and keeps the output geometry.
+  // Empties the look-ups, sized for a run like the last one, and keeps the output geometry.
   void beginRun(KeWGeometryI& geometry);
+  // Gives back the look-ups' memory before the output topology builds its cells, and forgets
+  // the output geometry: tessellating again needs a new begin.
+  void endRun();
   // @throw std::logic_error before setInput or outside a run
   void requireRun(const void* outputTopology) const;
   // Makes parent current and fetches its node coordinates; once per cell, since its sub-cells
@@ -104,6 +107,15 @@ class KxTessellatorBaseGeometry {
   KxTessellatorEdgeChains m_chains;
   KxTessellatorEdgeLookup m_edges;
   bool m_chained = true;
+  // Sizes the look-ups reached in the last run.
+  struct RunSizes {
+    std::size_t nodes = 0;
+    std::size_t tableEdges = 0;
+    std::size_t chainNodes = 0;
+    std::size_t chainEdges = 0;
+    std::size_t copies = 0;
+  };
+  RunSizes m_lastRun;
   // The output when it is exactly the library's own geometry, read without virtual dispatch.
   const KeXTessellationGeometryI* m_ownOutput = nullptr;
   // Coordinates of the run's output nodes from id m_firstOutput on, as written (not kept for the

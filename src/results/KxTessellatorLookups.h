@@ -7,8 +7,8 @@
 
 // Open addressing with linear probing in a power-of-two table kept at most 5/8 full, growing
 // twofold. A run only inserts, so an entry is found by its probe and written into the slot the
-// probe stopped at. Emptying keeps the table's size: the next run of a similar mesh never grows
-// it again.
+// probe stopped at. Between runs the owner releases the table and reserves it again at the size
+// the last run reached, so the next run of a similar mesh never grows it.
 // Iteration order is never used, so it does not matter to any result. One thread at a time.
 class KxTessellatorLookupBase {
  protected:
@@ -37,6 +37,22 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
   void clear() {
     for (Slot& s : m_slots) s = Slot::freeSlot();
     m_size = 0;
+  }
+  std::size_t size() const { return m_size; }
+  // Empties the table and gives back its memory but the smallest table.
+  void release() {
+    std::vector<Slot>().swap(m_slots);
+    resize(kMinSlots);
+    m_size = 0;
+  }
+  // Makes room for n entries without growing; an empty table only.
+  void reserve(std::size_t n) {
+    std::size_t slots = kMinSlots;
+    while (8 * n > 5 * slots) slots *= 2;
+    if (m_size == 0 && slots > m_slots.size()) {
+      std::vector<Slot>().swap(m_slots);
+      resize(slots);
+    }
   }
   // The slot holding key, or the free slot where key goes.
   Slot* probe(const Key& key) {
@@ -132,6 +148,16 @@ class KxTessellatorEdgeChains {
     m_heads.clear();
     m_entries.clear();
   }
+  // Empties the chains and gives back their memory.
+  void release() {
+    std::vector<std::uint32_t>().swap(m_heads);
+    std::vector<Entry>().swap(m_entries);
+  }
+  void reserve(std::size_t nodes, std::size_t edges) {
+    m_heads.reserve(nodes);
+    m_entries.reserve(edges);
+  }
+  std::size_t getNumEdges() const { return m_entries.size(); }
   std::size_t getNumNodes() const { return m_heads.size(); }
   // True when one more node or edge might not fit the 32-bit numbers.
   bool isFull() const { return m_heads.size() >= kNone - 1 || m_entries.size() >= kNone - 1; }
