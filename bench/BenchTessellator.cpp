@@ -5,7 +5,7 @@
 // time per output triangle.
 //
 // Gridlux keeps one extractor; every timed iteration is a full rebuild (setMaxError with the same
-// value takes a new stamp).
+// value takes a new stamp). "peak MB" is the heap peak of one run from scratch on each side.
 //
 // On the unit-cube meshes (hexahedra and tetrahedra) the geometric tessellator turns the skin into
 // triangles: a new skin extractor with the tessellator per iteration, serial, against the peer's
@@ -33,20 +33,32 @@ const app::Tri6SurfaceMesh& sphere() {
   return *mesh;
 }
 
-void tessellateGridlux(benchmark::State& state, double maxError) {
+std::size_t tessellateSphereOnce(double maxError) {
   KxEdgeErrorMetricGeometry metric(maxError);
   std::unique_ptr<KiTessellator> tessellator(KiTessellator::getNewTessellatorGeometry(&metric));
   std::unique_ptr<KiTessellatedSurfaceExtract> extractor(
       KiTessellatedSurfaceExtract::getNewInstance(sphere()));
+  return extractor->extractTessellatedSurface(*tessellator).getTopology().getNumCells();
+}
+
+void tessellateGridlux(benchmark::State& state, double maxError) {
   std::size_t triangles = 0;
-  for (auto _ : state) {
-    metric.setMaxError(maxError);
-    triangles = extractor->extractTessellatedSurface(*tessellator).getTopology().getNumCells();
-    benchmark::DoNotOptimize(triangles);
+  {
+    KxEdgeErrorMetricGeometry metric(maxError);
+    std::unique_ptr<KiTessellator> tessellator(KiTessellator::getNewTessellatorGeometry(&metric));
+    std::unique_ptr<KiTessellatedSurfaceExtract> extractor(
+        KiTessellatedSurfaceExtract::getNewInstance(sphere()));
+    for (auto _ : state) {
+      metric.setMaxError(maxError);
+      triangles = extractor->extractTessellatedSurface(*tessellator).getTopology().getNumCells();
+      benchmark::DoNotOptimize(triangles);
+    }
   }
   state.counters["items"] = static_cast<double>(triangles);
   state.counters["triangles/s"] = benchmark::Counter(
       static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak MB"] =
+      bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(tessellateSphereOnce(maxError)); });
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -61,6 +73,8 @@ void tessellatePeer(benchmark::State& state, double maxError) {
   state.counters["items"] = triangles;
   state.counters["triangles/s"] =
       benchmark::Counter(triangles * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak MB"] = bench::peakHeapMegabytes(
+      [&] { benchmark::DoNotOptimize(peer::tessellate(g, chordError, 10)); });
 }
 #endif
 

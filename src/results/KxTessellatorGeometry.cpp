@@ -10,6 +10,7 @@
 #include "gridlux/KeWGeometryI.h"
 #include "gridlux/KeWLineTopologyExplicitI.h"
 #include "gridlux/KeWSurfaceTopologyExplicitI.h"
+#include "gridlux/KeXTessellationGeometryI.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
 #include "gridlux/KxTimeStamp.h"
 #include "platform/PoPreferences.h"
@@ -21,6 +22,43 @@ double checkedMaxError(double maxError) {
     throw std::invalid_argument("KxEdgeErrorMetricGeometry: maxError is not a number");
   }
   return maxError;
+}
+
+// The sine test of KxEdgeErrorMetricGeometry, inlined into the tessellator's fast path. The
+// longer half segment is found from the squared lengths where they differ clearly; its length is
+// computed once and reused to normalise it, with the same operations as KbVec3::normalize.
+inline bool isLinearBySine(double maxError, const KbVec3<double>& a, const KbVec3<double>& b,
+                           const KbVec3<double>& m) {
+  KbVec3<double> d = b - a;
+  const double length = d.length();
+  if (length < 1e-6) return true;
+  d = d * (1.0 / length);
+  const KbVec3<double> ma = m - a;
+  const KbVec3<double> mb = m - b;
+  const double squareA = ma.sqrLength();
+  const double squareB = mb.sqrLength();
+  KbVec3<double> w = mb;
+  double lengthW = 0;
+  if (squareA > squareB) {
+    // The square roots may still round to the same length: mb on a tie, as before.
+    const double lengthA = std::sqrt(squareA);
+    lengthW = std::sqrt(squareB);
+    if (lengthA > lengthW) {
+      w = ma;
+      lengthW = lengthA;
+    }
+  } else {
+    lengthW = std::sqrt(squareB);
+  }
+  if (lengthW == 0.0) {
+    w = KbVec3<double>(0, 0, 0);
+  } else {
+    w /= lengthW;
+  }
+  const double sine = d.cross(w).length();
+  // Non-finite coordinates give no sine: such an edge is not worth splitting.
+  if (std::isnan(sine)) return true;
+  return maxError > sine;
 }
 
 }  // namespace
@@ -35,18 +73,7 @@ void KxEdgeErrorMetricGeometry::setMaxError(double maxError) {
 
 bool KxEdgeErrorMetricGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
                                              const KbVec3<double>& m) const {
-  KbVec3<double> d = b - a;
-  const double length = d.length();
-  if (length < 1e-6) return true;
-  d = d * (1.0 / length);
-  const KbVec3<double> ma = m - a;
-  const KbVec3<double> mb = m - b;
-  KbVec3<double> w = ma.length() > mb.length() ? ma : mb;
-  w.normalize();
-  const double sine = d.cross(w).length();
-  // Non-finite coordinates give no sine: such an edge is not worth splitting.
-  if (std::isnan(sine)) return true;
-  return m_maxError > sine;
+  return isLinearBySine(m_maxError, a, b, m);
 }
 
 KiTessellator* KiTessellator::getNewTessellatorGeometry(KiEdgeErrorMetric<KbVec3<double>>* metric) {
@@ -60,13 +87,35 @@ KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
 
 void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
   m_nodes.clear();
+  m_nodes.reserve(m_lastRun.nodes);
   m_edges.clear();
+  m_edges.reserve(m_lastRun.tableEdges);
+  m_chains.clear();
+  m_chains.reserve(m_lastRun.chainNodes, m_lastRun.chainEdges);
+  m_chained = true;
   m_outputCoords.clear();
+  m_outputCoords.reserve(m_lastRun.copies);
+  m_numWritten = 0;
   m_copyValid = false;
   m_outputGeometry = &geometry;
+  m_ownOutput = typeid(geometry) == typeid(KeXTessellationGeometryI)
+                    ? static_cast<const KeXTessellationGeometryI*>(&geometry)
+                    : nullptr;
   m_ownMetric = typeid(*m_metric) == typeid(KxEdgeErrorMetricGeometry)
                     ? static_cast<const KxEdgeErrorMetricGeometry*>(m_metric)
                     : nullptr;
+}
+
+void KxTessellatorBaseGeometry::endRun() {
+  if (m_outputGeometry == nullptr) return;
+  m_lastRun = {m_nodes.size(), m_edges.size(), m_chains.getNumNodes(), m_chains.getNumEdges(),
+               m_outputCoords.size()};
+  m_nodes.release();
+  m_edges.release();
+  m_chains.release();
+  std::vector<KbVec3<double>>().swap(m_outputCoords);
+  m_outputGeometry = nullptr;
+  m_ownOutput = nullptr;
 }
 
 void KxTessellatorBaseGeometry::requireRun(const void* outputTopology) const {
@@ -76,6 +125,31 @@ void KxTessellatorBaseGeometry::requireRun(const void* outputTopology) const {
   if (outputTopology == nullptr || m_outputGeometry == nullptr) {
     throw std::logic_error("KxTessellatorGeometry: tessellating before a begin");
   }
+}
+
+void KxTessellatorBaseGeometry::startCell(std::size_t numNodes) {
+  m_cellNodes.assign(numNodes, CellNode{});
+}
+
+const KbVec3<double>& KxTessellatorBaseGeometry::cellIso(const KiCell* cell, std::size_t i) {
+  if (i >= m_cellNodes.size()) {
+    m_isoOutside = cell->getIsoParametricCoord(i);
+    return m_isoOutside;
+  }
+  CellNode& node = m_cellNodes[i];
+  if (!node.isoKnown) {
+    node.iso = cell->getIsoParametricCoord(i);
+    node.isoKnown = true;
+  }
+  return node.iso;
+}
+
+std::size_t KxTessellatorBaseGeometry::mapCellNode(const KiCell* cell, std::size_t i,
+                                                   const KbVec3<double>& xi) {
+  if (i >= m_cellNodes.size()) return mapParentNode(cell->getNodeIndex(i), xi);
+  CellNode& node = m_cellNodes[i];
+  if (node.id == NO_NODE) node.id = mapParentNode(cell->getNodeIndex(i), xi);
+  return node.id;
 }
 
 void KxTessellatorBaseGeometry::prepareParent(const KiCell* parent) {
@@ -102,17 +176,37 @@ std::size_t KxTessellatorBaseGeometry::addNode(const KbVec3<double>& p, const Kb
   m_outputGeometry->addCoord(p);
   m_outputGeometry->addParametricCoord(xi);
   m_outputGeometry->addSourceNodeIndex(source);
-  if (m_outputCoords.empty()) {
+  if (m_numWritten == 0) {
     m_firstOutput = id;
     m_copyValid = true;
   }
   // The copy follows the output only while the output numbers its nodes one after the other.
-  if (id != m_firstOutput + m_outputCoords.size()) m_copyValid = false;
-  m_outputCoords.push_back(p);
+  if (id != m_firstOutput + m_numWritten) m_copyValid = false;
+  ++m_numWritten;
+  if (m_ownOutput == nullptr) m_outputCoords.push_back(p);
+  if (m_chained) {
+    if (m_copyValid && !m_chains.isFull()) {
+      m_chains.addNode();
+    } else {
+      leaveChains();
+    }
+  }
   return id;
 }
 
+void KxTessellatorBaseGeometry::leaveChains() {
+  m_chains.forEach([this](std::uint32_t lo, std::uint32_t hi, std::uint32_t value) {
+    const KxTessellatorEdgeSlot::Key key{m_firstOutput + lo, m_firstOutput + hi};
+    m_edges.fill(m_edges.probe(key), key,
+                 value == KxTessellatorEdgeChains::kNone ? NO_NODE : m_firstOutput + value);
+  });
+  m_chains.clear();
+  m_chained = false;
+}
+
 KbVec3<double> KxTessellatorBaseGeometry::outputCoord(std::size_t id) const {
+  // The library's own output keeps the coordinates as written, under these ids.
+  if (m_ownOutput != nullptr) return m_ownOutput->KeXTessellationGeometryI::getCoord(id);
   if (m_copyValid && id >= m_firstOutput && id - m_firstOutput < m_outputCoords.size()) {
     return m_outputCoords[id - m_firstOutput];
   }
@@ -121,7 +215,7 @@ KbVec3<double> KxTessellatorBaseGeometry::outputCoord(std::size_t id) const {
 
 bool KxTessellatorBaseGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
                                              const KbVec3<double>& m) const {
-  if (m_ownMetric != nullptr) return m_ownMetric->KxEdgeErrorMetricGeometry::isEdgeLinear(a, b, m);
+  if (m_ownMetric != nullptr) return isLinearBySine(m_ownMetric->getMaxError(), a, b, m);
   return m_metric->isEdgeLinear(a, b, m);
 }
 
@@ -139,14 +233,37 @@ std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
                                                  KbVec3<double>& xm) {
   xm = (xa + xb) * 0.5;
   const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+  if (m_chained) {
+    // Both ends were written this run, numbered one after the other from m_firstOutput.
+    const auto chainLo = static_cast<std::uint32_t>(lo - m_firstOutput);
+    const auto chainHi = static_cast<std::uint32_t>(hi - m_firstOutput);
+    if (const std::uint32_t* found = m_chains.find(chainLo, chainHi)) {
+      return *found == KxTessellatorEdgeChains::kNone ? NO_NODE : m_firstOutput + *found;
+    }
+    const std::size_t value = judgeEdge(a, b, xm);
+    // Writing the midpoint may have moved the look-up to the table.
+    if (m_chained) {
+      m_chains.add(chainLo, chainHi,
+                   value == NO_NODE ? KxTessellatorEdgeChains::kNone
+                                    : static_cast<std::uint32_t>(value - m_firstOutput));
+    } else {
+      m_edges.fill(m_edges.probe({lo, hi}), {lo, hi}, value);
+    }
+    return value;
+  }
   KxTessellatorEdgeSlot* slot = m_edges.probe({lo, hi});
   if (!slot->isFree()) return slot->value;
+  const std::size_t value = judgeEdge(a, b, xm);
+  m_edges.fill(slot, {lo, hi}, value);
+  return value;
+}
+
+std::size_t KxTessellatorBaseGeometry::judgeEdge(std::size_t a, std::size_t b,
+                                                 const KbVec3<double>& xm) {
   const KbVec3<double> pa = outputCoord(a);
   const KbVec3<double> pb = outputCoord(b);
   const KbVec3<double> pm = evaluatePoint(xm);
-  const std::size_t value = isEdgeLinear(pa, pb, pm) ? NO_NODE : addNode(pm, xm, NO_NODE);
-  m_edges.fill(slot, {lo, hi}, value);
-  return value;
+  return isEdgeLinear(pa, pb, pm) ? NO_NODE : addNode(pm, xm, NO_NODE);
 }
 
 const std::vector<std::size_t>& KxTessellatorBaseGeometry::mapWholeCell(const KiCell* cell) {
@@ -175,6 +292,7 @@ void KxTessellatorLineGeometry::begin(KeWLineTopologyExplicitI& topology, KeWGeo
 }
 
 void KxTessellatorLineGeometry::end() {
+  endRun();
   if (m_topology != nullptr) m_topology->finish();
 }
 
@@ -198,6 +316,7 @@ std::size_t KxTessellatorLineGeometry::tessellateCell(const KiLineCell* cell,
     return 1;
   }
   prepareParent(parent);
+  startCell(n);
   std::size_t count = 0;
   for (std::size_t e = 0; e < numEdges; ++e) {
     count += tessellateEdge(cell, m_subEdges[2 * e], m_subEdges[2 * e + 1]);
@@ -207,10 +326,10 @@ std::size_t KxTessellatorLineGeometry::tessellateCell(const KiLineCell* cell,
 
 std::size_t KxTessellatorLineGeometry::tessellateEdge(const KiLineCell* cell, std::size_t i,
                                                       std::size_t j) {
-  const KbVec3<double> xi = cell->getIsoParametricCoord(i);
-  const KbVec3<double> xj = cell->getIsoParametricCoord(j);
-  const std::size_t a = mapParentNode(cell->getNodeIndex(i), xi);
-  const std::size_t b = mapParentNode(cell->getNodeIndex(j), xj);
+  const KbVec3<double> xi = cellIso(cell, i);
+  const KbVec3<double> xj = cellIso(cell, j);
+  const std::size_t a = mapCellNode(cell, i, xi);
+  const std::size_t b = mapCellNode(cell, j, xj);
   return halveEdge(a, b, xi, xj, 0);
 }
 
@@ -237,6 +356,7 @@ void KxTessellatorSurfaceGeometry::begin(KeWSurfaceTopologyExplicitI& topology,
 }
 
 void KxTessellatorSurfaceGeometry::end() {
+  endRun();
   if (m_topology != nullptr) m_topology->finish();
 }
 
@@ -260,6 +380,7 @@ std::size_t KxTessellatorSurfaceGeometry::tessellateCell(const KiSurfaceCell* ce
     return 1;
   }
   prepareParent(parent);
+  startCell(n);
   std::size_t count = 0;
   for (std::size_t t = 0; t < numTriangles; ++t) {
     count += tessellateTriangle(cell, m_subTriangles[3 * t], m_subTriangles[3 * t + 1],
@@ -271,12 +392,12 @@ std::size_t KxTessellatorSurfaceGeometry::tessellateCell(const KiSurfaceCell* ce
 std::size_t KxTessellatorSurfaceGeometry::tessellateTriangle(const KiSurfaceCell* cell,
                                                              std::size_t i, std::size_t j,
                                                              std::size_t k) {
-  const KbVec3<double> xi = cell->getIsoParametricCoord(i);
-  const KbVec3<double> xj = cell->getIsoParametricCoord(j);
-  const KbVec3<double> xk = cell->getIsoParametricCoord(k);
-  const std::size_t a = mapParentNode(cell->getNodeIndex(i), xi);
-  const std::size_t b = mapParentNode(cell->getNodeIndex(j), xj);
-  const std::size_t c = mapParentNode(cell->getNodeIndex(k), xk);
+  const KbVec3<double> xi = cellIso(cell, i);
+  const KbVec3<double> xj = cellIso(cell, j);
+  const KbVec3<double> xk = cellIso(cell, k);
+  const std::size_t a = mapCellNode(cell, i, xi);
+  const std::size_t b = mapCellNode(cell, j, xj);
+  const std::size_t c = mapCellNode(cell, k, xk);
   return splitTriangle(a, b, c, xi, xj, xk, 0);
 }
 

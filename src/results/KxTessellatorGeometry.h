@@ -12,6 +12,7 @@
 #include "results/KxTessellatorLookups.h"
 
 class KeWGeometryI;
+class KeXTessellationGeometryI;
 class KeWLineTopologyExplicitI;
 class KxEdgeErrorMetricGeometry;
 class KeWSurfaceTopologyExplicitI;
@@ -39,13 +40,22 @@ class KxTessellatorBaseGeometry {
   KxTessellatorBaseGeometry& operator=(const KxTessellatorBaseGeometry&) = delete;
   ~KxTessellatorBaseGeometry() = default;
 
-  // Empties the look-ups and keeps the output geometry.
+  // Empties the look-ups, sized for a run like the last one, and keeps the output geometry.
   void beginRun(KeWGeometryI& geometry);
+  // Gives back the look-ups' memory before the output topology builds its cells, and forgets
+  // the output geometry: tessellating again needs a new begin.
+  void endRun();
   // @throw std::logic_error before setInput or outside a run
   void requireRun(const void* outputTopology) const;
   // Makes parent current and fetches its node coordinates; once per cell, since its sub-cells
   // share the parent.
   void prepareParent(const KiCell* parent);
+  // Forgets the nodes of the previous cell: the cell being tessellated has numNodes nodes.
+  void startCell(std::size_t numNodes);
+  // Parametric coordinate of the cell's node i, asked of the cell once per cell.
+  const KbVec3<double>& cellIso(const KiCell* cell, std::size_t i);
+  // mapParentNode of the cell's node i at xi, its look-up made once per cell.
+  std::size_t mapCellNode(const KiCell* cell, std::size_t i, const KbVec3<double>& xi);
   // Point of the current parent at a parametric coordinate.
   KbVec3<double> evaluatePoint(const KbVec3<double>& xi);
   // Output id of an input node; a new node is written at the current parent's point at xi
@@ -65,6 +75,11 @@ class KxTessellatorBaseGeometry {
   KbVec3<double> outputCoord(std::size_t id) const;
   bool isEdgeLinear(const KbVec3<double>& a, const KbVec3<double>& b,
                     const KbVec3<double>& m) const;
+  // Judges a new edge (a, b) whose midpoint has parametric coordinate xm: NO_NODE when linear,
+  // else the midpoint node, written now.
+  std::size_t judgeEdge(std::size_t a, std::size_t b, const KbVec3<double>& xm);
+  // Moves the edges from the chains to the table, which serves the rest of the run.
+  void leaveChains();
 
  protected:
   const KiEdgeErrorMetric<KbVec3<double>>* m_metric;
@@ -78,13 +93,38 @@ class KxTessellatorBaseGeometry {
   std::vector<double> m_weights;
   std::vector<KbVec3<double>> m_coords;
   std::vector<std::size_t> m_ids;
+  // The current cell's nodes as far as known: output id and parametric coordinate.
+  struct CellNode {
+    std::size_t id = NO_NODE;
+    KbVec3<double> iso;
+    bool isoKnown = false;
+  };
+  std::vector<CellNode> m_cellNodes;
+  KbVec3<double> m_isoOutside;
   KxTessellatorNodeLookup m_nodes;
+  // Edges of the run: in m_chains (node k = output id m_firstOutput + k) while the output numbers
+  // its nodes one after the other, else in m_edges.
+  KxTessellatorEdgeChains m_chains;
   KxTessellatorEdgeLookup m_edges;
-  // Coordinates of the run's output nodes from id m_firstOutput on, as written; read back by the
-  // edge test instead of the output geometry. Dropped (m_copyValid false) if the output's
-  // numbering ever departs from it.
+  bool m_chained = true;
+  // Sizes the look-ups reached in the last run.
+  struct RunSizes {
+    std::size_t nodes = 0;
+    std::size_t tableEdges = 0;
+    std::size_t chainNodes = 0;
+    std::size_t chainEdges = 0;
+    std::size_t copies = 0;
+  };
+  RunSizes m_lastRun;
+  // The output when it is exactly the library's own geometry, read without virtual dispatch.
+  const KeXTessellationGeometryI* m_ownOutput = nullptr;
+  // Coordinates of the run's output nodes from id m_firstOutput on, as written (not kept for the
+  // library's own output); read back by the edge test instead of the output geometry. Dropped
+  // (m_copyValid false) if the output's numbering ever departs from it.
   std::vector<KbVec3<double>> m_outputCoords;
   std::size_t m_firstOutput = 0;
+  // Nodes written this run.
+  std::size_t m_numWritten = 0;
   bool m_copyValid = false;
 };
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-// Open addressing with linear probing in a power-of-two table kept at most half full, growing
-// fourfold. A run only inserts, so an entry is found by its probe and written into the slot the
-// probe stopped at. Emptying keeps the table's size: the next run of a similar mesh never grows
-// it again.
+// Open addressing with linear probing in a power-of-two table kept at most 5/8 full, growing
+// twofold. A run only inserts, so an entry is found by its probe and written into the slot the
+// probe stopped at. Between runs the owner releases the table and reserves it again at the size
+// the last run reached, so the next run of a similar mesh never grows it.
 // Iteration order is never used, so it does not matter to any result. One thread at a time.
 class KxTessellatorLookupBase {
  protected:
@@ -38,6 +38,22 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
     for (Slot& s : m_slots) s = Slot::freeSlot();
     m_size = 0;
   }
+  std::size_t size() const { return m_size; }
+  // Empties the table and gives back its memory but the smallest table.
+  void release() {
+    std::vector<Slot>().swap(m_slots);
+    resize(kMinSlots);
+    m_size = 0;
+  }
+  // Makes room for n entries without growing; an empty table only.
+  void reserve(std::size_t n) {
+    std::size_t slots = kMinSlots;
+    while (8 * n > 5 * slots) slots *= 2;
+    if (m_size == 0 && slots > m_slots.size()) {
+      std::vector<Slot>().swap(m_slots);
+      resize(slots);
+    }
+  }
   // The slot holding key, or the free slot where key goes.
   Slot* probe(const Key& key) {
     std::size_t i = slotOf(Slot::hash(key), m_bits);
@@ -50,7 +66,7 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
   // Fills the free slot a probe for key returned.
   void fill(Slot* slot, const Key& key, std::size_t value) {
     slot->set(key, value);
-    if (2 * ++m_size > m_slots.size()) grow();
+    if (8 * ++m_size > 5 * m_slots.size()) grow();
   }
 
  private:
@@ -62,7 +78,7 @@ class KxTessellatorLookup : private KxTessellatorLookupBase {
   void grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    resize(4 * old.size());
+    resize(2 * old.size());
     for (const Slot& s : old) {
       if (!s.isFree()) *probe(s.key()) = s;
     }
@@ -119,3 +135,63 @@ struct KxTessellatorEdgeSlot {
 
 using KxTessellatorNodeLookup = KxTessellatorLookup<KxTessellatorNodeSlot>;
 using KxTessellatorEdgeLookup = KxTessellatorLookup<KxTessellatorEdgeSlot>;
+
+// Edge (a, b) -> midpoint or "linear" mark, for nodes numbered 0, 1, 2... in order of creation:
+// each node heads a chain of the edges it is the lower end of, in one pool of entries appended in
+// creation order, so neighbouring edges sit close in memory and emptying is free. Numbers are
+// 32-bit: the owner switches to KxTessellatorEdgeLookup before they would overflow (isFull).
+class KxTessellatorEdgeChains {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  void clear() {
+    m_heads.clear();
+    m_entries.clear();
+  }
+  // Empties the chains and gives back their memory.
+  void release() {
+    std::vector<std::uint32_t>().swap(m_heads);
+    std::vector<Entry>().swap(m_entries);
+  }
+  void reserve(std::size_t nodes, std::size_t edges) {
+    m_heads.reserve(nodes);
+    m_entries.reserve(edges);
+  }
+  std::size_t getNumEdges() const { return m_entries.size(); }
+  std::size_t getNumNodes() const { return m_heads.size(); }
+  // True when one more node or edge might not fit the 32-bit numbers.
+  bool isFull() const { return m_heads.size() >= kNone - 1 || m_entries.size() >= kNone - 1; }
+  void addNode() { m_heads.push_back(kNone); }
+  // Where edge (lo, hi), lo < hi < getNumNodes(), is: its value, or null when not yet judged.
+  const std::uint32_t* find(std::uint32_t lo, std::uint32_t hi) const {
+    for (std::uint32_t e = m_heads[lo]; e != kNone;) {
+      const Entry& entry = m_entries[e];
+      if (entry.hi == hi) return &entry.value;
+      e = entry.next;
+    }
+    return nullptr;
+  }
+  // Records edge (lo, hi), not yet judged, with value (a node number or kNone).
+  void add(std::uint32_t lo, std::uint32_t hi, std::uint32_t value) {
+    m_entries.push_back({hi, value, m_heads[lo]});
+    m_heads[lo] = static_cast<std::uint32_t>(m_entries.size() - 1);
+  }
+  // Calls f(lo, hi, value) for every edge.
+  template <typename F>
+  void forEach(F f) const {
+    for (std::size_t lo = 0; lo < m_heads.size(); ++lo) {
+      for (std::uint32_t e = m_heads[lo]; e != kNone; e = m_entries[e].next) {
+        f(static_cast<std::uint32_t>(lo), m_entries[e].hi, m_entries[e].value);
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t hi;
+    std::uint32_t value;
+    std::uint32_t next;
+  };
+  std::vector<std::uint32_t> m_heads;
+  std::vector<Entry> m_entries;
+};

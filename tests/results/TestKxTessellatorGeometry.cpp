@@ -351,6 +351,94 @@ TEST(KxTessellatorGeometry, LargePatchRepeatsAndHonoursMetricOverrides) {
   EXPECT_GT(refined.size(), 4 * flat.size());
 }
 
+// Output geometry that leaves a gap of unused ids after its gapAfter-th node: a consistent
+// writer whose numbering departs from one after the other.
+class GappedGeometry : public KeWGeometryI {
+ public:
+  explicit GappedGeometry(std::size_t after) : gapAfter(after) {}
+  Vec getCoord(std::size_t i) const override { return byId.at(i); }
+  std::size_t getSize() const override { return next; }
+  Vec getMin() const override { return Vec(); }
+  Vec getMax() const override { return Vec(); }
+  std::size_t getTimeStamp() const override { return 0; }
+  void addCoord(const Vec& p) override {
+    byId[next] = p;
+    order.push_back(next);
+    next += order.size() == gapAfter ? 1000 : 1;
+  }
+  void resizeCoords(std::size_t) override {}
+  void setCoord(std::size_t, const Vec&) override {}
+  void addParametricCoord(const Vec& p) override { parametric.push_back(p); }
+  void resizeParametricCoords(std::size_t) override {}
+  void setParametricCoord(std::size_t, const Vec&) override {}
+  void addSourceNodeIndex(std::size_t id) override { sources.push_back(id); }
+
+  std::size_t gapAfter;
+  std::size_t next = 0;
+  std::map<std::size_t, Vec> byId;
+  std::vector<std::size_t> order;
+  std::vector<Vec> parametric;
+  std::vector<std::size_t> sources;
+};
+
+// A writer with a gap in its numbering, early or mid-run, gets the same nodes in the same order
+// and the same cells under its own ids as the library's geometry; after end, tessellating needs
+// a new begin.
+TEST(KxTessellatorGeometry, GappedOutputNumberingKeepsTheTessellation) {
+  const DepthSetting depth("3");
+  const KxEdgeErrorMetricGeometry metric(0.005);
+  const std::size_t n = 6, side = 2 * n + 1;
+  Geometry input;
+  for (std::size_t j = 0; j < side; ++j) {
+    for (std::size_t i = 0; i < side; ++i) {
+      input.coords.push_back(
+          curved::paraboloid(double(i) / double(side - 1), double(j) / double(side - 1)));
+    }
+  }
+  std::vector<Tri6Cell> cells;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto at = [&](std::size_t di, std::size_t dj) { return (2 * j + dj) * side + 2 * i + di; };
+      cells.push_back(Tri6Cell({at(0, 0), at(2, 0), at(0, 2), at(1, 0), at(1, 1), at(0, 1)}));
+      cells.push_back(Tri6Cell({at(2, 2), at(0, 2), at(2, 0), at(1, 2), at(1, 1), at(2, 1)}));
+    }
+  }
+  KxTessellatorGeometry t(&metric);
+  tess_test::SurfaceTopology unused;
+  t.setInput(unused, input);
+  KeXTessellationTopologyI reference;
+  KeXTessellationGeometryI referenceNodes;
+  t.beginSurfaceTessellation(reference, referenceNodes);
+  for (const Tri6Cell& c : cells) t.tessellateSurfaceCell(&c, &c);
+  t.endSurfaceTessellation();
+  ASSERT_GT(referenceNodes.getSize(), 200u);
+
+  for (const std::size_t gapAfter : {std::size_t(1), std::size_t(150)}) {
+    SCOPED_TRACE(gapAfter);
+    KeXTessellationTopologyI surface;
+    GappedGeometry nodes(gapAfter);
+    t.beginSurfaceTessellation(surface, nodes);
+    for (const Tri6Cell& c : cells) t.tessellateSurfaceCell(&c, &c);
+    t.endSurfaceTessellation();
+    EXPECT_THROW(t.tessellateSurfaceCell(&cells[0], &cells[0]), std::logic_error);
+    ASSERT_EQ(nodes.order.size(), referenceNodes.getSize());
+    std::map<std::size_t, std::size_t> rank;
+    for (std::size_t k = 0; k < nodes.order.size(); ++k) {
+      rank[nodes.order[k]] = k;
+      EXPECT_EQ(nodes.byId.at(nodes.order[k]), referenceNodes.getCoord(k));
+      EXPECT_EQ(nodes.parametric[k], referenceNodes.getParametricCoord(k));
+      EXPECT_EQ(nodes.sources[k], referenceNodes.getSourceNodeIndex(k));
+    }
+    ASSERT_EQ(surface.getNumCells(), reference.getNumCells());
+    for (std::size_t k = 0; k < surface.getNumCells(); ++k) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rank.at(surface.getCell(k)->getNodeIndex(i)),
+                  reference.getCell(k)->getNodeIndex(i));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace test_kx_tessellator_geometry
