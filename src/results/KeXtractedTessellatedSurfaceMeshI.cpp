@@ -216,63 +216,16 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
     const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
     double factor, bool parallel) {
   clear();
-  const std::size_t numCells = cells.getNumCells();
-  if (parallel && numCells > kShrinkCellsPerRun) {
-    tessellateShrunkInRuns(cells, inputGeometry, factor);
-    return;
-  }
-  // Room for every cell as one polygon; cells split into sub-triangles make the lists grow. The
-  // lists are filled here and handed over whole, each copy written once.
-  std::size_t numCopies = 0;
-  for (std::size_t q = 0; q < numCells; ++q) numCopies += cells.getCell(q)->getNumNodes();
-  std::vector<std::size_t> nodeIds;
-  std::vector<std::size_t> cellOffsets;
-  std::vector<KbVec3<double>> coords;
-  std::vector<std::size_t> sourceNodes;
-  nodeIds.reserve(numCopies);
-  cellOffsets.reserve(numCells);
-  coords.reserve(numCopies);
-  sourceNodes.reserve(numCopies);
-  m_cellSourceCells.reserve(numCells);
-
-  RunCentre centreOf(
-      [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
-  const double keep = 1 - factor;
-  std::vector<std::size_t> triangles;
-  for (std::size_t q = 0; q < numCells; ++q) {
-    const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
-    const std::size_t source = cell->getParentCellIndex();
-    const KbVec3<double> centre = centreOf(source);
-    auto copy = [&](std::size_t local) {
-      const std::size_t inputId = cell->getNodeIndex(local);
-      coords.push_back(inputGeometry.getCoord(inputId) * factor + centre * keep);
-      sourceNodes.push_back(inputId);
-      nodeIds.push_back(nodeIds.size());
-    };
-    // As the basic tessellator: the sub-triangles when the cell has some, else the whole cell.
-    const std::size_t n = cell->getNumNodes();
-    const std::size_t numTriangles = subTriangles(*cell, triangles);
-    if (numTriangles == 0) {
-      cellOffsets.push_back(nodeIds.size());
-      for (std::size_t j = 0; j < n; ++j) copy(j);
-      m_cellSourceCells.push_back(source);
-    }
-    for (std::size_t t = 0; t < numTriangles; ++t) {
-      cellOffsets.push_back(nodeIds.size());
-      for (std::size_t j = 0; j < 3; ++j) copy(triangles[3 * t + j]);
-      m_cellSourceCells.push_back(source);
-    }
-  }
-  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
-  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
-  m_geometry->coordsChanged();
-  m_shrinkFactor = factor;
-  m_shrunk = true;
+  // Serial or not, the cells are counted first and every list is allocated once, then written
+  // run after run; in parallel the runs are spread over the module's arena.
+  const KxParallel::SerialScope serial(!parallel || cells.getNumCells() <= kShrinkCellsPerRun);
+  tessellateShrunkInRuns(cells, inputGeometry, factor);
 }
 
 void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
     const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
     double factor) {
+  const bool parallel = !KxParallel::isSerial();
   const std::size_t numCells = cells.getNumCells();
   const std::size_t numRuns = (numCells + kShrinkCellsPerRun - 1) / kShrinkCellsPerRun;
   auto runCells = [&](std::size_t run, std::size_t& first, std::size_t& end) {
@@ -285,7 +238,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
   std::vector<std::uint32_t> splits(numCells);
   std::vector<std::size_t> copyBase(numRuns + 1, 0);
   std::vector<std::size_t> cellBase(numRuns + 1, 0);
-  kxRunBatches(numRuns, true, [&](std::size_t run) {
+  kxRunBatches(numRuns, parallel, [&](std::size_t run) {
     std::size_t first = 0, end = 0;
     runCells(run, first, end);
     std::vector<std::size_t> triangles;
@@ -311,15 +264,34 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
   std::vector<std::size_t> cellOffsets;
   std::vector<KbVec3<double>> coords;
   std::vector<std::size_t> sourceNodes;
-  runListTasksTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
-                        [&] { sourceNodes.resize(numCopies); },
-                        [&] { cellOffsets.resize(numOutputs); },
-                        [&] { m_cellSourceCells.resize(numOutputs); }});
+  // In parallel the lists are sized at once (their first touches spread over the threads) and
+  // written in place; in order on one thread they are reserved and appended to, each entry
+  // written once.
+  const bool append = !parallel;
+  if (append) {
+    nodeIds.reserve(numCopies);
+    coords.reserve(numCopies);
+    sourceNodes.reserve(numCopies);
+    cellOffsets.reserve(numOutputs);
+    m_cellSourceCells.reserve(numOutputs);
+  } else {
+    runListTasksTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
+                          [&] { sourceNodes.resize(numCopies); },
+                          [&] { cellOffsets.resize(numOutputs); },
+                          [&] { m_cellSourceCells.resize(numOutputs); }});
+  }
+  auto put = [append](auto& list, std::size_t at, const auto& value) {
+    if (append) {
+      list.push_back(value);
+    } else {
+      list[at] = value;
+    }
+  };
 
   // Second pass: every run writes its copies and output cells in place, as the serial pass
   // would.
   const double keep = 1 - factor;
-  kxRunBatches(numRuns, true, [&](std::size_t run) {
+  kxRunBatches(numRuns, parallel, [&](std::size_t run) {
     std::size_t first = 0, end = 0;
     runCells(run, first, end);
     RunCentre centreOf(
@@ -333,23 +305,23 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
       const KbVec3<double> centre = centreOf(source);
       auto copy = [&](std::size_t local) {
         const std::size_t inputId = cell->getNodeIndex(local);
-        coords[position] = inputGeometry.getCoord(inputId) * factor + centre * keep;
-        sourceNodes[position] = inputId;
-        nodeIds[position] = position;
+        put(coords, position, inputGeometry.getCoord(inputId) * factor + centre * keep);
+        put(sourceNodes, position, inputId);
+        put(nodeIds, position, position);
         ++position;
       };
       const std::size_t numTriangles = splits[q];
       if (numTriangles == 0) {
         const std::size_t n = cell->getNumNodes();
-        cellOffsets[output] = position;
-        m_cellSourceCells[output++] = source;
+        put(cellOffsets, output, position);
+        put(m_cellSourceCells, output++, source);
         for (std::size_t j = 0; j < n; ++j) copy(j);
         continue;
       }
       subTriangles(*cell, triangles);
       for (std::size_t t = 0; t < numTriangles; ++t) {
-        cellOffsets[output] = position;
-        m_cellSourceCells[output++] = source;
+        put(cellOffsets, output, position);
+        put(m_cellSourceCells, output++, source);
         for (std::size_t j = 0; j < 3; ++j) copy(triangles[3 * t + j]);
       }
     }

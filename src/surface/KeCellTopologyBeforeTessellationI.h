@@ -2,12 +2,40 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <utility>
 #include <vector>
 
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
+#include "surface/KeXCellFacetBeforeTessellation.h"
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
+
+// Objects kept by value in blocks of a fixed capacity: they never move as the store grows, and
+// a store of n objects takes about n objects' room in a few allocations.
+template <typename T>
+class KxBlockStore {
+ public:
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const T& operator[](std::size_t k) const { return m_blocks[k / kBlock][k % kBlock]; }
+  T& back() { return m_blocks.back().back(); }
+  template <typename... Args>
+  T& emplace_back(Args&&... args) {
+    if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
+      m_blocks.emplace_back();
+      m_blocks.back().reserve(kBlock);
+    }
+    m_blocks.back().emplace_back(std::forward<Args>(args)...);
+    ++m_size;
+    return m_blocks.back().back();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
+
+  std::vector<std::vector<T>> m_blocks;
+  std::size_t m_size = 0;
+};
 
 // Owns its cells, kept by value in blocks that never move as they grow: the facets of chosen
 // volume cells or the chosen surface cells (an extractor collects one kind). A parallel
@@ -18,8 +46,8 @@ class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
  public:
   // The cells of one collection, or of one run of input cells.
   struct CellList {
-    std::deque<KeXSkinCellBeforeTessellation> facets;
-    std::deque<KeXSurfaceCellBeforeTessellationFromSurface> surfaceCells;
+    KxBlockStore<KeXCellFacetBeforeTessellation> facets;
+    KxBlockStore<KeXSurfaceCellBeforeTessellationFromSurface> surfaceCells;
 
     std::size_t size() const { return facets.size() + surfaceCells.size(); }
     const KeXSurfaceCellBeforeTessellation* at(std::size_t k) const {

@@ -27,8 +27,10 @@ void KxCellExtractVolumeUnstructured::appendCell(CellList& cells, std::size_t ce
   checkNodeIds(cellId, *cell);
   const std::size_t numFacets = cell->getNumFacets();
   for (std::size_t facet = 0; facet < numFacets; ++facet) {
-    cells.facets.emplace_back(*m_topology, cell, cellId, facet);
+    const KeXCellFacetBeforeTessellation& added =
+        cells.facets.emplace_back(*m_topology, *cell, cellId, facet);
     // A quadratic facet answers with the cell's nodes, checked above.
-    for (std::size_t nodeId : cells.facets.back().getNodeIds()) checkNodeId(cellId, nodeId);
+    const std::size_t* ids = added.getNodeIds();
+    for (std::size_t i = 0; i < added.getNumNodeIds(); ++i) checkNodeId(cellId, ids[i]);
   }
 }
