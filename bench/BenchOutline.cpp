@@ -1,6 +1,6 @@
 // Outline of the unit-cube meshes: Gridlux serial and parallel against the peer's geometry filter
-// (all threads) or data-set surface filter, each followed by its feature edges; on the hexahedra
-// also the serial outline of the same cube as a hexahedron-ijk mesh.
+// (all threads; N = 64 only) or data-set surface filter, each followed by its feature edges; on
+// the hexahedra also the serial outline of the same cube as a hexahedron-ijk mesh.
 //
 // Every timed iteration is a full extraction with a new extractor, as the peer builds new
 // filters. On hexahedra the outline must be 12 N segments of total length 12 (the box edges split
@@ -115,14 +115,22 @@ const int registered = [] {
         bench::registerCase(base + "/gridlux_hexahedron_ijk_serial", false, outlineHexahedronIjk,
                             n);
       }
+      // VTK 9.1's geometry filter ends the program at N = 128 (it asks for some 23 billion
+      // elements), so only the surface filter pipeline runs at that size.
+      const bool withGeometryFilter = n < 128;
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkGeometryFilter+vtkFeatureEdges", true, outlinePeer, kind, n,
-                          true);
+      if (withGeometryFilter) {
+        bench::registerCase(base + "/vtkGeometryFilter+vtkFeatureEdges", true, outlinePeer, kind, n,
+                            true);
+      }
       bench::registerCase(base + "/vtkDataSetSurfaceFilter+vtkFeatureEdges", false, outlinePeer,
                           kind, n, false);
 #endif
       for (const char* peerName :
            {"vtkGeometryFilter+vtkFeatureEdges", "vtkDataSetSurfaceFilter+vtkFeatureEdges"}) {
+        if (!withGeometryFilter && std::string(peerName) == "vtkGeometryFilter+vtkFeatureEdges") {
+          continue;
+        }
         const std::string peerCase = base + "/" + peerName;
         bench::addRatio(label + " serial / " + peerName, base + "/gridlux_serial", peerCase);
         bench::addRatio(label + " parallel / " + peerName, base + "/gridlux_parallel", peerCase);

@@ -83,6 +83,15 @@ void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(const KiSurfaceCe
 
 void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
     const KeXSkinCellBeforeTessellation& face, std::size_t owner, std::size_t facet) {
+  if (face.isKnownWhole()) {
+    // The parent gave this facet no sub-triangles when the face was read: its node ring, from
+    // the ids the face stores, without fetching the parent again.
+    const std::size_t n = face.getNumNodes();
+    for (std::size_t j = 0; j < n; ++j) {
+      addEdge(face.getNodeIndex(j), face.getNodeIndex((j + 1) % n), owner, facet);
+    }
+    return;
+  }
   addSurfaceCellEdges(
       face, m_scratch,
       [&](std::vector<std::size_t>& out) { return face.getParentSubTriangleNodesIndex(out); },

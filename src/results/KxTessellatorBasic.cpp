@@ -47,24 +47,25 @@ void KxTessellatorBasic::beginLineTessellation(KeWLineTopologyExplicitI& topolog
 }
 
 void KxTessellatorBasic::clearNodeMap() {
-  for (std::size_t id : m_usedInputs) m_outputIds[id] = SIZE_MAX;
+  for (std::uint32_t id : m_usedInputs) m_outputIds[id] = kUnmapped;
   m_usedInputs.clear();
   m_farNodes.clear();
   m_numMapped = 0;
   // Sized at the first run after setInput, so that an extractor that never tessellates
   // allocates nothing.
-  if (m_outputIds.size() != m_arrayIds) m_outputIds.assign(m_arrayIds, SIZE_MAX);
+  if (m_outputIds.size() != m_arrayIds) m_outputIds.assign(m_arrayIds, kUnmapped);
 }
 
 std::size_t KxTessellatorBasic::mapNode(std::size_t inputNodeId) {
   if (inputNodeId < m_outputIds.size()) {
-    std::size_t& output = m_outputIds[inputNodeId];
-    if (output == SIZE_MAX) {
-      output = m_numMapped++;
-      m_usedInputs.push_back(inputNodeId);
+    std::uint32_t& output = m_outputIds[inputNodeId];
+    if (output != kUnmapped) return output;
+    if (m_numMapped < kUnmapped) {
+      output = static_cast<std::uint32_t>(m_numMapped++);
+      m_usedInputs.push_back(static_cast<std::uint32_t>(inputNodeId));
       m_outputGeometry->addSourceNodeIndex(inputNodeId);
+      return output;
     }
-    return output;
   }
   const auto inserted = m_farNodes.emplace(inputNodeId, m_numMapped);
   if (inserted.second) {
@@ -134,10 +135,10 @@ void KxTessellatorBasic::writeCoords() {
   };
   if (8 * m_usedInputs.size() >= m_outputIds.size()) {
     for (std::size_t id = 0; id < m_outputIds.size(); ++id) {
-      if (m_outputIds[id] != SIZE_MAX) write(id);
+      if (m_outputIds[id] != kUnmapped) write(id);
     }
   } else {
-    std::vector<std::size_t> sorted(m_usedInputs);
+    std::vector<std::uint32_t> sorted(m_usedInputs);
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t id : sorted) write(id);
   }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -31,7 +32,7 @@ class KxTessellatorBasic : public KxTessellatorBase {
   void endLineTessellation() override;
   std::size_t tessellateLineCell(const KiLineCell* cell, const KiCell* parentCell) override;
 
-  // Input ids the array covers at most (128 MB of map on a 64-bit build); larger ids use the map.
+  // Input ids the array covers at most (64 MB of map); larger ids use the map.
   static constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
 
   // Instances constructed and destroyed since load (lets tests check ownership).
@@ -50,10 +51,14 @@ class KxTessellatorBasic : public KxTessellatorBase {
                              std::size_t arity, std::size_t numSubCells);
   void writeCoords();
 
-  // Output id of each input id below the array's size, SIZE_MAX when not used since the begin.
-  std::vector<std::size_t> m_outputIds;
-  // Input ids in output order (the dense ones), and the input ids beyond the array.
-  std::vector<std::size_t> m_usedInputs;
+  // Output id of each input id below the array's size, kUnmapped when not used since the begin.
+  // 32 bits halve the array that every first run fills; an output id that does not fit (after
+  // 2^32 - 1 mapped nodes) goes to the map.
+  static constexpr std::uint32_t kUnmapped = UINT32_MAX;
+  std::vector<std::uint32_t> m_outputIds;
+  // Input ids in output order (the dense ones, below kMaxArrayIds), and the input ids that the
+  // array does not hold.
+  std::vector<std::uint32_t> m_usedInputs;
   std::map<std::size_t, std::size_t> m_farNodes;
   std::size_t m_numMapped = 0;
   // Size of the array for the current input.
