@@ -79,7 +79,8 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
  private:
   /// Moves every node copy to g * p + (1 - g) * centre of its cell's source cell.
   void scaleTowardsCentres(const KiGeometryI& inputGeometry, double g);
-  /// The parallel form of tessellateShrunk, after the mesh is emptied.
+  /// The counted, run-by-run body of tessellateShrunk (serial or over the arena), after the
+  /// mesh is emptied.
   void tessellateShrunkInRuns(const KeSurfaceTopologyBeforeTessellationI& cells,
                               const KiGeometryI& inputGeometry, double factor);
   /// Tessellates one cell and records source as the source cell of every node and cell it adds.
