@@ -231,10 +231,14 @@ KbVec3<double> KeXSkinCellBeforeTessellation::getIsoParametricCoord(std::size_t 
   // With an empty list positions are already the parent's local numbers.
   if (m_nodeIds.empty()) return cell->getIsoParametricCoord(nodeIndex);
   assert(nodeIndex < m_nodeIds.size());
-  const std::size_t nodeId = m_nodeIds.at(nodeIndex);
-  const std::size_t n = cell->getNumNodes();
+  return getParentIsoParametricCoordOfId(*cell, m_nodeIds.at(nodeIndex));
+}
+
+KbVec3<double> KeXSkinCellBeforeTessellation::getParentIsoParametricCoordOfId(
+    const KiVolumeCell& cell, std::size_t nodeId) {
+  const std::size_t n = cell.getNumNodes();
   for (std::size_t local = 0; local < n; ++local) {
-    if (cell->getNodeIndex(local) == nodeId) return cell->getIsoParametricCoord(local);
+    if (cell.getNodeIndex(local) == nodeId) return cell.getIsoParametricCoord(local);
   }
   throw std::logic_error("KeXSkinCellBeforeTessellation: facet node is not a node of its parent");
 }

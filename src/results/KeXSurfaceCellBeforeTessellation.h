@@ -240,6 +240,10 @@ class KeXSkinCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFro
   // The parent's coordinate of the parent node that sits at position i of this cell.
   // @throw std::logic_error when the facet's node is not a node of the parent
   KbVec3<double> getIsoParametricCoord(std::size_t nodeIndex) const override;
+  // The parametric coordinate, in cell, of the cell's node whose id is nodeId.
+  // @throw std::logic_error when nodeId is not a node of cell
+  static KbVec3<double> getParentIsoParametricCoordOfId(const KiVolumeCell& cell,
+                                                        std::size_t nodeId);
   // The parent's sub-triangles of the facet (local indices of the parent), wound as the cell
   // was built to wind them.
   std::size_t getSubTriangleNodesIndex(std::vector<std::size_t>& triangleNodes) const override;

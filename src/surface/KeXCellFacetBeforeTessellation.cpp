@@ -97,12 +97,8 @@ KbVec3<double> KeXCellFacetBeforeTessellation::getIsoParametricCoord(std::size_t
   const KiVolumeCell* cell = parent();
   // Without stored ids positions are already the parent's local numbers.
   if (m_numIds == 0) return cell->getIsoParametricCoord(nodeIndex);
-  const std::size_t nodeId = getNodeIndex(nodeIndex);
-  const std::size_t n = cell->getNumNodes();
-  for (std::size_t local = 0; local < n; ++local) {
-    if (cell->getNodeIndex(local) == nodeId) return cell->getIsoParametricCoord(local);
-  }
-  throw std::logic_error("KeXSkinCellBeforeTessellation: facet node is not a node of its parent");
+  return KeXSkinCellBeforeTessellation::getParentIsoParametricCoordOfId(*cell,
+                                                                        getNodeIndex(nodeIndex));
 }
 
 std::size_t KeXCellFacetBeforeTessellation::getSubTriangleNodesIndex(

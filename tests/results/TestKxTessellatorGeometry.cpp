@@ -291,26 +291,37 @@ class AcceptEverything : public KxEdgeErrorMetricGeometry {
   bool isEdgeLinear(const Vec&, const Vec&, const Vec&) const override { return true; }
 };
 
-// Tessellates a patch of 2 n^2 6-node triangles of the paraboloid, sharing edges and mid nodes;
-// one tessellator runs it twice. Returns a dump of the output: coordinates, parametric
-// coordinates, sources and cells in order.
-std::string tessellatePatch(const KiEdgeErrorMetric<Vec>& metric, std::size_t n, int runs) {
-  const std::size_t side = 2 * n + 1;
+// A patch of 2 n^2 6-node triangles of the paraboloid, sharing edges and mid nodes.
+struct ParaboloidPatch {
   Geometry input;
+  std::vector<Tri6Cell> cells;
+};
+
+ParaboloidPatch makeParaboloidPatch(std::size_t n) {
+  const std::size_t side = 2 * n + 1;
+  ParaboloidPatch patch;
   for (std::size_t j = 0; j < side; ++j) {
     for (std::size_t i = 0; i < side; ++i) {
-      input.coords.push_back(
+      patch.input.coords.push_back(
           curved::paraboloid(double(i) / double(side - 1), double(j) / double(side - 1)));
     }
   }
-  std::vector<Tri6Cell> cells;
   for (std::size_t j = 0; j < n; ++j) {
     for (std::size_t i = 0; i < n; ++i) {
       auto at = [&](std::size_t di, std::size_t dj) { return (2 * j + dj) * side + 2 * i + di; };
-      cells.push_back(Tri6Cell({at(0, 0), at(2, 0), at(0, 2), at(1, 0), at(1, 1), at(0, 1)}));
-      cells.push_back(Tri6Cell({at(2, 2), at(0, 2), at(2, 0), at(1, 2), at(1, 1), at(2, 1)}));
+      patch.cells.push_back(Tri6Cell({at(0, 0), at(2, 0), at(0, 2), at(1, 0), at(1, 1), at(0, 1)}));
+      patch.cells.push_back(Tri6Cell({at(2, 2), at(0, 2), at(2, 0), at(1, 2), at(1, 1), at(2, 1)}));
     }
   }
+  return patch;
+}
+
+// Tessellates makeParaboloidPatch(n); one tessellator runs it `runs` times. Returns a dump of
+// the output: coordinates, parametric coordinates, sources and cells in order.
+std::string tessellatePatch(const KiEdgeErrorMetric<Vec>& metric, std::size_t n, int runs) {
+  const ParaboloidPatch patch = makeParaboloidPatch(n);
+  const Geometry& input = patch.input;
+  const std::vector<Tri6Cell>& cells = patch.cells;
   KxTessellatorGeometry t(&metric);
   tess_test::SurfaceTopology unused;
   t.setInput(unused, input);
@@ -387,22 +398,9 @@ class GappedGeometry : public KeWGeometryI {
 TEST(KxTessellatorGeometry, GappedOutputNumberingKeepsTheTessellation) {
   const DepthSetting depth("3");
   const KxEdgeErrorMetricGeometry metric(0.005);
-  const std::size_t n = 6, side = 2 * n + 1;
-  Geometry input;
-  for (std::size_t j = 0; j < side; ++j) {
-    for (std::size_t i = 0; i < side; ++i) {
-      input.coords.push_back(
-          curved::paraboloid(double(i) / double(side - 1), double(j) / double(side - 1)));
-    }
-  }
-  std::vector<Tri6Cell> cells;
-  for (std::size_t j = 0; j < n; ++j) {
-    for (std::size_t i = 0; i < n; ++i) {
-      auto at = [&](std::size_t di, std::size_t dj) { return (2 * j + dj) * side + 2 * i + di; };
-      cells.push_back(Tri6Cell({at(0, 0), at(2, 0), at(0, 2), at(1, 0), at(1, 1), at(0, 1)}));
-      cells.push_back(Tri6Cell({at(2, 2), at(0, 2), at(2, 0), at(1, 2), at(1, 1), at(2, 1)}));
-    }
-  }
+  const ParaboloidPatch patch = makeParaboloidPatch(6);
+  const Geometry& input = patch.input;
+  const std::vector<Tri6Cell>& cells = patch.cells;
   KxTessellatorGeometry t(&metric);
   tess_test::SurfaceTopology unused;
   t.setInput(unused, input);
