@@ -22,7 +22,7 @@ class KiTessellator;
 /// - Required: the topology's getNumCellsI, getNumCellsJ, getNumCellsK and getTimeStamp; the
 ///   geometry's getTimeStamp and coordinates (regular: getMin and getMax, the box; rectilinear:
 ///   getX, getY and getZ; curvilinear: getCoord (i, j, k)) (the plane's signed function is
-///   evaluated at every node).
+///   evaluated at every node; on a regular grid, at the nodes of each row near the plane).
 /// - Optional, with the interfaces' defaults otherwise: the topology's hasDeadCells and isDead (i,
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for extractScalarSet
 ///   and extractVec3Set, the data sets' get (i, j, k), getBinding, getName and getTimeStamp.

@@ -51,6 +51,8 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
                                                          const KiCellFilterI* cellFilter);
   // Re-runs the application tessellator over the polygons; nothing without one.
   void retessellate();
+  // The polygons before tessellation, for subclasses whose passes build them.
+  KeIsosurfMeshBeforeTessellationI& getPolygonMesh() { return m_before; }
 
  private:
   // Parallel extractor, unless loops are forced serial.

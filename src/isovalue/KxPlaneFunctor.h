@@ -17,6 +17,12 @@ class KxPlaneFunctor : public KxShapeFunctor {
   double getValue(const KbVec3<double>& point) const override;
   void getValues(const KbVec3<double>* points, std::size_t count, double* values) const override;
 
+  // The value at point of the plane (normal, distance), as getValue computes it.
+  static double valueAt(const KbVec3<double>& normal, double distance,
+                        const KbVec3<double>& point) {
+    return ((normal.y * point.y + normal.x * point.x) + normal.z * point.z) - distance;
+  }
+
   const KbVec3<double>& getNormal() const { return m_normal; }
   double getDistance() const { return m_distance; }
 

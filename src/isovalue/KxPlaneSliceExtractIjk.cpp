@@ -1,6 +1,8 @@
 // Plane slices of structured volume meshes.
 #include "isovalue/KxPlaneSliceExtractIjk.h"
 
+#include "isovalue/KxPlaneSliceExtractRegular.h"
+
 // The parallel flag goes to the inner unstructured slice, whose parallel result is the serial
 // one; the tessellator is ignored: the result is the polygons before tessellation.
 

@@ -19,12 +19,6 @@ class KxPlaneSliceExtractIjk
       : KxShapeSliceExtractIjk(mesh, parallel) {}
 };
 
-class KxPlaneSliceExtractRegular : public KxPlaneSliceExtractIjk {
- public:
-  KxPlaneSliceExtractRegular(const KiVolumeMeshRegular& mesh, bool parallel)
-      : KxPlaneSliceExtractIjk(mesh, parallel) {}
-};
-
 class KxPlaneSliceExtractRectilinear : public KxPlaneSliceExtractIjk {
  public:
   KxPlaneSliceExtractRectilinear(const KiVolumeMeshRectilinear& mesh, bool parallel)

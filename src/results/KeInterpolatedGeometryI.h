@@ -61,6 +61,17 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
     record.factor = 0.0;
     m_edges[k] = &record;
   }
+  // The same with the node's factor.
+  void setEdge(std::size_t k, std::size_t a, std::size_t b, double factor) {
+    setEdge(k, a, b);
+    m_records[k].factor = factor;
+  }
+  // One coordinate per edge (new stamp), returned for builders that write them in place (several
+  // threads at once, each on its own nodes).
+  KbVec3<double>* assignCoords() {
+    resizeCoords(m_edges.size());
+    return m_coords.data();
+  }
 
   std::size_t getNumEdges() const { return m_edges.size(); }
   // Edge record of node k; k must be below getNumEdges().

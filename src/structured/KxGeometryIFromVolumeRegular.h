@@ -21,6 +21,8 @@ class KxGeometryIFromVolumeRegular : public KxGeometryIFromIjk {
   KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const override;
   // The grid's arithmetic inline, without a call per node.
   void getCoordRun(std::size_t first, std::size_t count, KbVec3<double>* coords) const override;
+  // The origin and steps getCoord computes from.
+  const KeGeometryIjkRegular& getGrid() const { return m_grid.getGrid(); }
 
  private:
   KxGeometryIjkFromVolumeRegular m_grid;
