@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -12,7 +13,8 @@
 
 /// Nodes written by a tessellator. Node i has a coordinate, and, when the tessellator records
 /// them, a parametric coordinate in the parent input cell and the input node it copies
-/// (SIZE_MAX for a node created inside a cell). One thread at a time.
+/// (SIZE_MAX for a node created inside a cell). Source nodes take 32 bits each while every one
+/// fits. One thread at a time.
 class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtractedGeometry {
  public:
   /// Empty, fresh stamp.
@@ -40,7 +42,9 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   void clear() override;
 
   std::size_t getNumParametricCoords() const { return m_parametricCoords.size(); }
-  std::size_t getNumSourceNodes() const { return m_sourceNodes.size(); }
+  std::size_t getNumSourceNodes() const {
+    return m_wideSources ? m_sourceNodes.size() : m_narrowSources.size();
+  }
   /// Input node that node i copies, or SIZE_MAX; i must be below getNumSourceNodes().
   std::size_t getSourceNodeIndex(std::size_t i) const;
   /// Reserves room for n nodes in every per-node vector.
@@ -53,12 +57,21 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   /// Replaces every node at once: coordinates and source nodes (one per node, or none), no
   /// parametric coordinate; new stamp, bounding box invalid.
   void assignNodes(std::vector<KbVec3<double>> coords, std::vector<std::size_t> sourceNodes);
+  /// The same with source nodes below UINT32_MAX, or UINT32_MAX for SIZE_MAX.
+  void assignNodes(std::vector<KbVec3<double>> coords, std::vector<std::uint32_t> sourceNodes);
 
  protected:
   /// "#Geometry I", the coordinates, then the parametric coordinates, one item per line.
   std::ostream& toStream(std::ostream& os) const override;
 
  private:
+  /// Moves the source nodes to 64 bits.
+  void widenSources();
+  void reserveSources(std::size_t n);
+
   std::vector<KbVec3<double>> m_parametricCoords;
+  /// The source nodes: 32 bits each (UINT32_MAX for SIZE_MAX) until one does not fit, then 64.
+  std::vector<std::uint32_t> m_narrowSources;
   std::vector<std::size_t> m_sourceNodes;
+  bool m_wideSources = false;
 };

@@ -10,7 +10,8 @@
 
 /// Surface topology written by a tessellator. addCell appends a record to one flat vector of
 /// node ids; finish creates one light cell (triangle, quadrangle or polygon by node count) per
-/// record, each viewing its ids in that vector. getNumCells is 0 until finish.
+/// record, each viewing its ids in that vector. getNumCells is 0 until finish. Cells of one kind
+/// are found by position, mixed kinds through one pointer per cell.
 /// One thread at a time.
 class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI {
  public:
@@ -24,7 +25,7 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
   /// Cell cellId, valid until the next clear, addCell or finish; cellId must be below getNumCells.
   const KiSurfaceCell* getCell(std::size_t cellId) const override;
   std::size_t getEndNodeId() const override { return m_endNodeId; }
-  std::size_t getNumCells() const override { return m_cells.size(); }
+  std::size_t getNumCells() const override { return m_numCells; }
   std::size_t getTimeStamp() const override { return m_timeStamp; }
 
   /// Deletes the cells, empties the records, takes a new stamp, end node id 0.
@@ -51,11 +52,13 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
  private:
   void clearCells();
 
-  // The cell objects, stored by kind in vectors sized once per finish, and one pointer per cell.
+  // The cell objects, stored by kind in vectors sized once per finish, and one pointer per cell
+  // when the kinds are mixed (none when every cell is of one kind).
   std::vector<KeXTessellationTriangleCell> m_triangles;
   std::vector<KeXTessellationQuadrangleCell> m_quadrangles;
   std::vector<KeXTessellationPolygonCell> m_polygons;
   std::vector<const KeXTessellationPolygonCell*> m_cells;
+  std::size_t m_numCells = 0;
   std::vector<std::size_t> m_nodeIds;
   std::vector<std::size_t> m_cellOffsets;
   std::size_t m_timeStamp;

@@ -14,6 +14,7 @@
 
 class KiTessellator;
 class KeSurfaceTopologyBeforeTessellationI;
+class KxPolygonRuns;
 
 /// Surface form of the tessellated mesh. It can also be shrunk: every cell then gets its own
 /// copies of its nodes, moved towards the centre of its source cell by a factor (1 leaves them,
@@ -65,6 +66,11 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   /// @throw std::out_of_range when a cell reports more sub-triangles than it wrote
   void tessellateShrunk(const KeSurfaceTopologyBeforeTessellationI& cells,
                         const KiGeometryI& inputGeometry, double factor, bool parallel = false);
+  /// The same from polygons handed over in runs (their sources and input node ids): with
+  /// parallel, the runs are read and written on the module's arena.
+  /// @throw std::logic_error when a run gives other counts than it announced
+  void tessellateShrunk(const KxPolygonRuns& runs, const KiGeometryI& inputGeometry, double factor,
+                        bool parallel = false);
   /// Applies a new factor: builds the shrunk copy when the mesh is not shrunk yet, otherwise moves
   /// the copies in place (new geometry stamp, topology unchanged).
   void shrink(const KiGeometryI& inputGeometry, double factor);
@@ -79,10 +85,9 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
  private:
   /// Moves every node copy to g * p + (1 - g) * centre of its cell's source cell.
   void scaleTowardsCentres(const KiGeometryI& inputGeometry, double g);
-  /// The counted, run-by-run body of tessellateShrunk (serial or over the arena), after the
-  /// mesh is emptied.
-  void tessellateShrunkInRuns(const KeSurfaceTopologyBeforeTessellationI& cells,
-                              const KiGeometryI& inputGeometry, double factor);
+  /// The run-by-run body of tessellateShrunk (serial or over the arena), after the mesh is
+  /// emptied.
+  void writeShrunk(const KxPolygonRuns& runs, const KiGeometryI& inputGeometry, double factor);
   /// Tessellates one cell and records source as the source cell of every node and cell it adds.
   void tessellateCell(KiTessellator& tessellator, const KiSurfaceCell* cell, const KiCell* parent,
                       std::size_t source);

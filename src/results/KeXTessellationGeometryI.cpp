@@ -1,7 +1,9 @@
 // Tessellation geometry: coordinate store of the extracted geometry plus per-node provenance.
 #include "gridlux/KeXTessellationGeometryI.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <utility>
 
 KeXTessellationGeometryI::KeXTessellationGeometryI() = default;
@@ -13,7 +15,9 @@ KeXTessellationGeometryI& KeXTessellationGeometryI::operator=(
   if (this != &other) {
     KeXtractedGeometry::operator=(other);
     m_parametricCoords = other.m_parametricCoords;
+    m_narrowSources = other.m_narrowSources;
     m_sourceNodes = other.m_sourceNodes;
+    m_wideSources = other.m_wideSources;
   }
   return *this;
 }
@@ -47,8 +51,32 @@ void KeXTessellationGeometryI::setParametricCoord(std::size_t i, const KbVec3<do
   m_parametricCoords.at(i) = point;
 }
 
+namespace {
+
+constexpr std::uint32_t kNarrowNone = UINT32_MAX;
+
+}  // namespace
+
 void KeXTessellationGeometryI::addSourceNodeIndex(std::size_t inputNodeId) {
+  if (!m_wideSources) {
+    if (inputNodeId == SIZE_MAX) {
+      m_narrowSources.push_back(kNarrowNone);
+      return;
+    }
+    if (inputNodeId < kNarrowNone) {
+      m_narrowSources.push_back(static_cast<std::uint32_t>(inputNodeId));
+      return;
+    }
+    widenSources();
+  }
   m_sourceNodes.push_back(inputNodeId);
+}
+
+void KeXTessellationGeometryI::widenSources() {
+  m_sourceNodes.reserve(std::max(m_narrowSources.capacity(), m_narrowSources.size() + 1));
+  for (std::uint32_t s : m_narrowSources) m_sourceNodes.push_back(s == kNarrowNone ? SIZE_MAX : s);
+  m_narrowSources = std::vector<std::uint32_t>();
+  m_wideSources = true;
 }
 
 KbVec3<double> KeXTessellationGeometryI::getParametricCoord(std::size_t i) const {
@@ -57,26 +85,38 @@ KbVec3<double> KeXTessellationGeometryI::getParametricCoord(std::size_t i) const
 }
 
 std::size_t KeXTessellationGeometryI::getSourceNodeIndex(std::size_t i) const {
-  assert(i < m_sourceNodes.size());
-  return m_sourceNodes.at(i);
+  assert(i < getNumSourceNodes());
+  if (m_wideSources) return m_sourceNodes.at(i);
+  const std::uint32_t s = m_narrowSources.at(i);
+  return s == kNarrowNone ? SIZE_MAX : s;
 }
 
 void KeXTessellationGeometryI::clear() {
   m_parametricCoords.clear();
+  m_narrowSources.clear();
   m_sourceNodes.clear();
+  m_wideSources = false;
   eraseCoords();
 }
 
 void KeXTessellationGeometryI::reserve(std::size_t n) {
   reserveCoords(n);
   m_parametricCoords.reserve(n);
-  m_sourceNodes.reserve(n);
+  reserveSources(n);
 }
 
 void KeXTessellationGeometryI::reserve(std::size_t n, bool parametric) {
   reserveCoords(n);
   if (parametric) m_parametricCoords.reserve(n);
-  m_sourceNodes.reserve(n);
+  reserveSources(n);
+}
+
+void KeXTessellationGeometryI::reserveSources(std::size_t n) {
+  if (m_wideSources) {
+    m_sourceNodes.reserve(n);
+  } else {
+    m_narrowSources.reserve(n);
+  }
 }
 
 void KeXTessellationGeometryI::coordsChanged() { updateTimeStamp(); }
@@ -85,7 +125,20 @@ void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
                                            std::vector<std::size_t> sourceNodes) {
   m_coords = std::move(coords);
   m_parametricCoords.clear();
+  m_narrowSources = std::vector<std::uint32_t>();
   m_sourceNodes = std::move(sourceNodes);
+  m_wideSources = true;
+  m_bboxValid = false;
+  updateTimeStamp();
+}
+
+void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
+                                           std::vector<std::uint32_t> sourceNodes) {
+  m_coords = std::move(coords);
+  m_parametricCoords.clear();
+  m_narrowSources = std::move(sourceNodes);
+  m_sourceNodes = std::vector<std::size_t>();
+  m_wideSources = false;
   m_bboxValid = false;
   updateTimeStamp();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "gridlux/KeXTessellationPolygonCell.h"
@@ -35,8 +36,15 @@ KeXTessellationTopologyI& KeXTessellationTopologyI::operator=(
 KeXTessellationTopologyI::~KeXTessellationTopologyI() = default;
 
 const KiSurfaceCell* KeXTessellationTopologyI::getCell(std::size_t cellId) const {
-  assert(cellId < m_cells.size());
-  return m_cells.at(cellId);
+  assert(cellId < m_numCells);
+  if (!m_cells.empty()) return m_cells.at(cellId);
+  if (cellId >= m_numCells) {
+    throw std::out_of_range("KeXTessellationTopologyI::getCell: cell " + std::to_string(cellId) +
+                            " of " + std::to_string(m_numCells));
+  }
+  if (m_triangles.size() == m_numCells) return &m_triangles[cellId];
+  if (m_quadrangles.size() == m_numCells) return &m_quadrangles[cellId];
+  return &m_polygons[cellId];
 }
 
 void KeXTessellationTopologyI::clear() {
@@ -48,6 +56,7 @@ void KeXTessellationTopologyI::clear() {
 }
 
 void KeXTessellationTopologyI::clearCells() {
+  m_numCells = 0;
   m_cells.clear();
   m_triangles.clear();
   m_quadrangles.clear();
@@ -55,7 +64,7 @@ void KeXTessellationTopologyI::clearCells() {
 }
 
 void KeXTessellationTopologyI::addCell(std::size_t numNodes, const std::size_t* nodeIds) {
-  if (!m_cells.empty()) clearCells();
+  if (m_numCells != 0) clearCells();
   m_cellOffsets.push_back(m_nodeIds.size());
   m_nodeIds.insert(m_nodeIds.end(), nodeIds, nodeIds + numNodes);
 }
@@ -77,21 +86,23 @@ void KeXTessellationTopologyI::finish() {
   m_triangles.reserve(counts[0]);
   m_quadrangles.reserve(counts[1]);
   m_polygons.reserve(counts[2]);
-  m_cells.reserve(m);
+  // Cells of one kind are found by position: no pointer per cell.
+  const bool mixed = counts[0] != m && counts[1] != m && counts[2] != m;
+  if (mixed) m_cells.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
     const std::size_t c = size(k);
     std::size_t* p = c > 0 ? &m_nodeIds[m_cellOffsets[k]] : nullptr;
+    const KeXTessellationPolygonCell* cell = nullptr;
     if (c == 3) {
-      m_triangles.emplace_back(p);
-      m_cells.push_back(&m_triangles.back());
+      cell = &m_triangles.emplace_back(p);
     } else if (c == 4) {
-      m_quadrangles.emplace_back(p);
-      m_cells.push_back(&m_quadrangles.back());
+      cell = &m_quadrangles.emplace_back(p);
     } else {
-      m_polygons.emplace_back(p, c);
-      m_cells.push_back(&m_polygons.back());
+      cell = &m_polygons.emplace_back(p, c);
     }
+    if (mixed) m_cells.push_back(cell);
   }
+  m_numCells = m;
   m_endNodeId = m_nodeIds.empty() ? 0 : *std::max_element(m_nodeIds.begin(), m_nodeIds.end()) + 1;
 }
 

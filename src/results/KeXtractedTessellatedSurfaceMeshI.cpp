@@ -17,6 +17,7 @@
 #include "gridlux/KiTessellator.h"
 #include "gridlux/KxTimeStamp.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
+#include "results/KxPolygonRuns.h"
 
 namespace {
 
@@ -63,6 +64,149 @@ class RunCentre {
   bool m_known = false;
   std::size_t m_sourceCell = 0;
   KbVec3<double> m_centre;
+};
+
+// The lists of a shrunk result being written; source nodes take 32 bits when every input node id
+// does.
+struct ShrunkLists {
+  bool append = true;
+  bool narrow = true;
+  std::vector<std::size_t> nodeIds;
+  std::vector<std::size_t> cellOffsets;
+  std::vector<KbVec3<double>> coords;
+  std::vector<std::size_t> sourceNodes;
+  std::vector<std::uint32_t> narrowSources;
+};
+
+// Writes the polygons of one run into its share of the lists: every polygon gets its own copies
+// of the input nodes it lists, moved towards the centre of its source cell.
+class ShrunkWriter final : public KxPolygonSink {
+ public:
+  using CentreOf = std::function<KbVec3<double>(std::size_t)>;
+
+  ShrunkWriter(ShrunkLists& lists, std::vector<std::size_t>& cellSourceCells,
+               const KiGeometryI& inputGeometry, double factor, CentreOf centreOf,
+               std::size_t firstCopy, std::size_t endCopy, std::size_t firstCell,
+               std::size_t endCell)
+      : m_lists(lists),
+        m_cellSourceCells(cellSourceCells),
+        m_geometry(inputGeometry),
+        m_factor(factor),
+        m_keep(1 - factor),
+        m_centreOf(std::move(centreOf)),
+        m_position(firstCopy),
+        m_endCopy(endCopy),
+        m_output(firstCell),
+        m_endCell(endCell) {}
+
+  void polygon(std::size_t sourceCell, const std::size_t* ids, std::size_t n) override {
+    if (n > m_endCopy - m_position || m_output == m_endCell) throwMiscount();
+    const KbVec3<double> centre = m_centreOf(sourceCell);
+    put(m_lists.cellOffsets, m_output, m_position);
+    put(m_cellSourceCells, m_output, sourceCell);
+    ++m_output;
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t inputId = ids[j];
+      put(m_lists.coords, m_position, m_geometry.getCoord(inputId) * m_factor + centre * m_keep);
+      if (m_lists.narrow) {
+        if (inputId >= UINT32_MAX) throwMiscount();
+        put(m_lists.narrowSources, m_position, static_cast<std::uint32_t>(inputId));
+      } else {
+        put(m_lists.sourceNodes, m_position, inputId);
+      }
+      put(m_lists.nodeIds, m_position, m_position);
+      ++m_position;
+    }
+  }
+  // @throw std::logic_error unless the run filled its share
+  void checkFull() const {
+    if (m_position != m_endCopy || m_output != m_endCell) throwMiscount();
+  }
+
+ private:
+  template <typename T>
+  void put(std::vector<T>& list, std::size_t at, const T& value) {
+    if (m_lists.append) {
+      list.push_back(value);
+    } else {
+      list[at] = value;
+    }
+  }
+  [[noreturn]] static void throwMiscount() {
+    throw std::logic_error(
+        "tessellateShrunk: the cells gave other counts or node ids than they announced");
+  }
+
+  ShrunkLists& m_lists;
+  std::vector<std::size_t>& m_cellSourceCells;
+  const KiGeometryI& m_geometry;
+  double m_factor;
+  double m_keep;
+  RunCentre<CentreOf> m_centreOf;
+  std::size_t m_position;
+  std::size_t m_endCopy;
+  std::size_t m_output;
+  std::size_t m_endCell;
+};
+
+// The polygons of cells before tessellation, read through the cells in runs of
+// kShrinkCellsPerRun: each cell kept whole, or each of its sub-triangles. The constructor counts
+// them (in parallel unless serial).
+class CellRuns final : public KxPolygonRuns {
+ public:
+  explicit CellRuns(const KeSurfaceTopologyBeforeTessellationI& cells)
+      : m_cells(cells),
+        m_numCells(cells.getNumCells()),
+        m_splits(m_numCells),
+        m_counts((m_numCells + kShrinkCellsPerRun - 1) / kShrinkCellsPerRun) {
+    kxRunBatches(m_counts.size(), !KxParallel::isSerial(), [&](std::size_t run) {
+      std::vector<std::size_t> triangles;
+      Counts& counts = m_counts[run];
+      for (std::size_t q = first(run); q < end(run); ++q) {
+        const KeXSurfaceCellBeforeTessellation* cell = m_cells.getCell(q);
+        const std::size_t numTriangles = subTriangles(*cell, triangles);
+        m_splits[q] = static_cast<std::uint32_t>(numTriangles);
+        counts.ids += numTriangles == 0 ? cell->getNumNodes() : 3 * numTriangles;
+        counts.polygons += numTriangles == 0 ? 1 : numTriangles;
+      }
+    });
+  }
+
+  std::size_t getNumRuns() const override { return m_counts.size(); }
+  Counts getCounts(std::size_t run) const override { return m_counts[run]; }
+  void readRun(std::size_t run, KxPolygonSink& sink) const override {
+    std::vector<std::size_t> triangles, ids;
+    for (std::size_t q = first(run); q < end(run); ++q) {
+      const KeXSurfaceCellBeforeTessellation* cell = m_cells.getCell(q);
+      const std::size_t source = cell->getParentCellIndex();
+      const std::size_t numTriangles = m_splits[q];
+      if (numTriangles == 0) {
+        const std::size_t n = cell->getNumNodes();
+        ids.resize(n);
+        for (std::size_t j = 0; j < n; ++j) ids[j] = cell->getNodeIndex(j);
+        sink.polygon(source, ids.data(), n);
+        continue;
+      }
+      subTriangles(*cell, triangles);
+      for (std::size_t t = 0; t < numTriangles; ++t) {
+        const std::size_t corners[3] = {cell->getNodeIndex(triangles[3 * t]),
+                                        cell->getNodeIndex(triangles[3 * t + 1]),
+                                        cell->getNodeIndex(triangles[3 * t + 2])};
+        sink.polygon(source, corners, 3);
+      }
+    }
+  }
+
+ private:
+  std::size_t first(std::size_t run) const { return run * kShrinkCellsPerRun; }
+  std::size_t end(std::size_t run) const {
+    return std::min(m_numCells, (run + 1) * kShrinkCellsPerRun);
+  }
+
+  const KeSurfaceTopologyBeforeTessellationI& m_cells;
+  std::size_t m_numCells;
+  std::vector<std::uint32_t> m_splits;
+  std::vector<Counts> m_counts;
 };
 
 }  // namespace
@@ -219,116 +363,80 @@ void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(
   // Serial or not, the cells are counted first and every list is allocated once, then written
   // run after run; in parallel the runs are spread over the module's arena.
   const KxParallel::SerialScope serial(!parallel || cells.getNumCells() <= kShrinkCellsPerRun);
-  tessellateShrunkInRuns(cells, inputGeometry, factor);
+  const CellRuns runs(cells);
+  writeShrunk(runs, inputGeometry, factor);
 }
 
-void KeXtractedTessellatedSurfaceMeshI::tessellateShrunkInRuns(
-    const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& inputGeometry,
-    double factor) {
-  const bool parallel = !KxParallel::isSerial();
-  const std::size_t numCells = cells.getNumCells();
-  const std::size_t numRuns = (numCells + kShrinkCellsPerRun - 1) / kShrinkCellsPerRun;
-  auto runCells = [&](std::size_t run, std::size_t& first, std::size_t& end) {
-    first = run * kShrinkCellsPerRun;
-    end = std::min(numCells, first + kShrinkCellsPerRun);
-  };
+void KeXtractedTessellatedSurfaceMeshI::tessellateShrunk(const KxPolygonRuns& runs,
+                                                         const KiGeometryI& inputGeometry,
+                                                         double factor, bool parallel) {
+  clear();
+  const KxParallel::SerialScope serial(!parallel || runs.getNumRuns() < 2);
+  writeShrunk(runs, inputGeometry, factor);
+}
 
-  // First pass: the sub-triangle count of every cell, then the copies and output cells of every
-  // run, and where each run's go.
-  std::vector<std::uint32_t> splits(numCells);
+void KeXtractedTessellatedSurfaceMeshI::writeShrunk(const KxPolygonRuns& runs,
+                                                    const KiGeometryI& inputGeometry,
+                                                    double factor) {
+  const bool parallel = !KxParallel::isSerial();
+  const std::size_t numRuns = runs.getNumRuns();
   std::vector<std::size_t> copyBase(numRuns + 1, 0);
   std::vector<std::size_t> cellBase(numRuns + 1, 0);
-  kxRunBatches(numRuns, parallel, [&](std::size_t run) {
-    std::size_t first = 0, end = 0;
-    runCells(run, first, end);
-    std::vector<std::size_t> triangles;
-    std::size_t copies = 0, outputs = 0;
-    for (std::size_t q = first; q < end; ++q) {
-      const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
-      const std::size_t numTriangles = subTriangles(*cell, triangles);
-      splits[q] = static_cast<std::uint32_t>(numTriangles);
-      copies += numTriangles == 0 ? cell->getNumNodes() : 3 * numTriangles;
-      outputs += numTriangles == 0 ? 1 : numTriangles;
-    }
-    copyBase[run + 1] = copies;
-    cellBase[run + 1] = outputs;
-  });
   for (std::size_t run = 0; run < numRuns; ++run) {
-    copyBase[run + 1] += copyBase[run];
-    cellBase[run + 1] += cellBase[run];
+    const KxPolygonRuns::Counts counts = runs.getCounts(run);
+    copyBase[run + 1] = copyBase[run] + counts.ids;
+    cellBase[run + 1] = cellBase[run] + counts.polygons;
   }
 
   const std::size_t numCopies = copyBase[numRuns];
   const std::size_t numOutputs = cellBase[numRuns];
-  std::vector<std::size_t> nodeIds;
-  std::vector<std::size_t> cellOffsets;
-  std::vector<KbVec3<double>> coords;
-  std::vector<std::size_t> sourceNodes;
+  ShrunkLists lists;
+  lists.narrow = getSourceTopology().getEndNodeId() <= UINT32_MAX;
   // In parallel the lists are sized at once (their first touches spread over the threads) and
   // written in place; in order on one thread they are reserved and appended to, each entry
   // written once.
-  const bool append = !parallel;
-  if (append) {
-    nodeIds.reserve(numCopies);
-    coords.reserve(numCopies);
-    sourceNodes.reserve(numCopies);
-    cellOffsets.reserve(numOutputs);
+  lists.append = !parallel;
+  if (lists.append) {
+    lists.nodeIds.reserve(numCopies);
+    lists.coords.reserve(numCopies);
+    if (lists.narrow) {
+      lists.narrowSources.reserve(numCopies);
+    } else {
+      lists.sourceNodes.reserve(numCopies);
+    }
+    lists.cellOffsets.reserve(numOutputs);
     m_cellSourceCells.reserve(numOutputs);
   } else {
-    runListTasksTogether({[&] { nodeIds.resize(numCopies); }, [&] { coords.resize(numCopies); },
-                          [&] { sourceNodes.resize(numCopies); },
-                          [&] { cellOffsets.resize(numOutputs); },
+    runListTasksTogether({[&] { lists.nodeIds.resize(numCopies); },
+                          [&] { lists.coords.resize(numCopies); },
+                          [&] {
+                            if (lists.narrow) {
+                              lists.narrowSources.resize(numCopies);
+                            } else {
+                              lists.sourceNodes.resize(numCopies);
+                            }
+                          },
+                          [&] { lists.cellOffsets.resize(numOutputs); },
                           [&] { m_cellSourceCells.resize(numOutputs); }});
   }
-  auto put = [append](auto& list, std::size_t at, const auto& value) {
-    if (append) {
-      list.push_back(value);
-    } else {
-      list[at] = value;
-    }
-  };
 
-  // Second pass: every run writes its copies and output cells in place, as the serial pass
-  // would.
-  const double keep = 1 - factor;
+  // Every run writes its copies and output cells in place, as the serial pass would.
   kxRunBatches(numRuns, parallel, [&](std::size_t run) {
-    std::size_t first = 0, end = 0;
-    runCells(run, first, end);
-    RunCentre centreOf(
-        [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); });
-    std::vector<std::size_t> triangles;
-    std::size_t position = copyBase[run];
-    std::size_t output = cellBase[run];
-    for (std::size_t q = first; q < end; ++q) {
-      const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(q);
-      const std::size_t source = cell->getParentCellIndex();
-      const KbVec3<double> centre = centreOf(source);
-      auto copy = [&](std::size_t local) {
-        const std::size_t inputId = cell->getNodeIndex(local);
-        put(coords, position, inputGeometry.getCoord(inputId) * factor + centre * keep);
-        put(sourceNodes, position, inputId);
-        put(nodeIds, position, position);
-        ++position;
-      };
-      const std::size_t numTriangles = splits[q];
-      if (numTriangles == 0) {
-        const std::size_t n = cell->getNumNodes();
-        put(cellOffsets, output, position);
-        put(m_cellSourceCells, output++, source);
-        for (std::size_t j = 0; j < n; ++j) copy(j);
-        continue;
-      }
-      subTriangles(*cell, triangles);
-      for (std::size_t t = 0; t < numTriangles; ++t) {
-        put(cellOffsets, output, position);
-        put(m_cellSourceCells, output++, source);
-        for (std::size_t j = 0; j < 3; ++j) copy(triangles[3 * t + j]);
-      }
-    }
+    ShrunkWriter writer(
+        lists, m_cellSourceCells, inputGeometry, factor,
+        [&](std::size_t source) { return getSourceCell(source).getCenter(inputGeometry); },
+        copyBase[run], copyBase[run + 1], cellBase[run], cellBase[run + 1]);
+    runs.readRun(run, writer);
+    writer.checkFull();
   });
 
-  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
-  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
+  m_topology.assignCells(std::move(lists.nodeIds), std::move(lists.cellOffsets),
+                         KxTimeStamp::getTimeStamp());
+  if (lists.narrow) {
+    m_geometry->assignNodes(std::move(lists.coords), std::move(lists.narrowSources));
+  } else {
+    m_geometry->assignNodes(std::move(lists.coords), std::move(lists.sourceNodes));
+  }
   m_geometry->coordsChanged();
   m_shrinkFactor = factor;
   m_shrunk = true;

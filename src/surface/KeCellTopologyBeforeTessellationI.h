@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "gridlux/KiTopology.h"
+
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
+#include "results/KxPolygonRuns.h"
 #include "surface/KeXCellFacetBeforeTessellation.h"
 #include "surface/KeXSurfaceCellBeforeTessellationFromSurface.h"
 
@@ -37,23 +42,31 @@ class KxBlockStore {
   std::size_t m_size = 0;
 };
 
-// Owns its cells, kept by value in blocks that never move as they grow: the facets of chosen
-// volume cells or the chosen surface cells (an extractor collects one kind). A parallel
-// collection hands over one list per run of input cells, in run order; the cells are numbered
-// across the lists. The end node id stays 0: the cells name nodes of the input mesh, not of this
-// topology, and the tessellator reads them through the cells.
-class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI {
+// The chosen cells of one extraction: the facets of chosen volume cells or the chosen surface
+// cells (an extractor collects one kind). A parallel collection hands over one list per run of
+// input cells, in run order; the cells are numbered across the lists. The end node id stays 0:
+// the cells name nodes of the input mesh, not of this topology, and the tessellator reads them
+// through the cells.
+//
+// A volume cell is kept as its id with the counts its facets add: the shrunk tessellation reads
+// the facets again from the input topology, list by list (the lists are its runs), and the facet
+// objects that getCell hands out are made from the input topology on the first getCell (safe
+// from several threads) and kept, by value in blocks that never move, until the cells are
+// replaced. Surface cells are kept as such objects from the start.
+class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessellationI,
+                                          public KxPolygonRuns {
  public:
   // The cells of one collection, or of one run of input cells.
   struct CellList {
-    KxBlockStore<KeXCellFacetBeforeTessellation> facets;
+    // The chosen volume cells, their facets, and the node ids and polygons these give shrunk.
+    std::vector<std::size_t> volumeCells;
+    std::size_t numFacets = 0;
+    Counts polygons;
+    // True when no facet was split into sub-triangles.
+    bool allWhole = true;
     KxBlockStore<KeXSurfaceCellBeforeTessellationFromSurface> surfaceCells;
 
-    std::size_t size() const { return facets.size() + surfaceCells.size(); }
-    const KeXSurfaceCellBeforeTessellation* at(std::size_t k) const {
-      if (!facets.empty()) return &facets[k];
-      return &surfaceCells[k];
-    }
+    std::size_t size() const { return volumeCells.empty() ? surfaceCells.size() : numFacets; }
   };
 
   KeCellTopologyBeforeTessellationI() = default;
@@ -63,25 +76,43 @@ class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
 
   std::size_t getNumCells() const override { return m_bases.back(); }
   // cellId must be below getNumCells().
+  // @throw std::logic_error when the input topology no longer has a chosen volume cell, or gives
+  // it another facet count
   const KeXSurfaceCellBeforeTessellation* getCell(std::size_t cellId) const override;
   std::size_t getEndNodeId() const override { return 0; }
 
   // New stamp, no cell.
   void clear() override;
-  // New stamp; cells replaces the cells (the previous ones are deleted).
-  void assign(CellList cells);
-  // New stamp; the lists, in order, replace the cells. The lists are deleted in parallel on the
+  // New stamp; the lists, in order, replace the cells. Volume cells name cells of topology
+  // (borrowed; null when the lists hold surface cells). The lists are deleted in parallel on the
   // module's arena when they are replaced or the topology is deleted.
-  void assign(std::vector<CellList> lists);
+  void assign(std::vector<CellList> lists, const KiVolumeTopologyExplicitI* topology = nullptr);
+
+  // True when the cells are facets of volume cells: the lists can then be read as runs.
+  bool hasVolumeCells() const { return m_topology != nullptr; }
+  // One run per list; each facet is a polygon, or one per sub-triangle of a split facet.
+  std::size_t getNumRuns() const override { return m_lists.size(); }
+  Counts getCounts(std::size_t run) const override { return m_lists[run].polygons; }
+  // @throw std::logic_error when the input topology no longer has a chosen cell
+  // @throw std::out_of_range when a cell reports more sub-triangles than it wrote
+  void readRun(std::size_t run, KxPolygonSink& sink) const override;
 
   // The lists, in order, and the number of cells before each (one more entry: the total).
   const std::vector<CellList>& getLists() const { return m_lists; }
   const std::vector<std::size_t>& getBases() const { return m_bases; }
 
  private:
+  // The input cell, which the topology must still have.
+  const KiVolumeCell& volumeCell(std::size_t cellId) const;
+  // Makes the facet objects of every list.
+  void makeFacets() const;
   // Deletes the lists (in parallel when several) and leaves none.
   void release();
 
   std::vector<CellList> m_lists;
   std::vector<std::size_t> m_bases{0};
+  const KiVolumeTopologyExplicitI* m_topology = nullptr;
+  // The facet objects of each list, made once by makeFacets.
+  mutable std::vector<KxBlockStore<KeXCellFacetBeforeTessellation>> m_facets;
+  mutable std::unique_ptr<std::once_flag> m_facetsMade = std::make_unique<std::once_flag>();
 };

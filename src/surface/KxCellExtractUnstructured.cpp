@@ -67,7 +67,7 @@ void KxCellExtractUnstructured::update(KxChange change, double shrinkFactor, Col
     startCollection();
     std::vector<CellList> lists = collect();
     runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-      m_cellTopology.assign(std::move(lists));
+      m_cellTopology.assign(std::move(lists), getVolumeTopology());
       tessellateCells(shrinkFactor);
     });
     return;
@@ -172,8 +172,16 @@ void KxCellExtractUnstructured::checkNodeIds(std::size_t cellId, const KiCell& c
 
 void KxCellExtractUnstructured::tessellateCells(double shrinkFactor) {
   if (shrinkFactor != 1.0 && !isUserTessellator()) {
-    // The own basic tessellator only copies cells, so the shrunk result is built directly.
-    m_result.tessellateShrunk(m_cellTopology, m_mesh->getGeometry(), shrinkFactor, m_parallel);
+    // The own basic tessellator only copies cells, so the shrunk result is built directly:
+    // volume cells list by list from the input topology, surface cells through their objects.
+    if (m_cellTopology.hasVolumeCells()) {
+      m_result.tessellateShrunk(static_cast<const KxPolygonRuns&>(m_cellTopology),
+                                m_mesh->getGeometry(), shrinkFactor, m_parallel);
+    } else {
+      m_result.tessellateShrunk(
+          static_cast<const KeSurfaceTopologyBeforeTessellationI&>(m_cellTopology),
+          m_mesh->getGeometry(), shrinkFactor, m_parallel);
+    }
     return;
   }
   // The tessellator may be shared with other extractors: point it at this mesh again.

@@ -65,6 +65,8 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
   // Appends the cells before tessellation of one input cell; a null cell gives none.
   // @throw std::out_of_range when the cell names a node id outside the topology's range
   virtual void appendCell(CellList& cells, std::size_t cellId, double shrinkFactor) = 0;
+  // The input topology whose cells the collected volume cells name; null for surface cells.
+  virtual const KiVolumeTopologyExplicitI* getVolumeTopology() const { return nullptr; }
 
   // Throws std::out_of_range naming cellId and nodeId unless nodeId lies in the input
   // topology's [getBeginNodeId, getEndNodeId), read at the start of the collection.

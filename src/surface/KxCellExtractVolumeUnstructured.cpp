@@ -1,6 +1,9 @@
 // Cell extraction of unstructured volume meshes and the volume factory.
 #include "surface/KxCellExtractVolumeUnstructured.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/KxCellIterator.h"
 
 KiCellExtractUnstructured* KiCellExtractUnstructured::getNewInstance(
@@ -25,12 +28,29 @@ void KxCellExtractVolumeUnstructured::appendCell(CellList& cells, std::size_t ce
   const KiVolumeCell* cell = m_topology->getCell(cellId);
   if (cell == nullptr) return;
   checkNodeIds(cellId, *cell);
+  // Sized for the cell, in case it writes its facet triangulation by index; only the count
+  // matters here. One buffer per thread, as the collection may run on several.
+  thread_local std::vector<std::size_t> triangles, ids;
+  const std::size_t numNodes = cell->getNumNodes();
+  const std::size_t room = std::max<std::size_t>(24, 6 * numNodes);
+  if (triangles.size() < room) triangles.resize(room);
   const std::size_t numFacets = cell->getNumFacets();
   for (std::size_t facet = 0; facet < numFacets; ++facet) {
-    const KeXCellFacetBeforeTessellation& added =
-        cells.facets.emplace_back(*m_topology, *cell, cellId, facet);
-    // A quadratic facet answers with the cell's nodes, checked above.
-    const std::size_t* ids = added.getNodeIds();
-    for (std::size_t i = 0; i < added.getNumNodeIds(); ++i) checkNodeId(cellId, ids[i]);
+    const std::size_t numTriangles = cell->getSubTriangleNodesIndex(facet, triangles);
+    if (numTriangles != 0) {
+      // A split facet lists the cell's own nodes, checked above.
+      cells.allWhole = false;
+      cells.polygons.ids += 3 * numTriangles;
+      cells.polygons.polygons += numTriangles;
+      continue;
+    }
+    ids.clear();
+    cell->appendNodesIndexOfFacet(facet, ids);
+    for (std::size_t id : ids) checkNodeId(cellId, id);
+    // A facet without ids stands for the whole cell.
+    cells.polygons.ids += ids.empty() ? numNodes : ids.size();
+    ++cells.polygons.polygons;
   }
+  cells.volumeCells.push_back(cellId);
+  cells.numFacets += numFacets;
 }

@@ -3,8 +3,9 @@
 
 #include "surface/KxCellExtractUnstructured.h"
 
-// Every facet of a chosen cell becomes a skin cell before tessellation, facets shared with other
-// chosen cells included.
+// Every facet of a chosen cell becomes a polygon before tessellation, facets shared with other
+// chosen cells included. The collection keeps the chosen cells and what their facets add; the
+// facets are read again when tessellated.
 class KxCellExtractVolumeUnstructured : public KxCellExtractUnstructured {
  public:
   // mesh and tessellator are borrowed; a null tessellator is replaced by an owned basic one.
@@ -15,6 +16,7 @@ class KxCellExtractVolumeUnstructured : public KxCellExtractUnstructured {
   void appendAcceptedCells(CellList& cells, double shrinkFactor,
                            const KiCellFilterI* cellFilter) override;
   void appendCell(CellList& cells, std::size_t cellId, double shrinkFactor) override;
+  const KiVolumeTopologyExplicitI* getVolumeTopology() const override { return m_topology; }
 
  private:
   const KiVolumeTopologyExplicitI* m_topology;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include "gridlux/KeXTessellationGeometryI.h"
 
@@ -56,6 +57,44 @@ TEST(KeXTessellationGeometryI, DumpAndCopy) {
   EXPECT_EQ(copy.getCoord(0), Vec(1, 2, 3));
   EXPECT_EQ(copy.getParametricCoord(0), Vec(0.5, 0.25, 0));
   EXPECT_EQ(copy.getSourceNodeIndex(0), 7u);
+}
+
+// Source nodes are kept in 32 bits while they fit: ids at and past the 32-bit edge, SIZE_MAX
+// before and after the switch to 64 bits, copies, and both whole-list assignments read back as
+// written.
+TEST(KeXTessellationGeometryI, SourceNodesAcrossThe32BitEdge) {
+  const std::size_t big = std::size_t{1} << 40;
+  const std::vector<std::size_t> ids = {
+      0, 7, UINT32_MAX - 1, SIZE_MAX, UINT32_MAX, big, SIZE_MAX, std::size_t{UINT32_MAX} + 1, 3};
+  for (std::size_t n = 1; n <= ids.size(); ++n) {
+    SCOPED_TRACE(n);
+    KeXTessellationGeometryI g;
+    g.reserve(2);
+    for (std::size_t i = 0; i < n; ++i) g.addSourceNodeIndex(ids[i]);
+    const KeXTessellationGeometryI copy(g);
+    ASSERT_EQ(g.getNumSourceNodes(), n);
+    ASSERT_EQ(copy.getNumSourceNodes(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(g.getSourceNodeIndex(i), ids[i]);
+      EXPECT_EQ(copy.getSourceNodeIndex(i), ids[i]);
+    }
+    g.clear();
+    g.addSourceNodeIndex(SIZE_MAX);
+    g.addSourceNodeIndex(5);
+    EXPECT_EQ(g.getSourceNodeIndex(0), SIZE_MAX);
+    EXPECT_EQ(g.getSourceNodeIndex(1), 5u);
+  }
+  KeXTessellationGeometryI g;
+  g.assignNodes(std::vector<Vec>(2), std::vector<std::size_t>{big, SIZE_MAX});
+  EXPECT_EQ(g.getSourceNodeIndex(0), big);
+  EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
+  g.assignNodes(std::vector<Vec>(2), std::vector<std::uint32_t>{4, UINT32_MAX});
+  EXPECT_EQ(g.getSourceNodeIndex(0), 4u);
+  EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
+  g.addSourceNodeIndex(big);
+  EXPECT_EQ(g.getNumSourceNodes(), 3u);
+  EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
+  EXPECT_EQ(g.getSourceNodeIndex(2), big);
 }
 
 }  // namespace test_ke_x_tessellation_geometry_i

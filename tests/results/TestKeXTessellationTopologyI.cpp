@@ -1,6 +1,7 @@
 // Tessellation topology: flat records, cell objects created by finish, copies and dumps.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "InterfaceStubs.h"
@@ -110,6 +111,50 @@ TEST(KeXTessellationTopologyI, AssignCellsReplacesRecords) {
   EXPECT_EQ(t.getCell(1)->getNumNodes(), 4u);
   EXPECT_EQ(t.getEndNodeId(), 7u);
   EXPECT_THROW(t.assignCells({0, 1}, {2, 1}, 43), std::invalid_argument);
+}
+
+// Cells of one kind are found by position, mixed kinds through pointers: either way every cell
+// has the type its node count gives and views its own record; ids past the end throw.
+TEST(KeXTessellationTopologyI, CellsOfOneKindAndOfMixedKinds) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {{"triangles", {3, 3, 3}},
+                        {"quadrangles", {4, 4}},
+                        {"pentagons", {5, 5}},
+                        {"mixed", {4, 3, 4, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> ids, offsets;
+    for (std::size_t n : c.sizes) {
+      offsets.push_back(ids.size());
+      for (std::size_t j = 0; j < n; ++j) ids.push_back(10 * offsets.size() + j);
+    }
+    KeXTessellationTopologyI t;
+    t.assignCells(ids, offsets, 7);
+    ASSERT_EQ(t.getNumCells(), c.sizes.size());
+    for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+      const KiSurfaceCell* cell = t.getCell(k);
+      ASSERT_EQ(cell->getNumNodes(), c.sizes[k]);
+      EXPECT_EQ(dynamic_cast<const KeXTessellationTriangleCell*>(cell) != nullptr, c.sizes[k] == 3);
+      EXPECT_EQ(dynamic_cast<const KeXTessellationQuadrangleCell*>(cell) != nullptr,
+                c.sizes[k] == 4);
+      for (std::size_t j = 0; j < c.sizes[k]; ++j) {
+        EXPECT_EQ(cell->getNodeIndex(j), 10 * (k + 1) + j);
+      }
+    }
+#ifdef NDEBUG
+    EXPECT_THROW(t.getCell(c.sizes.size()), std::out_of_range);
+#endif
+    // A late record of another kind makes the kinds mixed.
+    const std::size_t tri[] = {1, 2, 3};
+    t.addCell(3, tri);
+    t.finish();
+    ASSERT_EQ(t.getNumCells(), c.sizes.size() + 1);
+    EXPECT_NE(dynamic_cast<const KeXTessellationTriangleCell*>(t.getCell(c.sizes.size())), nullptr);
+    EXPECT_EQ(t.getCell(0)->getNodeIndex(0), 10u);
+  }
 }
 
 TEST(KeXTessellationPolygonCell, AssignWritesThroughTheView) {
