@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "framework/KxLargeArray.h"
 
 // Node must be trivially constructible storage with a `next` pointer. Free nodes form a stack;
 // a node is either on the free list or owned by the table that acquired it. The free list's
@@ -14,9 +17,7 @@ class KxHashTablePool {
   KxHashTablePool() = default;
   KxHashTablePool(const KxHashTablePool&) = delete;
   KxHashTablePool& operator=(const KxHashTablePool&) = delete;
-  ~KxHashTablePool() {
-    for (Node* block : m_blocks) delete[] block;
-  }
+  ~KxHashTablePool() = default;
 
   // Makes sure at least n nodes are free, allocating one block of exactly the shortfall.
   // On allocation failure the pool is unchanged.
@@ -38,13 +39,13 @@ class KxHashTablePool {
   void releaseAll() noexcept {
     m_free.clear();
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-      for (std::size_t i = 0; i < m_blockSizes[b]; ++i) m_free.push_back(m_blocks[b] + i);
+      for (std::size_t i = 0; i < m_blockSizes[b]; ++i) m_free.push_back(m_blocks[b].get() + i);
     }
   }
 
-  // A block allocated but not yet handed to the pool.
+  // A block allocated but not yet handed to the pool. Large blocks are asked for huge pages.
   struct Block {
-    std::unique_ptr<Node[]> nodes;
+    KxLargeArray<Node> nodes;
     std::size_t count = 0;
   };
 
@@ -54,7 +55,7 @@ class KxHashTablePool {
   Block prepareBlock(std::size_t count) {
     Block block;
     if (count == 0) return block;
-    block.nodes.reset(new Node[count]);
+    block.nodes = kxMakeLargeArray<Node>(count);
     block.count = count;
     m_blocks.reserve(m_blocks.size() + 1);
     m_blockSizes.reserve(m_blockSizes.size() + 1);
@@ -67,7 +68,7 @@ class KxHashTablePool {
       block.nodes[i].next = nullptr;
       m_free.push_back(&block.nodes[i]);
     }
-    m_blocks.push_back(block.nodes.release());
+    m_blocks.push_back(std::move(block.nodes));
     m_blockSizes.push_back(block.count);
     m_numOwned += block.count;
   }
@@ -79,7 +80,7 @@ class KxHashTablePool {
 
  private:
   std::vector<Node*> m_free;
-  std::vector<Node*> m_blocks;
+  std::vector<KxLargeArray<Node>> m_blocks;
   std::vector<std::size_t> m_blockSizes;
   std::size_t m_numOwned = 0;
 };

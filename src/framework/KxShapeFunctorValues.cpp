@@ -7,6 +7,7 @@
 #include <tbb/partitioner.h>
 
 #include "framework/KxIdRunReader.h"
+#include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 
 KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh) : m_mesh(&mesh) {
@@ -23,7 +24,12 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t end = topology.getEndNodeId();
   const std::size_t begin = topology.getBeginNodeId();
-  // Every value from begin on is written below, so only those under begin are cleared.
+  // Every value from begin on is written below, so only those under begin are cleared. A first
+  // sizing asks for huge pages before the values are written.
+  if (end > values.getValues().capacity()) {
+    values.reserve(end);
+    kxAdviseHugePages(values.getValues().data(), end * sizeof(double));
+  }
   values.resize(end);
   for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
   // The coordinates of a batch of nodes are read first (a view that reads runs of ids gives them

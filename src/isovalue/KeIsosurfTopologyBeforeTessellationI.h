@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "framework/KxLargeArray.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
@@ -76,6 +77,8 @@ class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTesse
   VertexLists m_vertices;
   // First vertex of the pending polygon.
   std::size_t m_pendingBegin = 0;
-  std::vector<KeXIsosurfaceCellBeforeTessellation> m_cells;
+  std::vector<KeXIsosurfaceCellBeforeTessellation,
+              KxLargeAllocator<KeXIsosurfaceCellBeforeTessellation>>
+      m_cells;
   std::size_t m_endNodeId = 0;
 };

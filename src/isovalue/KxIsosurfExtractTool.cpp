@@ -91,7 +91,7 @@ void KxIsosurfExtractTool::findCrossingCells() {
 
 void KxIsosurfExtractTool::NodeCache::clear() {
   source.invalidate();
-  std::vector<std::uint8_t>().swap(steps);
+  KxLargeUninitVector<std::uint8_t>().swap(steps);
   std::vector<std::int64_t>().swap(blockFirst);
   table.clear();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
+#include "framework/KxLargeArray.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
@@ -159,7 +160,8 @@ class KxIsosurfExtractTool {
   struct NodeCache {
     // The topology the store was read from; unrecorded while the store holds nothing.
     KxChangeTracker source;
-    std::vector<std::uint8_t> steps;
+    // Left unwritten by resetFor: the scan that stores a block writes every byte of it.
+    KxLargeUninitVector<std::uint8_t> steps;
     // First node id (minus the begin id) that the deltas of each block start from.
     std::vector<std::int64_t> blockFirst;
     StepTable table;

@@ -42,8 +42,10 @@ KxIsosurfPolygonChunk::KxIsosurfPolygonChunk() : m_edgeHash(kLoadFactor, kGrowth
 KxIsosurfPolygonChunk::~KxIsosurfPolygonChunk() = default;
 
 void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
-  // A cut cell adds about one new edge and two polygon vertices.
-  m_edgeHash.reset(2 * numCells);
+  // A cut cell adds at most about one new edge and gives one polygon of three to six vertices.
+  // Room is reserved once rather than grown by copies; pages of it that stay unused are never
+  // touched.
+  m_edgeHash.reset(numCells);
   m_edgeEnds.clear();
   m_vertexEdges.clear();
   m_firstLocal.clear();
@@ -51,6 +53,11 @@ void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   m_pendingBegin = 0;
   m_polygons.clear();
   m_numOwned = 0;
+  m_edgeEnds.reserve(numCells);
+  m_vertexEdges.reserve(6 * numCells);
+  m_firstLocal.reserve(6 * numCells);
+  m_secondLocal.reserve(6 * numCells);
+  m_polygons.reserve(numCells);
 }
 
 void KxIsosurfPolygonChunk::addPolygonCell(const KiVolumeCell* parent,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
+#include "framework/KxLargeArray.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "platform/PoPreferences.h"
@@ -19,7 +20,6 @@
 #include "probe/KxCellBbox.h"
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCompactBox.h"
-#include "probe/KxLargeArray.h"
 
 // Tiles are numbered level after level, the root 0 on level 0, then the 8^L tiles of level L in
 // Morton order from (8^L - 1) / 7 on; the children of tile n are 8n + 1 to 8n + 8. The settings

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
-#include "probe/KxLargeArray.h"
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the

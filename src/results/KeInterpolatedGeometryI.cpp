@@ -70,7 +70,9 @@ void KeInterpolatedGeometryI::assignEdges(std::size_t numEdges) {
   eraseCoords();
   m_edgeHash.reset(0);
   m_records.resize(numEdges);
-  m_edges.assign(numEdges, nullptr);
+  // Every slot is set by setEdge before it is read.
+  m_edges.clear();
+  m_edges.resize(numEdges);
   m_hashHoldsEdges = false;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/KxHashTable.h"
+#include "framework/KxLargeArray.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KiDataSet.h"
@@ -86,8 +87,8 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
 
   // Records live in the hash's node pool, whose nodes never move until the next reset, or in
   // m_records after assignEdges.
-  std::vector<KxInterpolatedEdge*> m_edges;
-  std::vector<KxInterpolatedEdge> m_records;
+  KxLargeUninitVector<KxInterpolatedEdge*> m_edges;
+  std::vector<KxInterpolatedEdge, KxLargeAllocator<KxInterpolatedEdge>> m_records;
   // False after assignEdges until an insertion puts the records into the hash.
   bool m_hashHoldsEdges = true;
 };

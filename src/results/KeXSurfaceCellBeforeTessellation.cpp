@@ -49,7 +49,7 @@ std::shared_ptr<const KeXIsosurfaceCellBeforeTessellation::VertexLists> ownLists
     const std::vector<std::size_t>& nodeIds, const std::size_t* first, const std::size_t* second) {
   auto lists = std::make_shared<KeXIsosurfaceCellBeforeTessellation::VertexLists>();
   const std::size_t n = nodeIds.size();
-  lists->nodeIds = nodeIds;
+  lists->nodeIds.assign(nodeIds.begin(), nodeIds.end());
   lists->firstLocal.assign(first, first + n);
   lists->secondLocal.assign(second, second + n);
   return lists;

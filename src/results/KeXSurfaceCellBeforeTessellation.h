@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "framework/KxLargeArray.h"
 #include "gridlux/KbVec3.h"
 #include "gridlux/KeXCell.h"
 #include "gridlux/KiTopology.h"
@@ -91,10 +92,12 @@ class KeXSurfaceCellBeforeTessellationFromVolume : public KeXSurfaceCellBeforeTe
 class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellationFromVolume {
  public:
   // Per vertex: its node id and the parent's local ends of its edge (smaller input id first).
+  // resize leaves new vertices unwritten, for builders that fill them on several threads.
   struct VertexLists {
-    std::vector<std::size_t> nodeIds;
-    std::vector<std::size_t> firstLocal;
-    std::vector<std::size_t> secondLocal;
+    using List = KxLargeUninitVector<std::size_t>;
+    List nodeIds;
+    List firstLocal;
+    List secondLocal;
 
     std::size_t size() const { return nodeIds.size(); }
     void clear() {
@@ -191,7 +194,7 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
   std::ostream& toStream(std::ostream& os) const override;
 
  private:
-  Ids view(const std::vector<std::size_t>& list) const {
+  Ids view(const VertexLists::List& list) const {
     return Ids(list.data() + m_firstVertex, m_numVertices);
   }
   // Throws std::out_of_range unless i is below getNumNodes().

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "probe/KxLargeArray.h"
+#include "framework/KxLargeArray.h"
 
 namespace test_kx_large_array {
 
@@ -54,6 +54,32 @@ TEST(KxLargeArray, VectorOnTheAllocatorGrowsPastTheThreshold) {
   values.assign(10, 5);
   EXPECT_EQ(values.size(), 10u);
   EXPECT_EQ(values[9], 5u);
+}
+
+// The uninitialising allocator still constructs class elements and copies given values; a
+// large vector on it, advised or not, keeps every element across growth and shrinking.
+TEST(KxLargeArray, UninitVectorConstructsClassesAndKeepsValues) {
+  {
+    KxLargeUninitVector<Counted> counted;
+    counted.resize(1000);
+    EXPECT_EQ(Counted::s_live, 1000);
+    for (const Counted& c : counted) ASSERT_EQ(c.value, 7u);
+  }
+  EXPECT_EQ(Counted::s_live, 0);
+
+  KxLargeUninitVector<std::uint64_t> values;
+  const std::size_t n = 2 * kxLargeArrayThreshold / sizeof(std::uint64_t) + 5;
+  values.resize(n);
+  kxAdviseHugePages(values.data(), n * sizeof(std::uint64_t));
+  kxAdviseHugePages(values.data() + 1, 100);
+  kxAdviseHugePages(nullptr, n);
+  for (std::size_t i = 0; i < n; ++i) values[i] = i * 3;
+  values.resize(2 * n, 11);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], i * 3) << i;
+  for (std::size_t i = n; i < 2 * n; ++i) ASSERT_EQ(values[i], 11u) << i;
+  values.resize(3);
+  values.push_back(4);
+  EXPECT_EQ(values, (KxLargeUninitVector<std::uint64_t>{0, 3, 6, 4}));
 }
 
 TEST(KxLargeArray, SizesWhoseBytesOverflowAreRefused) {

@@ -1,10 +1,14 @@
-// Arrays of the cell octree's build and tree: large blocks asked to be backed by huge pages.
+// Large arrays asked to be backed by huge pages: the cell octree's build and tree, the
+// isosurface engine's stores and result lists.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -32,6 +36,23 @@ inline void* kxAllocateLarge(std::size_t bytes) {
   }
   if (p == nullptr) throw std::bad_alloc();
   return p;
+}
+
+// Advises the whole 2 MiB pages inside [p, p + bytes) for transparent huge pages when the range
+// reaches kxLargeArrayThreshold (Linux; nothing elsewhere), for storage the caller does not
+// allocate itself. Pages already written keep their size.
+inline void kxAdviseHugePages(const void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+  if (p == nullptr || bytes < kxLargeArrayThreshold) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + huge - 1) / huge * huge;
+  const std::uintptr_t end = (begin + bytes) / huge * huge;
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 // Destroys the count elements of an array of kxMakeLargeArray and frees it.
@@ -82,3 +103,28 @@ struct KxLargeAllocator {
     return false;
   }
 };
+
+// The same storage, with elements that resize leaves default-initialised: a vector of a trivial
+// type grows without writing, so the threads that fill it are the first to touch its pages.
+template <typename T>
+struct KxLargeUninitAllocator : KxLargeAllocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = KxLargeUninitAllocator<U>;
+  };
+  KxLargeUninitAllocator() = default;
+  template <typename U>
+  KxLargeUninitAllocator(const KxLargeUninitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A vector on that storage.
+template <typename T>
+using KxLargeUninitVector = std::vector<T, KxLargeUninitAllocator<T>>;
