@@ -36,29 +36,32 @@ class KxCellDecompositionTree {
  public:
   static constexpr int s_maxSupportedDepth = 9;
 
-  // The cells of one leaf: a view into the tree's flat cell blocks, valid until the next build.
+  // The cells of one leaf by linear index (an unstructured mesh's cell id; i + ni j + ni nj k of
+  // an (i, j, k) cell): a view into the tree's flat blocks of 32-bit indices, valid until the next
+  // build.
   class CellList {
    public:
-    using value_type = T;
-    using iterator = const T*;
-    using const_iterator = const T*;
+    using value_type = std::uint32_t;
+    using iterator = const std::uint32_t*;
+    using const_iterator = const std::uint32_t*;
 
     CellList() = default;
-    CellList(const T* first, const T* last) : m_first(first), m_last(last) {}
-    const T* begin() const { return m_first; }
-    const T* end() const { return m_last; }
-    const T* data() const { return m_first; }
+    CellList(const std::uint32_t* first, const std::uint32_t* last)
+        : m_first(first), m_last(last) {}
+    const std::uint32_t* begin() const { return m_first; }
+    const std::uint32_t* end() const { return m_last; }
+    const std::uint32_t* data() const { return m_first; }
     std::size_t size() const { return static_cast<std::size_t>(m_last - m_first); }
     bool empty() const { return m_first == m_last; }
     bool operator==(const CellList& other) const {
       return std::equal(m_first, m_last, other.m_first, other.m_last);
     }
     bool operator!=(const CellList& other) const { return !(*this == other); }
-    operator std::vector<T>() const { return std::vector<T>(m_first, m_last); }
+    operator std::vector<std::size_t>() const { return std::vector<std::size_t>(m_first, m_last); }
 
    private:
-    const T* m_first = nullptr;
-    const T* m_last = nullptr;
+    const std::uint32_t* m_first = nullptr;
+    const std::uint32_t* m_last = nullptr;
   };
 
   virtual ~KxCellDecompositionTree() = default;
@@ -131,8 +134,8 @@ class KxCellDecompositionTree {
   KxChangeTracker m_changes;
   // Per tile up to the current depth; a tile without cells has a null list.
   std::vector<CellList, KxLargeAllocator<CellList>> m_tileLists;
-  // The leaves' cells, one block per level that has leaves.
-  std::vector<KxLargeArray<T>> m_cellBlocks;
+  // The leaves' linear indices, one block per level that has leaves.
+  std::vector<KxLargeArray<std::uint32_t>> m_cellBlocks;
   int m_maxDepth = 6;
   std::size_t m_currentDepth = SIZE_MAX;
   int m_dimension = Dim;

@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,8 @@
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the
-// tree depends only on the set of live cells. Lists hold their cells in increasing linear index.
+// tree depends only on the set of live cells. Lists hold the 32-bit linear indices of their cells
+// in increasing order (a mesh of more than 2^32 - 1 cells is refused).
 // The tree is rebuilt lazily by refresh when the mesh's topology or geometry stamp changed;
 // refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
 // change while other threads query it. A build computes every cell box once, in a parallel pass
@@ -39,8 +42,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
  public:
   using typename Base::CellList;
-  // [first, second) of cell ids.
-  using Range = std::pair<const T*, const T*>;
+  // [first, second) of linear cell indices.
+  using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
   // Rebuilds the tree when the mesh changed since the last complete build. An unchanged mesh is
   // recognised without the lock; otherwise the check is repeated under it. When the build throws,
@@ -156,27 +159,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Builds the tree of the live cells of [0, n) (live(index) answers); idOf(index) is the cell
   // id at a linear index. A box that throws fails the build with the exception of the lowest
-  // index, as a serial loop would.
+  // index, as a serial loop would; more than 2^32 - 1 cells throw std::length_error first.
   template <typename Live, typename IdOf>
   void buildTree(std::size_t n, const Live& live, const IdOf& idOf) {
+    if (n > UINT32_MAX) {
+      throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
+    }
     KxLargeArray<KxTileBox> boxes = kxMakeLargeArray<KxTileBox>(n);
     KxLargeArray<unsigned char> liveFlags = kxMakeLargeArray<unsigned char>(n);
     const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
-    // The levels' entries are linear indices: 32 bits whenever every index fits.
-    if (n <= UINT32_MAX) {
-      buildLevels<std::uint32_t>(n, idOf, std::move(boxes), std::move(liveFlags));
-    } else {
-      buildLevels<std::size_t>(n, idOf, std::move(boxes), std::move(liveFlags));
-    }
+    buildLevels(n, std::move(boxes), std::move(liveFlags));
     this->m_numCompactBoxes = numCompact;
   }
 
  private:
-  // The tree's levels, from the boxes and live flags of the box pass; Index holds a linear index.
-  // Each array is released as soon as no later pass reads it.
-  template <typename Index, typename IdOf>
-  void buildLevels(std::size_t n, const IdOf& idOf, KxLargeArray<KxTileBox> boxes,
+  // The tree's levels, from the boxes and live flags of the box pass. Each array is released as
+  // soon as no later pass reads it.
+  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes,
                    KxLargeArray<unsigned char> liveFlags) {
+    using Index = std::uint32_t;
     // The root's entries: the live cells in index order.
     const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
     std::vector<std::size_t> chunkStart(numRootChunks + 1, 0);
@@ -211,12 +212,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (numLive > static_cast<std::size_t>(this->m_maxCellPerTile) && this->m_maxDepth > 0) {
       open.push_back(Open{0, KxTileBox{{0, 0, 0, top, top, top}}, 0, numLive});
     } else if (numLive > 0) {
-      KxLargeArray<T> block = kxMakeLargeArray<T>(numLive);
-      forEachChunk((numLive + s_chunk - 1) / s_chunk, [&](std::size_t chunk) {
-        const std::size_t end = std::min(numLive, (chunk + 1) * s_chunk);
-        for (std::size_t e = chunk * s_chunk; e < end; ++e) block[e] = idOf(entries[e]);
-      });
-      this->m_cellBlocks.push_back(std::move(block));
+      this->m_cellBlocks.push_back(std::move(entries));
       leaves.push_back(Leaf{0, 0, 0, numLive});
     }
 
@@ -238,13 +234,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       forEachChunk(chunks.size(), [&](std::size_t c) {
         Chunk& chunk = chunks[c];
         const KxTileBox& parent = open[chunk.open].box;
-        std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const std::int16_t mid[3] = {static_cast<std::int16_t>(parent.v[0] + edge),
+                                     static_cast<std::int16_t>(parent.v[1] + edge),
+                                     static_cast<std::int16_t>(parent.v[2] + edge)};
+        // Children 0 to 3 in the low word, 4 to 7 in the high one, 16 bits each: a chunk has at
+        // most s_chunk entries.
+        std::uint64_t counts[2] = {0, 0};
+        const Index* in = entries.get();
+        const KxTileBox* inBoxes = boxes.get();
+        unsigned char* out = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const unsigned mask = childMask(parent, edge, boxes[entries[e]]);
-          for (unsigned child = 0; child < 8; ++child) counts[child] += (mask >> child) & 1u;
-          masks[e] = static_cast<unsigned char>(mask);
+          const unsigned mask = childMask(mid, inBoxes[in[e]]);
+          counts[0] += s_countSteps[mask & 15u];
+          counts[1] += s_countSteps[mask >> 4];
+          out[e] = static_cast<unsigned char>(mask);
         }
-        std::copy(counts, counts + 8, chunk.place);
+        for (int child = 0; child < 8; ++child) {
+          chunk.place[child] =
+              static_cast<std::size_t>((counts[child >> 2] >> (16 * (child & 3))) & 0xffffu);
+        }
       });
 
       // Every child's place: split children in the next level's entries, leaves in this level's
@@ -290,24 +298,22 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
       if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
       KxLargeArray<Index> next = kxMakeLargeArray<Index>(numNext);
-      KxLargeArray<T> cells = kxMakeLargeArray<T>(numLeafEntries);
+      KxLargeArray<Index> cells = kxMakeLargeArray<Index>(numLeafEntries);
       forEachChunk(chunks.size(), [&](std::size_t c) {
         const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
-        std::size_t place[8];
-        std::copy(chunk.place, chunk.place + 8, place);
-        Index* nextOut = next.get();
-        T* cellsOut = cells.get();
+        // Where the chunk's next entry of each child goes.
+        Index* out[8];
+        for (unsigned child = 0; child < 8; ++child) {
+          out[child] = ((split >> child) & 1u ? next.get() : cells.get()) + chunk.place[child];
+        }
+        const Index* in = entries.get();
+        const unsigned char* inMasks = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const Index index = entries[e];
-          const unsigned mask = masks[e];
-          for (unsigned child = 0; child < 8; ++child) {
-            if (((mask >> child) & 1u) == 0) continue;
-            if ((split >> child) & 1u) {
-              nextOut[place[child]++] = index;
-            } else {
-              cellsOut[place[child]++] = idOf(index);
-            }
+          const Index index = in[e];
+          // The children the entry overlaps, lowest first.
+          for (unsigned mask = inMasks[e]; mask != 0; mask &= mask - 1) {
+            *out[__builtin_ctz(mask)]++ = index;
           }
         }
       });
@@ -321,13 +327,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_pointQuantiser.setUp(depth);
     this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
     for (const Leaf& leaf : leaves) {
-      const T* cells = this->m_cellBlocks[leaf.block].get();
+      const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
       this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
     }
   }
 
   // Entries per chunk of the build's parallel passes.
   static constexpr std::size_t s_chunk = 2048;
+  static_assert(s_chunk <= 0xffff, "a chunk's counts fit 16 bits");
 
   // A tile of the level being split: its number, its box and its entries [begin, end).
   struct Open {
@@ -343,19 +350,27 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::size_t place[8];
   };
 
-  // Bit c set when child c (of edge edge) of parent overlaps q, as KxTileBox::overlaps answers:
-  // per axis, whether the lower and the upper half overlap q.
-  static unsigned childMask(const KxTileBox& parent, int edge, const KxTileBox& q) {
+  // Bit c set when child c of a tile whose halves meet at mid overlaps q, as KxTileBox::overlaps
+  // answers for a q that overlaps the tile (every entry of a tile does; the root holds every
+  // quantised box): per axis, q reaches the lower half when it starts below mid, the upper one
+  // when it ends at or above mid.
+  static unsigned childMask(const std::int16_t mid[3], const KxTileBox& q) {
     static const unsigned lower[3] = {0x55, 0x33, 0x0f};
     unsigned mask = 0xff;
     for (int a = 0; a < 3; ++a) {
-      const int lo = parent.v[a], mid = lo + edge, hi = lo + 2 * edge - 1;
-      const bool low = mid - 1 >= q.v[a] && q.v[a + 3] >= lo;
-      const bool high = hi >= q.v[a] && q.v[a + 3] >= mid;
-      mask &= (low ? lower[a] : 0u) | (high ? ~lower[a] & 0xffu : 0u);
+      const unsigned low = q.v[a] < mid[a] ? lower[a] : 0u;
+      const unsigned high = q.v[a + 3] >= mid[a] ? ~lower[a] & 0xffu : 0u;
+      mask &= low | high;
     }
     return mask;
   }
+
+  // For four bits, one in each 16-bit lane of the bits set.
+  static constexpr std::uint64_t s_countSteps[16] = {
+      0x0000000000000000, 0x0000000000000001, 0x0000000000010000, 0x0000000000010001,
+      0x0000000100000000, 0x0000000100000001, 0x0000000100010000, 0x0000000100010001,
+      0x0001000000000000, 0x0001000000000001, 0x0001000000010000, 0x0001000000010001,
+      0x0001000100000000, 0x0001000100000001, 0x0001000100010000, 0x0001000100010001};
 
   void childBoxes(const KxTileBox& parent, int edge, KxTileBox children[8]) const {
     for (int c = 0; c < 8; ++c) {

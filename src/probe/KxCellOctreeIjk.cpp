@@ -1,6 +1,8 @@
 // Cell octrees of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellOctreeIjk.h"
 
+#include <cstdint>
+
 #include "framework/KxGridCounts.h"
 #include "probe/KxCellBboxIjk.h"
 #include "structured/KxGeometryIFromIjk.h"
@@ -37,14 +39,17 @@ KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
   const Range candidates = getCandidateCells(point);
-  for (const KxTriplet* it = candidates.first; it != candidates.second; ++it) {
-    const std::size_t i = it->getI(), j = it->getJ(), k = it->getK();
+  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+    const std::size_t index = *it;
+    const std::size_t k = index / m_strideK, rest = index % m_strideK;
+    const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
     if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;
-    if (!isPointInCellBox(point, i + m_strideJ * j + m_strideK * k, *it)) continue;
+    const KxTriplet id(i, j, k);
+    if (!isPointInCellBox(point, index, id)) continue;
     const KiCell* cell = view.getCell(i, j, k);
     if (cell == nullptr) continue;
     if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());
-    if (cell->isPointInsideCell(geometry, point, weights)) return *it;
+    if (cell->isPointInsideCell(geometry, point, weights)) return id;
   }
   return KxTriplet::undefined();
 }

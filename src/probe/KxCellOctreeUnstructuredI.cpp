@@ -1,6 +1,8 @@
 // Cell octree of unstructured volume meshes.
 #include "probe/KxCellOctreeUnstructuredI.h"
 
+#include <cstdint>
+
 #include "probe/KxCellBboxUnstructuredI.h"
 #include "probe/KxUndefinedId.h"
 
@@ -29,7 +31,7 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
   const Range candidates = getCandidateCells(point);
-  for (const std::size_t* it = candidates.first; it != candidates.second; ++it) {
+  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t id = *it;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
     if (!isPointInCellBox(point, id, id)) continue;

@@ -394,6 +394,22 @@ TEST(KxCellOctreeCurvilinear, CellCountsWhoseProductOverflowsThrowWhenBoxesAreCo
   EXPECT_THROW(KxCellOctreeCurvilinear octree(meshes.curvilinear), std::length_error);
 }
 
+// The leaves hold 32-bit linear indices: 2^32 cells are refused before any node is read.
+TEST(KxCellOctreeCurvilinear, MoreCellsThanThirtyTwoBitIndicesThrowBeforeAnyBox) {
+  Settings settings(2, 40, false);
+  IjkMeshes meshes(1, 1, 1, 8);
+  meshes.counts.ni = std::size_t(1) << 16;
+  meshes.counts.nj = std::size_t(1) << 16;
+  try {
+    KxCellOctreeCurvilinear octree(meshes.curvilinear);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::length_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("4294967296 cells"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(meshes.twin.geometry.badIdSeen.load());
+}
+
 }  // namespace
 
 }  // namespace test_kx_cell_octree_ijk
