@@ -2,7 +2,9 @@
 // field carried, against the peer's extraction of a one-layer volume of interest on its image
 // data (regular) or structured grid (curvilinear) of the same points and field. Slices along I
 // and J read the lattice with a stride, along K contiguously. Every iteration builds a new
-// extractor and deletes it with its result.
+// extractor and deletes it with its result; the `gridlux_kept` cases keep one extractor and
+// alternate between the middle layer and the next, so every iteration rebuilds a result of the
+// size it holds.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -86,6 +88,35 @@ void sliceGridlux(benchmark::State& state, Grid grid, KiSliceAxis axis, std::siz
       bench::peakHeapMegabytes([&] { benchmark::DoNotOptimize(sliceOnce(grid, axis, n)); });
 }
 
+template <typename Extractor, typename Mesh>
+void keptSliceWith(benchmark::State& state, const Mesh& mesh, const app::ScalarSetIjk& values,
+                   KiSliceAxis axis, std::size_t n) {
+  std::unique_ptr<Extractor> slice(Extractor::getNewInstance(mesh));
+  std::size_t layer = n / 2;
+  double corner = 0.0;
+  for (auto _ : state) {
+    layer = layer == n / 2 ? n / 2 + 1 : n / 2;
+    slice->extractLogicalSlice(axis, layer, false);
+    corner = slice->extractScalarSet(values).get(n, n);
+    benchmark::DoNotOptimize(corner);
+  }
+  const double expected = axis == KiSliceAxis::I   ? field(layer, n, n)
+                          : axis == KiSliceAxis::J ? field(n, layer, n)
+                                                   : field(n, n, layer);
+  if (corner != expected) state.SkipWithError("wrong value at the slice's far corner");
+}
+
+void sliceGridluxKept(benchmark::State& state, Grid grid, KiSliceAxis axis, std::size_t n) {
+  Cube& cube = getCube(n);
+  if (grid == Grid::Regular) {
+    keptSliceWith<KiLogicalSliceExtractRegular>(state, cube.regular, cube.values, axis, n);
+  } else {
+    keptSliceWith<KiLogicalSliceExtractCurvilinear>(state, cube.curvilinear, cube.values, axis, n);
+  }
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>((n + 1) * (n + 1)),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
 #ifdef GRIDLUX_BENCH_HAS_VTK
 void slicePeer(benchmark::State& state, Grid grid, KiSliceAxis axis, std::size_t n) {
   peer::prepareLogicalSliceCubes(n, field);
@@ -110,12 +141,16 @@ const int registered = [] {
         const std::string base = std::string("logical_slice/") + gridName(grid) + "_" +
                                  axisName(axis) + "/" + std::to_string(n);
         bench::registerCase(base + "/gridlux", false, sliceGridlux, grid, axis, n);
+        bench::registerCase(base + "/gridlux_kept", false, sliceGridluxKept, grid, axis, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
         const std::string peerName = grid == Grid::Regular ? "vtkExtractVOI" : "vtkExtractGrid";
         bench::registerCase(base + "/" + peerName, false, slicePeer, grid, axis, n);
         bench::addRatio(std::string("logical slice ") + gridName(grid) + " " + axisName(axis) +
                             " " + std::to_string(n) + " / " + peerName,
                         base + "/gridlux", base + "/" + peerName);
+        bench::addRatio(std::string("logical slice ") + gridName(grid) + " " + axisName(axis) +
+                            " " + std::to_string(n) + " kept / " + peerName,
+                        base + "/gridlux_kept", base + "/" + peerName);
 #endif
       }
     }

@@ -1,5 +1,5 @@
 // Per-cell to per-node conversion on the hexahedral unit cube: the bumpy-sphere field sampled at
-// every cell centre, averaged to the nodes. Gridlux (serial by design) against the peer's
+// every cell centre, averaged to the nodes. Gridlux serial and parallel against the peer's
 // cell-to-point filter on one thread and on all threads.
 //
 // Gridlux keeps one extractor, as an application does; the cell field takes a new stamp before
@@ -44,11 +44,11 @@ double sumOf(const KiScalardSetI& set) {
   return sum;
 }
 
-void perNodeGridlux(benchmark::State& state, std::size_t n) {
+void perNodeGridlux(benchmark::State& state, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
   app::ScalarSet& field = cellField(c);
   std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> extractor(
-      KiPerCellToPerNodeExtractUnstructured::getNewInstance(c.mesh(), false));
+      KiPerCellToPerNodeExtractUnstructured::getNewInstance(c.mesh(), parallel));
   const KiScalardSetI* result = &extractor->extractScalarSet(field);
   for (auto _ : state) {
     field.touch();
@@ -87,7 +87,8 @@ const int registered = [] {
   for (std::size_t n : {64, 128}) {
     const std::string base = "percell2pernode/hex/" + std::to_string(n);
     const std::string label = "cell to node hex " + std::to_string(n);
-    bench::registerCase(base + "/gridlux_serial", false, perNodeGridlux, n);
+    bench::registerCase(base + "/gridlux_serial", false, perNodeGridlux, n, false);
+    bench::registerCase(base + "/gridlux_parallel", true, perNodeGridlux, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
     bench::registerCase(base + "/vtkCellDataToPointData_serial", false, perNodePeer, n, true);
     bench::registerCase(base + "/vtkCellDataToPointData_threads", true, perNodePeer, n, false);
@@ -95,6 +96,8 @@ const int registered = [] {
     bench::addRatio(label + " / peer serial", base + "/gridlux_serial",
                     base + "/vtkCellDataToPointData_serial");
     bench::addRatio(label + " / peer all threads", base + "/gridlux_serial",
+                    base + "/vtkCellDataToPointData_threads");
+    bench::addRatio(label + " parallel / peer all threads", base + "/gridlux_parallel",
                     base + "/vtkCellDataToPointData_threads");
   }
   return 0;

@@ -51,8 +51,9 @@ class GRIDLUX_API KePolygonsSetI : public KeXSurfaceTopologyExplicitI {
   /// Marks the end of a batch of changes to the cells: new time stamp.
   void updateTimeStamp();
 
-  /// The cells in id order.
-  const std::vector<KePolygonCell>& getCells() const { return m_cells; }
+  /// The cells in id order. Virtual: a derived set that makes its cells on first use (KeSkinMesh)
+  /// makes them here too, so a caller through this class sees the same cells.
+  virtual const std::vector<KePolygonCell>& getCells() const { return m_cells; }
 
  private:
   std::vector<KePolygonCell> m_cells;

@@ -19,9 +19,10 @@
 /// The faces live in a flat store: the input node ids of every corner in face order, one parent
 /// input cell per face, and the result node ids, which default to the corner's position in that
 /// order (face q of a quadrilateral skin uses 4q to 4q + 3). The polygon cells seen through
-/// getTopology(), getCells() and getSkinFaces() are made from the store on first use (several
-/// threads may read at once) and stay until the next change. skinFaces shows the same faces, in
-/// the same order, over input node ids; skinSourceCells holds one parent input cell per face.
+/// getTopology(), getCells() (also through KePolygonsSetI) and getSkinFaces() are made from the
+/// store on first use (several threads may read at once) and stay until the next change.
+/// skinFaces shows the same faces, in the same order, over input node ids; skinSourceCells holds
+/// one parent input cell per face.
 class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
  public:
   /// Empty, with fresh stamps for the mesh's parts and for skinFaces.
@@ -43,7 +44,7 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
   const KiSurfaceCell* getCell(std::size_t cellId) const override;
   std::size_t getNumCells() const override { return m_skinSourceCells.size(); }
   /// The result faces in id order.
-  const std::vector<KePolygonCell>& getCells() const;
+  const std::vector<KePolygonCell>& getCells() const override;
 
   /// Appends one face: the result polygon to the mesh's topology, the same polygon over input
   /// node ids to skinFaces and its parent cell to skinSourceCells. No stamp; the caller sets the

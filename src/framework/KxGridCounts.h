@@ -33,6 +33,12 @@ struct KxGridCounts {
   static KxGridCounts of(const char* who, const KiTopologyIj& topology) {
     return of(who, topology.getNumCellsI(), topology.getNumCellsJ());
   }
+  // topology itself once `of` accepts its counts, for member initialisers.
+  template <typename Topology>
+  static const Topology& checked(const char* who, const Topology& topology) {
+    of(who, topology);
+    return topology;
+  }
 
  private:
   struct Extents {

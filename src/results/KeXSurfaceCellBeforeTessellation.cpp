@@ -10,6 +10,11 @@
 #include "results/KeInterpolatedGeometryI.h"
 #include "results/KxIdListDump.h"
 
+void KeXSurfaceCellBeforeTessellation::throwLostParent() const {
+  throw std::logic_error("KeXSurfaceCellBeforeTessellation: the input topology lost cell " +
+                         std::to_string(m_parentCellIndex));
+}
+
 std::size_t KeXSurfaceCellBeforeTessellationFromVolume::getNodeIndex(std::size_t i) const {
   assert(i < m_nodeIds.size());
   return m_nodeIds.at(i);
@@ -28,13 +33,7 @@ KbVec3<double> KeXSurfaceCellBeforeTessellationFromVolume::getIsoParametricCoord
 const KiCell* KeXSurfaceCellBeforeTessellationFromVolume::getParentCell() const { return parent(); }
 
 const KiVolumeCell* KeXSurfaceCellBeforeTessellationFromVolume::parent() const {
-  if (m_sourceTopology == nullptr) return m_parent;
-  const KiVolumeCell* cell = m_sourceTopology->getCell(m_parentCellIndex);
-  if (cell == nullptr) {
-    throw std::logic_error("KeXSurfaceCellBeforeTessellation: the input topology lost cell " +
-                           std::to_string(m_parentCellIndex));
-  }
-  return cell;
+  return m_sourceTopology == nullptr ? m_parent : parentIn(*m_sourceTopology);
 }
 
 std::ostream& KeXSurfaceCellBeforeTessellationFromVolume::toStream(std::ostream& os) const {

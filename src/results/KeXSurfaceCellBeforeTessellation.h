@@ -34,7 +34,19 @@ class KeXSurfaceCellBeforeTessellation : public KeXSurfaceCell {
   virtual bool isKnownWhole() const { return false; }
 
  protected:
+  // The parent as topology hands it out now.
+  // @throw std::logic_error when the topology no longer has the cell
+  template <typename Topology>
+  auto parentIn(const Topology& topology) const {
+    const auto* cell = topology.getCell(m_parentCellIndex);
+    if (cell == nullptr) throwLostParent();
+    return cell;
+  }
+
   std::size_t m_parentCellIndex;
+
+ private:
+  [[noreturn]] void throwLostParent() const;
 };
 
 // A polygon whose parent is a volume cell; weights and iso-parametric coordinates are the

@@ -5,7 +5,7 @@
 
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KxIToIj.h"
-#include "structured/KxGeometryIAdaptor.h"
+#include "structured/KxGeometryAdaptor.h"
 
 // Node id i + j (ni + 1) is answered with getCoord (i, j), a virtual call that the derived views
 // override. The stride changes only in construction and update. Ids are not checked.

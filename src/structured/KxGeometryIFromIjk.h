@@ -6,7 +6,7 @@
 #include "framework/KxIdRunReader.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KxIToIjk.h"
-#include "structured/KxGeometryIAdaptor.h"
+#include "structured/KxGeometryAdaptor.h"
 
 // Node id i + j (ni + 1) + k (ni + 1)(nj + 1) is answered with getCoord (i, j, k), a virtual call
 // that the derived views override. The strides change only in construction and update. Ids are

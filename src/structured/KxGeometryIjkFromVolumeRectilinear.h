@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "structured/KxGeometryIjkAdaptor.h"
+#include "structured/KxGeometryAdaptor.h"
 
 // Node (i, j, k) is (getX(i), getY(j), getZ(k)) of the rectilinear geometry (borrowed), asked in
 // the order z, y, x at every call.

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "structured/KeGeometryIjkRegular.h"
-#include "structured/KxGeometryIjkAdaptor.h"
+#include "structured/KxGeometryAdaptor.h"
 
 // Coordinates from a grid computed at construction and by update from the regular box and the
 // cell counts; the application is not called by getCoord.

@@ -6,7 +6,7 @@
 
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiMesh.h"
-#include "structured/KxGeometryIjkAdaptor.h"
+#include "structured/KxGeometryAdaptor.h"
 #include "structured/KxGeometryIjkFromVolumeRectilinear.h"
 #include "structured/KxGeometryIjkFromVolumeRegular.h"
 

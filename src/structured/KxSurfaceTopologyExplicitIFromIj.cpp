@@ -7,15 +7,10 @@ namespace {
 
 constexpr const char* kWho = "surface topology view";
 
-const KiTopologyIj& checked(const KiTopologyIj& topology) {
-  KxGridCounts::of(kWho, topology);
-  return topology;
-}
-
 }  // namespace
 
 KxSurfaceTopologyExplicitIFromIj::KxSurfaceTopologyExplicitIFromIj(const KiTopologyIj& topology)
-    : KxIToIj(checked(topology).getNumCellsI(), true),
+    : KxIToIj(KxGridCounts::checked(kWho, topology).getNumCellsI(), true),
       m_numCellsJ(topology.getNumCellsJ()),
       m_topology(topology) {}
 

@@ -7,15 +7,10 @@ namespace {
 
 constexpr const char* kWho = "volume topology view";
 
-const KiTopologyIjk& checked(const KiTopologyIjk& topology) {
-  KxGridCounts::of(kWho, topology);
-  return topology;
-}
-
 }  // namespace
 
 KxVolumeTopologyExplicitIFromIjk::KxVolumeTopologyExplicitIFromIjk(const KiTopologyIjk& topology)
-    : KxVolumeTopologyExplicitIjk(checked(topology)),
+    : KxVolumeTopologyExplicitIjk(KxGridCounts::checked(kWho, topology)),
       KxIToIjk(topology.getNumCellsI(), topology.getNumCellsJ(), true) {}
 
 void KxVolumeTopologyExplicitIFromIjk::update() {

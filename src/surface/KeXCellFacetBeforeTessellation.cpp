@@ -66,14 +66,7 @@ void KeXCellFacetBeforeTessellation::copyIds(const KeXCellFacetBeforeTessellatio
   }
 }
 
-const KiVolumeCell* KeXCellFacetBeforeTessellation::parent() const {
-  const KiVolumeCell* cell = m_topology->getCell(m_parentCellIndex);
-  if (cell == nullptr) {
-    throw std::logic_error("KeXSurfaceCellBeforeTessellation: the input topology lost cell " +
-                           std::to_string(m_parentCellIndex));
-  }
-  return cell;
-}
+const KiVolumeCell* KeXCellFacetBeforeTessellation::parent() const { return parentIn(*m_topology); }
 
 std::size_t KeXCellFacetBeforeTessellation::getNumNodes() const {
   return m_numIds == 0 ? parent()->getNumNodes() : m_numIds;

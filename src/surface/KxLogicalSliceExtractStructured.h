@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "framework/KxDeadCellFilter.h"
@@ -57,9 +58,10 @@ class KxLogicalSliceExtractStructured : public Interface,
     if (m_changes.classify() == KxChange::None) return m_result;
     KxGridCounts::of("logical slice", topology);
     runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-      m_result.clear();
       KxSliceLayer layer;
-      if (KxSliceLayer::make(axis, sliceIndex, node, topology, layer)) {
+      const bool made = KxSliceLayer::make(axis, sliceIndex, node, topology, layer);
+      clearResult(made ? &layer : nullptr);
+      if (made) {
         m_result.setDimensions(layer.nP, layer.nQ);
         if (filter != nullptr) markRefused(layer, *filter);
         kxFillSliceGeometry(m_mesh.getGeometry(), layer, m_parallel, m_result);
@@ -81,6 +83,21 @@ class KxLogicalSliceExtractStructured : public Interface,
   const Result& getResult() const { return m_result; }
 
  private:
+  // Clears the result for a rebuild of layer (null: none). The points of a curvilinear result
+  // already sized for the layer stay, since the fill overwrites every one: sized anew they
+  // would be zeroed first.
+  void clearResult(const KxSliceLayer* layer) {
+    if constexpr (std::is_same<Result, KeXtractedSurfaceMeshCurvilinear>::value) {
+      const KeXtractedGeometryIj& points = m_result.getPoints();
+      if (layer != nullptr && points.getNumPointsI() == layer->nP + 1 &&
+          points.getNumPointsJ() == layer->nQ + 1) {
+        m_result.KeXtractedSurfaceMeshIj::clear();
+        return;
+      }
+    }
+    m_result.clear();
+  }
+
   // Marks the layer's cells that the filter refuses dead; the filter is asked with P outer.
   void markRefused(const KxSliceLayer& layer, const KiCellFilterIjk& filter) {
     std::vector<unsigned char> refused(layer.nP * layer.nQ);

@@ -151,6 +151,27 @@ TEST(KeSkinMesh, FacesOfMixedSizesAndOwnResultIdsKeepTheirNodes) {
   EXPECT_EQ(skin.getResultNodeId(5), 5u);
 }
 
+// The polygon-set base shows the faces made from the store, also when it is read first and
+// after faces are added: the same cells as the skin's own accessors.
+TEST(KeSkinMesh, PolygonSetBaseSeesTheFacesOfTheStore) {
+  KeSkinMesh skin;
+  const std::size_t inputIds[8] = {0, 1, 3, 2, 4, 5, 7, 6}, parents[2] = {0, 1};
+  skin.appendQuads(inputIds, parents, 2);
+  const KePolygonsSetI& base = skin.getWritableTopology();
+  const auto expectSameCells = [&](std::size_t n) {
+    ASSERT_EQ(base.getCells().size(), n);
+    for (std::size_t q = 0; q < n; ++q) {
+      EXPECT_EQ(base.getCells()[q].getNodeIndices(), skin.getCells()[q].getNodeIndices());
+      EXPECT_EQ(dump(base.getCells()[q]), dump(*skin.getCell(q)));
+    }
+  };
+  expectSameCells(2);
+  EXPECT_EQ(dump(base.getCells()[1]), "KePolygonCell (4,5,6,7)");
+  skin.addSkinFace(KePolygonCell(8, 3), KePolygonCell(std::vector<std::size_t>{0, 1, 2}), 2);
+  expectSameCells(3);
+  EXPECT_EQ(dump(base.getCells()[2]), "KePolygonCell (8,9,10)");
+}
+
 // Readers on several threads see the same cells, made once from the face store.
 TEST(KeSkinMesh, ConcurrentReadersSeeTheSameCells) {
   KeSkinMesh skin;

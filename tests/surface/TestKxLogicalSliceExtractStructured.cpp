@@ -331,6 +331,40 @@ TEST(KxLogicalSliceExtractStructured, ARebuildReadsOnlyTheLayer) {
 
 // An axis other than I, J, K and a block without cells along the axis give an empty surface of
 // 0 x 0 cells, also after a full one.
+// A kept curvilinear extractor, which keeps its points when the layer's size holds, gives what a
+// new one gives for every layer: the whole dump, the box and a newer geometry stamp.
+TEST(KxLogicalSliceExtractStructured, KeptCurvilinearSliceEqualsANewOne) {
+  struct Step {
+    KiSliceAxis axis;
+    std::size_t index;
+    bool upper;
+  };
+  const Step steps[] = {{KiSliceAxis::I, 0, false},
+                        {KiSliceAxis::I, 3, false},
+                        {KiSliceAxis::I, 3, true},
+                        {KiSliceAxis::J, 2, false},
+                        {KiSliceAxis::K, 1, false},
+                        {KiSliceAxis::K, 0, false},
+                        {static_cast<KiSliceAxis>(7), 0, false},
+                        {KiSliceAxis::K, 2, true}};
+  Block block;
+  Slice kept(block, 2);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(step.axis)) + " " + std::to_string(step.index));
+    const std::size_t before = kept.curvilinear->getExtract().getGeometry().getTimeStamp();
+    const KeXSurfaceMeshCurvilinear& got =
+        kept.curvilinear->extractLogicalSlice(step.axis, step.index, step.upper);
+    Slice fresh(block, 2);
+    const KeXSurfaceMeshCurvilinear& expected =
+        fresh.curvilinear->extractLogicalSlice(step.axis, step.index, step.upper);
+    EXPECT_EQ(stubs::dump(static_cast<const KiMesh&>(got)),
+              stubs::dump(static_cast<const KiMesh&>(expected)));
+    EXPECT_EQ(got.getGeometry().getMin(), expected.getGeometry().getMin());
+    EXPECT_EQ(got.getGeometry().getMax(), expected.getGeometry().getMax());
+    EXPECT_GT(got.getGeometry().getTimeStamp(), before);
+  }
+}
+
 TEST(KxLogicalSliceExtractStructured, BadAxisAndEmptyAxisGiveAnEmptySurface) {
   for (int form = 0; form < 3; ++form) {
     SCOPED_TRACE(kForms[form]);
