@@ -1,5 +1,5 @@
 // Line skin of the unit-cube meshes: Gridlux serial and parallel against the peer's geometry
-// filter (all threads) followed by its edge extraction.
+// filter followed by its edge extraction, on one thread and on all.
 //
 // Every timed iteration is a full extraction with a new extractor, as the peer builds new
 // filters. The edge count is checked against 12 N^2 (hexahedra) or 18 N^2 (tetrahedra) and, with
@@ -35,7 +35,7 @@ void lineSkinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, b
   }
   std::size_t expected = expectedEdges(kind, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-  const std::size_t peerEdges = peer::lineSkin(peer::getGrid(c), true).lines;
+  const std::size_t peerEdges = peer::lineSkin(peer::getGrid(c), true, true).lines;
   if (peerEdges != expected) {
     state.SkipWithError(
         ("the peer finds " + std::to_string(peerEdges) + " edges, not " + std::to_string(expected))
@@ -53,14 +53,14 @@ void lineSkinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, b
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void lineSkinPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
+void lineSkinPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   peer::Grid& g = peer::getGrid(c);
   for (auto _ : state) {
-    peer::Summary s = peer::lineSkin(g);
+    peer::Summary s = peer::lineSkin(g, parallel);
     benchmark::DoNotOptimize(s);
   }
-  state.counters["edges"] = static_cast<double>(peer::lineSkin(g, true).lines);
+  state.counters["edges"] = static_cast<double>(peer::lineSkin(g, parallel, true).lines);
   state.counters["cells/s"] = benchmark::Counter(
       static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -74,13 +74,17 @@ const int registered = [] {
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
       bench::registerCase(base + "/gridlux_serial", false, lineSkinGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_parallel", true, lineSkinGridlux, kind, n, true);
+      // The peer on all threads keeps its earlier name; "_serial" is the same pipeline on one.
+      const std::string peerParallel = base + "/vtkGeometryFilter+vtkExtractEdges";
+      const std::string peerSerial = peerParallel + "_serial";
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkGeometryFilter+vtkExtractEdges", true, lineSkinPeer, kind, n);
+      bench::registerCase(peerSerial, false, lineSkinPeer, kind, n, false);
+      bench::registerCase(peerParallel, true, lineSkinPeer, kind, n, true);
 #endif
-      const std::string peerName = base + "/vtkGeometryFilter+vtkExtractEdges";
-      bench::addRatio("line skin " + label + " serial / peer", base + "/gridlux_serial", peerName);
-      bench::addRatio("line skin " + label + " parallel / peer", base + "/gridlux_parallel",
-                      peerName);
+      bench::addRatio("line skin " + label + " serial / peer serial", base + "/gridlux_serial",
+                      peerSerial);
+      bench::addRatio("line skin " + label + " parallel / peer parallel",
+                      base + "/gridlux_parallel", peerParallel);
     }
   }
   return 0;

@@ -1,16 +1,19 @@
 // Outline of the unit-cube meshes: Gridlux serial and parallel against the peer's geometry filter
-// (all threads; N = 64 only) or data-set surface filter, each followed by its feature edges; on
-// the hexahedra also the serial outline of the same cube as a hexahedron-ijk mesh.
+// (one thread and all; N = 64 only) or data-set surface filter (one thread), each followed by its
+// feature edges; on the hexahedra also the serial outline of the same cube as a hexahedron-ijk
+// mesh. Serial cases are compared with the peer on one thread, parallel ones on all threads.
 //
 // Every timed iteration is a full extraction with a new extractor, as the peer builds new
 // filters. On hexahedra the outline must be 12 N segments of total length 12 (the box edges split
 // at the mesh nodes); the peer's feature edges are checked likewise.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
@@ -87,14 +90,15 @@ void outlineHexahedronIjk(benchmark::State& state, std::size_t n) {
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void outlinePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool geometryFilter) {
+void outlinePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool geometryFilter,
+                 bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   peer::Grid& g = peer::getGrid(c);
   for (auto _ : state) {
-    peer::Summary s = peer::outline(g, geometryFilter);
+    peer::Summary s = peer::outline(g, geometryFilter, parallel);
     benchmark::DoNotOptimize(s);
   }
-  const peer::Summary s = peer::outline(g, geometryFilter, true);
+  const peer::Summary s = peer::outline(g, geometryFilter, parallel, true);
   checkBox(state, s.lines, s.area, n, "peer");
   state.counters["segments"] = static_cast<double>(s.lines);
   state.counters["cells/s"] = benchmark::Counter(
@@ -116,29 +120,38 @@ const int registered = [] {
                             n);
       }
       // VTK 9.1's geometry filter ends the program at N = 128 (it asks for some 23 billion
-      // elements), so only the surface filter pipeline runs at that size.
+      // elements), so only the surface filter pipeline runs at that size. The geometry filter
+      // pipeline on all threads keeps its earlier name; "_serial" is the same on one thread.
       const bool withGeometryFilter = n < 128;
+      const std::string geometryParallel = base + "/vtkGeometryFilter+vtkFeatureEdges";
+      const std::string geometrySerial = geometryParallel + "_serial";
+      const std::string surface = base + "/vtkDataSetSurfaceFilter+vtkFeatureEdges";
 #ifdef GRIDLUX_BENCH_HAS_VTK
       if (withGeometryFilter) {
-        bench::registerCase(base + "/vtkGeometryFilter+vtkFeatureEdges", true, outlinePeer, kind, n,
-                            true);
+        bench::registerCase(geometrySerial, false, outlinePeer, kind, n, true, false);
+        bench::registerCase(geometryParallel, true, outlinePeer, kind, n, true, true);
       }
-      bench::registerCase(base + "/vtkDataSetSurfaceFilter+vtkFeatureEdges", false, outlinePeer,
-                          kind, n, false);
+      bench::registerCase(surface, false, outlinePeer, kind, n, false, false);
 #endif
-      for (const char* peerName :
-           {"vtkGeometryFilter+vtkFeatureEdges", "vtkDataSetSurfaceFilter+vtkFeatureEdges"}) {
-        if (!withGeometryFilter && std::string(peerName) == "vtkGeometryFilter+vtkFeatureEdges") {
-          continue;
-        }
-        const std::string peerCase = base + "/" + peerName;
-        bench::addRatio(label + " serial / " + peerName, base + "/gridlux_serial", peerCase);
-        bench::addRatio(label + " parallel / " + peerName, base + "/gridlux_parallel", peerCase);
+      // (label, Gridlux case, peer case) at the same thread count.
+      std::vector<std::array<std::string, 3>> pairs;
+      if (withGeometryFilter) {
+        pairs.push_back({" serial / vtkGeometryFilter+vtkFeatureEdges serial", "gridlux_serial",
+                         geometrySerial});
+        pairs.push_back({" parallel / vtkGeometryFilter+vtkFeatureEdges parallel",
+                         "gridlux_parallel", geometryParallel});
         if (kind == bench::Kind::Hex) {
-          bench::addRatio(label + " hexahedron-ijk serial / " + peerName,
-                          base + "/gridlux_hexahedron_ijk_serial", peerCase);
+          pairs.push_back({" hexahedron-ijk serial / vtkGeometryFilter+vtkFeatureEdges serial",
+                           "gridlux_hexahedron_ijk_serial", geometrySerial});
         }
       }
+      pairs.push_back(
+          {" serial / vtkDataSetSurfaceFilter+vtkFeatureEdges", "gridlux_serial", surface});
+      if (kind == bench::Kind::Hex) {
+        pairs.push_back({" hexahedron-ijk serial / vtkDataSetSurfaceFilter+vtkFeatureEdges",
+                         "gridlux_hexahedron_ijk_serial", surface});
+      }
+      for (const auto& p : pairs) bench::addRatio(label + p[0], base + "/" + p[1], p[2]);
     }
   }
   return 0;

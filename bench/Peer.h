@@ -58,14 +58,14 @@ Summary cutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool para
 /// pieces.
 Summary planeCutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool summarize = false);
 
-/// Line skin: the peer's multi-threaded geometry filter (all threads), then its edge extraction;
-/// the summary counts the lines.
-Summary lineSkin(Grid& g, bool summarize = false);
+/// Line skin: the peer's geometry filter, then its edge extraction, on one thread or on all; the
+/// summary counts the lines.
+Summary lineSkin(Grid& g, bool parallel, bool summarize = false);
 
-/// Outline: the peer's multi-threaded geometry filter (all threads) or its data-set surface
-/// filter, then its feature edges (feature angle 30 degrees, the other edge kinds off); the
-/// summary counts the lines and sums their lengths in area.
-Summary outline(Grid& g, bool geometryFilter, bool summarize = false);
+/// Outline: the peer's geometry filter or its data-set surface filter, then its feature edges
+/// (feature angle 30 degrees, the other edge kinds off), on one thread or on all; the summary
+/// counts the lines and sums their lengths in area.
+Summary outline(Grid& g, bool geometryFilter, bool parallel, bool summarize = false);
 
 /// The 6-node triangles of a surface mesh as the peer's grid of quadratic triangles (built once
 /// per mesh).

@@ -165,8 +165,8 @@ Summary skinGeometryFilter(Grid& g, bool parallel, bool withSummary) {
   return withSummary ? summarize(f->GetOutput()) : Summary();
 }
 
-Summary lineSkin(Grid& g, bool withSummary) {
-  useThreads(true);
+Summary lineSkin(Grid& g, bool parallel, bool withSummary) {
+  useThreads(parallel);
   vtkNew<vtkGeometryFilter> faces;
   faces->SetInputData(g.grid);
   faces->MergingOff();
@@ -181,8 +181,8 @@ Summary lineSkin(Grid& g, bool withSummary) {
   return s;
 }
 
-Summary outline(Grid& g, bool geometryFilter, bool withSummary) {
-  useThreads(true);
+Summary outline(Grid& g, bool geometryFilter, bool parallel, bool withSummary) {
+  useThreads(parallel);
   vtkSmartPointer<vtkPolyDataAlgorithm> faces;
   if (geometryFilter) {
     vtkNew<vtkGeometryFilter> f;

@@ -64,12 +64,18 @@ class GRIDLUX_API KeXTessellationLineTopologyI : public KeWLineTopologyExplicitI
 
   /// Deletes the cells, empties the records, takes a new stamp, end node id 0.
   void reset();
+  /// Replaces the records by nodeIds, cell k starting at cellOffsets[k] with two ids, takes
+  /// timeStamp and finishes. @throw std::invalid_argument unless every cell has two ids (nothing
+  /// changed then)
+  void assignCells(std::vector<std::size_t> nodeIds, std::vector<std::size_t> cellOffsets,
+                   std::size_t timeStamp);
 
   const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
   const std::vector<std::size_t>& getCellOffsets() const { return m_cellOffsets; }
 
  private:
-  std::vector<std::unique_ptr<KeXTessellationEdgeCell>> m_cells;
+  // Sized before they are made, so the cells never move.
+  std::vector<KeXTessellationEdgeCell> m_cells;
   std::vector<std::size_t> m_nodeIds;
   std::vector<std::size_t> m_cellOffsets;
   std::size_t m_timeStamp;

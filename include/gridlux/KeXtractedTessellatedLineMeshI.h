@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "gridlux/Export.h"
+#include "gridlux/KbVec3.h"
 #include "gridlux/KeXMeshUnstructured.h"
 #include "gridlux/KeXTessellationLineTopologyI.h"
 #include "gridlux/KeXtractedTessellatedMeshI.h"
@@ -39,6 +41,15 @@ class GRIDLUX_API KeXtractedTessellatedLineMeshI : public KeXtractedTessellatedM
   /// @throw std::logic_error when the topology gives a null cell
   void tessellate(KiTessellator& tessellator, const KiLineTopologyExplicitI& cells,
                   const KiCellFilterI* cellFilter);
+  /// Replaces the mesh by segments and nodes built elsewhere (as a basic tessellator would write
+  /// them): segment k lists the two ids of nodeIds from cellOffsets[k] and comes from input cell
+  /// cellSourceCells[k]; node i sits at coords[i] and copies input node sourceNodes[i]. No node
+  /// source cell; data sets keep attached but lose their values.
+  /// @throw std::invalid_argument when a segment has other than two ids or the lists' sizes
+  /// disagree (nothing changed then)
+  void assignTessellation(std::vector<std::size_t> nodeIds, std::vector<std::size_t> cellOffsets,
+                          std::vector<std::size_t> cellSourceCells,
+                          std::vector<KbVec3<double>> coords, std::vector<std::size_t> sourceNodes);
 
   const KeXTessellationLineTopologyI& getTessellationTopology() const { return m_topology; }
 

@@ -2,10 +2,16 @@
 #include "results/KeLineTopologyBeforeTessellationI.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
+#include <tbb/blocked_range.h>
+#include <tbb/partitioner.h>
+
+#include "framework/KxParallel.h"
 #include "gridlux/KxTimeStamp.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
 
@@ -33,6 +39,7 @@ std::size_t KeLineTopologyBeforeTessellationI::clear() {
   m_owned.clear();
   m_straightFromVolume.clear();
   m_straightFromSurface.clear();
+  m_straightBlocks.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
   return m_timeStamp;
 }
@@ -81,21 +88,31 @@ void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(const KiSurfaceCe
       [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
 }
 
-void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
-    const KeXSkinCellBeforeTessellation& face, std::size_t owner, std::size_t facet) {
+namespace {
+
+// addEdge(a, b) for the edges of a skin face: its node ring when the parent gave the facet no
+// sub-triangles (from the ids the face stores, without fetching the parent again), else the
+// parent's sub-triangles as the parent winds them.
+template <typename AddEdge>
+void addFaceEdges(const KeXSkinCellBeforeTessellation& face, std::vector<std::size_t>& scratch,
+                  AddEdge addEdge) {
   if (face.isKnownWhole()) {
-    // The parent gave this facet no sub-triangles when the face was read: its node ring, from
-    // the ids the face stores, without fetching the parent again.
     const std::size_t n = face.getNumNodes();
-    for (std::size_t j = 0; j < n; ++j) {
-      addEdge(face.getNodeIndex(j), face.getNodeIndex((j + 1) % n), owner, facet);
-    }
+    for (std::size_t j = 0; j < n; ++j)
+      addEdge(face.getNodeIndex(j), face.getNodeIndex((j + 1) % n));
     return;
   }
   addSurfaceCellEdges(
-      face, m_scratch,
+      face, scratch,
       [&](std::vector<std::size_t>& out) { return face.getParentSubTriangleNodesIndex(out); },
-      [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
+      addEdge);
+}
+
+}  // namespace
+
+void KeLineTopologyBeforeTessellationIFromVolume::addCellEdges(
+    const KeXSkinCellBeforeTessellation& face, std::size_t owner, std::size_t facet) {
+  addFaceEdges(face, m_scratch, [&](std::size_t a, std::size_t b) { addEdge(a, b, owner, facet); });
 }
 
 namespace {
@@ -150,6 +167,234 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
     });
   }
   std::vector<unsigned char>().swap(m_splits);
+}
+
+void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blocks) {
+  std::size_t numCells = 0, numOwned = 0;
+  for (const CellBlock& block : blocks) {
+    numCells += block.order.size();
+    numOwned += block.owned.size();
+  }
+  reserveCells(numCells);
+  m_owned.reserve(m_owned.size() + numOwned);
+  for (CellBlock& block : blocks) {
+    m_cells.insert(m_cells.end(), block.order.begin(), block.order.end());
+    for (auto& cell : block.owned) m_owned.push_back(std::move(cell));
+    // Moving the vector keeps its elements where they are.
+    if (!block.straight.empty()) m_straightBlocks.push_back(std::move(block.straight));
+    raiseEndNodeId(block.endNodeId);
+  }
+  blocks.clear();
+}
+
+namespace {
+
+// Skin faces per chunk of the parallel build. Chunks are fixed by face index, never by thread.
+constexpr std::size_t kFacesPerChunk = 1024;
+
+// body(first, end) for every range of [0, n) of grain items or more, on the module's arena.
+template <typename Body>
+void forRanges(std::size_t n, std::size_t grain, const Body& body) {
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, n, grain),
+      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
+}
+
+// Rethrows the first of the errors caught, in the order of the list.
+void rethrowFirst(const std::vector<std::exception_ptr>& errors) {
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+}  // namespace
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildFromFaces(std::size_t numFaces,
+                                                                 const FaceAt& faceAt,
+                                                                 bool parallel) {
+  if (parallel && numFaces > kFacesPerChunk) {
+    buildInParallel(numFaces, faceAt);
+    return;
+  }
+  reset(2 * numFaces);
+  for (std::size_t i = 0; i < numFaces; ++i) {
+    const KeXSkinCellBeforeTessellation* face = faceAt(i);
+    addCellEdges(*face, face->getParentCellIndex(), face->getFacet());
+  }
+  buildCells();
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::addEdgeCell(CellBlock& block,
+                                                              const KxVCellEdge& e,
+                                                              bool splits) const {
+  block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
+  if (splits) {
+    auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
+                                                                          e.facet, e.id0, e.id1);
+    if (cell->isValid()) {
+      if (const KiCell* parentCell = m_topology->getCell(e.value)) {
+        block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
+      }
+      block.order.push_back(cell.get());
+      block.owned.push_back(std::move(cell));
+      return;
+    }
+  }
+  block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
+  block.order.push_back(&block.straight.back());
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildInParallel(std::size_t numFaces,
+                                                                  const FaceAt& faceAt) {
+  clear();
+  m_edges.reset(0);
+  // The serial table's buckets, cut into ranges ("parts") of consecutive buckets. Equal edges
+  // share a bucket, and the table's order is bucket by bucket, so each part replays its own
+  // edges in face order with the table's rules and lists what stays as the table would.
+  const auto numBuckets =
+      static_cast<std::uint32_t>(KxHashTablePrimes::getBucketCount(2 * numFaces));
+  const std::size_t numParts =
+      std::min<std::size_t>(256, std::max<std::size_t>(1, numFaces / kFacesPerChunk));
+  auto partOf = [&](std::uint32_t bucket) {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(bucket) * numParts / numBuckets);
+  };
+  auto firstBucket = [&](std::size_t part) {
+    return static_cast<std::uint32_t>(
+        (static_cast<std::uint64_t>(part) * numBuckets + numParts - 1) / numParts);
+  };
+
+  // The edges of each chunk of faces in face order, grouped by part (a stable counting sort).
+  struct Met {
+    KxVCellEdge edge;
+    std::uint32_t bucket;
+  };
+  struct Chunk {
+    std::vector<Met> edges;
+    std::vector<std::size_t> partStarts;
+  };
+  const std::size_t numChunks = (numFaces + kFacesPerChunk - 1) / kFacesPerChunk;
+  std::vector<Chunk> chunks(numChunks);
+  std::vector<std::exception_ptr> errors(numChunks);
+  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+    std::vector<std::size_t> scratch;
+    std::vector<Met> met;
+    std::vector<std::size_t> next;
+    for (std::size_t c = first; c < end; ++c) {
+      try {
+        met.clear();
+        const std::size_t faceEnd = std::min(numFaces, (c + 1) * kFacesPerChunk);
+        for (std::size_t i = c * kFacesPerChunk; i < faceEnd; ++i) {
+          const KeXSkinCellBeforeTessellation* face = faceAt(i);
+          const std::size_t owner = face->getParentCellIndex(), facet = face->getFacet();
+          addFaceEdges(*face, scratch, [&](std::size_t a, std::size_t b) {
+            Met m{KxVCellEdge(a, b, owner, facet), 0};
+            m.bucket = KxEdge::computeHashCode()(m.edge) % numBuckets;
+            met.push_back(m);
+          });
+        }
+        Chunk& chunk = chunks[c];
+        chunk.partStarts.assign(numParts + 1, 0);
+        for (const Met& m : met) ++chunk.partStarts[partOf(m.bucket) + 1];
+        for (std::size_t p = 0; p < numParts; ++p) chunk.partStarts[p + 1] += chunk.partStarts[p];
+        next.assign(chunk.partStarts.begin(), chunk.partStarts.end() - 1);
+        chunk.edges.resize(met.size());
+        for (const Met& m : met) chunk.edges[next[partOf(m.bucket)]++] = m;
+      } catch (...) {
+        errors[c] = std::current_exception();
+      }
+    }
+  });
+  rethrowFirst(errors);
+
+  // Each part's chains, as the table links them: the latest insertion first.
+  std::vector<std::vector<KxVCellEdge>> lines(numParts);
+  forRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Node {
+      KxVCellEdge edge;
+      std::uint32_t next;
+    };
+    std::vector<std::uint32_t> heads;
+    std::vector<Node> nodes;
+    for (std::size_t p = first; p < end; ++p) {
+      const std::uint32_t lo = firstBucket(p), hi = firstBucket(p + 1);
+      heads.assign(hi - lo, kNone);
+      nodes.clear();
+      for (const Chunk& chunk : chunks) {
+        for (std::size_t k = chunk.partStarts[p]; k < chunk.partStarts[p + 1]; ++k) {
+          const Met& m = chunk.edges[k];
+          std::uint32_t* head = &heads[m.bucket - lo];
+          std::uint32_t previous = kNone;
+          std::uint32_t r = *head;
+          while (r != kNone && nodes[r].edge != m.edge) {
+            previous = r;
+            r = nodes[r].next;
+          }
+          if (r == kNone) {
+            nodes.push_back(Node{m.edge, *head});
+            *head = static_cast<std::uint32_t>(nodes.size() - 1);
+          } else if (onRepeat(nodes[r].edge, m.edge)) {
+            if (previous == kNone) {
+              *head = nodes[r].next;
+            } else {
+              nodes[previous].next = nodes[r].next;
+            }
+          }
+        }
+      }
+      std::vector<KxVCellEdge>& out = lines[p];
+      for (std::uint32_t b = 0; b < hi - lo; ++b) {
+        for (std::uint32_t r = heads[b]; r != kNone; r = nodes[r].next) {
+          if (isLine(nodes[r].edge)) out.push_back(nodes[r].edge);
+        }
+      }
+    }
+  });
+  std::vector<Chunk>().swap(chunks);
+
+  // The cells of each part; whether a parent splits is asked once per cell (a racing second ask
+  // gets the same answer).
+  const std::size_t numCells = m_topology->getNumCells();
+  const std::unique_ptr<std::atomic<unsigned char>[]> known(
+      new std::atomic<unsigned char>[numCells]);
+  forRanges(numCells, 1 << 16, [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) known[i].store(0, std::memory_order_relaxed);
+  });
+  std::vector<CellBlock> blocks(numParts);
+  std::vector<std::exception_ptr> cellErrors(numParts);
+  forRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
+    std::vector<std::size_t> scratch;
+    auto ask = [&](std::size_t cellId) {
+      const KiVolumeCell* parent = m_topology->getCell(cellId);
+      if (parent == nullptr) return false;
+      scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
+      return parent->getSubTetrahedronNodesIndex(scratch) > 0;
+    };
+    for (std::size_t p = first; p < end; ++p) {
+      try {
+        CellBlock& block = blocks[p];
+        block.order.reserve(lines[p].size());
+        block.straight.reserve(lines[p].size());
+        for (const KxVCellEdge& e : lines[p]) {
+          bool splits;
+          if (e.value < numCells) {
+            const unsigned char seen = known[e.value].load(std::memory_order_relaxed);
+            splits = seen != 0 ? seen == 2 : ask(e.value);
+            if (seen == 0) known[e.value].store(splits ? 2 : 1, std::memory_order_relaxed);
+          } else {
+            splits = ask(e.value);
+          }
+          addEdgeCell(block, e, splits);
+        }
+        std::vector<KxVCellEdge>().swap(lines[p]);
+      } catch (...) {
+        cellErrors[p] = std::current_exception();
+      }
+    }
+  });
+  rethrowFirst(cellErrors);
+  appendBlocks(blocks);
 }
 
 void KeLineTopologyBeforeTessellationIFromSurface::addCellEdges(const KiSurfaceCell& cell,

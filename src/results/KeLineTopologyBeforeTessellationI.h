@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,11 +73,23 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
     if (endNodeId > m_endNodeId) m_endNodeId = endNodeId;
   }
 
+  // Cells of volume edges built apart (on another thread), in order, with the end node id they
+  // need; straight cells live in the block's own vector, which never grows once filled.
+  struct CellBlock {
+    std::vector<const KeLineCellBeforeTessellation*> order;
+    std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> owned;
+    std::vector<KeSLineCellBeforeTessellationFromVolume> straight;
+    std::size_t endNodeId = 0;
+  };
+  // Appends the blocks' cells, block after block, and takes over their storage.
+  void appendBlocks(std::vector<CellBlock>& blocks);
+
  private:
-  // The cells in order; each is in m_owned or in one of the straight-cell blocks.
+  // The cells in order; each is in m_owned, in one of the straight-cell deques or in a block.
   std::vector<const KeLineCellBeforeTessellation*> m_cells;
   std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> m_owned;
   std::deque<KeSLineCellBeforeTessellationFromVolume> m_straightFromVolume;
+  std::vector<std::vector<KeSLineCellBeforeTessellationFromVolume>> m_straightBlocks;
   std::deque<KeSLineCellBeforeTessellationFromSurface> m_straightFromSurface;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
@@ -105,6 +118,8 @@ class KeHLineTopologyBeforeTessellationI : public KeLineTopologyBeforeTessellati
   const EdgeTable& getEdgeTable() const { return m_edges; }
 
  protected:
+  // The three rules below are also asked from several threads at once by a parallel build: they
+  // read and change only the entries they are given.
   // Whether a stored entry is erased when an equal one arrives.
   virtual bool isErasedBy(const Entry& stored, const Entry& incoming) const = 0;
   // The stored entry once an equal one arrived; true erases it. By default isErasedBy.
@@ -142,7 +157,20 @@ class KeLineTopologyBeforeTessellationIFromVolume
                     std::size_t facet);
   void buildCells() override;
 
+  using FaceAt = std::function<const KeXSkinCellBeforeTessellation*(std::size_t)>;
+  // What reset(2 numFaces), addCellEdges(face, its parent, its facet) for faceAt(0) to
+  // faceAt(numFaces - 1) and buildCells give: the same cells in the same order. In parallel the
+  // faces are read in fixed chunks on the module's arena, and each range of the table's buckets
+  // replays the edges that fall in it, in face order, on its own, as the table would (the table
+  // itself is left empty); the ranges then build their cells at once. faceAt is called from
+  // several threads then, and the skin faces and input topology are read from them.
+  void buildFromFaces(std::size_t numFaces, const FaceAt& faceAt, bool parallel);
+
  private:
+  // The cell of edge e into block, as buildCells appends it; splits answers for e's parent.
+  void addEdgeCell(CellBlock& block, const KxVCellEdge& e, bool splits) const;
+  void buildInParallel(std::size_t numFaces, const FaceAt& faceAt);
+
   const KiVolumeTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_scratch;
   // Per parent cell during buildCells: 0 not yet asked, 1 whole (or no cell), 2 split.

@@ -39,7 +39,7 @@ const KiLineCell* KeXTessellationLineTopologyI::getCell(std::size_t cellId) cons
     throw std::out_of_range("KeXTessellationLineTopologyI::getCell: cell " +
                             std::to_string(cellId) + " of " + std::to_string(m_cells.size()));
   }
-  return m_cells[cellId].get();
+  return &m_cells[cellId];
 }
 
 void KeXTessellationLineTopologyI::addCell(std::size_t numNodes, const std::size_t* nodeIds) {
@@ -58,9 +58,7 @@ void KeXTessellationLineTopologyI::finish() {
   // A second finish replaces the cells rather than appending a duplicate set.
   m_cells.clear();
   m_cells.reserve(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    m_cells.push_back(std::make_unique<KeXTessellationEdgeCell>(&m_nodeIds[m_cellOffsets[k]]));
-  }
+  for (std::size_t k = 0; k < m; ++k) m_cells.emplace_back(&m_nodeIds[m_cellOffsets[k]]);
   m_endNodeId = *std::max_element(m_nodeIds.begin(), m_nodeIds.end()) + 1;
 }
 
@@ -70,4 +68,25 @@ void KeXTessellationLineTopologyI::reset() {
   m_cellOffsets.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
   m_endNodeId = 0;
+}
+
+void KeXTessellationLineTopologyI::assignCells(std::vector<std::size_t> nodeIds,
+                                               std::vector<std::size_t> cellOffsets,
+                                               std::size_t timeStamp) {
+  for (std::size_t k = 0; k < cellOffsets.size(); ++k) {
+    const std::size_t end = k + 1 < cellOffsets.size() ? cellOffsets[k + 1] : nodeIds.size();
+    if (cellOffsets[k] > end || end - cellOffsets[k] != 2) {
+      throw std::invalid_argument(
+          "KeXTessellationLineTopologyI::assignCells: a line cell of other than 2 node ids");
+    }
+  }
+  if (cellOffsets.empty() && !nodeIds.empty()) {
+    throw std::invalid_argument("KeXTessellationLineTopologyI::assignCells: ids without cells");
+  }
+  m_cells.clear();
+  m_nodeIds = std::move(nodeIds);
+  m_cellOffsets = std::move(cellOffsets);
+  m_timeStamp = timeStamp;
+  m_endNodeId = 0;
+  finish();
 }

@@ -3,8 +3,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "gridlux/KiTessellator.h"
+#include "gridlux/KxTimeStamp.h"
 #include "results/KeLineTopologyBeforeTessellationI.h"
 
 KeXtractedTessellatedLineMeshI::KeXtractedTessellatedLineMeshI(
@@ -66,6 +68,25 @@ void KeXtractedTessellatedLineMeshI::tessellate(KiTessellator& tessellator,
     tessellateCell(tessellator, cell, cell, i);
   }
   tessellator.endLineTessellation();
+}
+
+void KeXtractedTessellatedLineMeshI::assignTessellation(std::vector<std::size_t> nodeIds,
+                                                        std::vector<std::size_t> cellOffsets,
+                                                        std::vector<std::size_t> cellSourceCells,
+                                                        std::vector<KbVec3<double>> coords,
+                                                        std::vector<std::size_t> sourceNodes) {
+  if (cellSourceCells.size() != cellOffsets.size() || sourceNodes.size() != coords.size()) {
+    throw std::invalid_argument(
+        "KeXtractedTessellatedLineMeshI::assignTessellation: list sizes disagree");
+  }
+  // The topology checks the records before anything changes; then the rest is emptied as by
+  // clear.
+  m_topology.assignCells(std::move(nodeIds), std::move(cellOffsets), KxTimeStamp::getTimeStamp());
+  clearScalarSets();
+  clearVec3Sets();
+  m_geometry->assignNodes(std::move(coords), std::move(sourceNodes));
+  m_nodeSourceCells.clear();
+  m_cellSourceCells = std::move(cellSourceCells);
 }
 
 void KeXtractedTessellatedLineMeshI::tessellateCell(KiTessellator& tessellator,

@@ -15,6 +15,7 @@
 #include <tbb/partitioner.h>
 
 #include "framework/KxParallel.h"
+#include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KxTessellatorBasic.h"
 
 namespace {
@@ -30,8 +31,9 @@ struct Records {
   std::vector<std::size_t> ids;
   std::vector<std::size_t> sizes;
   std::vector<std::size_t> sources;
-  // An id at or above the node array was met.
-  bool beyondArray = false;
+  // A record the bulk form does not write as the tessellator would: an id at or above the node
+  // array, or a line cell of other than two nodes without sub-edges (which the output refuses).
+  bool fallBack = false;
 
   // Appends the records of cells [first, end). triangles is the caller's buffer.
   void read(const KeSurfaceTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
@@ -49,7 +51,7 @@ struct Records {
       const std::size_t source = cell->getParentCellIndex();
       auto add = [&](std::size_t local) {
         const std::size_t id = cell->getNodeIndex(local);
-        if (id >= arrayIds) beyondArray = true;
+        if (id >= arrayIds) fallBack = true;
         ids.push_back(id);
       };
       if (numTriangles == 0) {
@@ -60,6 +62,40 @@ struct Records {
       for (std::size_t t = 0; t < numTriangles; ++t) {
         for (std::size_t j = 0; j < 3; ++j) add(triangles[3 * t + j]);
         sizes.push_back(3);
+        sources.push_back(source);
+      }
+    }
+  }
+
+  // The same for line cells [first, end): their sub-edges, else the whole two-node cell. edges is
+  // the caller's buffer.
+  void read(const KeLineTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
+            std::size_t arrayIds, std::vector<std::size_t>& edges) {
+    for (std::size_t q = first; q < end; ++q) {
+      const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
+      const std::size_t n = cell->getNumNodes();
+      // A chain of n nodes has at most n - 1 edges of two indices each.
+      edges.assign(std::max<std::size_t>(24, 2 * n), 0);
+      const std::size_t numEdges = cell->getSubEdgeNodesIndex(edges);
+      if (2 * numEdges > edges.size()) {
+        throw std::out_of_range("KxTessellatorBasic: a cell reported more sub-edges than it wrote");
+      }
+      const std::size_t source = cell->getParentCellIndex();
+      auto add = [&](std::size_t local) {
+        const std::size_t id = cell->getNodeIndex(local);
+        if (id >= arrayIds) fallBack = true;
+        ids.push_back(id);
+      };
+      if (numEdges == 0) {
+        if (n != 2) fallBack = true;
+        for (std::size_t j = 0; j < n; ++j) add(j);
+        sizes.push_back(n);
+        sources.push_back(source);
+      }
+      for (std::size_t e = 0; e < numEdges; ++e) {
+        add(edges[2 * e]);
+        add(edges[2 * e + 1]);
+        sizes.push_back(2);
         sources.push_back(source);
       }
     }
@@ -76,12 +112,12 @@ struct Result {
 };
 
 // Serially: one read, then every id numbered at its first use.
-bool runSerial(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
-               std::size_t arrayIds, Result& out) {
+template <typename Cells>
+bool runSerial(const Cells& cells, const KiGeometryI& geometry, std::size_t arrayIds, Result& out) {
   Records records;
   std::vector<std::size_t> triangles;
   records.read(cells, 0, cells.getNumCells(), arrayIds, triangles);
-  if (records.beyondArray) return false;
+  if (records.fallBack) return false;
   std::vector<std::size_t> outputIds(arrayIds, kUnused);
   for (std::size_t& id : records.ids) {
     std::size_t& output = outputIds[id];
@@ -202,21 +238,22 @@ void placeAndNumber(std::vector<Records>& chunks, const std::vector<std::size_t>
   });
 }
 
-bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeometryI& geometry,
-                 std::size_t arrayIds, Result& out) {
+template <typename Cells>
+bool runParallel(const Cells& cells, const KiGeometryI& geometry, std::size_t arrayIds,
+                 Result& out) {
   const std::size_t numCells = cells.getNumCells();
   const std::size_t numChunks = (numCells + kCellsPerChunk - 1) / kCellsPerChunk;
   std::vector<Records> chunks(numChunks);
-  std::atomic<bool> beyondArray{false};
+  std::atomic<bool> fallBack{false};
   forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
-    std::vector<std::size_t> triangles;
+    std::vector<std::size_t> scratch;
     for (std::size_t c = first; c < end; ++c) {
       chunks[c].read(cells, c * kCellsPerChunk, std::min(numCells, (c + 1) * kCellsPerChunk),
-                     arrayIds, triangles);
-      if (chunks[c].beyondArray) beyondArray.store(true, std::memory_order_relaxed);
+                     arrayIds, scratch);
+      if (chunks[c].fallBack) fallBack.store(true, std::memory_order_relaxed);
     }
   });
-  if (beyondArray.load()) return false;
+  if (fallBack.load()) return false;
 
   // Where each chunk's ids and output cells go.
   std::vector<std::size_t> idBase(numChunks + 1, 0);
@@ -244,6 +281,21 @@ bool runParallel(const KeSurfaceTopologyBeforeTessellationI& cells, const KiGeom
 
 bool KxBasicTessellation::tessellate(KeXtractedTessellatedSurfaceMeshI& mesh,
                                      const KeSurfaceTopologyBeforeTessellationI& cells,
+                                     const KiTopologyExplicitI& topology,
+                                     const KiGeometryI& geometry, bool parallel) {
+  const std::size_t arrayIds = std::min(topology.getEndNodeId(), KxTessellatorBasic::kMaxArrayIds);
+  Result result;
+  const bool done = parallel ? runParallel(cells, geometry, arrayIds, result)
+                             : runSerial(cells, geometry, arrayIds, result);
+  if (!done) return false;
+  mesh.assignTessellation(std::move(result.nodeIds), std::move(result.cellOffsets),
+                          std::move(result.cellSources), std::move(result.coords),
+                          std::move(result.sourceNodes));
+  return true;
+}
+
+bool KxBasicTessellation::tessellate(KeXtractedTessellatedLineMeshI& mesh,
+                                     const KeLineTopologyBeforeTessellationI& cells,
                                      const KiTopologyExplicitI& topology,
                                      const KiGeometryI& geometry, bool parallel) {
   const std::size_t arrayIds = std::min(topology.getEndNodeId(), KxTessellatorBasic::kMaxArrayIds);

@@ -1,6 +1,11 @@
 // Line skin: edges of the skin faces, one line cell each, tessellated into the line result.
 #include "surface/KxLineSkinExtractUnstructured.h"
 
+#include <typeinfo>
+
+#include "results/KxBasicTessellation.h"
+#include "results/KxTessellatorBasic.h"
+
 KxLineSkinExtractUnstructured::KxLineSkinExtractUnstructured(const KiVolumeMeshUnstructured& mesh,
                                                              bool parallel,
                                                              KiTessellator* tessellator,
@@ -25,17 +30,21 @@ void KxLineSkinExtractUnstructured::buildResult(
   if (!m_lineTopology) return;
   m_edgeChanges.setInput(KxInput::Topology, &skinTopology);
   if (m_edgeChanges.classify() != KxChange::None) {
-    const std::size_t numFaces = skinTopology.getNumCells();
-    m_lineTopology->reset(2 * numFaces);
-    for (std::size_t i = 0; i < numFaces; ++i) {
-      const KeXSkinCellBeforeTessellation* face = skinTopology.getCell(i);
-      m_lineTopology->addCellEdges(*face, face->getParentCellIndex(), face->getFacet());
-    }
-    m_lineTopology->buildCells();
+    m_lineTopology->buildFromFaces(
+        skinTopology.getNumCells(), [&](std::size_t i) { return skinTopology.getCell(i); },
+        isParallel());
     m_edgeChanges.record();
   }
   setTessellatorInput();
-  m_lineResult.tessellate(*getTessellator(), *m_lineTopology);
+  // The basic tessellator's result is built in bulk (in parallel for a parallel extractor); any
+  // other tessellator, or cells the bulk form does not cover, go through the tessellator.
+  KiTessellator& tessellator = *getTessellator();
+  if (typeid(tessellator) == typeid(KxTessellatorBasic) &&
+      KxBasicTessellation::tessellate(m_lineResult, *m_lineTopology, getMesh().getTopology(),
+                                      getMesh().getGeometry(), isParallel())) {
+    return;
+  }
+  m_lineResult.tessellate(tessellator, *m_lineTopology);
 }
 
 void KxLineSkinExtractUnstructured::updateResultGeometry() {

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KeXtractedTessellatedLineMeshI.h"
+#include "gridlux/KiOutlineExtractUnstructured.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
 #include "gridlux/KxEdgeErrorMetricGeometry.h"
+#include "results/KxTessellatorBasic.h"
 #include "surface/KxSkinExtractUnstructured.h"
 
 namespace test_kx_line_skin_extract_unstructured {
@@ -296,6 +300,69 @@ TEST(KxLineSkinExtractUnstructured, CurvedParentsBendTheLinesAndKeepTheSkinClose
   const KiLineMeshUnstructured& moved = e->extractLineSkin();
   Extractor fresh = make(mesh, false, geometric.get());
   EXPECT_EQ(cellPoints(moved), cellPoints(fresh->extractLineSkin()));
+}
+
+// Every record of a line result, coordinates bit for bit.
+std::string exactDump(const KiLineMeshUnstructured& m) {
+  const auto& lines = dynamic_cast<const KeXtractedTessellatedLineMeshI&>(m);
+  const KeXTessellationLineTopologyI& t = lines.getTessellationTopology();
+  const KeXTessellationGeometryI& g = lines.getTessellationGeometry();
+  std::ostringstream os;
+  os << std::hexfloat << t.getNumCells() << " cells, end " << t.getEndNodeId() << "\n";
+  for (std::size_t c = 0; c < t.getNumCells(); ++c) {
+    os << t.getCell(c)->getNodeIndex(0) << ' ' << t.getCell(c)->getNodeIndex(1) << " from "
+       << lines.getCellSourceCells().at(c) << "\n";
+  }
+  for (std::size_t i = 0; i < g.getSize(); ++i) {
+    const KbVec3d p = g.getCoord(i);
+    os << p.x << ' ' << p.y << ' ' << p.z << " copies " << g.getSourceNodeIndex(i) << "\n";
+  }
+  os << g.getNumSourceNodes() << " sources, " << lines.getNodeSourceCells().size()
+     << " node source cells\n";
+  return os.str();
+}
+
+// The basic tessellator under another type: the extractors run it cell by cell, as before the
+// bulk form.
+struct CellByCellBasic : KxTessellatorBasic {};
+
+TEST(KxLineSkinExtractUnstructured, BulkAndParallelBuildsEqualTheCellByCellSerialBuild) {
+  // Sizes past one chunk of 1024 skin faces, so that the parallel build cuts faces and buckets.
+  struct Mesh {
+    const char* name;
+    std::unique_ptr<KiVolumeMeshUnstructured> mesh;
+  };
+  std::vector<Mesh> meshes;
+  meshes.push_back({"hex 14", app::makeHexMesh(14)});
+  meshes.push_back({"tet 12", app::makeTetMesh(12)});
+  meshes.push_back({"hex20 14 bent", app::makeQuadraticHexMesh<app::Hex20Cell>(14, true)});
+  meshes.push_back({"tet10 10 bent", app::makeTet10Mesh(10, true)});
+  for (const Mesh& m : meshes) {
+    SCOPED_TRACE(m.name);
+    for (bool outline : {false, true}) {
+      SCOPED_TRACE(outline ? "outline" : "line skin");
+      CellByCellBasic cellByCell;
+      std::string expected;
+      for (int run = 0; run < 3; ++run) {
+        const bool parallel = run == 2;
+        KiTessellator* tessellator = run == 0 ? &cellByCell : nullptr;
+        std::string got;
+        if (outline) {
+          std::unique_ptr<KiOutlineExtractUnstructured> e(
+              KiOutlineExtractUnstructured::getNewInstance(*m.mesh, parallel, tessellator));
+          got = exactDump(e->extractOutline());
+        } else {
+          got = exactDump(make(*m.mesh, parallel, tessellator)->extractLineSkin());
+        }
+        if (run == 0) {
+          expected = got;
+        } else {
+          EXPECT_EQ(got, expected) << (parallel ? "parallel" : "serial bulk");
+        }
+      }
+      EXPECT_GT(expected.size(), 1000u);
+    }
+  }
 }
 
 }  // namespace
