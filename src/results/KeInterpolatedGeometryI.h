@@ -61,6 +61,11 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
     record.factor = 0.0;
     m_edges[k] = &record;
   }
+  // The same with the node's factor on the edge.
+  void setEdge(std::size_t k, std::size_t a, std::size_t b, double factor) {
+    setEdge(k, a, b);
+    m_records[k].factor = factor;
+  }
 
   std::size_t getNumEdges() const { return m_edges.size(); }
   // Edge record of node k; k must be below getNumEdges().
