@@ -45,6 +45,7 @@ void KeIsosurfTopologyBeforeTessellationI::addCellLike(
 void KeIsosurfTopologyBeforeTessellationI::resizeCells(std::size_t numCells,
                                                        std::size_t numVertices,
                                                        std::size_t endNodeId) {
+  KeSurfaceTopologyBeforeTessellationI::clear();
   m_vertices.resize(numVertices);
   m_pendingBegin = numVertices;
   m_cells.assign(numCells,

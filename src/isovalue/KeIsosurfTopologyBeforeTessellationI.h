@@ -57,7 +57,8 @@ class KeIsosurfTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTesse
   // topology).
   void addPendingCell(const KiVolumeCell* parent, std::size_t parentCellIndex);
   // Holds numCells cells over numVertices vertices from now on, to be filled by assignCell and
-  // through getVertexLists, and reports endNodeId; the pending polygon is dropped.
+  // through getVertexLists, and reports endNodeId; the pending polygon is dropped. New stamp, as
+  // by clear; the cells and vertices held are reused, not cleared first.
   void resizeCells(std::size_t numCells, std::size_t numVertices, std::size_t endNodeId);
   // Cell k (below the count of resizeCells) of parent over vertices [firstVertex, firstVertex +
   // numVertices). Distinct cells may be set from several threads at once.

@@ -4,9 +4,35 @@
 #include "framework/KxExtractor.h"
 #include "gridlux/KiIsosurfExtractIjk.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
+#include "isovalue/KxIsosurfGridCutter.h"
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxDataSetIFromIjk.h"
 #include "structured/KxMeshIjkViewKeeper.h"
+
+// The inner extractor of the structured front ends: the general engine over the one-id view, but
+// a per-node set without a filter (so without dead cells) is cut by the grid cutter, which gives
+// the same result from the grid's (i, j, k) without asking the view for each cell.
+class KxIsosurfExtractGrid : public KxIsosurfExtractUnstructured {
+ public:
+  // view and grid are borrowed: the one-id view of grid's mesh and grid's topology.
+  KxIsosurfExtractGrid(const KiVolumeMeshUnstructured& view, const KiTopologyIjk& grid,
+                       bool parallel);
+  ~KxIsosurfExtractGrid() override;
+
+ protected:
+  double findCrossingCells(double isovalue, const KiScalardSetI& scalarSet,
+                           const KiCellFilterI* cellFilter) override;
+  void buildIsosurface(double level, const KiScalardSetI& scalarSet) override;
+
+ private:
+  const KiVolumeTopologyExplicitI& m_viewTopology;
+  const KiTopologyIjk& m_grid;
+  KxIsosurfGridCutter m_cutter;
+  // What the last search left for the cutter: the (i, j, k) values (null: the general engine
+  // builds) and the cell counts.
+  const KiScalardSetIjk* m_gridValues = nullptr;
+  std::size_t m_ni = 0, m_nj = 0, m_nk = 0;
+};
 
 // The inner unstructured extractor (serial or parallel, no tessellator) cuts the view; ijk sets and
 // filters reach it through views that live for one call. Mesh is one of the three structured
@@ -15,7 +41,7 @@ template <typename Mesh>
 class KxIsosurfExtractStructured : public virtual KiIsosurfExtractIjk, public KxExtractor {
  public:
   KxIsosurfExtractStructured(const Mesh& mesh, bool parallel)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel, nullptr) {}
+      : m_keeper(mesh), m_inner(m_keeper.getView(), m_keeper.getTopologyIjk(), parallel) {}
   ~KxIsosurfExtractStructured() override = default;
 
   const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue, const KiScalardSetIjk& scalarSet,
@@ -53,7 +79,7 @@ class KxIsosurfExtractStructured : public virtual KiIsosurfExtractIjk, public Kx
   }
 
   KxMeshIjkViewKeeper m_keeper;
-  KxIsosurfExtractUnstructured m_inner;
+  KxIsosurfExtractGrid m_inner;
 };
 
 class KxIsosurfExtractRegular : public KxIsosurfExtractStructured<KiVolumeMeshRegular> {

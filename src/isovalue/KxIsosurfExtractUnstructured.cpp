@@ -67,10 +67,19 @@ double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
                                                        const KiScalardSetI& scalarSet,
                                                        const KiCellFilterI* cellFilter) {
   if (scalarSet.getBinding() != KiDataSet::PER_NODE) return isovalue;
+  std::size_t numNodes = 0;
+  const double level = computeSigns(isovalue, scalarSet, numNodes);
+  m_signWords.unpack(m_signs, numNodes, runsInParallel());
+  m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);
+  return level;
+}
+
+double KxIsosurfExtractUnstructured::computeSigns(double isovalue, const KiScalardSetI& scalarSet,
+                                                  std::size_t& numNodes) {
   const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t beginNodeId = topology.getBeginNodeId();
   const std::size_t endNodeId = std::max(beginNodeId, topology.getEndNodeId());
-  const std::size_t numNodes = endNodeId - beginNodeId;
+  numNodes = endNodeId - beginNodeId;
 
   // Signs at the level as given; the nudge, which scans the values once more and moves the signs
   // with the level, is only needed when some but not all of them equal the level.
@@ -89,8 +98,6 @@ double KxIsosurfExtractUnstructured::findCrossingCells(double isovalue,
                 ? m_signWords.nudge(nodeValues, numNodes, isovalue, scalarSet, parallel)
                 : m_signWords.nudge(scalarSet, beginNodeId, numNodes, isovalue, parallel);
   }
-  m_signWords.unpack(m_signs, numNodes, parallel);
-  m_tool->findCrossingCells(m_signs, m_signWords.data(), cellFilter);
   return level;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -51,12 +52,17 @@ class KxIsosurfExtractUnstructured : public virtual KiIsosurfExtractUnstructured
                                                          const KiCellFilterI* cellFilter);
   // Re-runs the application tessellator over the polygons; nothing without one.
   void retessellate();
-  // The polygons before tessellation, for subclasses whose passes build them.
-  KeIsosurfMeshBeforeTessellationI& getPolygonMesh() { return m_before; }
-
- private:
+  // The node signs at the level, nudged off the values equal to it when some but not all are
+  // (a per-node set); numNodes is set to the topology's node count. Returns the level used.
+  double computeSigns(double isovalue, const KiScalardSetI& scalarSet, std::size_t& numNodes);
+  // The signs of the last computeSigns as words (bit k of word k / 64: node begin id + k below).
+  const std::uint64_t* getSignWords() const { return m_signWords.data(); }
+  // The result before tessellation, for engines that build it themselves.
+  KeIsosurfMeshBeforeTessellationI& editMeshBeforeTessellation() { return m_before; }
   // Parallel extractor, unless loops are forced serial.
   bool runsInParallel() const { return m_parallel && !KxParallel::isSerial(); }
+
+ private:
   bool hasApplicationTessellator() const { return m_applicationTessellator != nullptr; }
   // Tessellates the polygons into mesh with the application tessellator, which reads the
   // interpolated nodes for the call and the input mesh again afterwards.

@@ -675,7 +675,7 @@ void KxPlaneCutRegular::buildIsosurface(double level, const KiScalardSetI& scala
         m_functor != nullptr ? static_cast<const KiScalardSetI&>(m_generalValues) : scalarSet);
     return;
   }
-  KeIsosurfMeshBeforeTessellationI& result = getPolygonMesh();
+  KeIsosurfMeshBeforeTessellationI& result = editMeshBeforeTessellation();
   result.reset(0);
   struct EndRun {
     const KiCellFilterI*& filter;

@@ -68,7 +68,8 @@ const KxInterpolatedEdge& KeInterpolatedGeometryI::getEdge(std::size_t k) const 
 
 void KeInterpolatedGeometryI::assignEdges(std::size_t numEdges) {
   eraseCoords();
-  m_edgeHash.reset(0);
+  // An empty hash is left as it is: a reset walks its whole node pool.
+  if (m_edgeHash.size() != 0) m_edgeHash.reset(0);
   m_records.resize(numEdges);
   // Every slot is set by setEdge before it is read.
   m_edges.clear();

@@ -27,6 +27,8 @@ class KxDataSetIFromIjk : public KxDataSetIForwarder<T, KiDataSetIjk<T>>,
     getIjk(id, i, j, k);
     return this->m_set->get(i, j, k);
   }
+  // The (i, j, k) set seen.
+  const KiDataSetIjk<T>& getIjkSet() const { return *this->m_set; }
   void getRun(std::size_t first, std::size_t count, T* values) const override {
     if (count == 0) return;
     const KiDataSetIjk<T>& set = *this->m_set;

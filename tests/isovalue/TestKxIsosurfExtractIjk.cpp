@@ -6,9 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
 #include "StructuredStubs.h"
 #include "UnitCubeGrid.h"
@@ -247,6 +249,59 @@ TEST(KxIsosurfExtractIjk, MovesAndResizes) {
   auto z = owned(KiIsosurfExtractUnstructured::getNewInstance(*small.hex, false));
   const isotest::Snapshot s = isotest::snapshot(y->extractIsosurf(0.3, *small.fieldIjk));
   EXPECT_TRUE(s == isotest::snapshot(z->extractIsosurf(0.3, *small.field)));
+}
+
+// Without a filter a grid's hexahedra are cut straight from (i, j, k); with one that accepts every
+// cell, by the general engine over the one-id view. Both give the same result bit for bit, serial
+// and parallel: rows longer than a sign word, one-cell slabs, levels met exactly by many nodes
+// (moved off them), every marching case, and an extractor kept over a grid that changes size.
+TEST(KxIsosurfExtractIjk, GridCutEqualsTheGeneralEngine) {
+  struct AcceptAll : KiCellFilterIjk {
+    bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return true; }
+    std::size_t getTimeStamp() const override { return 3; }
+  };
+  const AcceptAll all;
+  struct Case {
+    std::size_t ni, nj, nk;
+    bool coarse;  // values in {-1, 0, 1} at level 0, else the bumpy sphere at 0.3
+  };
+  const std::vector<Case> cases = {{70, 3, 5, true},   {1, 1, 1, true},     {5, 9, 2, true},
+                                   {130, 2, 3, false}, {12, 11, 13, false}, {12, 11, 13, true},
+                                   {3, 4, 40, true}};
+  std::mt19937 random(47);
+  for (bool parallel : {false, true}) {
+    stubs::TopologyIjk topology(1, 1, 1);
+    app::RegularGeometry box;
+    const app::RegularMesh mesh(box, topology);
+    // One extractor of each kind for every case: the grid changes size under them.
+    auto grid = owned(KiIsosurfExtractIjk::getNewInstance(mesh, parallel));
+    auto general = owned(KiIsosurfExtractIjk::getNewInstance(mesh, parallel));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.ni) + " x " + std::to_string(c.nj) + " x " +
+                   std::to_string(c.nk) + (parallel ? " parallel" : " serial"));
+      topology.ni = c.ni;
+      topology.nj = c.nj;
+      topology.nk = c.nk;
+      topology.stamp = KxTimeStamp::getTimeStamp();
+      app::ScalarSetIjk field("field", KiDataSet::PER_NODE, c.ni + 1, c.nj + 1);
+      std::uniform_int_distribution<int> coarse(-1, 1);
+      for (std::size_t k = 0; k <= c.nk; ++k)
+        for (std::size_t j = 0; j <= c.nj; ++j)
+          for (std::size_t i = 0; i <= c.ni; ++i) {
+            const V p(static_cast<double>(i) / static_cast<double>(c.ni),
+                      static_cast<double>(j) / static_cast<double>(c.nj),
+                      static_cast<double>(k) / static_cast<double>(c.nk));
+            field.values.push_back(c.coarse ? coarse(random) : app::bumpySphere(p));
+          }
+      const double level = c.coarse ? 0.0 : 0.3;
+      const auto& a =
+          dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(grid->extractIsosurf(level, field));
+      const auto& b = dynamic_cast<const KeIsosurfMeshBeforeTessellationI&>(
+          general->extractIsosurf(level, field, &all));
+      ASSERT_GT(b.getTopology().getNumCells(), 0u);
+      isotest::expectBitIdentical(a, b, false);
+    }
+  }
 }
 
 TEST(KxIsosurfExtractIjk, EmptyResults) {
