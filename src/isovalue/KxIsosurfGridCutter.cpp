@@ -107,9 +107,9 @@ struct KxIsosurfGridCutter::Slab {
 
   std::vector<std::pair<std::size_t, std::size_t>> edgeEnds;
   std::vector<double> factors;
-  std::vector<std::size_t> vertexEdges;
-  std::vector<std::size_t> firstLocal;
-  std::vector<std::size_t> secondLocal;
+  KeIsosurfTopologyBeforeTessellationI::VertexLists::List vertexEdges;
+  KeIsosurfTopologyBeforeTessellationI::VertexLists::List firstLocal;
+  KeIsosurfTopologyBeforeTessellationI::VertexLists::List secondLocal;
   std::vector<Polygon> polygons;
   std::vector<Placed> bottom;
   std::vector<Placed> top;

@@ -20,8 +20,8 @@
 namespace {
 
 // Offsets (di, dj, dk) of the hexahedron's local nodes.
-constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                               {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int kCornerIjk[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
 // The twelve edges as (lower node, upper node): four along i, four along j, four along k.
 constexpr std::size_t kEdgeNodes[12][2] = {{0, 1}, {3, 2}, {4, 5}, {7, 6}, {0, 3}, {1, 2},
                                            {4, 7}, {5, 6}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
@@ -70,8 +70,8 @@ CutTables buildTables() {
   CutTables t;
   for (int e = 0; e < 12; ++e) {
     EdgeInfo& info = t.edges[e];
-    const int* lo = kCorner[kEdgeNodes[e][0]];
-    const int* hi = kCorner[kEdgeNodes[e][1]];
+    const int* lo = kCornerIjk[kEdgeNodes[e][0]];
+    const int* hi = kCornerIjk[kEdgeNodes[e][1]];
     for (int a = 0; a < 3; ++a) {
       info.lower[a] = lo[a];
       if (lo[a] != hi[a]) info.axis = a;

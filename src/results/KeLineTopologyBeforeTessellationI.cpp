@@ -194,7 +194,7 @@ constexpr std::size_t kFacesPerChunk = 1024;
 
 // body(first, end) for every range of [0, n) of grain items or more, on the module's arena.
 template <typename Body>
-void forRanges(std::size_t n, std::size_t grain, const Body& body) {
+void forGrainedRanges(std::size_t n, std::size_t grain, const Body& body) {
   tbb::auto_partitioner partitioner;
   KxParallel::parallelFor(
       tbb::blocked_range<std::size_t>(0, n, grain),
@@ -276,7 +276,7 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildInParallel(std::size_t nu
   const std::size_t numChunks = (numFaces + kFacesPerChunk - 1) / kFacesPerChunk;
   std::vector<Chunk> chunks(numChunks);
   std::vector<std::exception_ptr> errors(numChunks);
-  forRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
+  forGrainedRanges(numChunks, 1, [&](std::size_t first, std::size_t end) {
     std::vector<std::size_t> scratch;
     std::vector<Met> met;
     std::vector<std::size_t> next;
@@ -309,7 +309,7 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildInParallel(std::size_t nu
 
   // Each part's chains, as the table links them: the latest insertion first.
   std::vector<std::vector<KxVCellEdge>> lines(numParts);
-  forRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
+  forGrainedRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
     constexpr std::uint32_t kNone = UINT32_MAX;
     struct Node {
       KxVCellEdge edge;
@@ -358,12 +358,12 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildInParallel(std::size_t nu
   const std::size_t numCells = m_topology->getNumCells();
   const std::unique_ptr<std::atomic<unsigned char>[]> known(
       new std::atomic<unsigned char>[numCells]);
-  forRanges(numCells, 1 << 16, [&](std::size_t first, std::size_t end) {
+  forGrainedRanges(numCells, 1 << 16, [&](std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) known[i].store(0, std::memory_order_relaxed);
   });
   std::vector<CellBlock> blocks(numParts);
   std::vector<std::exception_ptr> cellErrors(numParts);
-  forRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
+  forGrainedRanges(numParts, 1, [&](std::size_t first, std::size_t end) {
     std::vector<std::size_t> scratch;
     auto ask = [&](std::size_t cellId) {
       const KiVolumeCell* parent = m_topology->getCell(cellId);
