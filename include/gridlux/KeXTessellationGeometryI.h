@@ -58,7 +58,8 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   /// parametric coordinate; new stamp, bounding box invalid.
   void assignNodes(std::vector<KbVec3<double>> coords, std::vector<std::size_t> sourceNodes);
   /// The same with source nodes below UINT32_MAX, or UINT32_MAX for SIZE_MAX.
-  void assignNodes(std::vector<KbVec3<double>> coords, std::vector<std::uint32_t> sourceNodes);
+  void assignNarrowNodes(std::vector<KbVec3<double>> coords,
+                         std::vector<std::uint32_t> sourceNodes);
 
  protected:
   /// "#Geometry I", the coordinates, then the parametric coordinates, one item per line.

@@ -132,8 +132,8 @@ void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
   updateTimeStamp();
 }
 
-void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
-                                           std::vector<std::uint32_t> sourceNodes) {
+void KeXTessellationGeometryI::assignNarrowNodes(std::vector<KbVec3<double>> coords,
+                                                 std::vector<std::uint32_t> sourceNodes) {
   m_coords = std::move(coords);
   m_parametricCoords.clear();
   m_narrowSources = std::move(sourceNodes);

@@ -433,7 +433,7 @@ void KeXtractedTessellatedSurfaceMeshI::writeShrunk(const KxPolygonRuns& runs,
   m_topology.assignCells(std::move(lists.nodeIds), std::move(lists.cellOffsets),
                          KxTimeStamp::getTimeStamp());
   if (lists.narrow) {
-    m_geometry->assignNodes(std::move(lists.coords), std::move(lists.narrowSources));
+    m_geometry->assignNarrowNodes(std::move(lists.coords), std::move(lists.narrowSources));
   } else {
     m_geometry->assignNodes(std::move(lists.coords), std::move(lists.sourceNodes));
   }

@@ -63,7 +63,8 @@ TEST(KeXTessellationGeometryI, DumpAndCopy) {
 // before and after the switch to 64 bits, copies, and both whole-list assignments read back as
 // written.
 TEST(KeXTessellationGeometryI, SourceNodesAcrossThe32BitEdge) {
-  const std::size_t big = std::size_t{1} << 40;
+  // 2^40 where size_t has 64 bits (0 on 32-bit targets, where every id fits in 32 bits).
+  const std::size_t big = static_cast<std::size_t>(std::uint64_t{1} << 40);
   const std::vector<std::size_t> ids = {
       0, 7, UINT32_MAX - 1, SIZE_MAX, UINT32_MAX, big, SIZE_MAX, std::size_t{UINT32_MAX} + 1, 3};
   for (std::size_t n = 1; n <= ids.size(); ++n) {
@@ -88,7 +89,7 @@ TEST(KeXTessellationGeometryI, SourceNodesAcrossThe32BitEdge) {
   g.assignNodes(std::vector<Vec>(2), std::vector<std::size_t>{big, SIZE_MAX});
   EXPECT_EQ(g.getSourceNodeIndex(0), big);
   EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
-  g.assignNodes(std::vector<Vec>(2), std::vector<std::uint32_t>{4, UINT32_MAX});
+  g.assignNarrowNodes(std::vector<Vec>(2), std::vector<std::uint32_t>{4, UINT32_MAX});
   EXPECT_EQ(g.getSourceNodeIndex(0), 4u);
   EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
   g.addSourceNodeIndex(big);
