@@ -277,12 +277,10 @@ bool runParallel(const Cells& cells, const KiGeometryI& geometry, std::size_t ar
   return true;
 }
 
-}  // namespace
-
-bool KxBasicTessellation::tessellate(KeXtractedTessellatedSurfaceMeshI& mesh,
-                                     const KeSurfaceTopologyBeforeTessellationI& cells,
-                                     const KiTopologyExplicitI& topology,
-                                     const KiGeometryI& geometry, bool parallel) {
+// Runs the tessellation of cells and hands the lists to mesh; false where it gave up.
+template <typename Mesh, typename Cells>
+bool tessellateInto(Mesh& mesh, const Cells& cells, const KiTopologyExplicitI& topology,
+                    const KiGeometryI& geometry, bool parallel) {
   const std::size_t arrayIds = std::min(topology.getEndNodeId(), KxTessellatorBasic::kMaxArrayIds);
   Result result;
   const bool done = parallel ? runParallel(cells, geometry, arrayIds, result)
@@ -294,17 +292,18 @@ bool KxBasicTessellation::tessellate(KeXtractedTessellatedSurfaceMeshI& mesh,
   return true;
 }
 
+}  // namespace
+
+bool KxBasicTessellation::tessellate(KeXtractedTessellatedSurfaceMeshI& mesh,
+                                     const KeSurfaceTopologyBeforeTessellationI& cells,
+                                     const KiTopologyExplicitI& topology,
+                                     const KiGeometryI& geometry, bool parallel) {
+  return tessellateInto(mesh, cells, topology, geometry, parallel);
+}
+
 bool KxBasicTessellation::tessellate(KeXtractedTessellatedLineMeshI& mesh,
                                      const KeLineTopologyBeforeTessellationI& cells,
                                      const KiTopologyExplicitI& topology,
                                      const KiGeometryI& geometry, bool parallel) {
-  const std::size_t arrayIds = std::min(topology.getEndNodeId(), KxTessellatorBasic::kMaxArrayIds);
-  Result result;
-  const bool done = parallel ? runParallel(cells, geometry, arrayIds, result)
-                             : runSerial(cells, geometry, arrayIds, result);
-  if (!done) return false;
-  mesh.assignTessellation(std::move(result.nodeIds), std::move(result.cellOffsets),
-                          std::move(result.cellSources), std::move(result.coords),
-                          std::move(result.sourceNodes));
-  return true;
+  return tessellateInto(mesh, cells, topology, geometry, parallel);
 }
