@@ -404,8 +404,10 @@ TEST(KxCellOctreeCurvilinear, MoreCellsThanThirtyTwoBitIndicesThrowBeforeAnyBox)
     KxCellOctreeCurvilinear octree(meshes.curvilinear);
     ADD_FAILURE() << "no exception";
   } catch (const std::length_error& e) {
+    // Where size_t has 32 bits the cell count itself overflows first, with its own message.
     const std::string message = e.what();
-    EXPECT_NE(message.find("4294967296 cells"), std::string::npos) << message;
+    const char* expected = sizeof(std::size_t) > 4 ? "4294967296 cells" : "overflows size_t";
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
   }
   EXPECT_FALSE(meshes.twin.geometry.badIdSeen.load());
 }
