@@ -3,8 +3,12 @@
 // debugging and for checking that serial and parallel runs agree).
 #pragma once
 
+#include <cstddef>
+
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/partitioner.h>
 
 #include "framework/KxTaskArena.h"
 
@@ -52,5 +56,20 @@ class KxParallel {
       return;
     }
     KxTaskArena::execute([&] { tbb::parallel_reduce(range, body, partitioner); });
+  }
+
+  // body(first, end) over [0, n): in one call unless parallel and n is above grain, else over
+  // chunks of at least grain items on the module's arena.
+  template <typename Body>
+  static void forRanges(std::size_t n, std::size_t grain, bool parallel, const Body& body) {
+    if (!parallel || n <= grain) {
+      body(std::size_t{0}, n);
+      return;
+    }
+    tbb::auto_partitioner partitioner;
+    parallelFor(
+        tbb::blocked_range<std::size_t>(0, n, grain),
+        [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); },
+        partitioner);
   }
 };

@@ -39,20 +39,6 @@ void checkCounts(std::size_t ni, std::size_t nj, std::size_t nk) {
 // Items per task of the parallel loops.
 constexpr std::size_t kGrain = 4096;
 
-// body(first, end) over [0, n): in one call unless parallel and n is above the grain, else over
-// chunks on the module's arena.
-template <typename Body>
-void forRanges(std::size_t n, std::size_t grain, bool parallel, const Body& body) {
-  if (!parallel || n <= grain) {
-    body(std::size_t{0}, n);
-    return;
-  }
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, n, grain),
-      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
-}
-
 }  // namespace
 
 KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
@@ -200,16 +186,16 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   std::vector<unsigned char> accepted(np * nq, 1);
   if (filter.get() != nullptr) {
     const KiCellFilterIjk& f = *filter.get();
-    forRanges(np, std::max<std::size_t>(1, kGrain / std::max<std::size_t>(1, nq)), m_parallel,
-              [&](std::size_t first, std::size_t end) {
-                std::size_t i, j, k;
-                for (std::size_t p = first; p < end; ++p) {
-                  for (std::size_t q = 0; q < nq; ++q) {
-                    KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
-                    accepted[p * nq + q] = f.acceptCell(i, j, k) ? 1 : 0;
-                  }
-                }
-              });
+    KxParallel::forRanges(np, std::max<std::size_t>(1, kGrain / std::max<std::size_t>(1, nq)),
+                          m_parallel, [&](std::size_t first, std::size_t end) {
+                            std::size_t i, j, k;
+                            for (std::size_t p = first; p < end; ++p) {
+                              for (std::size_t q = 0; q < nq; ++q) {
+                                KxFractionalSliceLayer::toIjk(axis, layer, p, q, i, j, k);
+                                accepted[p * nq + q] = f.acceptCell(i, j, k) ? 1 : 0;
+                              }
+                            }
+                          });
   }
 
   // Result node n lies on the edge along the axis through layer corner (p, q), numbered by first
@@ -237,17 +223,18 @@ void KxInterpolatedLogicalSliceExtract::rebuild(int axis, std::size_t layer,
   }
 
   geometry.assignEdges(cornerOfNode.size());
-  forRanges(cornerOfNode.size(), kGrain, m_parallel, [&](std::size_t first, std::size_t end) {
-    std::size_t ci, cj, ck;
-    for (std::size_t n = first; n < end; ++n) {
-      const std::size_t p = cornerOfNode[n] / cornersQ, q = cornerOfNode[n] % cornersQ;
-      KxFractionalSliceLayer::toIjk(axis, layer, p, q, ci, cj, ck);
-      const std::size_t below = m_nodeIndex.getIndex(ci, cj, ck);
-      KxFractionalSliceLayer::toIjk(axis, layer + 1, p, q, ci, cj, ck);
-      const std::size_t above = m_nodeIndex.getIndex(ci, cj, ck);
-      geometry.setEdge(n, std::min(below, above), std::max(below, above));
-    }
-  });
+  KxParallel::forRanges(
+      cornerOfNode.size(), kGrain, m_parallel, [&](std::size_t first, std::size_t end) {
+        std::size_t ci, cj, ck;
+        for (std::size_t n = first; n < end; ++n) {
+          const std::size_t p = cornerOfNode[n] / cornersQ, q = cornerOfNode[n] % cornersQ;
+          KxFractionalSliceLayer::toIjk(axis, layer, p, q, ci, cj, ck);
+          const std::size_t below = m_nodeIndex.getIndex(ci, cj, ck);
+          KxFractionalSliceLayer::toIjk(axis, layer + 1, p, q, ci, cj, ck);
+          const std::size_t above = m_nodeIndex.getIndex(ci, cj, ck);
+          geometry.setEdge(n, std::min(below, above), std::max(below, above));
+        }
+      });
 
   std::size_t first = 0;
   for (std::size_t n = 0; n < m_polygonList.size(); ++n) {
@@ -293,9 +280,11 @@ const KiDataSetI<T>& KxInterpolatedLogicalSliceExtract::extractDataSet(const KiD
       m_result.getGeometry().interpolateDataSet(view, *result, m_parallel);
     } else {
       result->resize(m_sourceCells.size());
-      forRanges(m_sourceCells.size(), kGrain, m_parallel, [&](std::size_t first, std::size_t end) {
-        for (std::size_t c = first; c < end; ++c) result->set(c, view.get(m_sourceCells[c]));
-      });
+      KxParallel::forRanges(m_sourceCells.size(), kGrain, m_parallel,
+                            [&](std::size_t first, std::size_t end) {
+                              for (std::size_t c = first; c < end; ++c)
+                                result->set(c, view.get(m_sourceCells[c]));
+                            });
     }
   });
 }

@@ -181,20 +181,6 @@ std::size_t firstFalse(const Pred& pred, std::size_t n, std::size_t guess) {
   return lo;
 }
 
-// body(first, end) over [0, n): in parallel on the module's arena in tasks of at least grain
-// items, else in one call.
-template <typename Body>
-void forRanges(std::size_t n, std::size_t grain, bool parallel, const Body& body) {
-  if (!parallel || n <= grain) {
-    body(std::size_t{0}, n);
-    return;
-  }
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, n, grain),
-      [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); }, partitioner);
-}
-
 constexpr std::size_t kNodeRowGrain = 256;
 constexpr std::size_t kCellRowGrain = 64;
 
@@ -311,30 +297,31 @@ bool KxPlaneCutRegular::findTransitions(double level, bool checkZeros) {
   const double slope = g.normal.x * (last.x - first.x) / static_cast<double>(g.ni);
   const bool suffix = m_suffix;
   std::atomic<bool> anyZero{false};
-  forRanges(numRows, kNodeRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-    bool zero = false;
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::size_t j = r % nodesJ;
-      const std::size_t k = r / nodesJ;
-      auto notPast = [&](std::size_t i) { return (g.value(i, j, k) < level) != suffix; };
-      const double at0 = g.value(0, j, k);
-      const double estimate = (level - at0) / slope;
-      std::size_t guess = 0;
-      if (estimate > 0.0) {
-        guess = estimate < static_cast<double>(nodesI)
-                    ? static_cast<std::size_t>(std::ceil(estimate))
-                    : nodesI;
-      }
-      const std::size_t t = firstFalse(notPast, nodesI, guess);
-      m_transitions[r] = t;
-      if (checkZeros) {
-        // The value nearest 0 from above sits at the transition (before it when nx < 0).
-        const std::size_t at = suffix ? t - 1 : t;
-        if ((suffix ? t > 0 : t < nodesI) && g.value(at, j, k) == 0.0) zero = true;
-      }
-    }
-    if (zero) anyZero.store(true, std::memory_order_relaxed);
-  });
+  KxParallel::forRanges(
+      numRows, kNodeRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
+        bool zero = false;
+        for (std::size_t r = begin; r < end; ++r) {
+          const std::size_t j = r % nodesJ;
+          const std::size_t k = r / nodesJ;
+          auto notPast = [&](std::size_t i) { return (g.value(i, j, k) < level) != suffix; };
+          const double at0 = g.value(0, j, k);
+          const double estimate = (level - at0) / slope;
+          std::size_t guess = 0;
+          if (estimate > 0.0) {
+            guess = estimate < static_cast<double>(nodesI)
+                        ? static_cast<std::size_t>(std::ceil(estimate))
+                        : nodesI;
+          }
+          const std::size_t t = firstFalse(notPast, nodesI, guess);
+          m_transitions[r] = t;
+          if (checkZeros) {
+            // The value nearest 0 from above sits at the transition (before it when nx < 0).
+            const std::size_t at = suffix ? t - 1 : t;
+            if ((suffix ? t > 0 : t < nodesI) && g.value(at, j, k) == 0.0) zero = true;
+          }
+        }
+        if (zero) anyZero.store(true, std::memory_order_relaxed);
+      });
   return anyZero.load(std::memory_order_relaxed);
 }
 
@@ -352,45 +339,47 @@ bool KxPlaneCutRegular::nudge(double& level) {
   const std::size_t numBlocks = (numRows + kNodeRowGrain - 1) / kNodeRowGrain;
   std::vector<Near> found(numBlocks);
   const bool suffix = m_suffix;
-  forRanges(numBlocks, 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
-    for (std::size_t b = firstBlock; b < endBlock; ++b) {
-      Near n;
-      auto above = [&n](double v) {
-        if (!n.hasAbove || v < n.above) n.above = v;
-        n.hasAbove = true;
-      };
-      auto below = [&n](double v) {
-        if (!n.hasBelow || v > n.below) n.below = v;
-        n.hasBelow = true;
-      };
-      for (std::size_t r = b * kNodeRowGrain; r < std::min(numRows, (b + 1) * kNodeRowGrain); ++r) {
-        const std::size_t j = r % nodesJ;
-        const std::size_t k = r / nodesJ;
-        const std::size_t t = m_transitions[r];
-        auto value = [&](std::size_t i) { return g.value(i, j, k); };
-        if (!suffix) {
-          // Below 0 before t, then the zeros, then the values above.
-          std::size_t z = t;
-          if (t < nodesI && value(t) == 0.0) {
-            z = firstFalse([&](std::size_t i) { return value(i) <= 0.0; }, nodesI, t + 1);
+  KxParallel::forRanges(
+      numBlocks, 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
+        for (std::size_t b = firstBlock; b < endBlock; ++b) {
+          Near n;
+          auto above = [&n](double v) {
+            if (!n.hasAbove || v < n.above) n.above = v;
+            n.hasAbove = true;
+          };
+          auto below = [&n](double v) {
+            if (!n.hasBelow || v > n.below) n.below = v;
+            n.hasBelow = true;
+          };
+          for (std::size_t r = b * kNodeRowGrain; r < std::min(numRows, (b + 1) * kNodeRowGrain);
+               ++r) {
+            const std::size_t j = r % nodesJ;
+            const std::size_t k = r / nodesJ;
+            const std::size_t t = m_transitions[r];
+            auto value = [&](std::size_t i) { return g.value(i, j, k); };
+            if (!suffix) {
+              // Below 0 before t, then the zeros, then the values above.
+              std::size_t z = t;
+              if (t < nodesI && value(t) == 0.0) {
+                z = firstFalse([&](std::size_t i) { return value(i) <= 0.0; }, nodesI, t + 1);
+              }
+              n.numEqual += z - t;
+              if (z < nodesI) above(value(z));
+              if (t > 0) below(value(t - 1));
+            } else {
+              // Above 0 before p, then the zeros, then the values below from t on.
+              std::size_t p = t;
+              if (t > 0 && value(t - 1) == 0.0) {
+                p = firstFalse([&](std::size_t i) { return value(i) > 0.0; }, nodesI, t - 1);
+              }
+              n.numEqual += t - p;
+              if (p > 0) above(value(p - 1));
+              if (t < nodesI) below(value(t));
+            }
           }
-          n.numEqual += z - t;
-          if (z < nodesI) above(value(z));
-          if (t > 0) below(value(t - 1));
-        } else {
-          // Above 0 before p, then the zeros, then the values below from t on.
-          std::size_t p = t;
-          if (t > 0 && value(t - 1) == 0.0) {
-            p = firstFalse([&](std::size_t i) { return value(i) > 0.0; }, nodesI, t - 1);
-          }
-          n.numEqual += t - p;
-          if (p > 0) above(value(p - 1));
-          if (t < nodesI) below(value(t));
+          found[b] = n;
         }
-      }
-      found[b] = n;
-    }
-  });
+      });
   Near all;
   for (const Near& n : found) {
     all.numEqual += n.numEqual;
@@ -434,14 +423,15 @@ void KxPlaneCutRegular::findCrossedRuns() {
   if (m_filter == nullptr) return;
   m_accepted.resize(m_cellBase[numRows]);
   const KiCellFilterI* filter = m_filter;
-  forRanges(numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
-      const std::size_t firstId = c * g.ni + m_runFirst[c];
-      for (std::size_t n = m_cellBase[c]; n < m_cellBase[c + 1]; ++n) {
-        m_accepted[n] = filter->acceptCell(firstId + (n - m_cellBase[c])) ? 1 : 0;
-      }
-    }
-  });
+  KxParallel::forRanges(
+      numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t firstId = c * g.ni + m_runFirst[c];
+          for (std::size_t n = m_cellBase[c]; n < m_cellBase[c + 1]; ++n) {
+            m_accepted[n] = filter->acceptCell(firstId + (n - m_cellBase[c])) ? 1 : 0;
+          }
+        }
+      });
 }
 
 double KxPlaneCutRegular::findCrossingCells(double isovalue, const KiScalardSetI& scalarSet,
@@ -551,27 +541,29 @@ void KxPlaneCutRegular::countRows() {
   m_rowPolygons.resize(numRows + 1);
   m_rowVertices.resize(numRows + 1);
   const CutTables& tables = cutTables();
-  forRanges(numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
-      const std::size_t j = c % g.nj;
-      const std::size_t k = c / g.nj;
-      std::size_t nodes = 0, polygons = 0, vertices = 0;
-      const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-      for (std::size_t n = 0; n < numCells; ++n) {
-        const std::size_t i = m_runFirst[c] + n;
-        if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0) continue;
-        const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-        for (std::size_t v = 0; v < info.numVertices; ++v) {
-          if (info.firstInCell[v] && ownsEdge(info.edge[v], i, j, k)) ++nodes;
-        }
-        polygons += info.numPolygons;
-        vertices += info.numPolygonVertices;
-      }
-      m_rowNodes[c] = nodes;
-      m_rowPolygons[c] = polygons;
-      m_rowVertices[c] = vertices;
-    }
-  });
+  KxParallel::forRanges(numRows, kCellRowGrain, runsInParallel(),
+                        [&](std::size_t begin, std::size_t end) {
+                          for (std::size_t c = begin; c < end; ++c) {
+                            const std::size_t j = c % g.nj;
+                            const std::size_t k = c / g.nj;
+                            std::size_t nodes = 0, polygons = 0, vertices = 0;
+                            const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
+                            for (std::size_t n = 0; n < numCells; ++n) {
+                              const std::size_t i = m_runFirst[c] + n;
+                              if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0)
+                                continue;
+                              const CaseInfo& info = tables.cases[caseOf(i, j, k)];
+                              for (std::size_t v = 0; v < info.numVertices; ++v) {
+                                if (info.firstInCell[v] && ownsEdge(info.edge[v], i, j, k)) ++nodes;
+                              }
+                              polygons += info.numPolygons;
+                              vertices += info.numPolygonVertices;
+                            }
+                            m_rowNodes[c] = nodes;
+                            m_rowPolygons[c] = polygons;
+                            m_rowVertices[c] = vertices;
+                          }
+                        });
   // Each row's first node, polygon and vertex; the totals last.
   std::size_t nodes = 0, polygons = 0, vertices = 0;
   for (std::size_t c = 0; c <= numRows; ++c) {
@@ -594,41 +586,44 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
   const std::size_t strides[3] = {1, nodesI, nodesI * (g.nj + 1)};
   const double level = m_level;
   const CutTables& tables = cutTables();
-  forRanges(numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
-      const std::size_t j = c % g.nj;
-      const std::size_t k = c / g.nj;
-      std::size_t node = m_rowNodes[c];
-      const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-      for (std::size_t n = 0; n < numCells; ++n) {
-        const std::size_t i = m_runFirst[c] + n;
-        if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0) continue;
-        const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-        for (std::size_t v = 0; v < info.numVertices; ++v) {
-          const int e = info.edge[v];
-          if (!info.firstInCell[v] || !ownsEdge(e, i, j, k)) continue;
-          m_edgeNodes[slotOf(e, i, j, k)] = node;
-          // The edge from its lower end a to b, as the general build interpolates it.
-          const EdgeInfo& edge = tables.edges[e];
-          const std::size_t ai = i + static_cast<std::size_t>(edge.lower[0]);
-          const std::size_t aj = j + static_cast<std::size_t>(edge.lower[1]);
-          const std::size_t ak = k + static_cast<std::size_t>(edge.lower[2]);
-          const std::size_t bi = ai + (edge.axis == 0 ? 1 : 0);
-          const std::size_t bj = aj + (edge.axis == 1 ? 1 : 0);
-          const std::size_t bk = ak + (edge.axis == 2 ? 1 : 0);
-          const double va = g.value(ai, aj, ak);
-          const double vb = g.value(bi, bj, bk);
-          const double factor = va != vb ? (va - level) / (va - vb) : 0.0;
-          const std::size_t a = ai + aj * strides[1] + ak * strides[2];
-          geometry.setEdge(node, a, a + strides[edge.axis], factor);
-          const KbVec3<double> pa = g.coords.getGridCoord(ai, aj, ak);
-          const KbVec3<double> pb = g.coords.getGridCoord(bi, bj, bk);
-          coords[node] = pa - (pa - pb) * factor;
-          ++node;
-        }
-      }
-    }
-  });
+  KxParallel::forRanges(numRows, kCellRowGrain, runsInParallel(),
+                        [&](std::size_t begin, std::size_t end) {
+                          for (std::size_t c = begin; c < end; ++c) {
+                            const std::size_t j = c % g.nj;
+                            const std::size_t k = c / g.nj;
+                            std::size_t node = m_rowNodes[c];
+                            const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
+                            for (std::size_t n = 0; n < numCells; ++n) {
+                              const std::size_t i = m_runFirst[c] + n;
+                              if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0)
+                                continue;
+                              const CaseInfo& info = tables.cases[caseOf(i, j, k)];
+                              for (std::size_t v = 0; v < info.numVertices; ++v) {
+                                const int e = info.edge[v];
+                                if (!info.firstInCell[v] || !ownsEdge(e, i, j, k)) continue;
+                                m_edgeNodes[slotOf(e, i, j, k)] = node;
+                                // The edge from its lower end a to b, as the general build
+                                // interpolates it.
+                                const EdgeInfo& edge = tables.edges[e];
+                                const std::size_t ai = i + static_cast<std::size_t>(edge.lower[0]);
+                                const std::size_t aj = j + static_cast<std::size_t>(edge.lower[1]);
+                                const std::size_t ak = k + static_cast<std::size_t>(edge.lower[2]);
+                                const std::size_t bi = ai + (edge.axis == 0 ? 1 : 0);
+                                const std::size_t bj = aj + (edge.axis == 1 ? 1 : 0);
+                                const std::size_t bk = ak + (edge.axis == 2 ? 1 : 0);
+                                const double va = g.value(ai, aj, ak);
+                                const double vb = g.value(bi, bj, bk);
+                                const double factor = va != vb ? (va - level) / (va - vb) : 0.0;
+                                const std::size_t a = ai + aj * strides[1] + ak * strides[2];
+                                geometry.setEdge(node, a, a + strides[edge.axis], factor);
+                                const KbVec3<double> pa = g.coords.getGridCoord(ai, aj, ak);
+                                const KbVec3<double> pb = g.coords.getGridCoord(bi, bj, bk);
+                                coords[node] = pa - (pa - pb) * factor;
+                                ++node;
+                              }
+                            }
+                          }
+                        });
 }
 
 void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topology) {
@@ -636,35 +631,36 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
   const std::size_t numRows = g.nj * g.nk;
   const CutTables& tables = cutTables();
   KeIsosurfTopologyBeforeTessellationI::VertexLists& lists = topology.getVertexLists();
-  forRanges(numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-    // The parent is this thread's cell object of the view, as the general cut hands it out.
-    const KiVolumeCell* parent = nullptr;
-    for (std::size_t c = begin; c < end; ++c) {
-      const std::size_t j = c % g.nj;
-      const std::size_t k = c / g.nj;
-      std::size_t vertex = m_rowVertices[c];
-      std::size_t polygon = m_rowPolygons[c];
-      const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-      for (std::size_t n = 0; n < numCells; ++n) {
-        const std::size_t i = m_runFirst[c] + n;
-        if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0) continue;
-        const std::size_t id = i + c * g.ni;
-        if (parent == nullptr) parent = m_topology->getCell(id);
-        const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-        for (std::size_t p = 0; p < info.numPolygons; ++p) {
-          const std::size_t firstVertex = vertex;
-          const std::size_t last = info.polygonBegin[p] + info.polygonSize[p];
-          for (std::size_t v = info.polygonBegin[p]; v < last; ++v, ++vertex) {
-            const int e = info.edge[v];
-            lists.nodeIds[vertex] = m_edgeNodes[slotOf(e, i, j, k)];
-            lists.firstLocal[vertex] = kEdgeNodes[e][0];
-            lists.secondLocal[vertex] = kEdgeNodes[e][1];
+  KxParallel::forRanges(
+      numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
+        // The parent is this thread's cell object of the view, as the general cut hands it out.
+        const KiVolumeCell* parent = nullptr;
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t j = c % g.nj;
+          const std::size_t k = c / g.nj;
+          std::size_t vertex = m_rowVertices[c];
+          std::size_t polygon = m_rowPolygons[c];
+          const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
+          for (std::size_t n = 0; n < numCells; ++n) {
+            const std::size_t i = m_runFirst[c] + n;
+            if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0) continue;
+            const std::size_t id = i + c * g.ni;
+            if (parent == nullptr) parent = m_topology->getCell(id);
+            const CaseInfo& info = tables.cases[caseOf(i, j, k)];
+            for (std::size_t p = 0; p < info.numPolygons; ++p) {
+              const std::size_t firstVertex = vertex;
+              const std::size_t last = info.polygonBegin[p] + info.polygonSize[p];
+              for (std::size_t v = info.polygonBegin[p]; v < last; ++v, ++vertex) {
+                const int e = info.edge[v];
+                lists.nodeIds[vertex] = m_edgeNodes[slotOf(e, i, j, k)];
+                lists.firstLocal[vertex] = kEdgeNodes[e][0];
+                lists.secondLocal[vertex] = kEdgeNodes[e][1];
+              }
+              topology.assignCell(polygon++, parent, id, firstVertex, info.polygonSize[p]);
+            }
           }
-          topology.assignCell(polygon++, parent, id, firstVertex, info.polygonSize[p]);
         }
-      }
-    }
-  });
+      });
 }
 
 void KxPlaneCutRegular::buildIsosurface(double level, const KiScalardSetI& scalarSet) {
