@@ -547,18 +547,14 @@ void KxPlaneCutRegular::countRows() {
                             const std::size_t j = c % g.nj;
                             const std::size_t k = c / g.nj;
                             std::size_t nodes = 0, polygons = 0, vertices = 0;
-                            const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-                            for (std::size_t n = 0; n < numCells; ++n) {
-                              const std::size_t i = m_runFirst[c] + n;
-                              if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0)
-                                continue;
+                            forAcceptedCells(c, [&](std::size_t i) {
                               const CaseInfo& info = tables.cases[caseOf(i, j, k)];
                               for (std::size_t v = 0; v < info.numVertices; ++v) {
                                 if (info.firstInCell[v] && ownsEdge(info.edge[v], i, j, k)) ++nodes;
                               }
                               polygons += info.numPolygons;
                               vertices += info.numPolygonVertices;
-                            }
+                            });
                             m_rowNodes[c] = nodes;
                             m_rowPolygons[c] = polygons;
                             m_rowVertices[c] = vertices;
@@ -592,11 +588,7 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
                             const std::size_t j = c % g.nj;
                             const std::size_t k = c / g.nj;
                             std::size_t node = m_rowNodes[c];
-                            const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-                            for (std::size_t n = 0; n < numCells; ++n) {
-                              const std::size_t i = m_runFirst[c] + n;
-                              if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0)
-                                continue;
+                            forAcceptedCells(c, [&](std::size_t i) {
                               const CaseInfo& info = tables.cases[caseOf(i, j, k)];
                               for (std::size_t v = 0; v < info.numVertices; ++v) {
                                 const int e = info.edge[v];
@@ -621,7 +613,7 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
                                 coords[node] = pa - (pa - pb) * factor;
                                 ++node;
                               }
-                            }
+                            });
                           }
                         });
 }
@@ -640,10 +632,7 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
           const std::size_t k = c / g.nj;
           std::size_t vertex = m_rowVertices[c];
           std::size_t polygon = m_rowPolygons[c];
-          const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
-          for (std::size_t n = 0; n < numCells; ++n) {
-            const std::size_t i = m_runFirst[c] + n;
-            if (m_filter != nullptr && m_accepted[m_cellBase[c] + n] == 0) continue;
+          forAcceptedCells(c, [&](std::size_t i) {
             const std::size_t id = i + c * g.ni;
             if (parent == nullptr) parent = m_topology->getCell(id);
             const CaseInfo& info = tables.cases[caseOf(i, j, k)];
@@ -658,7 +647,7 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
               }
               topology.assignCell(polygon++, parent, id, firstVertex, info.polygonSize[p]);
             }
-          }
+          });
         }
       });
 }

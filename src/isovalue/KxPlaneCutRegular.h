@@ -105,6 +105,14 @@ class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
 
   // Marching case of cell (i, j, k) from the transitions.
   unsigned caseOf(std::size_t i, std::size_t j, std::size_t k) const;
+  // visit(i) for each cell of cell row c that the filter accepts, in order of i.
+  template <typename Visit>
+  void forAcceptedCells(std::size_t c, const Visit& visit) const {
+    const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
+    for (std::size_t n = 0; n < numCells; ++n) {
+      if (m_filter == nullptr || m_accepted[m_cellBase[c] + n] != 0) visit(m_runFirst[c] + n);
+    }
+  }
   // True when the cell (i, j, k), accepted, is the first accepted cell holding its local edge e.
   bool ownsEdge(int e, std::size_t i, std::size_t j, std::size_t k) const;
   // Slot of local edge e of cell (i, j, k) among the cut edges.
