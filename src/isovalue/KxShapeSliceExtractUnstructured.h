@@ -42,3 +42,30 @@ class KxShapeSliceExtractUnstructured : public KxShapeExtractUnstructured, publi
   std::unique_ptr<KiIsosurfExtractUnstructured> m_inner;
   bool m_parallel;
 };
+
+// A shape slice behind its public interface: the interface's data-set and result calls go to the
+// shared slice; the shape's own request loads the functor and calls extractSlice.
+template <typename Interface, typename Functor>
+class KxShapeSliceExtractUnstructuredOf : public virtual Interface,
+                                          public KxShapeSliceExtractUnstructured {
+ public:
+  KxShapeSliceExtractUnstructuredOf(const KiVolumeMeshUnstructured& mesh, bool parallel,
+                                    KiTessellator* tessellator)
+      : KxShapeSliceExtractUnstructured(mesh, parallel, tessellator) {}
+  ~KxShapeSliceExtractUnstructuredOf() override = default;
+
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override {
+    return KxShapeSliceExtractUnstructured::extractScalarSet(scalarSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override {
+    return KxShapeSliceExtractUnstructured::extractVec3Set(vec3Set);
+  }
+  const KiSurfaceMeshUnstructured& getExtract() const override {
+    return KxShapeSliceExtractUnstructured::getExtract();
+  }
+
+  const Functor& getFunctor() const { return m_functor; }
+
+ protected:
+  Functor m_functor;
+};
