@@ -1,8 +1,6 @@
 // Cylinder slices of structured and hexahedron-ijk volume meshes.
 #include "isovalue/KxCylinderSliceExtractIjk.h"
 
-#include "structured/KxBindingCheck.h"
-
 // The parallel flag goes to the inner unstructured slice, whose parallel result is the serial
 // one; the tessellator is ignored: the result is the polygons before tessellation.
 
@@ -31,28 +29,4 @@ const KiSurfaceMeshUnstructured& KxCylinderSliceExtractIjk::extractCylinderSlice
 KiCylinderSliceExtractUnstructuredIjk* KiCylinderSliceExtractUnstructuredIjk::getNewInstance(
     const KiVolumeMeshHexahedronIjk& mesh, bool parallel, KiTessellator*) {
   return new KxCylinderSliceExtractUnstructuredIjk(mesh, parallel);
-}
-
-const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(
-    const KiScalardSetIjk& scalarSet) {
-  checkBindingOf(scalarSet);
-  return KxCylinderSliceExtractIjk::extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
-    const KiVec3dSetIjk& vec3Set) {
-  checkBindingOf(vec3Set);
-  return KxCylinderSliceExtractIjk::extractVec3Set(vec3Set);
-}
-
-const KiScalardSetI& KxCylinderSliceExtractUnstructuredIjk::extractScalarSet(
-    const KiScalardSetI& scalarSet) {
-  checkBindingOf(scalarSet);
-  return m_adaptor.extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxCylinderSliceExtractUnstructuredIjk::extractVec3Set(
-    const KiVec3dSetI& vec3Set) {
-  checkBindingOf(vec3Set);
-  return m_adaptor.extractVec3Set(vec3Set);
 }

@@ -41,14 +41,10 @@ class KxCylinderSliceExtractCurvilinear : public virtual KxCylinderSliceExtractI
 };
 
 // The hexahedron-ijk form: adds sets by node id and checks every binding before anything else.
-class KxCylinderSliceExtractUnstructuredIjk : public virtual KiCylinderSliceExtractUnstructuredIjk,
-                                              public KxCylinderSliceExtractIjk {
+class KxCylinderSliceExtractUnstructuredIjk
+    : public KxShapeSliceExtractChecked<KiCylinderSliceExtractUnstructuredIjk,
+                                        KxCylinderSliceExtractIjk> {
  public:
   KxCylinderSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
-      : KxCylinderSliceExtractIjk(mesh, parallel) {}
-
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
+      : KxShapeSliceExtractChecked(mesh, parallel) {}
 };

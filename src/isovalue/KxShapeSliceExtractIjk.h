@@ -3,6 +3,7 @@
 
 #include "framework/KxExtractor.h"
 #include "isovalue/KxShapeSliceIjkAdaptor.h"
+#include "structured/KxBindingCheck.h"
 
 // Holds the shape's functor and the adaptor that keeps the mesh's view; the shape's request loads
 // the functor and calls slice. Interface is the shape's public interface. Checks no binding.
@@ -34,4 +35,30 @@ class KxShapeSliceExtractIjk : public virtual Interface, public KxExtractor {
 
   Functor m_functor;
   KxShapeSliceIjkAdaptor m_adaptor;
+};
+
+// The node-id form of a shape slice (Interface adds the sets by node id): every data set's binding
+// is checked before anything else, then the set goes to the adaptor.
+template <typename Interface, typename Base>
+class KxShapeSliceExtractChecked : public virtual Interface, public Base {
+ public:
+  template <typename Mesh>
+  KxShapeSliceExtractChecked(const Mesh& mesh, bool parallel) : Base(mesh, parallel) {}
+
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override {
+    checkBindingOf(scalarSet);
+    return this->m_adaptor.extractScalarSet(scalarSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override {
+    checkBindingOf(vec3Set);
+    return this->m_adaptor.extractVec3Set(vec3Set);
+  }
+  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override {
+    checkBindingOf(scalarSet);
+    return this->m_adaptor.extractScalarSet(scalarSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override {
+    checkBindingOf(vec3Set);
+    return this->m_adaptor.extractVec3Set(vec3Set);
+  }
 };

@@ -39,14 +39,10 @@ class KxSphereSliceExtractCurvilinear : public virtual KxSphereSliceExtractIjk {
 };
 
 // The hexahedron-ijk form: adds sets by node id and checks every binding before anything else.
-class KxSphereSliceExtractUnstructuredIjk : public virtual KiSphereSliceExtractUnstructuredIjk,
-                                            public KxSphereSliceExtractIjk {
+class KxSphereSliceExtractUnstructuredIjk
+    : public KxShapeSliceExtractChecked<KiSphereSliceExtractUnstructuredIjk,
+                                        KxSphereSliceExtractIjk> {
  public:
   KxSphereSliceExtractUnstructuredIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
-      : KxSphereSliceExtractIjk(mesh, parallel) {}
-
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
+      : KxShapeSliceExtractChecked(mesh, parallel) {}
 };
