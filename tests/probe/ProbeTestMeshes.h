@@ -151,33 +151,62 @@ inline void addTetrahedron(Mesh& mesh, const KbVec3d& c, double e) {
 }
 
 // The box of a cell's nodes, inclusive; a cell without nodes holds no point.
-inline bool inNodeBox(const KiGeometryI& g, const KiCell& cell, const KbVec3d& p) {
-  if (cell.getNumNodes() == 0) return false;
-  for (int a = 0; a < 3; ++a) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
-      const double v = g.getCoord(cell.getNodeIndex(n))[a];
-      if (v < lo) lo = v;
-      if (v > hi) hi = v;
-    }
-    if (!(lo <= p[a] && p[a] <= hi)) return false;
-  }
-  return true;
-}
+struct NodeBox {
+  KbVec3d lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::infinity()};
+  KbVec3d hi = -lo;
 
-// The lowest live, accepted id whose node box holds p and whose inside test passes.
+  NodeBox(const KiGeometryI& g, const KiCell& cell) {
+    for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
+      const KbVec3d c = g.getCoord(cell.getNodeIndex(n));
+      for (int a = 0; a < 3; ++a) {
+        if (c[a] < lo[a]) lo[a] = c[a];
+        if (c[a] > hi[a]) hi[a] = c[a];
+      }
+    }
+  }
+  bool holds(const KbVec3d& p) const {
+    for (int a = 0; a < 3; ++a) {
+      if (!(lo[a] <= p[a] && p[a] <= hi[a])) return false;
+    }
+    return true;
+  }
+};
+
+// The lowest live, accepted id whose node box holds p and whose inside test passes. The node
+// boxes are read once, at construction: the mesh must not change while the finder is used.
+class BruteForceFinder {
+ public:
+  BruteForceFinder(const KiVolumeMeshUnstructured& mesh, const KiCellFilterI* filter)
+      : m_mesh(mesh) {
+    const KiVolumeTopologyExplicitI& t = mesh.getTopology();
+    for (std::size_t id = 0; id < t.getNumCells(); ++id) {
+      if (t.hasDeadCells() && t.isDead(id)) continue;
+      if (filter != nullptr && !filter->acceptCell(id)) continue;
+      m_ids.push_back(id);
+      m_boxes.emplace_back(mesh.getGeometry(), *t.getCell(id));
+    }
+  }
+
+  std::size_t find(const KbVec3d& p) const {
+    std::vector<double> weights(27);
+    for (std::size_t k = 0; k < m_ids.size(); ++k) {
+      if (!m_boxes[k].holds(p)) continue;
+      const KiCell* cell = m_mesh.getTopology().getCell(m_ids[k]);
+      if (cell->isPointInsideCell(m_mesh.getGeometry(), p, weights)) return m_ids[k];
+    }
+    return UNDEFINED_ID;
+  }
+
+ private:
+  const KiVolumeMeshUnstructured& m_mesh;
+  std::vector<std::size_t> m_ids;
+  std::vector<NodeBox> m_boxes;
+};
+
 inline std::size_t bruteForceFind(const KiVolumeMeshUnstructured& mesh, const KbVec3d& p,
                                   const KiCellFilterI* filter) {
-  const KiVolumeTopologyExplicitI& t = mesh.getTopology();
-  std::vector<double> weights(27);
-  for (std::size_t id = 0; id < t.getNumCells(); ++id) {
-    if (t.hasDeadCells() && t.isDead(id)) continue;
-    if (filter != nullptr && !filter->acceptCell(id)) continue;
-    const KiCell* cell = t.getCell(id);
-    if (!inNodeBox(mesh.getGeometry(), *cell, p)) continue;
-    if (cell->isPointInsideCell(mesh.getGeometry(), p, weights)) return id;
-  }
-  return UNDEFINED_ID;
+  return BruteForceFinder(mesh, filter).find(p);
 }
 
 // Random points over the box [lo, hi], then every node, every edge midpoint and every face centre

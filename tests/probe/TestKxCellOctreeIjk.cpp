@@ -367,13 +367,13 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
       }
     }
     const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 2000, -0.5, 12.5);
+    const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     std::vector<double> a(27), b(27);
     for (std::size_t i = 0; i < points.size(); i += (i < 2000 ? 1 : 7)) {
       const KbVec3d& p = points[i];
-      const KxTriplet expected =
-          curvilinear.getBox().contains(p)
-              ? meshes.tripletOf(probetest::bruteForceFind(meshes.twin, p, nullptr))
-              : KxTriplet::undefined();
+      const KxTriplet expected = curvilinear.getBox().contains(p)
+                                     ? meshes.tripletOf(bruteForce.find(p))
+                                     : KxTriplet::undefined();
       for (const auto& pair : pairs) {
         ASSERT_TRUE(pair.first->findCell(p, a, nullptr) == expected) << i;
         ASSERT_TRUE(pair.second->findCell(p, b, nullptr) == expected) << i;

@@ -369,6 +369,7 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildEqualsSerialBuildAndBruteForce) {
           }
         }
         std::vector<KbVec3d> points = probetest::probePoints(*mesh, 3000, -0.05, 1.05);
+        const probetest::BruteForceFinder bruteForce(*mesh, nullptr);
         std::vector<double> a(27), b(27);
         for (std::size_t i = 0; i < points.size(); ++i) {
           const KbVec3d& p = points[i];
@@ -378,7 +379,7 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildEqualsSerialBuildAndBruteForce) {
             ASSERT_EQ(a, b) << i;
           }
           if (i < 3000 || i % 11 == 0) {
-            ASSERT_EQ(found, probetest::bruteForceFind(*mesh, p, nullptr)) << i;
+            ASSERT_EQ(found, bruteForce.find(p)) << i;
           }
         }
       }
