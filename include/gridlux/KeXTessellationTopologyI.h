@@ -1,18 +1,26 @@
-// Output surface topology of a tessellation: flat node-id records turned into cells on finish.
+// Output surface topology of a tessellation: flat node-id records, cells made on first read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "gridlux/Export.h"
 #include "gridlux/KeWSurfaceTopologyExplicitI.h"
 #include "gridlux/KeXTessellationPolygonCell.h"
 
-/// Surface topology written by a tessellator. addCell appends a record to one flat vector of
-/// node ids; finish creates one light cell (triangle, quadrangle or polygon by node count) per
-/// record, each viewing its ids in that vector. getNumCells is 0 until finish. Cells of one kind
-/// are found by position, mixed kinds through one pointer per cell.
-/// One thread at a time.
+/// Surface topology written by a tessellator. addCell appends a record to one flat list of node
+/// ids; finish makes the records visible as cells (triangle, quadrangle or polygon by node count),
+/// each viewing its ids in that list. getNumCells is 0 until finish. Cells of one kind are found
+/// by position, mixed kinds through one pointer per cell.
+///
+/// Memory: while nobody reads them, the records take 32 bits per id (while every id fits) and no
+/// offset while every record has the same size; the 64-bit list of getNodeIds, the offsets and
+/// the cell objects are made on the first read of getCell, getNodeIds or getCellOffsets, once per
+/// change of the records. Those reads may come from several threads at once (they make the cells
+/// under a lock); any change of the records needs one thread at a time.
 class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI {
  public:
   /// Empty, fresh stamp, end node id 0.
@@ -30,11 +38,14 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
 
   /// Deletes the cells, empties the records, takes a new stamp, end node id 0.
   void clear() override;
-  /// (Re)creates the cell objects from the records; end node id = largest id + 1 (0 without ids).
+  /// Makes the records visible as cells; end node id = largest id + 1 (0 without ids).
   void finish() override;
   /// Appends a record. Cell objects from an earlier finish are dropped, since the storage they
-  /// view may move; finish creates them again.
+  /// view may move; finish makes them visible again.
   void addCell(std::size_t numNodes, const std::size_t* nodeIds) override;
+  /// Makes room for numCells more records of numIds ids in all; cell objects from an earlier
+  /// finish are dropped, as by addCell.
+  void reserve(std::size_t numIds, std::size_t numCells);
 
   /// Replaces all records at once and finishes; the topology takes the given stamp.
   void assignCells(std::vector<std::size_t> nodeIds, std::vector<std::size_t> cellOffsets,
@@ -45,22 +56,51 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
   void numberNodesInListOrder(std::size_t timeStamp);
 
   /// Node ids of all records, cell after cell.
-  const std::vector<std::size_t>& getNodeIds() const { return m_nodeIds; }
+  const std::vector<std::size_t>& getNodeIds() const;
   /// Index in getNodeIds() of each record's first id.
-  const std::vector<std::size_t>& getCellOffsets() const { return m_cellOffsets; }
+  const std::vector<std::size_t>& getCellOffsets() const;
 
  private:
+  std::size_t getNumIds() const { return m_wideIds ? m_nodeIds.size() : m_narrowIds.size(); }
+  void copyRecords(const KeXTessellationTopologyI& other);
+  // Moves the ids to 64 bits and writes the offsets out.
+  void widenRecords();
+  // Brings the 64-bit ids, the offsets and (after finish) the cell objects up to the records;
+  // the first reader does it under the lock.
+  void makeCells() const;
+  void buildCells();
   void clearCells();
 
-  // The cell objects, stored by kind in vectors sized once per finish, and one pointer per cell
-  // when the kinds are mixed (none when every cell is of one kind).
+  // The cell objects, stored by kind in vectors sized once, and one pointer per cell when the
+  // kinds are mixed (none when every cell is of one kind).
   std::vector<KeXTessellationTriangleCell> m_triangles;
   std::vector<KeXTessellationQuadrangleCell> m_quadrangles;
   std::vector<KeXTessellationPolygonCell> m_polygons;
   std::vector<const KeXTessellationPolygonCell*> m_cells;
   std::size_t m_numCells = 0;
+  // The records: ids in m_narrowIds until widened, then in m_nodeIds. The offsets are written
+  // out (m_cellOffsets) once widened or once the records differ in size; until then every
+  // record has m_recordSize ids.
+  std::vector<std::uint32_t> m_narrowIds;
   std::vector<std::size_t> m_nodeIds;
   std::vector<std::size_t> m_cellOffsets;
+  bool m_wideIds = false;
+  bool m_offsetsOut = false;
+  std::size_t m_numRecords = 0;
+  std::size_t m_recordSize = 0;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
+  // Whether the 64-bit ids, the offsets and the cells match the records. A copy takes the flag
+  // and a lock of its own.
+  struct CellsState {
+    CellsState() = default;
+    CellsState(const CellsState& other) : ready(other.ready.load(std::memory_order_acquire)) {}
+    CellsState& operator=(const CellsState& other) {
+      ready.store(other.ready.load(std::memory_order_acquire), std::memory_order_relaxed);
+      return *this;
+    }
+    std::atomic<bool> ready{true};
+    std::mutex mutex;
+  };
+  mutable CellsState m_cellsState;
 };

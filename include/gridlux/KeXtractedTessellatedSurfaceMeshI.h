@@ -88,9 +88,14 @@ class GRIDLUX_API KeXtractedTessellatedSurfaceMeshI : public KeXtractedTessellat
   /// The run-by-run body of tessellateShrunk (serial or over the arena), after the mesh is
   /// emptied.
   void writeShrunk(const KxPolygonRuns& runs, const KiGeometryI& inputGeometry, double factor);
-  /// Tessellates one cell and records source as the source cell of every node and cell it adds.
+  /// Tessellates one cell and records source as the source cell of every node and cell it adds;
+  /// the node list grows to expectedNodes at once.
   void tessellateCell(KiTessellator& tessellator, const KiSurfaceCell* cell, const KiCell* parent,
-                      std::size_t source);
+                      std::size_t source, std::size_t expectedNodes = 0);
+  /// Reserves the output as the accepted cells announce it (each whole or its sub-triangles, over
+  /// the input nodes they list): exact for a tessellator that splits no further. Returns the
+  /// number of those nodes.
+  std::size_t reserveFor(const KiSurfaceTopologyExplicitI& cells, const KiCellFilterI* cellFilter);
 
   KeXTessellationTopologyI m_topology;
   bool m_shrunk = false;

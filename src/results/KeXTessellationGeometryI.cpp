@@ -37,6 +37,11 @@ void KeXTessellationGeometryI::setCoord(std::size_t i, const KbVec3<double>& poi
 }
 
 void KeXTessellationGeometryI::addParametricCoord(const KbVec3<double>& point) {
+  // Grown to the room of the coordinates, which the owner may have reserved for the whole run,
+  // rather than doubled past it.
+  if (m_parametricCoords.size() == m_parametricCoords.capacity()) {
+    m_parametricCoords.reserve(std::max(m_coords.capacity(), 2 * m_parametricCoords.size()));
+  }
   m_parametricCoords.push_back(point);
 }
 

@@ -271,6 +271,7 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
                                                    const KiSurfaceTopologyExplicitI& cells,
                                                    const KiCellFilterI* cellFilter) {
   clear();
+  const std::size_t expectedNodes = reserveFor(cells, cellFilter);
   tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
   const std::size_t numCells = cells.getNumCells();
   for (std::size_t i = 0; i < numCells; ++i) {
@@ -280,9 +281,46 @@ void KeXtractedTessellatedSurfaceMeshI::tessellate(KiTessellator& tessellator,
       throw std::logic_error("KeXtractedTessellatedSurfaceMeshI: the input topology has no cell " +
                              std::to_string(i));
     }
-    tessellateCell(tessellator, cell, cell, i);
+    tessellateCell(tessellator, cell, cell, i, expectedNodes);
   }
   tessellator.endSurfaceTessellation();
+}
+
+std::size_t KeXtractedTessellatedSurfaceMeshI::reserveFor(const KiSurfaceTopologyExplicitI& cells,
+                                                          const KiCellFilterI* cellFilter) {
+  const std::size_t numCells = cells.getNumCells();
+  const std::size_t begin = cells.getBeginNodeId();
+  const std::size_t end = cells.getEndNodeId();
+  const std::size_t range = end > begin ? end - begin : 0;
+  // The nodes listed are counted once each through a byte per input id, unless the ids are far
+  // more than the cells (then each listing counts, up to the number of ids).
+  std::vector<unsigned char> listed(range <= 8 * numCells ? range : 0, 0);
+  std::vector<std::size_t> triangles;
+  std::size_t numNodes = 0, numListed = 0, numIds = 0, numOutputs = 0;
+  for (std::size_t i = 0; i < numCells; ++i) {
+    if (cellFilter && !cellFilter->acceptCell(i)) continue;
+    const KiSurfaceCell* cell = cells.getCell(i);
+    if (cell == nullptr) continue;
+    const std::size_t n = cell->getNumNodes();
+    numListed += n;
+    for (std::size_t j = 0; j < n && !listed.empty(); ++j) {
+      const std::size_t id = cell->getNodeIndex(j);
+      if (id >= begin && id < end && listed[id - begin] == 0) {
+        listed[id - begin] = 1;
+        ++numNodes;
+      }
+    }
+    triangles.assign(std::max<std::size_t>(24, 6 * n), 0);
+    const std::size_t numTriangles = cell->getSubTriangleNodesIndex(triangles);
+    const bool whole = numTriangles == 0 || 3 * numTriangles > triangles.size();
+    numIds += whole ? n : 3 * numTriangles;
+    numOutputs += whole ? 1 : numTriangles;
+  }
+  if (listed.empty()) numNodes = std::min(numListed, range);
+  m_geometry->reserve(numNodes, false);
+  m_topology.reserve(numIds, numOutputs);
+  m_cellSourceCells.reserve(numOutputs);
+  return numNodes;
 }
 
 void KeXtractedTessellatedSurfaceMeshI::assignTessellation(std::vector<std::size_t> nodeIds,
@@ -308,10 +346,18 @@ void KeXtractedTessellatedSurfaceMeshI::assignTessellation(std::vector<std::size
 
 void KeXtractedTessellatedSurfaceMeshI::tessellateCell(KiTessellator& tessellator,
                                                        const KiSurfaceCell* cell,
-                                                       const KiCell* parent, std::size_t source) {
+                                                       const KiCell* parent, std::size_t source,
+                                                       std::size_t expectedNodes) {
   const std::size_t before = m_geometry->getSize();
   const std::size_t numOutput = tessellator.tessellateSurfaceCell(cell, parent);
-  m_nodeSourceCells.insert(m_nodeSourceCells.end(), m_geometry->getSize() - before, source);
+  const std::size_t added = m_geometry->getSize() - before;
+  const std::size_t size = m_nodeSourceCells.size();
+  // Room for the nodes expected in the run at the first that needs it (a tessellator that writes
+  // its nodes at the end records none here).
+  if (added > m_nodeSourceCells.capacity() - size) {
+    m_nodeSourceCells.reserve(std::max({expectedNodes, 2 * size, size + added}));
+  }
+  m_nodeSourceCells.insert(m_nodeSourceCells.end(), added, source);
   m_cellSourceCells.insert(m_cellSourceCells.end(), numOutput, source);
 }
 

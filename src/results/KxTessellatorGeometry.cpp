@@ -86,6 +86,10 @@ KxTessellatorBaseGeometry::KxTessellatorBaseGeometry(
       m_maxDepth(std::max(0, PoPreferences::getInt("GRIDLUX_TESSELLATION_MAX_DEPTH", 10))) {}
 
 void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
+  const std::size_t arrayIds = std::min(m_inputEnd, kMaxArrayIds);
+  const bool array = arrayIds <= std::max(kSmallArrayIds, 4 * m_lastRun.mapped);
+  m_outputIds.assign(array ? arrayIds : 0, kUnmapped);
+  m_numMapped = 0;
   m_nodes.clear();
   m_nodes.reserve(m_lastRun.nodes);
   m_edges.clear();
@@ -108,8 +112,9 @@ void KxTessellatorBaseGeometry::beginRun(KeWGeometryI& geometry) {
 
 void KxTessellatorBaseGeometry::endRun() {
   if (m_outputGeometry == nullptr) return;
-  m_lastRun = {m_nodes.size(), m_edges.size(), m_chains.getNumNodes(), m_chains.getNumEdges(),
-               m_outputCoords.size()};
+  m_lastRun = {m_nodes.size(),         m_edges.size(),        m_chains.getNumNodes(),
+               m_chains.getNumEdges(), m_outputCoords.size(), m_numMapped};
+  std::vector<std::uint32_t>().swap(m_outputIds);
   m_nodes.release();
   m_edges.release();
   m_chains.release();
@@ -219,13 +224,30 @@ bool KxTessellatorBaseGeometry::isEdgeLinear(const KbVec3<double>& a, const KbVe
   return m_metric->isEdgeLinear(a, b, m);
 }
 
-std::size_t KxTessellatorBaseGeometry::mapParentNode(std::size_t inputId,
-                                                     const KbVec3<double>& xi) {
-  KxTessellatorNodeSlot* slot = m_nodes.probe(inputId);
-  if (!slot->isFree()) return slot->value;
-  const std::size_t id = addNode(evaluatePoint(xi), xi, inputId);
+template <typename Add>
+std::size_t KxTessellatorBaseGeometry::mapInputNode(std::size_t inputId, Add add) {
+  std::uint32_t* entry = inputId < m_outputIds.size() ? &m_outputIds[inputId] : nullptr;
+  if (entry != nullptr && *entry != kUnmapped) return *entry;
+  // An id of the array's range is in the table only when its output id did not fit.
+  KxTessellatorNodeSlot* slot = nullptr;
+  if (entry == nullptr || m_nodes.size() != 0) {
+    slot = m_nodes.probe(inputId);
+    if (!slot->isFree()) return slot->value;
+  }
+  const std::size_t id = add();
+  ++m_numMapped;
+  if (entry != nullptr && id < kUnmapped) {
+    *entry = static_cast<std::uint32_t>(id);
+    return id;
+  }
+  if (slot == nullptr) slot = m_nodes.probe(inputId);
   m_nodes.fill(slot, inputId, id);
   return id;
+}
+
+std::size_t KxTessellatorBaseGeometry::mapParentNode(std::size_t inputId,
+                                                     const KbVec3<double>& xi) {
+  return mapInputNode(inputId, [&] { return addNode(evaluatePoint(xi), xi, inputId); });
 }
 
 std::size_t KxTessellatorBaseGeometry::splitEdge(std::size_t a, std::size_t b,
@@ -271,14 +293,8 @@ const std::vector<std::size_t>& KxTessellatorBaseGeometry::mapWholeCell(const Ki
   m_ids.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t id = cell->getNodeIndex(i);
-    KxTessellatorNodeSlot* slot = m_nodes.probe(id);
-    if (slot->isFree()) {
-      const std::size_t out = addNode(m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0), id);
-      m_nodes.fill(slot, id, out);
-      m_ids[i] = out;
-    } else {
-      m_ids[i] = slot->value;
-    }
+    m_ids[i] = mapInputNode(
+        id, [&] { return addNode(m_inputGeometry->getCoord(id), KbVec3<double>(0, 0, 0), id); });
   }
   return m_ids;
 }
@@ -460,9 +476,12 @@ KxTessellatorGeometry::KxTessellatorGeometry(const KiEdgeErrorMetric<KbVec3<doub
 
 KxTessellatorGeometry::~KxTessellatorGeometry() = default;
 
-void KxTessellatorGeometry::setInput(const KiTopologyExplicitI&, const KiGeometryI& geometry) {
+void KxTessellatorGeometry::setInput(const KiTopologyExplicitI& topology,
+                                     const KiGeometryI& geometry) {
   m_line.setGeometry(&geometry);
   m_surface.setGeometry(&geometry);
+  m_line.setInputEnd(topology.getEndNodeId());
+  m_surface.setInputEnd(topology.getEndNodeId());
 }
 
 void KxTessellatorGeometry::setParentGeometry(const KiGeometryI* geometry) {

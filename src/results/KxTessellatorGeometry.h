@@ -30,6 +30,9 @@ class KxTessellatorBaseGeometry {
   explicit KxTessellatorBaseGeometry(const KiEdgeErrorMetric<KbVec3<double>>* metric);
 
   virtual void setGeometry(const KiGeometryI* geometry) { m_inputGeometry = geometry; }
+  // Input node ids below endNodeId (at most kMaxArrayIds) may be looked up in an array of 32-bit
+  // output ids, as the basic tessellator does; the others in a table.
+  void setInputEnd(std::size_t endNodeId) { m_inputEnd = endNodeId; }
   // Where parent nodes are read when it differs from the geometry of the cells' own nodes (the
   // isosurface's polygons number interpolated nodes); null: the input geometry.
   void setParentGeometry(const KiGeometryI* geometry) { m_parentGeometry = geometry; }
@@ -61,6 +64,9 @@ class KxTessellatorBaseGeometry {
   // Output id of an input node; a new node is written at the current parent's point at xi
   // (first use decides the point, so a node met again is not evaluated).
   std::size_t mapParentNode(std::size_t inputId, const KbVec3<double>& xi);
+  // Output id of an input node, written by add() (which returns its id) on first use.
+  template <typename Add>
+  std::size_t mapInputNode(std::size_t inputId, Add add);
   // Output id of the midpoint node of edge (a, b), or NO_NODE when the edge is linear; xm
   // receives the midpoint's parametric coordinate.
   std::size_t splitEdge(std::size_t a, std::size_t b, const KbVec3<double>& xa,
@@ -101,6 +107,18 @@ class KxTessellatorBaseGeometry {
   };
   std::vector<CellNode> m_cellNodes;
   KbVec3<double> m_isoOutside;
+  // Output id of each input id below the array's size (kUnmapped when not yet written this run),
+  // made at the begin of a run and given back at its end; input ids past it, and any output id
+  // that does not fit 32 bits, go to m_nodes. The array covers the input's ids when it is small
+  // (kSmallArrayIds) or when the last run mapped at least a quarter of them (an array of 4 bytes
+  // per id then takes less than the table's slots would); else it is empty.
+  static constexpr std::size_t kMaxArrayIds = std::size_t(1) << 24;
+  static constexpr std::size_t kSmallArrayIds = std::size_t(1) << 20;
+  static constexpr std::uint32_t kUnmapped = UINT32_MAX;
+  std::vector<std::uint32_t> m_outputIds;
+  std::size_t m_inputEnd = 0;
+  // Input nodes mapped this run.
+  std::size_t m_numMapped = 0;
   KxTessellatorNodeLookup m_nodes;
   // Edges of the run: in m_chains (node k = output id m_firstOutput + k) while the output numbers
   // its nodes one after the other, else in m_edges.
@@ -114,6 +132,7 @@ class KxTessellatorBaseGeometry {
     std::size_t chainNodes = 0;
     std::size_t chainEdges = 0;
     std::size_t copies = 0;
+    std::size_t mapped = 0;
   };
   RunSizes m_lastRun;
   // The output when it is exactly the library's own geometry, read without virtual dispatch.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Open addressing with linear probing in a power-of-two table kept at most 5/8 full, growing
@@ -138,34 +139,37 @@ using KxTessellatorEdgeLookup = KxTessellatorLookup<KxTessellatorEdgeSlot>;
 
 // Edge (a, b) -> midpoint or "linear" mark, for nodes numbered 0, 1, 2... in order of creation:
 // each node heads a chain of the edges it is the lower end of, in one pool of entries appended in
-// creation order, so neighbouring edges sit close in memory and emptying is free. Numbers are
-// 32-bit: the owner switches to KxTessellatorEdgeLookup before they would overflow (isFull).
+// creation order, so neighbouring edges sit close in memory and emptying is free. The pool grows
+// by blocks, so that it never copies its entries (a doubled vector would hold the old and the new
+// entries at once at the peak of a run). Numbers are 32-bit: the owner switches to
+// KxTessellatorEdgeLookup before they would overflow (isFull).
 class KxTessellatorEdgeChains {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   void clear() {
     m_heads.clear();
-    m_entries.clear();
+    m_numEntries = 0;
   }
   // Empties the chains and gives back their memory.
   void release() {
     std::vector<std::uint32_t>().swap(m_heads);
-    std::vector<Entry>().swap(m_entries);
+    std::vector<std::unique_ptr<Entry[]>>().swap(m_blocks);
+    m_numEntries = 0;
   }
   void reserve(std::size_t nodes, std::size_t edges) {
     m_heads.reserve(nodes);
-    m_entries.reserve(edges);
+    while (m_blocks.size() * kBlockEntries < edges) addBlock();
   }
-  std::size_t getNumEdges() const { return m_entries.size(); }
+  std::size_t getNumEdges() const { return m_numEntries; }
   std::size_t getNumNodes() const { return m_heads.size(); }
   // True when one more node or edge might not fit the 32-bit numbers.
-  bool isFull() const { return m_heads.size() >= kNone - 1 || m_entries.size() >= kNone - 1; }
+  bool isFull() const { return m_heads.size() >= kNone - 1 || m_numEntries >= kNone - 1; }
   void addNode() { m_heads.push_back(kNone); }
   // Where edge (lo, hi), lo < hi < getNumNodes(), is: its value, or null when not yet judged.
   const std::uint32_t* find(std::uint32_t lo, std::uint32_t hi) const {
     for (std::uint32_t e = m_heads[lo]; e != kNone;) {
-      const Entry& entry = m_entries[e];
+      const Entry& entry = at(e);
       if (entry.hi == hi) return &entry.value;
       e = entry.next;
     }
@@ -173,15 +177,17 @@ class KxTessellatorEdgeChains {
   }
   // Records edge (lo, hi), not yet judged, with value (a node number or kNone).
   void add(std::uint32_t lo, std::uint32_t hi, std::uint32_t value) {
-    m_entries.push_back({hi, value, m_heads[lo]});
-    m_heads[lo] = static_cast<std::uint32_t>(m_entries.size() - 1);
+    if (m_numEntries == m_blocks.size() * kBlockEntries) addBlock();
+    const auto e = static_cast<std::uint32_t>(m_numEntries++);
+    at(e) = {hi, value, m_heads[lo]};
+    m_heads[lo] = e;
   }
   // Calls f(lo, hi, value) for every edge.
   template <typename F>
   void forEach(F f) const {
     for (std::size_t lo = 0; lo < m_heads.size(); ++lo) {
-      for (std::uint32_t e = m_heads[lo]; e != kNone; e = m_entries[e].next) {
-        f(static_cast<std::uint32_t>(lo), m_entries[e].hi, m_entries[e].value);
+      for (std::uint32_t e = m_heads[lo]; e != kNone; e = at(e).next) {
+        f(static_cast<std::uint32_t>(lo), at(e).hi, at(e).value);
       }
     }
   }
@@ -192,6 +198,16 @@ class KxTessellatorEdgeChains {
     std::uint32_t value;
     std::uint32_t next;
   };
+  static constexpr unsigned kBlockBits = 10;
+  static constexpr std::size_t kBlockEntries = std::size_t(1) << kBlockBits;
+
+  void addBlock() { m_blocks.emplace_back(new Entry[kBlockEntries]); }
+  Entry& at(std::uint32_t e) { return m_blocks[e >> kBlockBits][e & (kBlockEntries - 1)]; }
+  const Entry& at(std::uint32_t e) const {
+    return m_blocks[e >> kBlockBits][e & (kBlockEntries - 1)];
+  }
+
   std::vector<std::uint32_t> m_heads;
-  std::vector<Entry> m_entries;
+  std::vector<std::unique_ptr<Entry[]>> m_blocks;
+  std::size_t m_numEntries = 0;
 };

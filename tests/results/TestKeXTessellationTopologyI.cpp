@@ -1,7 +1,11 @@
 // Tessellation topology: flat records, cell objects created by finish, copies and dumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "InterfaceStubs.h"
@@ -154,6 +158,84 @@ TEST(KeXTessellationTopologyI, CellsOfOneKindAndOfMixedKinds) {
     ASSERT_EQ(t.getNumCells(), c.sizes.size() + 1);
     EXPECT_NE(dynamic_cast<const KeXTessellationTriangleCell*>(t.getCell(c.sizes.size())), nullptr);
     EXPECT_EQ(t.getCell(0)->getNodeIndex(0), 10u);
+  }
+}
+
+// Records appended one by one (32-bit ids while they fit, no offsets while the sizes agree) are
+// made into ids, offsets and cells on the first read. Readers on several threads at once get
+// the same objects, holding the records' ids; a copy made before any read has its own; the
+// layout chosen by the read survives a clear.
+TEST(KeXTessellationTopologyI, RecordsMadeIntoCellsOnFirstReadFromSeveralThreads) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    std::size_t bigId;  // an id past 32 bits in the middle record, or 0
+  };
+  const std::size_t big = std::size_t(UINT32_MAX) + 5;
+  const Case cases[] = {{"triangles", std::vector<std::size_t>(20000, 3), 0},
+                        {"mixed", {3, 3, 4, 3, 5, 3, 3, 4}, 0},
+                        {"wide ids", std::vector<std::size_t>(100, 3), big},
+                        {"late other size", {3, 3, 3, 3, 6}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> ids, offsets;
+    for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+      offsets.push_back(ids.size());
+      for (std::size_t j = 0; j < c.sizes[k]; ++j) ids.push_back(7 * k + j);
+    }
+    if (c.bigId != 0) ids[ids.size() / 2] = c.bigId;
+    KeXTessellationTopologyI t;
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      t.clear();
+      for (std::size_t k = 0; k < c.sizes.size(); ++k) t.addCell(c.sizes[k], &ids[offsets[k]]);
+      t.finish();
+      ASSERT_EQ(t.getNumCells(), c.sizes.size());
+      EXPECT_EQ(t.getEndNodeId(), *std::max_element(ids.begin(), ids.end()) + 1);
+      const KeXTessellationTopologyI copy(t);
+
+      struct Seen {
+        const std::vector<std::size_t>* ids = nullptr;
+        const std::vector<std::size_t>* offsets = nullptr;
+        std::vector<const KiSurfaceCell*> cells;
+      };
+      std::vector<Seen> seen(4);
+      std::atomic<std::size_t> arrived{0};
+      std::vector<std::thread> readers;
+      for (std::size_t r = 0; r < seen.size(); ++r) {
+        readers.emplace_back([&t, &s = seen[r], &arrived, r, n = seen.size()] {
+          // All start together, each at another read, so that any of them may make the cells.
+          ++arrived;
+          while (arrived.load() < n) std::this_thread::yield();
+          if (r % 2 == 1) s.ids = &t.getNodeIds();
+          if (r % 4 == 2) s.offsets = &t.getCellOffsets();
+          for (std::size_t k = 0; k < t.getNumCells(); ++k) s.cells.push_back(t.getCell(k));
+          s.ids = &t.getNodeIds();
+          s.offsets = &t.getCellOffsets();
+        });
+      }
+      for (std::thread& r : readers) r.join();
+      EXPECT_EQ(t.getNodeIds(), ids);
+      EXPECT_EQ(t.getCellOffsets(), offsets);
+      for (const Seen& s : seen) {
+        EXPECT_EQ(s.ids, &t.getNodeIds());
+        EXPECT_EQ(s.offsets, &t.getCellOffsets());
+        EXPECT_EQ(s.cells, seen[0].cells);
+      }
+      for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+        const KiSurfaceCell* cell = t.getCell(k);
+        EXPECT_EQ(cell, seen[0].cells[k]);
+        ASSERT_EQ(cell->getNumNodes(), c.sizes[k]);
+        EXPECT_EQ(dynamic_cast<const KeXTessellationTriangleCell*>(cell) != nullptr,
+                  c.sizes[k] == 3);
+        for (std::size_t j = 0; j < c.sizes[k]; ++j) {
+          EXPECT_EQ(cell->getNodeIndex(j), ids[offsets[k] + j]);
+          EXPECT_EQ(copy.getCell(k)->getNodeIndex(j), ids[offsets[k] + j]);
+        }
+        EXPECT_NE(copy.getCell(k), cell);
+      }
+      EXPECT_EQ(copy.getNodeIds(), ids);
+    }
   }
 }
 

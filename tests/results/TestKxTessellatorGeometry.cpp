@@ -437,6 +437,40 @@ TEST(KxTessellatorGeometry, GappedOutputNumberingKeepsTheTessellation) {
   }
 }
 
+// Input ids below the input topology's end are looked up in an array, the others in a table:
+// wherever the end falls, the run gives the nodes and cells of the table alone, to the bit.
+TEST(KxTessellatorGeometry, NodeArrayAndTableGiveOneTessellation) {
+  const DepthSetting depth("3");
+  const KxEdgeErrorMetricGeometry metric(0.005);
+  const ParaboloidPatch patch = makeParaboloidPatch(4);
+  const std::size_t numInput = patch.input.coords.size();
+  auto run = [&](std::size_t end) {
+    // A topology whose node ids end at end (0: no cell, all ids in the table).
+    tess_test::SurfaceTopology range;
+    if (end > 0) range.m_cells.emplace_back(std::vector<std::size_t>{end - 1});
+    EXPECT_EQ(range.getEndNodeId(), end);
+    KxTessellatorGeometry t(&metric);
+    t.setInput(range, patch.input);
+    KeXTessellationTopologyI surface;
+    KeXTessellationGeometryI nodes;
+    t.beginSurfaceTessellation(surface, nodes);
+    for (const Tri6Cell& c : patch.cells) t.tessellateSurfaceCell(&c, &c);
+    t.endSurfaceTessellation();
+    std::ostringstream os;
+    os.precision(17);
+    for (std::size_t i = 0; i < nodes.getSize(); ++i) {
+      os << nodes.getCoord(i) << nodes.getParametricCoord(i) << nodes.getSourceNodeIndex(i);
+    }
+    for (std::size_t id : surface.getNodeIds()) os << ' ' << id;
+    return os.str();
+  };
+  const std::string table = run(0);
+  EXPECT_GT(table.size(), 1000u);
+  for (const std::size_t end : {std::size_t(1), numInput / 2, numInput, 10 * numInput}) {
+    EXPECT_EQ(run(end), table) << "end " << end;
+  }
+}
+
 }  // namespace
 
 }  // namespace test_kx_tessellator_geometry
