@@ -619,4 +619,65 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
   }
 }
 
+// The leaf codes reject only cells whose box misses the point, and they do reject; findCell then
+// gives the brute-force cell with the weights of that cell's own test. Trees with leaves on one or
+// several levels (the root alone, shallow leaves, the maximum depth), float-exact and jittered
+// coordinates; points at random, on nodes, edges and faces, on every cell box's corners and one
+// double inside and outside each corner.
+TEST(KxCellOctreeUnstructuredI, LeafCodesRejectOnlyCellsWhoseBoxMissesThePoint) {
+  struct Case {
+    int depth, cellsPerTile;
+    bool tetrahedra;
+    double jitter;
+  };
+  const Case cases[] = {{6, 40, false, 0.0}, {6, 40, true, 0.06},  {3, 4, false, 0.06},
+                        {5, 1, true, 0.0},   {0, 40, false, 0.06}, {4, 8, true, 0.06}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth) + " per tile " +
+                 std::to_string(c.cellsPerTile) + (c.tetrahedra ? " tetrahedra" : " hexahedra") +
+                 " jitter " + std::to_string(c.jitter));
+    const Settings settings(c.depth, c.cellsPerTile, false);
+    auto mesh = probetest::makeLatticeMesh(c.tetrahedra ? 5 : 7, c.tetrahedra, c.jitter);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    std::vector<KbVec3d> points = probetest::probePoints(*mesh, 2000, -0.05, 1.05);
+    for (std::size_t id = 0; id < mesh->topology.getNumCells(); ++id) {
+      const KiCell* cell = mesh->topology.getCell(id);
+      KxBox3d box = KxBox3d::inverted();
+      for (std::size_t n = 0; n < cell->getNumNodes(); ++n) {
+        box.extend(mesh->geometry.getCoord(cell->getNodeIndex(n)));
+      }
+      for (int corner = 0; corner < 8; ++corner) {
+        KbVec3d p;
+        for (int a = 0; a < 3; ++a) p[a] = box.v[(corner >> a) & 1 ? a + 3 : a];
+        points.push_back(p);
+        for (double towards : {-kInf, kInf}) {
+          points.emplace_back(std::nextafter(p.x, towards), std::nextafter(p.y, towards),
+                              std::nextafter(p.z, towards));
+        }
+      }
+    }
+    std::size_t rejected = 0;
+    std::vector<double> weights(27), expected(27);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const KbVec3d& p = points[i];
+      const auto leaf = octree.getLeaf(p);
+      for (const std::uint32_t* it = leaf.first; it != leaf.last; ++it) {
+        if (leaf.mayHold(it)) continue;
+        ++rejected;
+        ASSERT_FALSE(probetest::inNodeBox(mesh->geometry, *mesh->topology.getCell(*it), p))
+            << "point " << i << " cell " << *it;
+      }
+      const std::size_t found = octree.findCell(p, weights, nullptr);
+      ASSERT_EQ(found, octree.getBox().contains(p) ? probetest::bruteForceFind(*mesh, p, nullptr)
+                                                   : UNDEFINED_ID)
+          << i;
+      if (found != UNDEFINED_ID) {
+        ASSERT_TRUE(mesh->topology.getCell(found)->isPointInsideCell(mesh->geometry, p, expected));
+        ASSERT_EQ(weights, expected) << i;
+      }
+    }
+    EXPECT_GT(rejected, 0u);
+  }
+}
+
 }  // namespace test_kx_cell_octree_unstructured_i
