@@ -93,10 +93,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     bool mayHold(const std::uint32_t* it) const {
       return codes == nullptr || KxCellOctreeLeafCode::mayHold(codes[it - first], point);
     }
-    // True only when the box of the cell at it holds the point.
-    bool surelyHolds(const std::uint32_t* it) const {
-      return codes != nullptr && KxCellOctreeLeafCode::surelyHolds(codes[it - first], point);
-    }
   };
 
   // The cells of the point's leaf with their codes; empty outside the box or for a NaN
@@ -124,9 +120,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const LeafCodes& codes = m_leafCodes[static_cast<std::size_t>(level)];
     if (codes.cells == nullptr) return leaf;
     leaf.codes = codes.codes + (list.begin() - codes.cells);
-    // Both are read next, whatever the point's steps.
-    __builtin_prefetch(leaf.first);
-    __builtin_prefetch(leaf.codes);
     // The leaf's tile starts at its coordinates on its level, in steps of the fine quantiser.
     const int shift = this->m_maxDepth - level;
     int steps[3];
@@ -245,8 +238,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   };
 
   // The code of every leaf entry, from its cell's compact box (every step for a cell without
-  // one; exact when no bound of the compact box was rounded), in one block per block of leaf
-  // entries; a level whose leaves span several blocks gets
+  // one), in one block per block of leaf entries; a level whose leaves span several blocks gets
   // no codes. Boxes and points are put on the leaves' steps by one quantiser of 16 times the
   // maximum depth's resolution, so that each step's map of coordinates is non-decreasing.
   void computeLeafCodes() {
@@ -324,7 +316,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
               lo[a] = KxCellOctreeLeafCode::step(box.v[a], origin[a], shift);
               hi[a] = KxCellOctreeLeafCode::step(box.v[a + 3], origin[a], shift);
             }
-            code = KxCellOctreeLeafCode::box(lo, hi, this->m_compactBoxes[index].inexact == 0);
+            code = KxCellOctreeLeafCode::box(lo, hi);
           }
           *out++ = code;
         }

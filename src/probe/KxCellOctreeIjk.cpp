@@ -46,7 +46,7 @@ KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
     const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
     if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;
     const KxTriplet id(i, j, k);
-    if (!leaf.surelyHolds(it) && !isPointInCellBox(point, index, id)) continue;
+    if (!isPointInCellBox(point, index, id)) continue;
     const KiCell* cell = view.getCell(i, j, k);
     if (cell == nullptr) continue;
     if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());

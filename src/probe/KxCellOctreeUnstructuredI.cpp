@@ -35,7 +35,7 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
     if (!leaf.mayHold(it)) continue;
     const std::size_t id = *it;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    if (!leaf.surelyHolds(it) && !isPointInCellBox(point, id, id)) continue;
+    if (!isPointInCellBox(point, id, id)) continue;
     const KiCell* cell = m_topology->getCell(id);
     if (cell == nullptr) continue;
     const std::size_t numNodes = cell->getNumNodes();

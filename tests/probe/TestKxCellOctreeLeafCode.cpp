@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <random>
 
 #include "probe/KxCellOctreeLeafCode.h"
@@ -18,9 +17,9 @@ bool naiveHolds(const int lo[3], const int hi[3], const int p[3]) {
 
 }  // namespace
 
-// The packed tests equal the compares: every step triple on each axis with the other axes at
-// random, inverted boxes included; only an exact box is ever sure.
-TEST(KxCellOctreeLeafCode, PackedTestsEqualTheComparesOnEveryAxis) {
+// The packed test equals the three pairs of compares: every step triple on each axis with the
+// other axes at random, inverted boxes included.
+TEST(KxCellOctreeLeafCode, MayHoldEqualsTheComparesOnEveryAxis) {
   std::mt19937 random(99);
   std::uniform_int_distribution<int> step(0, 15);
   for (int axis = 0; axis < 3; ++axis) {
@@ -36,16 +35,10 @@ TEST(KxCellOctreeLeafCode, PackedTestsEqualTheComparesOnEveryAxis) {
           lo[axis] = l;
           hi[axis] = h;
           p[axis] = s;
-          const std::uint32_t point = KxCellOctreeLeafCode::point(p);
-          bool strictly = true;
-          for (int a = 0; a < 3; ++a) strictly = strictly && lo[a] < p[a] && p[a] < hi[a];
-          for (bool exact : {false, true}) {
-            const std::uint32_t box = KxCellOctreeLeafCode::box(lo, hi, exact);
-            ASSERT_EQ(KxCellOctreeLeafCode::mayHold(box, point), naiveHolds(lo, hi, p))
-                << axis << " " << l << " " << h << " " << s;
-            ASSERT_EQ(KxCellOctreeLeafCode::surelyHolds(box, point), exact && strictly)
-                << axis << " " << l << " " << h << " " << s;
-          }
+          ASSERT_EQ(KxCellOctreeLeafCode::mayHold(KxCellOctreeLeafCode::box(lo, hi),
+                                                  KxCellOctreeLeafCode::point(p)),
+                    naiveHolds(lo, hi, p))
+              << axis << " " << l << " " << h << " " << s;
         }
       }
     }
@@ -53,8 +46,6 @@ TEST(KxCellOctreeLeafCode, PackedTestsEqualTheComparesOnEveryAxis) {
   const int p[3] = {15, 0, 7};
   EXPECT_TRUE(
       KxCellOctreeLeafCode::mayHold(KxCellOctreeLeafCode::s_whole, KxCellOctreeLeafCode::point(p)));
-  EXPECT_FALSE(KxCellOctreeLeafCode::surelyHolds(KxCellOctreeLeafCode::s_whole,
-                                                 KxCellOctreeLeafCode::point(p)));
 }
 
 // Steps are clamped to 0..15 and never decrease with the quantised coordinate.

@@ -619,8 +619,7 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
   }
 }
 
-// The leaf codes reject only cells whose box misses the point and are sure only of cells whose
-// box holds it, and they do reject; findCell then
+// The leaf codes reject only cells whose box misses the point, and they do reject; findCell then
 // gives the brute-force cell with the weights of that cell's own test. Trees with leaves on one or
 // several levels (the root alone, shallow leaves, the maximum depth), float-exact and jittered
 // coordinates; points at random, on nodes, edges and faces, on every cell box's corners and one
@@ -638,7 +637,7 @@ TEST(KxCellOctreeUnstructuredI, LeafCodesRejectOnlyCellsWhoseBoxMissesThePoint) 
                  std::to_string(c.cellsPerTile) + (c.tetrahedra ? " tetrahedra" : " hexahedra") +
                  " jitter " + std::to_string(c.jitter));
     const Settings settings(c.depth, c.cellsPerTile, false);
-    auto mesh = probetest::makeLatticeMesh(c.tetrahedra ? 4 : 8, c.tetrahedra, c.jitter);
+    auto mesh = probetest::makeLatticeMesh(c.tetrahedra ? 5 : 7, c.tetrahedra, c.jitter);
     KxCellOctreeUnstructuredI octree(*mesh);
     std::vector<KbVec3d> points = probetest::probePoints(*mesh, 2000, -0.05, 1.05);
     for (std::size_t id = 0; id < mesh->topology.getNumCells(); ++id) {
@@ -657,23 +656,18 @@ TEST(KxCellOctreeUnstructuredI, LeafCodesRejectOnlyCellsWhoseBoxMissesThePoint) 
         }
       }
     }
-    std::size_t rejected = 0, sure = 0;
+    std::size_t rejected = 0;
     std::vector<double> weights(27), expected(27);
     for (std::size_t i = 0; i < points.size(); ++i) {
       const KbVec3d& p = points[i];
       const auto leaf = octree.getLeaf(p);
       for (const std::uint32_t* it = leaf.first; it != leaf.last; ++it) {
-        const bool inBox = probetest::inNodeBox(mesh->geometry, *mesh->topology.getCell(*it), p);
-        if (leaf.surelyHolds(it)) {
-          ++sure;
-          ASSERT_TRUE(inBox) << "point " << i << " cell " << *it;
-        }
         if (leaf.mayHold(it)) continue;
         ++rejected;
-        ASSERT_FALSE(inBox) << "point " << i << " cell " << *it;
+        ASSERT_FALSE(probetest::inNodeBox(mesh->geometry, *mesh->topology.getCell(*it), p))
+            << "point " << i << " cell " << *it;
       }
       const std::size_t found = octree.findCell(p, weights, nullptr);
-      if (i >= 2000 && i % 4 != 0) continue;  // the brute force for a quarter of the others
       ASSERT_EQ(found, octree.getBox().contains(p) ? probetest::bruteForceFind(*mesh, p, nullptr)
                                                    : UNDEFINED_ID)
           << i;
@@ -683,10 +677,6 @@ TEST(KxCellOctreeUnstructuredI, LeafCodesRejectOnlyCellsWhoseBoxMissesThePoint) 
       }
     }
     EXPECT_GT(rejected, 0u);
-    // Lattice coordinates i / 8 and i / 4 are exact floats: exact boxes.
-    if (c.jitter == 0.0) {
-      EXPECT_GT(sure, 0u);
-    }
   }
 }
 
