@@ -6,13 +6,11 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -25,7 +23,6 @@
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
-#include "probe/KxCellOctreeLeafCode.h"
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the
@@ -79,58 +76,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
-  // The leaf that holds a point, as getCandidateCells finds it, with a code per cell (its compact
-  // box in steps of the leaf) and the point's code: a cell whose code does not admit the point's
-  // has a box that misses the point.
-  struct LeafView {
-    const std::uint32_t* first = nullptr;
-    const std::uint32_t* last = nullptr;
-    // Null when the leaf has no codes: every cell may hold the point.
-    const std::uint32_t* codes = nullptr;
-    std::uint32_t point = 0;
-
-    // False only when the box of the cell at it (in [first, last)) misses the point.
-    bool mayHold(const std::uint32_t* it) const {
-      return codes == nullptr || KxCellOctreeLeafCode::mayHold(codes[it - first], point);
-    }
-  };
-
-  // The cells of the point's leaf with their codes; empty outside the box or for a NaN
-  // coordinate. Valid until the next rebuild; reads only.
-  LeafView getLeaf(const KbVec3<double>& point) const {
-    LeafView leaf;
-    if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return leaf;
-    const int depth = static_cast<int>(this->m_currentDepth);
-    std::int16_t q[3] = {0, 0, 0};
-    std::size_t tile = 0;
-    if (depth > 0) {
-      this->m_pointQuantiser.quantise(point, q);
-      tile = Base::getNumTilesUpToLevel(depth - 1) + mortonCode(q);
-    }
-    if (tile >= this->m_tileLists.size()) return leaf;  // a build that failed part-way
-    int level = depth;
-    while (this->m_tileLists[tile].data() == nullptr) {
-      if (tile == 0) return leaf;
-      tile = (tile - 1) >> 3;
-      --level;
-    }
-    const CellList& list = this->m_tileLists[tile];
-    leaf.first = list.begin();
-    leaf.last = list.end();
-    const LeafCodes& codes = m_leafCodes[static_cast<std::size_t>(level)];
-    if (codes.cells == nullptr) return leaf;
-    leaf.codes = codes.codes + (list.begin() - codes.cells);
-    // The leaf's tile starts at its coordinates on its level, in steps of the fine quantiser.
-    const int shift = this->m_maxDepth - level;
-    int steps[3];
-    for (int a = 0; a < 3; ++a) {
-      const int origin = ((q[a] >> (depth - level)) << shift) << 4;
-      steps[a] = KxCellOctreeLeafCode::step(m_fineQuantiser.quantise(point[a], a), origin, shift);
-    }
-    leaf.point = KxCellOctreeLeafCode::point(steps);
-    return leaf;
-  }
-
   // The tile of the current depth that holds point (clamped to the box).
   std::size_t getTileIndex(const KbVec3<double>& point) const {
     const std::size_t depth = this->m_currentDepth;
@@ -166,8 +111,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Empties the tree.
   void clear() {
-    m_leafCodes.fill(LeafCodes());
-    m_codeBlocks.clear();
     this->m_tileLists.clear();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
@@ -227,109 +170,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
     buildLevels(n, std::move(boxes), std::move(liveFlags));
     this->m_numCompactBoxes = numCompact;
-    computeLeafCodes();
   }
 
  private:
-  // Where the leaves of one level and their codes start: all of a level's leaves lie in one block.
-  struct LeafCodes {
-    const std::uint32_t* cells = nullptr;
-    const std::uint32_t* codes = nullptr;
-  };
-
-  // The code of every leaf entry, from its cell's compact box (every step for a cell without
-  // one), in one block per block of leaf entries; a level whose leaves span several blocks gets
-  // no codes. Boxes and points are put on the leaves' steps by one quantiser of 16 times the
-  // maximum depth's resolution, so that each step's map of coordinates is non-decreasing.
-  void computeLeafCodes() {
-    m_fineQuantiser.setUp(this->m_maxDepth + 4);
-    const std::size_t numBlocks = this->m_cellBlocks.size();
-    for (std::size_t b = 0; b < numBlocks; ++b) {
-      m_codeBlocks.push_back(
-          kxMakeLargeArray<std::uint32_t>(this->m_cellBlocks[b].get_deleter().count));
-    }
-    // The leaves, level by level, each with its block.
-    struct LeafTile {
-      std::size_t tile, block;
-      int level;
-    };
-    std::vector<LeafTile> leaves;
-    constexpr std::size_t none = SIZE_MAX;
-    std::array<std::size_t, Base::s_maxSupportedDepth + 1> levelBlocks;
-    levelBlocks.fill(none);
-    std::array<bool, Base::s_maxSupportedDepth + 1> levelSplit{};
-    const std::less<const std::uint32_t*> below;
-    for (int level = 0; level <= static_cast<int>(this->m_currentDepth); ++level) {
-      const std::size_t end = Base::getNumTilesUpToLevel(level);
-      for (std::size_t tile = end - Base::getNumTilesOnLevel(level); tile < end; ++tile) {
-        const std::uint32_t* cells = this->m_tileLists[tile].data();
-        if (cells == nullptr) continue;
-        std::size_t block = 0;
-        while (block < numBlocks) {
-          const std::uint32_t* first = this->m_cellBlocks[block].get();
-          if (!below(cells, first) &&
-              below(cells, first + this->m_cellBlocks[block].get_deleter().count)) {
-            break;
-          }
-          ++block;
-        }
-        std::size_t& levelBlock = levelBlocks[static_cast<std::size_t>(level)];
-        if (block == numBlocks || (levelBlock != none && levelBlock != block)) {
-          levelSplit[static_cast<std::size_t>(level)] = true;
-          continue;
-        }
-        levelBlock = block;
-        leaves.push_back(LeafTile{tile, block, level});
-      }
-    }
-
-    // Each live cell's compact box on the fine quantiser.
-    const std::size_t numBoxes = this->m_numCompactBoxes;
-    KxLargeArray<KxTileBox> fine = kxMakeLargeArray<KxTileBox>(numBoxes);
-    forEachChunk((numBoxes + s_chunk - 1) / s_chunk, [&](std::size_t chunk) {
-      const std::size_t end = std::min(numBoxes, (chunk + 1) * s_chunk);
-      for (std::size_t index = chunk * s_chunk; index < end; ++index) {
-        const KxCompactBox& box = this->m_compactBoxes[index];
-        for (int a = 0; a < 6; ++a) {
-          fine[index].v[a] = m_fineQuantiser.quantise(static_cast<double>(box.v[a]), a % 3);
-        }
-      }
-    });
-
-    constexpr std::size_t leavesPerChunk = 256;
-    forEachChunk((leaves.size() + leavesPerChunk - 1) / leavesPerChunk, [&](std::size_t chunk) {
-      const std::size_t end = std::min(leaves.size(), (chunk + 1) * leavesPerChunk);
-      for (std::size_t l = chunk * leavesPerChunk; l < end; ++l) {
-        const LeafTile& leaf = leaves[l];
-        const KxTileBox tileBox = getTileBox(leaf.tile, leaf.level);
-        const int shift = this->m_maxDepth - leaf.level;
-        const int origin[3] = {tileBox.v[0] << 4, tileBox.v[1] << 4, tileBox.v[2] << 4};
-        const CellList& list = this->m_tileLists[leaf.tile];
-        std::uint32_t* out =
-            m_codeBlocks[leaf.block].get() + (list.begin() - this->m_cellBlocks[leaf.block].get());
-        for (const std::uint32_t index : list) {
-          std::uint32_t code = KxCellOctreeLeafCode::s_whole;
-          if (index < numBoxes) {
-            const KxTileBox& box = fine[index];
-            int lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-              lo[a] = KxCellOctreeLeafCode::step(box.v[a], origin[a], shift);
-              hi[a] = KxCellOctreeLeafCode::step(box.v[a + 3], origin[a], shift);
-            }
-            code = KxCellOctreeLeafCode::box(lo, hi);
-          }
-          *out++ = code;
-        }
-      }
-    });
-
-    for (std::size_t level = 0; level < levelBlocks.size(); ++level) {
-      const std::size_t block = levelBlocks[level];
-      if (block == none || levelSplit[level]) continue;
-      m_leafCodes[level] = LeafCodes{this->m_cellBlocks[block].get(), m_codeBlocks[block].get()};
-    }
-  }
-
   // The tree's levels, from the boxes and live flags of the box pass. Each array is released as
   // soon as no later pass reads it.
   void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes,
@@ -622,12 +465,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       this->m_box.v[a + 3] = centre + half;
     }
   }
-
-  // The leaf codes of the last complete build, per level, and their blocks.
-  std::array<LeafCodes, Base::s_maxSupportedDepth + 1> m_leafCodes{};
-  std::vector<KxLargeArray<std::uint32_t>> m_codeBlocks;
-  // The tree's box at 16 times the maximum depth's resolution: the leaves' steps.
-  KxCellOctreeQuantiser m_fineQuantiser{this->m_box};
 
   // Bits 0 to 9 of v moved to bits 0, 3, 6, ..., 27.
   static std::size_t spreadBits(std::size_t v) {

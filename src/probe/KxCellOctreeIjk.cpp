@@ -38,9 +38,8 @@ template <typename View>
 KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
-  const LeafView leaf = getLeaf(point);
-  for (const std::uint32_t* it = leaf.first; it != leaf.last; ++it) {
-    if (!leaf.mayHold(it)) continue;
+  const Range candidates = getCandidateCells(point);
+  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t index = *it;
     const std::size_t k = index / m_strideK, rest = index % m_strideK;
     const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;

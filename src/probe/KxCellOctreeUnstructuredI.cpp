@@ -30,9 +30,8 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
-  const LeafView leaf = getLeaf(point);
-  for (const std::uint32_t* it = leaf.first; it != leaf.last; ++it) {
-    if (!leaf.mayHold(it)) continue;
+  const Range candidates = getCandidateCells(point);
+  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t id = *it;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
     if (!isPointInCellBox(point, id, id)) continue;
