@@ -7,7 +7,9 @@
 // 0.5 + 1e-3 so that every iteration rebuilds. The peer runs vtkProbeFilter with a
 // vtkStaticCellLocator on exactly the same points (a vtkImageData with our origin and spacing),
 // on one thread or on all. Before timing, both must find the same number of points and sums of
-// f within 1e-8 relative.
+// f within 1e-8 relative. Besides the ratios of times, the ratios per point compare the time per
+// located grid node (Gridlux, "items" = nodes found, about a third of the grid) with the peer's
+// time per sampled point ("items" = every point of the grid).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -110,12 +112,15 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
 void sliceCold(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   if (!checkAgainstPeer(state, c)) return;
+  double found = 0.0;
   for (auto _ : state) {
     std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
         KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
-    benchmark::DoNotOptimize(sliceOnce(*x, c, kDistance).sum);
+    const Totals t = sliceOnce(*x, c, kDistance);
+    benchmark::DoNotOptimize(t.sum);
+    found += static_cast<double>(t.found);
   }
-  state.counters["items"] = 513.0 * 513.0;
+  state.counters["items"] = found / static_cast<double>(state.iterations());
 }
 
 void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
@@ -123,11 +128,14 @@ void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
   bool shifted = false;
+  double found = 0.0;
   for (auto _ : state) {
     shifted = !shifted;
-    benchmark::DoNotOptimize(sliceOnce(*x, c, shifted ? kDistance + 1e-3 : kDistance).sum);
+    const Totals t = sliceOnce(*x, c, shifted ? kDistance + 1e-3 : kDistance);
+    benchmark::DoNotOptimize(t.sum);
+    found += static_cast<double>(t.found);
   }
-  state.counters["items"] = 513.0 * 513.0;
+  state.counters["items"] = found / static_cast<double>(state.iterations());
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -156,10 +164,18 @@ const int registered = [] {
       bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false);
       bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true);
 #endif
-      bench::addRatio("grid-plane " + label + " cold serial / probe filter 1 thread",
-                      base + "/gridlux_cold_serial", base + "/vtkProbeFilter_1thread");
-      bench::addRatio("grid-plane " + label + " cold parallel / probe filter",
-                      base + "/gridlux_cold_parallel", base + "/vtkProbeFilter");
+      for (const char* run : {"cold", "steady"}) {
+        for (bool parallel : {false, true}) {
+          const std::string ours = base + "/gridlux_" + run + (parallel ? "_parallel" : "_serial");
+          const std::string peer =
+              base + (parallel ? "/vtkProbeFilter" : "/vtkProbeFilter_1thread");
+          const std::string what =
+              "grid-plane " + label + " " + run +
+              (parallel ? " parallel / probe filter" : " serial / probe filter 1 thread");
+          bench::addRatio(what, ours, peer);
+          bench::addRatioPerItem(what + ", per point", ours, peer);
+        }
+      }
     }
   }
   return 0;

@@ -107,6 +107,16 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return box;
   }
 
+  // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
+  // than follow one another as the candidates are tested in order.
+  void prefetchCompactBoxes(const Range& candidates) const {
+    const KxCompactBox* boxes = this->m_compactBoxes.get();
+    const std::size_t count = this->m_numCompactBoxes;
+    for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+      if (*it < count) __builtin_prefetch(boxes + *it);
+    }
+  }
+
   // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
   // the compact box answers first when it can.
   bool isPointInCellBox(const KbVec3<double>& point, std::size_t index, const T& id) const {

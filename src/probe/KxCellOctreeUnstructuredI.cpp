@@ -31,6 +31,7 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
   const Range candidates = getCandidateCells(point);
+  prefetchCompactBoxes(candidates);
   for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t id = *it;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
