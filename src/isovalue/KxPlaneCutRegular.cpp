@@ -218,13 +218,44 @@ void blockBases(std::vector<std::size_t>& counts) {
   for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
 }
 
-int popCount(unsigned mask) { return __builtin_popcount(mask); }
+// Set bits of a mask of a few edges.
+std::size_t popCount(unsigned mask) {
+  std::size_t n = 0;
+  for (; mask != 0; mask &= mask - 1) ++n;
+  return n;
+}
 
 bool finite(const KbVec3<double>& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 std::size_t absDiff(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
+
+// Slot of local edge e of cell (i, j, k) among the cut edges, from the node rows' transitions
+// and slots (read through plain pointers, which the passes' writes cannot alias).
+struct SlotFinder {
+  const EdgeInfo* edges;
+  const std::size_t* transitions;
+  const std::size_t* edgeBase;
+  const std::size_t* edgeBlockBase;
+  std::size_t ni, nj;
+
+  std::size_t operator()(int e, std::size_t i, std::size_t j, std::size_t k) const {
+    const EdgeInfo& info = edges[e];
+    const std::size_t nodesJ = nj + 1;
+    const std::size_t ii = i + static_cast<std::size_t>(info.lower[0]);
+    const std::size_t jj = j + static_cast<std::size_t>(info.lower[1]);
+    const std::size_t kk = k + static_cast<std::size_t>(info.lower[2]);
+    const std::size_t r = jj + kk * nodesJ;
+    const std::size_t t = transitions[r];
+    const std::size_t base = edgeBlockBase[r / KxPlaneCutRegular::kRowBlock] + edgeBase[r];
+    if (info.axis == 0) return base;
+    const std::size_t numX = t >= 1 && t <= ni ? 1 : 0;
+    if (info.axis == 1) return base + numX + (ii - std::min(t, transitions[r + 1]));
+    const std::size_t numY = jj < nj ? absDiff(t, transitions[r + 1]) : 0;
+    return base + numX + numY + (ii - std::min(t, transitions[r + nodesJ]));
+  }
+};
 
 }  // namespace
 
@@ -585,22 +616,6 @@ bool KxPlaneCutRegular::ownsEdge(int e, std::size_t i, std::size_t j, std::size_
   return true;
 }
 
-std::size_t KxPlaneCutRegular::slotOf(int e, std::size_t i, std::size_t j, std::size_t k) const {
-  const EdgeInfo& info = cutTables().edges[e];
-  const std::size_t nodesJ = m_grid.nj + 1;
-  const std::size_t ii = i + static_cast<std::size_t>(info.lower[0]);
-  const std::size_t jj = j + static_cast<std::size_t>(info.lower[1]);
-  const std::size_t kk = k + static_cast<std::size_t>(info.lower[2]);
-  const std::size_t r = jj + kk * nodesJ;
-  const std::size_t t = m_transitions[r];
-  const std::size_t base = m_edgeBlockBase[r / kRowBlock] + m_edgeBase[r];
-  if (info.axis == 0) return base;
-  const std::size_t numX = t >= 1 && t <= m_grid.ni ? 1 : 0;
-  if (info.axis == 1) return base + numX + (ii - std::min(t, m_transitions[r + 1]));
-  const std::size_t numY = jj < m_grid.nj ? absDiff(t, m_transitions[r + 1]) : 0;
-  return base + numX + numY + (ii - std::min(t, m_transitions[r + nodesJ]));
-}
-
 void KxPlaneCutRegular::countBlocks() {
   const Grid& g = m_grid;
   const std::size_t numRows = g.nj * g.nk;
@@ -622,8 +637,7 @@ void KxPlaneCutRegular::countBlocks() {
               const unsigned id = caseOf(i, j, k);
               m_cases[n] = static_cast<std::uint8_t>(id);
               const CaseInfo& info = tables.cases[id];
-              nodes += static_cast<std::size_t>(
-                  popCount(ownedEdges(info.edgeMask, cellBounds(bounds, i), i, j, k)));
+              nodes += popCount(ownedEdges(info.edgeMask, cellBounds(bounds, i), i, j, k));
               polygons += info.numPolygons;
               vertices += info.numPolygonVertices;
             });
@@ -646,6 +660,9 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
   const double level = m_level;
   const CutTables& tables = cutTables();
   m_edgeNodes.resize(m_edgeBlockBase.back());
+  std::size_t* edgeNodes = m_edgeNodes.data();
+  const SlotFinder slotOf{
+      tables.edges, m_transitions.data(), m_edgeBase.data(), m_edgeBlockBase.data(), g.ni, g.nj};
   KxParallel::forRanges(
       numBlocks(numRows), 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
         for (std::size_t b = firstBlock; b < endBlock; ++b) {
@@ -661,7 +678,7 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
               for (int v = 0; v < info.numEdges; ++v) {
                 const int e = info.firstEdges[v];
                 if (((owned >> e) & 1u) == 0) continue;
-                m_edgeNodes[slotOf(e, i, j, k)] = node;
+                edgeNodes[slotOf(e, i, j, k)] = node;
                 // The edge from its lower end a to b, as the general build interpolates it.
                 const EdgeInfo& edge = tables.edges[e];
                 const std::size_t ai = i + static_cast<std::size_t>(edge.lower[0]);
@@ -694,6 +711,9 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
   std::size_t* nodeIds = lists.nodeIds.data();
   std::size_t* firstLocal = lists.firstLocal.data();
   std::size_t* secondLocal = lists.secondLocal.data();
+  const std::size_t* edgeNodes = m_edgeNodes.data();
+  const SlotFinder slotOf{
+      tables.edges, m_transitions.data(), m_edgeBase.data(), m_edgeBlockBase.data(), g.ni, g.nj};
   KxParallel::forRanges(
       numBlocks(numRows), 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
         // The parent is this thread's cell object of the view, as the general cut hands it out.
@@ -713,7 +733,7 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
                 const std::size_t last = info.polygonBegin[p] + info.polygonSize[p];
                 for (std::size_t v = info.polygonBegin[p]; v < last; ++v, ++vertex) {
                   const int e = info.edge[v];
-                  nodeIds[vertex] = m_edgeNodes[slotOf(e, i, j, k)];
+                  nodeIds[vertex] = edgeNodes[slotOf(e, i, j, k)];
                   firstLocal[vertex] = kEdgeNodes[e][0];
                   secondLocal[vertex] = kEdgeNodes[e][1];
                 }

@@ -28,8 +28,10 @@
 // needs each row's zeros and its values next to 0, found the same way. An edge takes its node
 // number where the serial build first meets it: in the lowest accepted cell holding it, at its
 // first vertex there. Passes: the rows' transitions (and the nudge), the runs of crossed cells
-// (and the filter's answers), then per row of cells the count of new nodes, polygons and
-// vertices, their numbering with edges, factors and coordinates, and the polygons.
+// and the cut-edge slots (and the filter's answers), then per block of rows of cells the count of
+// new nodes, polygons and vertices (keeping each cell's case), their numbering with edges,
+// factors and coordinates, and the polygons. Every pass runs in parallel; between them only the
+// few block totals are summed serially, and the result's storage is resized without being filled.
 //
 // Grids the path cannot read exactly (non-finite or overflowing values, a nudge that needs more
 // than its first round, no cells) go through the extractor's own passes over every node's value,
@@ -136,8 +138,6 @@ class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
                       std::size_t k) const;
   // True when the cell (i, j, k), accepted, is the first accepted cell holding its local edge e.
   bool ownsEdge(int e, std::size_t i, std::size_t j, std::size_t k) const;
-  // Slot of local edge e of cell (i, j, k) among the cut edges.
-  std::size_t slotOf(int e, std::size_t i, std::size_t j, std::size_t k) const;
   bool accepted(std::size_t i, std::size_t j, std::size_t k) const;
 
   const KiVolumeTopologyExplicitI* m_topology;
