@@ -43,6 +43,10 @@ struct CaseInfo {
   std::size_t numVertices = 0;
   int edge[kMaxVertices] = {};
   bool firstInCell[kMaxVertices] = {};
+  // The distinct edges, in order of first use, and as a mask (bit e).
+  int numEdges = 0;
+  int firstEdges[12] = {};
+  unsigned edgeMask = 0;
   std::size_t numPolygons = 0;
   std::size_t polygonBegin[kMaxPolygons] = {};
   std::size_t polygonSize[kMaxPolygons] = {};
@@ -52,6 +56,9 @@ struct CaseInfo {
 struct CutTables {
   EdgeInfo edges[12];
   CaseInfo cases[256];
+  // Without a filter, the edges a cell numbers (bit e), by where it sits: bit 0 first along i,
+  // bit 1 last along i, bits 2 and 3 the same along j, bits 4 and 5 along k.
+  unsigned ownedEdges[64] = {};
   // False when the hexahedron's table cuts something else than edges whose ends differ.
   bool valid = true;
 };
@@ -97,6 +104,20 @@ CutTables buildTables() {
       if (c[0] == 0 && c[1] == 0 && c[2] == 0) break;
       std::copy(c.begin(), c.end(), info.before[info.numBefore++]);
     }
+    // A cell numbers the edge when none of the cells before it exists.
+    for (unsigned bounds = 0; bounds < 64; ++bounds) {
+      bool owned = true;
+      for (int b = 0; b < info.numBefore; ++b) {
+        bool exists = true;
+        for (int a = 0; a < 3; ++a) {
+          const int d = info.before[b][a];
+          exists = exists && !(d < 0 && ((bounds >> (2 * a)) & 1u) != 0) &&
+                   !(d > 0 && ((bounds >> (2 * a + 1)) & 1u) != 0);
+        }
+        owned = owned && !exists;
+      }
+      if (owned) t.ownedEdges[bounds] |= 1u << e;
+    }
   }
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (unsigned id = 1; id < 255; ++id) {
@@ -128,6 +149,10 @@ CutTables buildTables() {
       for (std::size_t v = 0; v < info.numVertices; ++v) first = first && info.edge[v] != e;
       info.firstInCell[info.numVertices] = first;
       info.edge[info.numVertices++] = e;
+      if (first) {
+        info.firstEdges[info.numEdges++] = e;
+        info.edgeMask |= 1u << e;
+      }
     }
     if (info.numPolygons == 0) t.valid = false;
   }
@@ -183,12 +208,54 @@ std::size_t firstFalse(const Pred& pred, std::size_t n, std::size_t guess) {
 
 constexpr std::size_t kNodeRowGrain = 256;
 constexpr std::size_t kCellRowGrain = 64;
+std::size_t numBlocks(std::size_t numRows) {
+  return (numRows + KxPlaneCutRegular::kRowBlock - 1) / KxPlaneCutRegular::kRowBlock;
+}
+
+// Block counts (entry b + 1 for block b) to each block's first index, the total last.
+void blockBases(std::vector<std::size_t>& counts) {
+  counts[0] = 0;
+  for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+}
+
+// Set bits of a mask of a few edges.
+std::size_t popCount(unsigned mask) {
+  std::size_t n = 0;
+  for (; mask != 0; mask &= mask - 1) ++n;
+  return n;
+}
 
 bool finite(const KbVec3<double>& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 std::size_t absDiff(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
+
+// Slot of local edge e of cell (i, j, k) among the cut edges, from the node rows' transitions
+// and slots (read through plain pointers, which the passes' writes cannot alias).
+struct SlotFinder {
+  const EdgeInfo* edges;
+  const std::size_t* transitions;
+  const std::size_t* edgeBase;
+  const std::size_t* edgeBlockBase;
+  std::size_t ni, nj;
+
+  std::size_t operator()(int e, std::size_t i, std::size_t j, std::size_t k) const {
+    const EdgeInfo& info = edges[e];
+    const std::size_t nodesJ = nj + 1;
+    const std::size_t ii = i + static_cast<std::size_t>(info.lower[0]);
+    const std::size_t jj = j + static_cast<std::size_t>(info.lower[1]);
+    const std::size_t kk = k + static_cast<std::size_t>(info.lower[2]);
+    const std::size_t r = jj + kk * nodesJ;
+    const std::size_t t = transitions[r];
+    const std::size_t base = edgeBlockBase[r / KxPlaneCutRegular::kRowBlock] + edgeBase[r];
+    if (info.axis == 0) return base;
+    const std::size_t numX = t >= 1 && t <= ni ? 1 : 0;
+    if (info.axis == 1) return base + numX + (ii - std::min(t, transitions[r + 1]));
+    const std::size_t numY = jj < nj ? absDiff(t, transitions[r + 1]) : 0;
+    return base + numX + numY + (ii - std::min(t, transitions[r + nodesJ]));
+  }
+};
 
 }  // namespace
 
@@ -406,32 +473,64 @@ void KxPlaneCutRegular::findCrossedRuns() {
   const Grid& g = m_grid;
   const std::size_t nodesJ = g.nj + 1;
   const std::size_t numRows = g.nj * g.nk;
+  const std::size_t numNodeRows = nodesJ * (g.nk + 1);
+  const std::size_t numCellBlocks = numBlocks(numRows);
+  const std::size_t numNodeBlocks = numBlocks(numNodeRows);
   m_runFirst.resize(numRows);
-  m_cellBase.resize(numRows + 1);
-  m_cellBase[0] = 0;
-  // A cell is crossed when one of its four node rows changes side inside it or two of them are
-  // on different sides there: cells [min t - 1, max t - 1] of the row.
-  for (std::size_t c = 0; c < numRows; ++c) {
-    const std::size_t r = c % g.nj + c / g.nj * nodesJ;
-    const std::size_t t0 = m_transitions[r], t1 = m_transitions[r + 1];
-    const std::size_t t2 = m_transitions[r + nodesJ], t3 = m_transitions[r + nodesJ + 1];
-    const std::size_t first = std::max<std::size_t>(std::min({t0, t1, t2, t3}), 1) - 1;
-    const std::size_t end = std::min(std::max({t0, t1, t2, t3}), g.ni);
-    m_runFirst[c] = first;
-    m_cellBase[c + 1] = m_cellBase[c] + (end > first ? end - first : 0);
-  }
-  if (m_filter == nullptr) return;
-  m_accepted.resize(m_cellBase[numRows]);
-  const KiCellFilterI* filter = m_filter;
+  m_runEnd.resize(numRows);
+  m_cellBase.resize(numRows);
+  m_cellBlockBase.resize(numCellBlocks + 1);
+  m_edgeBase.resize(numNodeRows);
+  m_edgeBlockBase.resize(numNodeBlocks + 1);
   KxParallel::forRanges(
-      numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end; ++c) {
-          const std::size_t firstId = c * g.ni + m_runFirst[c];
-          for (std::size_t n = m_cellBase[c]; n < m_cellBase[c + 1]; ++n) {
-            m_accepted[n] = filter->acceptCell(firstId + (n - m_cellBase[c])) ? 1 : 0;
+      std::max(numCellBlocks, numNodeBlocks), 1, runsInParallel(),
+      [&](std::size_t firstBlock, std::size_t endBlock) {
+        for (std::size_t b = firstBlock; b < endBlock; ++b) {
+          // A cell is crossed when one of its four node rows changes side inside it or two of
+          // them are on different sides there: cells [min t - 1, max t - 1] of the row.
+          std::size_t cells = 0;
+          for (std::size_t c = b * kRowBlock; c < std::min(numRows, (b + 1) * kRowBlock); ++c) {
+            const std::size_t r = c % g.nj + c / g.nj * nodesJ;
+            const std::size_t t0 = m_transitions[r], t1 = m_transitions[r + 1];
+            const std::size_t t2 = m_transitions[r + nodesJ], t3 = m_transitions[r + nodesJ + 1];
+            const std::size_t first = std::max<std::size_t>(std::min({t0, t1, t2, t3}), 1) - 1;
+            const std::size_t end = std::max(first, std::min(std::max({t0, t1, t2, t3}), g.ni));
+            m_runFirst[c] = first;
+            m_runEnd[c] = end;
+            m_cellBase[c] = cells;
+            cells += end - first;
           }
+          if (b < numCellBlocks) m_cellBlockBase[b + 1] = cells;
+          // Along i one cut edge where the row changes side; along j and k those between the
+          // two rows' transitions.
+          std::size_t edges = 0;
+          for (std::size_t r = b * kRowBlock; r < std::min(numNodeRows, (b + 1) * kRowBlock); ++r) {
+            const std::size_t t = m_transitions[r];
+            const std::size_t j = r % nodesJ;
+            const std::size_t k = r / nodesJ;
+            m_edgeBase[r] = edges;
+            edges += t >= 1 && t <= g.ni ? 1 : 0;
+            if (j < g.nj) edges += absDiff(t, m_transitions[r + 1]);
+            if (k < g.nk) edges += absDiff(t, m_transitions[r + nodesJ]);
+          }
+          if (b < numNodeBlocks) m_edgeBlockBase[b + 1] = edges;
         }
       });
+  blockBases(m_cellBlockBase);
+  blockBases(m_edgeBlockBase);
+  if (m_filter == nullptr) return;
+  m_accepted.resize(m_cellBlockBase.back());
+  const KiCellFilterI* filter = m_filter;
+  KxParallel::forRanges(numRows, kCellRowGrain, runsInParallel(),
+                        [&](std::size_t begin, std::size_t end) {
+                          for (std::size_t c = begin; c < end; ++c) {
+                            const std::size_t firstId = c * g.ni + m_runFirst[c];
+                            const std::size_t base = crossedBase(c);
+                            for (std::size_t n = 0; n < m_runEnd[c] - m_runFirst[c]; ++n) {
+                              m_accepted[base + n] = filter->acceptCell(firstId + n) ? 1 : 0;
+                            }
+                          }
+                        });
 }
 
 double KxPlaneCutRegular::findCrossingCells(double isovalue, const KiScalardSetI& scalarSet,
@@ -477,7 +576,26 @@ unsigned KxPlaneCutRegular::caseOf(std::size_t i, std::size_t j, std::size_t k) 
 
 bool KxPlaneCutRegular::accepted(std::size_t i, std::size_t j, std::size_t k) const {
   const std::size_t c = j + k * m_grid.nj;
-  return m_accepted[m_cellBase[c] + (i - m_runFirst[c])] != 0;
+  return m_accepted[crossedBase(c) + (i - m_runFirst[c])] != 0;
+}
+
+unsigned KxPlaneCutRegular::ownedEdges(unsigned edgeMask, unsigned bounds, std::size_t i,
+                                       std::size_t j, std::size_t k) const {
+  if (m_filter == nullptr) return cutTables().ownedEdges[bounds] & edgeMask;
+  unsigned owned = 0;
+  for (int e = 0; e < 12; ++e) {
+    if (((edgeMask >> e) & 1u) != 0 && ownsEdge(e, i, j, k)) owned |= 1u << e;
+  }
+  return owned;
+}
+
+unsigned KxPlaneCutRegular::rowBounds(std::size_t j, std::size_t k) const {
+  return static_cast<unsigned>(j == 0) << 2 | static_cast<unsigned>(j + 1 == m_grid.nj) << 3 |
+         static_cast<unsigned>(k == 0) << 4 | static_cast<unsigned>(k + 1 == m_grid.nk) << 5;
+}
+
+unsigned KxPlaneCutRegular::cellBounds(unsigned row, std::size_t i) const {
+  return row | static_cast<unsigned>(i == 0) | static_cast<unsigned>(i + 1 == m_grid.ni) << 1;
 }
 
 bool KxPlaneCutRegular::ownsEdge(int e, std::size_t i, std::size_t j, std::size_t k) const {
@@ -498,81 +616,40 @@ bool KxPlaneCutRegular::ownsEdge(int e, std::size_t i, std::size_t j, std::size_
   return true;
 }
 
-std::size_t KxPlaneCutRegular::slotOf(int e, std::size_t i, std::size_t j, std::size_t k) const {
-  const EdgeInfo& info = cutTables().edges[e];
-  const std::size_t nodesJ = m_grid.nj + 1;
-  const std::size_t ii = i + static_cast<std::size_t>(info.lower[0]);
-  const std::size_t jj = j + static_cast<std::size_t>(info.lower[1]);
-  const std::size_t kk = k + static_cast<std::size_t>(info.lower[2]);
-  const std::size_t r = jj + kk * nodesJ;
-  const std::size_t t = m_transitions[r];
-  const std::size_t base = m_edgeBase[r];
-  if (info.axis == 0) return base;
-  const std::size_t numX = t >= 1 && t <= m_grid.ni ? 1 : 0;
-  if (info.axis == 1) return base + numX + (ii - std::min(t, m_transitions[r + 1]));
-  const std::size_t numY = jj < m_grid.nj ? absDiff(t, m_transitions[r + 1]) : 0;
-  return base + numX + numY + (ii - std::min(t, m_transitions[r + nodesJ]));
-}
-
-void KxPlaneCutRegular::placeEdgeSlots() {
-  const Grid& g = m_grid;
-  const std::size_t nodesJ = g.nj + 1;
-  const std::size_t numRows = nodesJ * (g.nk + 1);
-  m_edgeBase.resize(numRows + 1);
-  m_edgeBase[0] = 0;
-  // Along i one cut edge where the row changes side; along j and k those between the two rows'
-  // transitions.
-  for (std::size_t r = 0; r < numRows; ++r) {
-    const std::size_t t = m_transitions[r];
-    const std::size_t j = r % nodesJ;
-    const std::size_t k = r / nodesJ;
-    std::size_t n = t >= 1 && t <= g.ni ? 1 : 0;
-    if (j < g.nj) n += absDiff(t, m_transitions[r + 1]);
-    if (k < g.nk) n += absDiff(t, m_transitions[r + nodesJ]);
-    m_edgeBase[r + 1] = m_edgeBase[r] + n;
-  }
-  m_edgeNodes.resize(m_edgeBase[numRows]);
-}
-
-void KxPlaneCutRegular::countRows() {
+void KxPlaneCutRegular::countBlocks() {
   const Grid& g = m_grid;
   const std::size_t numRows = g.nj * g.nk;
-  m_rowNodes.resize(numRows + 1);
-  m_rowPolygons.resize(numRows + 1);
-  m_rowVertices.resize(numRows + 1);
+  const std::size_t numCellBlocks = numBlocks(numRows);
+  m_blockNodes.resize(numCellBlocks + 1);
+  m_blockPolygons.resize(numCellBlocks + 1);
+  m_blockVertices.resize(numCellBlocks + 1);
+  m_cases.resize(m_cellBlockBase.back());
   const CutTables& tables = cutTables();
-  KxParallel::forRanges(numRows, kCellRowGrain, runsInParallel(),
-                        [&](std::size_t begin, std::size_t end) {
-                          for (std::size_t c = begin; c < end; ++c) {
-                            const std::size_t j = c % g.nj;
-                            const std::size_t k = c / g.nj;
-                            std::size_t nodes = 0, polygons = 0, vertices = 0;
-                            forAcceptedCells(c, [&](std::size_t i) {
-                              const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-                              for (std::size_t v = 0; v < info.numVertices; ++v) {
-                                if (info.firstInCell[v] && ownsEdge(info.edge[v], i, j, k)) ++nodes;
-                              }
-                              polygons += info.numPolygons;
-                              vertices += info.numPolygonVertices;
-                            });
-                            m_rowNodes[c] = nodes;
-                            m_rowPolygons[c] = polygons;
-                            m_rowVertices[c] = vertices;
-                          }
-                        });
-  // Each row's first node, polygon and vertex; the totals last.
-  std::size_t nodes = 0, polygons = 0, vertices = 0;
-  for (std::size_t c = 0; c <= numRows; ++c) {
-    const std::size_t n = c < numRows ? m_rowNodes[c] : 0;
-    const std::size_t p = c < numRows ? m_rowPolygons[c] : 0;
-    const std::size_t v = c < numRows ? m_rowVertices[c] : 0;
-    m_rowNodes[c] = nodes;
-    m_rowPolygons[c] = polygons;
-    m_rowVertices[c] = vertices;
-    nodes += n;
-    polygons += p;
-    vertices += v;
-  }
+  KxParallel::forRanges(
+      numCellBlocks, 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
+        for (std::size_t b = firstBlock; b < endBlock; ++b) {
+          std::size_t nodes = 0, polygons = 0, vertices = 0;
+          for (std::size_t c = b * kRowBlock; c < std::min(numRows, (b + 1) * kRowBlock); ++c) {
+            const std::size_t j = c % g.nj;
+            const std::size_t k = c / g.nj;
+            const unsigned bounds = rowBounds(j, k);
+            forAcceptedCells(c, [&](std::size_t i, std::size_t n) {
+              const unsigned id = caseOf(i, j, k);
+              m_cases[n] = static_cast<std::uint8_t>(id);
+              const CaseInfo& info = tables.cases[id];
+              nodes += popCount(ownedEdges(info.edgeMask, cellBounds(bounds, i), i, j, k));
+              polygons += info.numPolygons;
+              vertices += info.numPolygonVertices;
+            });
+          }
+          m_blockNodes[b + 1] = nodes;
+          m_blockPolygons[b + 1] = polygons;
+          m_blockVertices[b + 1] = vertices;
+        }
+      });
+  blockBases(m_blockNodes);
+  blockBases(m_blockPolygons);
+  blockBases(m_blockVertices);
 }
 
 void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<double>* coords) {
@@ -582,40 +659,48 @@ void KxPlaneCutRegular::numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<do
   const std::size_t strides[3] = {1, nodesI, nodesI * (g.nj + 1)};
   const double level = m_level;
   const CutTables& tables = cutTables();
-  KxParallel::forRanges(numRows, kCellRowGrain, runsInParallel(),
-                        [&](std::size_t begin, std::size_t end) {
-                          for (std::size_t c = begin; c < end; ++c) {
-                            const std::size_t j = c % g.nj;
-                            const std::size_t k = c / g.nj;
-                            std::size_t node = m_rowNodes[c];
-                            forAcceptedCells(c, [&](std::size_t i) {
-                              const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-                              for (std::size_t v = 0; v < info.numVertices; ++v) {
-                                const int e = info.edge[v];
-                                if (!info.firstInCell[v] || !ownsEdge(e, i, j, k)) continue;
-                                m_edgeNodes[slotOf(e, i, j, k)] = node;
-                                // The edge from its lower end a to b, as the general build
-                                // interpolates it.
-                                const EdgeInfo& edge = tables.edges[e];
-                                const std::size_t ai = i + static_cast<std::size_t>(edge.lower[0]);
-                                const std::size_t aj = j + static_cast<std::size_t>(edge.lower[1]);
-                                const std::size_t ak = k + static_cast<std::size_t>(edge.lower[2]);
-                                const std::size_t bi = ai + (edge.axis == 0 ? 1 : 0);
-                                const std::size_t bj = aj + (edge.axis == 1 ? 1 : 0);
-                                const std::size_t bk = ak + (edge.axis == 2 ? 1 : 0);
-                                const double va = g.value(ai, aj, ak);
-                                const double vb = g.value(bi, bj, bk);
-                                const double factor = va != vb ? (va - level) / (va - vb) : 0.0;
-                                const std::size_t a = ai + aj * strides[1] + ak * strides[2];
-                                geometry.setEdge(node, a, a + strides[edge.axis], factor);
-                                const KbVec3<double> pa = g.coords.getGridCoord(ai, aj, ak);
-                                const KbVec3<double> pb = g.coords.getGridCoord(bi, bj, bk);
-                                coords[node] = pa - (pa - pb) * factor;
-                                ++node;
-                              }
-                            });
-                          }
-                        });
+  m_edgeNodes.resize(m_edgeBlockBase.back());
+  std::size_t* edgeNodes = m_edgeNodes.data();
+  const SlotFinder slotOf{
+      tables.edges, m_transitions.data(), m_edgeBase.data(), m_edgeBlockBase.data(), g.ni, g.nj};
+  KxParallel::forRanges(
+      numBlocks(numRows), 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
+        for (std::size_t b = firstBlock; b < endBlock; ++b) {
+          std::size_t node = m_blockNodes[b];
+          for (std::size_t c = b * kRowBlock; c < std::min(numRows, (b + 1) * kRowBlock); ++c) {
+            const std::size_t j = c % g.nj;
+            const std::size_t k = c / g.nj;
+            const unsigned bounds = rowBounds(j, k);
+            forAcceptedCells(c, [&](std::size_t i, std::size_t n) {
+              const CaseInfo& info = tables.cases[m_cases[n]];
+              const unsigned owned = ownedEdges(info.edgeMask, cellBounds(bounds, i), i, j, k);
+              if (owned == 0) return;
+              for (int v = 0; v < info.numEdges; ++v) {
+                const int e = info.firstEdges[v];
+                if (((owned >> e) & 1u) == 0) continue;
+                edgeNodes[slotOf(e, i, j, k)] = node;
+                // The edge from its lower end a to b, as the general build interpolates it.
+                const EdgeInfo& edge = tables.edges[e];
+                const std::size_t ai = i + static_cast<std::size_t>(edge.lower[0]);
+                const std::size_t aj = j + static_cast<std::size_t>(edge.lower[1]);
+                const std::size_t ak = k + static_cast<std::size_t>(edge.lower[2]);
+                const std::size_t bi = ai + (edge.axis == 0 ? 1 : 0);
+                const std::size_t bj = aj + (edge.axis == 1 ? 1 : 0);
+                const std::size_t bk = ak + (edge.axis == 2 ? 1 : 0);
+                const KbVec3<double> pa = g.coords.getGridCoord(ai, aj, ak);
+                const KbVec3<double> pb = g.coords.getGridCoord(bi, bj, bk);
+                const double va = KxPlaneFunctor::valueAt(g.normal, g.distance, pa);
+                const double vb = KxPlaneFunctor::valueAt(g.normal, g.distance, pb);
+                const double factor = va != vb ? (va - level) / (va - vb) : 0.0;
+                const std::size_t a = ai + aj * strides[1] + ak * strides[2];
+                geometry.setEdge(node, a, a + strides[edge.axis], factor);
+                coords[node] = pa - (pa - pb) * factor;
+                ++node;
+              }
+            });
+          }
+        }
+      });
 }
 
 void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topology) {
@@ -623,31 +708,39 @@ void KxPlaneCutRegular::writePolygons(KeIsosurfTopologyBeforeTessellationI& topo
   const std::size_t numRows = g.nj * g.nk;
   const CutTables& tables = cutTables();
   KeIsosurfTopologyBeforeTessellationI::VertexLists& lists = topology.getVertexLists();
+  std::size_t* nodeIds = lists.nodeIds.data();
+  std::size_t* firstLocal = lists.firstLocal.data();
+  std::size_t* secondLocal = lists.secondLocal.data();
+  const std::size_t* edgeNodes = m_edgeNodes.data();
+  const SlotFinder slotOf{
+      tables.edges, m_transitions.data(), m_edgeBase.data(), m_edgeBlockBase.data(), g.ni, g.nj};
   KxParallel::forRanges(
-      numRows, kCellRowGrain, runsInParallel(), [&](std::size_t begin, std::size_t end) {
+      numBlocks(numRows), 1, runsInParallel(), [&](std::size_t firstBlock, std::size_t endBlock) {
         // The parent is this thread's cell object of the view, as the general cut hands it out.
         const KiVolumeCell* parent = nullptr;
-        for (std::size_t c = begin; c < end; ++c) {
-          const std::size_t j = c % g.nj;
-          const std::size_t k = c / g.nj;
-          std::size_t vertex = m_rowVertices[c];
-          std::size_t polygon = m_rowPolygons[c];
-          forAcceptedCells(c, [&](std::size_t i) {
-            const std::size_t id = i + c * g.ni;
-            if (parent == nullptr) parent = m_topology->getCell(id);
-            const CaseInfo& info = tables.cases[caseOf(i, j, k)];
-            for (std::size_t p = 0; p < info.numPolygons; ++p) {
-              const std::size_t firstVertex = vertex;
-              const std::size_t last = info.polygonBegin[p] + info.polygonSize[p];
-              for (std::size_t v = info.polygonBegin[p]; v < last; ++v, ++vertex) {
-                const int e = info.edge[v];
-                lists.nodeIds[vertex] = m_edgeNodes[slotOf(e, i, j, k)];
-                lists.firstLocal[vertex] = kEdgeNodes[e][0];
-                lists.secondLocal[vertex] = kEdgeNodes[e][1];
+        for (std::size_t b = firstBlock; b < endBlock; ++b) {
+          std::size_t vertex = m_blockVertices[b];
+          std::size_t polygon = m_blockPolygons[b];
+          for (std::size_t c = b * kRowBlock; c < std::min(numRows, (b + 1) * kRowBlock); ++c) {
+            const std::size_t j = c % g.nj;
+            const std::size_t k = c / g.nj;
+            forAcceptedCells(c, [&](std::size_t i, std::size_t n) {
+              const std::size_t id = i + c * g.ni;
+              if (parent == nullptr) parent = m_topology->getCell(id);
+              const CaseInfo& info = tables.cases[m_cases[n]];
+              for (std::size_t p = 0; p < info.numPolygons; ++p) {
+                const std::size_t firstVertex = vertex;
+                const std::size_t last = info.polygonBegin[p] + info.polygonSize[p];
+                for (std::size_t v = info.polygonBegin[p]; v < last; ++v, ++vertex) {
+                  const int e = info.edge[v];
+                  nodeIds[vertex] = edgeNodes[slotOf(e, i, j, k)];
+                  firstLocal[vertex] = kEdgeNodes[e][0];
+                  secondLocal[vertex] = kEdgeNodes[e][1];
+                }
+                topology.assignCell(polygon++, parent, id, firstVertex, info.polygonSize[p]);
               }
-              topology.assignCell(polygon++, parent, id, firstVertex, info.polygonSize[p]);
-            }
-          });
+            });
+          }
         }
       });
 }
@@ -661,21 +754,24 @@ void KxPlaneCutRegular::buildIsosurface(double level, const KiScalardSetI& scala
     return;
   }
   KeIsosurfMeshBeforeTessellationI& result = editMeshBeforeTessellation();
-  result.reset(0);
   struct EndRun {
     const KiCellFilterI*& filter;
     ~EndRun() { filter = nullptr; }
   } endRun{m_filter};
-  if (m_cellBase.empty() || m_cellBase.back() == 0) return;
-  placeEdgeSlots();
-  countRows();
-  const std::size_t numRows = m_grid.nj * m_grid.nk;
-  if (m_rowPolygons[numRows] == 0 && m_rowNodes[numRows] == 0) return;
+  const bool crossed = !m_cellBlockBase.empty() && m_cellBlockBase.back() != 0;
+  if (crossed) countBlocks();
+  if (!crossed || (m_blockPolygons.back() == 0 && m_blockNodes.back() == 0)) {
+    result.reset(0);
+    return;
+  }
+  // The result's storage is resized, not emptied first: what it holds at the new size is
+  // overwritten below.
+  const std::size_t numNodes = m_blockNodes.back();
   KeInterpolatedGeometryI& geometry = result.getInterpolatedGeometry();
-  geometry.assignEdges(m_rowNodes[numRows]);
+  geometry.assignEdges(numNodes);
   KbVec3<double>* coords = geometry.assignCoords();
   KeIsosurfTopologyBeforeTessellationI& topology = result.getPolygonTopology();
-  topology.resizeCells(m_rowPolygons[numRows], m_rowVertices[numRows], m_rowNodes[numRows]);
+  topology.resizeCells(m_blockPolygons.back(), m_blockVertices.back(), numNodes, runsInParallel());
   numberNodes(geometry, coords);
   writePolygons(topology);
   m_coordsWritten = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
+#include "framework/KxLargeArray.h"
 #include "framework/KxShapeFunctorValues.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
@@ -27,14 +28,21 @@
 // needs each row's zeros and its values next to 0, found the same way. An edge takes its node
 // number where the serial build first meets it: in the lowest accepted cell holding it, at its
 // first vertex there. Passes: the rows' transitions (and the nudge), the runs of crossed cells
-// (and the filter's answers), then per row of cells the count of new nodes, polygons and
-// vertices, their numbering with edges, factors and coordinates, and the polygons.
+// and the cut-edge slots (and the filter's answers), then per block of rows of cells the count of
+// new nodes, polygons and vertices (keeping each cell's case), their numbering with edges,
+// factors and coordinates, and the polygons. Every pass runs in parallel; between them only the
+// few block totals are summed serially, and the result's storage is resized without being filled.
 //
 // Grids the path cannot read exactly (non-finite or overflowing values, a nudge that needs more
 // than its first round, no cells) go through the extractor's own passes over every node's value,
 // as the general slice computes them.
 class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
  public:
+  // Rows of cells (or of nodes) per block of the passes that number crossed cells, cut edges,
+  // nodes, polygons and vertices: an item's index is its block's first index plus the count of
+  // the items before it in the block.
+  static constexpr std::size_t kRowBlock = 64;
+
   // view is the regular grid's unstructured view (borrowed); parallel as for the extractor.
   KxPlaneCutRegular(const KiVolumeMeshUnstructured& view, bool parallel);
   ~KxPlaneCutRegular() override;
@@ -95,28 +103,41 @@ class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
   // The nudged level after findTransitions at 0 found zeros; false when only the full shift can
   // tell it.
   bool nudge(double& level);
-  // Pass: the run of crossed cells of every row of cells, and the filter's answers.
+  // Pass: the run of crossed cells of every row of cells with the filter's answers, and the cut
+  // edges of every node row.
   void findCrossedRuns();
-  // Build passes.
-  void placeEdgeSlots();
-  void countRows();
+  // Build passes: the cases of the accepted cells with the new nodes, polygons and vertices per
+  // block, then the nodes (edges, factors, coordinates), then the polygons.
+  void countBlocks();
   void numberNodes(KeInterpolatedGeometryI& geometry, KbVec3<double>* coords);
   void writePolygons(KeIsosurfTopologyBeforeTessellationI& topology);
 
   // Marching case of cell (i, j, k) from the transitions.
   unsigned caseOf(std::size_t i, std::size_t j, std::size_t k) const;
-  // visit(i) for each cell of cell row c that the filter accepts, in order of i.
+  // Index among all crossed cells of the first crossed cell of cell row c.
+  std::size_t crossedBase(std::size_t c) const {
+    return m_cellBlockBase[c / kRowBlock] + m_cellBase[c];
+  }
+  // visit(i, n) for each cell i of cell row c that the filter accepts, in order of i; n is its
+  // index among all crossed cells.
   template <typename Visit>
   void forAcceptedCells(std::size_t c, const Visit& visit) const {
-    const std::size_t numCells = m_cellBase[c + 1] - m_cellBase[c];
+    const std::size_t base = crossedBase(c);
+    const std::size_t numCells = m_runEnd[c] - m_runFirst[c];
     for (std::size_t n = 0; n < numCells; ++n) {
-      if (m_filter == nullptr || m_accepted[m_cellBase[c] + n] != 0) visit(m_runFirst[c] + n);
+      if (m_filter == nullptr || m_accepted[base + n] != 0) visit(m_runFirst[c] + n, base + n);
     }
   }
+  // Where cell row (j, k) sits in the grid, as bits 2 to 5 of the bounds of cutTables; with
+  // cellBounds, the bits of its cell i.
+  unsigned rowBounds(std::size_t j, std::size_t k) const;
+  unsigned cellBounds(unsigned row, std::size_t i) const;
+  // Of the local edges edgeMask of the accepted cell (i, j, k) at bounds, those it is the first
+  // accepted cell to hold.
+  unsigned ownedEdges(unsigned edgeMask, unsigned bounds, std::size_t i, std::size_t j,
+                      std::size_t k) const;
   // True when the cell (i, j, k), accepted, is the first accepted cell holding its local edge e.
   bool ownsEdge(int e, std::size_t i, std::size_t j, std::size_t k) const;
-  // Slot of local edge e of cell (i, j, k) among the cut edges.
-  std::size_t slotOf(int e, std::size_t i, std::size_t j, std::size_t k) const;
   bool accepted(std::size_t i, std::size_t j, std::size_t k) const;
 
   const KiVolumeTopologyExplicitI* m_topology;
@@ -140,18 +161,24 @@ class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
   // The nodes below the level are those from the transition on (else those before it).
   bool m_suffix = false;
   const KiCellFilterI* m_filter = nullptr;
-  // Per node row (J + K (nj + 1)): the transition; the first slot of its cut edges (one more).
+  // Per node row (J + K (nj + 1)): the transition, and the first slot of its cut edges within
+  // its block; per block of node rows, its first slot (one more: the total).
   std::vector<std::size_t> m_transitions;
   std::vector<std::size_t> m_edgeBase;
-  // Per row of cells (j + k nj): first crossed cell; first crossed cell of the row among all
-  // (one more); with a filter, its answer per crossed cell.
+  std::vector<std::size_t> m_edgeBlockBase;
+  // Per row of cells (j + k nj): its run of crossed cells [first, end), and the index of the
+  // first among all crossed cells within its block; per block of rows, its first crossed cell
+  // (one more: the total). Per crossed cell: with a filter, its answer; if accepted, its case.
   std::vector<std::size_t> m_runFirst;
+  std::vector<std::size_t> m_runEnd;
   std::vector<std::size_t> m_cellBase;
-  std::vector<std::uint8_t> m_accepted;
-  // Per row of cells: new nodes, polygons and vertices, then their first indices (one more).
-  std::vector<std::size_t> m_rowNodes;
-  std::vector<std::size_t> m_rowPolygons;
-  std::vector<std::size_t> m_rowVertices;
+  std::vector<std::size_t> m_cellBlockBase;
+  KxLargeUninitVector<std::uint8_t> m_accepted;
+  KxLargeUninitVector<std::uint8_t> m_cases;
+  // Per block of rows of cells: first new node, polygon and vertex (one more: the totals).
+  std::vector<std::size_t> m_blockNodes;
+  std::vector<std::size_t> m_blockPolygons;
+  std::vector<std::size_t> m_blockVertices;
   // Node of each cut edge slot.
-  std::vector<std::size_t> m_edgeNodes;
+  KxLargeUninitVector<std::size_t> m_edgeNodes;
 };

@@ -67,7 +67,8 @@ const KxInterpolatedEdge& KeInterpolatedGeometryI::getEdge(std::size_t k) const 
 }
 
 void KeInterpolatedGeometryI::assignEdges(std::size_t numEdges) {
-  eraseCoords();
+  // Storage of the size held is reused without being written: only new room is filled.
+  resizeCoords(numEdges);
   // An empty hash is left as it is: a reset walks its whole node pool.
   if (m_edgeHash.size() != 0) m_edgeHash.reset(0);
   m_records.resize(numEdges);

@@ -51,7 +51,8 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
 
   // Replaces the edges by numEdges records that setEdge fills, for builders that number the
   // edges themselves (several threads at once, each on its own nodes). The hash is rebuilt only
-  // when an edge is inserted afterwards.
+  // when an edge is inserted afterwards. The coordinates take a new stamp and numEdges unspecified
+  // values, for assignCoords or computeCoords to replace before the mesh is read.
   void assignEdges(std::size_t numEdges);
   // Node k lies on edge (a, b), a < b; k must be below the count given to assignEdges.
   void setEdge(std::size_t k, std::size_t a, std::size_t b) {
@@ -68,7 +69,7 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
     m_records[k].factor = factor;
   }
   // One coordinate per edge (new stamp), returned for builders that write them in place (several
-  // threads at once, each on its own nodes).
+  // threads at once, each on its own nodes); their values are unspecified until written.
   KbVec3<double>* assignCoords() {
     resizeCoords(m_edges.size());
     return m_coords.data();

@@ -170,7 +170,7 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
   KeXIsosurfaceCellBeforeTessellation(const KiVolumeCell* parent, std::size_t parentCellIndex,
                                       const VertexLists* lists, std::size_t firstVertex,
                                       std::size_t numVertices,
-                                      const KeInterpolatedGeometryI* geometry)
+                                      const KeInterpolatedGeometryI* geometry) noexcept
       : KeXSurfaceCellBeforeTessellationFromVolume(parent, parentCellIndex),
         m_geometry(geometry),
         m_lists(lists),
@@ -184,6 +184,16 @@ class KeXIsosurfaceCellBeforeTessellation : public KeXSurfaceCellBeforeTessellat
   KeXIsosurfaceCellBeforeTessellation& operator=(KeXIsosurfaceCellBeforeTessellation&&) noexcept =
       default;
   ~KeXIsosurfaceCellBeforeTessellation() override = default;
+
+  // Makes a cell that views borrowed lists (built by the constructor above) the polygon of parent
+  // over vertices [firstVertex, firstVertex + numVertices) of the same lists.
+  void setRun(const KiVolumeCell* parent, std::size_t parentCellIndex, std::size_t firstVertex,
+              std::size_t numVertices) {
+    m_parent = parent;
+    m_parentCellIndex = parentCellIndex;
+    m_firstVertex = firstVertex;
+    m_numVertices = numVertices;
+  }
 
   std::size_t getNumEdges() const override { return m_numVertices; }
   std::size_t getNumNodes() const override { return m_numVertices; }
