@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/partitioner.h>
-
 #include "framework/KxBatchRun.h"
 #include "framework/KxNodeIdRange.h"
 #include "framework/KxParallel.h"
+#include "gridlux/KbVec3.h"
 #include "gridlux/KiTopology.h"
 
 namespace {
@@ -40,9 +39,12 @@ bool visitLiveCell(const Topology& topology, const KxNodeIdRange& range, bool ha
   return true;
 }
 
-// Cells per run and node ranges of the parallel form; both fixed by index, never by thread.
-constexpr std::size_t kMeanCellsPerRun = 4096;
-constexpr std::size_t kNodeRanges = 64;
+// Cells per run, runs per wave and node ids per block of the parallel form: all fixed by index,
+// never by thread, and none of them changes a sum, since every node still adds its values in
+// cell order.
+constexpr std::size_t kMeanCellsPerRun = 1024;
+constexpr std::size_t kMeanRunsPerWave = 32;
+constexpr std::size_t kMeanNodesPerBlock = 2048;
 
 // Node means of the cell values: sums in cell order, then one division per used node. Every
 // node id is checked before it is used, so a faulty topology throws before anything is written.
@@ -66,59 +68,162 @@ std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDa
   return sums;
 }
 
-// The same means in parallel, to the bit. Each run of cells reads its live cells' values and
-// node ids and sorts the (node, value) uses into the node ranges they fall in, keeping cell
-// order; each node range then adds its uses run after run, so every node sums its values in
+// A node use of a run: the node's offset in its block and the index of its cell's value among
+// the run's values. Four bytes, so that a wave's uses stay in cache between its two passes.
+struct MeanUse {
+  MeanUse(std::size_t nodeOffset, std::size_t cellValue)
+      : node(static_cast<std::uint16_t>(nodeOffset)),
+        value(static_cast<std::uint16_t>(cellValue)) {}
+  std::uint16_t node;
+  std::uint16_t value;
+};
+static_assert(kMeanNodesPerBlock <= 65536 && kMeanCellsPerRun <= 65536,
+              "a use holds a node offset and a value index in 16 bits each");
+
+// One run of cells of the parallel form: its live cells' values in cell order, and their node
+// uses by block of node ids, in cell order within a block. Bucket b holds block firstBlock + b;
+// the buckets from numBlocks on, and their contents, are left from earlier runs for their
+// storage.
+template <typename T>
+struct MeanRun {
+  std::vector<T> values;
+  std::vector<std::vector<MeanUse>> buckets;
+  std::size_t firstBlock = 0;
+  std::size_t numBlocks = 0;
+
+  bool holds(std::size_t block) const {
+    return block >= firstBlock && block - firstBlock < numBlocks;
+  }
+
+  // The bucket of block, made (empty) when the run has none yet.
+  std::vector<MeanUse>& bucket(std::size_t block) {
+    if (numBlocks == 0) {
+      firstBlock = block;
+    } else if (block < firstBlock) {
+      // Blocks below the first: the buckets move up, fresh ones come in front.
+      const std::size_t shift = firstBlock - block;
+      if (buckets.size() < numBlocks + shift) buckets.resize(numBlocks + shift);
+      std::rotate(buckets.begin(), buckets.begin() + numBlocks,
+                  buckets.begin() + numBlocks + shift);
+      for (std::size_t b = 0; b < shift; ++b) buckets[b].clear();
+      firstBlock = block;
+      numBlocks += shift;
+      return buckets[0];
+    }
+    const std::size_t at = block - firstBlock;
+    if (at >= numBlocks) {
+      if (buckets.size() <= at) buckets.resize(at + 1);
+      for (std::size_t b = numBlocks; b <= at; ++b) buckets[b].clear();
+      numBlocks = at + 1;
+    }
+    return buckets[at];
+  }
+};
+
+}  // namespace
+
+// Scratch of the parallel form, kept by the extractor so that later conversions reuse its
+// storage: one wave of runs for each value type, and the per-node counts.
+struct KxPerCellMeanScratch {
+  std::vector<MeanRun<double>> scalarRuns;
+  std::vector<MeanRun<KbVec3<double>>> vectorRuns;
+  std::vector<std::uint64_t> counts;
+
+  std::vector<MeanRun<double>>& runs(double*) { return scalarRuns; }
+  std::vector<MeanRun<KbVec3<double>>>& runs(KbVec3<double>*) { return vectorRuns; }
+};
+
+namespace {
+
+// Reads the live cells of [first, end) into run's values and buckets.
+template <typename T>
+void readMeanRun(const KiTopologyExplicitI& topology, const KxNodeIdRange& range, bool hasDeadCells,
+                 const KiDataSetI<T>& input, std::size_t first, std::size_t end, MeanRun<T>& run) {
+  run.values.clear();
+  run.numBlocks = 0;
+  // The bucket of the last block used: the nodes of a cell mostly share a few blocks.
+  std::size_t lastBlock = SIZE_MAX;
+  std::vector<MeanUse>* last = nullptr;
+  for (std::size_t i = first; i < end; ++i) {
+    T value{};
+    const std::size_t index = run.values.size();
+    const bool live =
+        visitLiveCell(topology, range, hasDeadCells, input, i, value, [&](std::size_t id) {
+          const std::size_t block = id / kMeanNodesPerBlock;
+          if (block != lastBlock) {
+            last = &run.bucket(block);
+            lastBlock = block;
+          }
+          last->emplace_back(id % kMeanNodesPerBlock, index);
+        });
+    if (live) run.values.push_back(value);
+  }
+}
+
+// Adds the uses of blocks [firstBlock, endBlock) of runs, block by block and run after run
+// within a block.
+template <typename T>
+void addMeanBlocks(const std::vector<MeanRun<T>>& runs, std::size_t waveRuns,
+                   std::size_t firstBlock, std::size_t endBlock, std::vector<T>& sums,
+                   std::vector<std::uint64_t>& counts) {
+  for (std::size_t b = firstBlock; b < endBlock; ++b) {
+    T* const blockSums = sums.data() + b * kMeanNodesPerBlock;
+    std::uint64_t* const blockCounts = counts.data() + b * kMeanNodesPerBlock;
+    for (std::size_t r = 0; r < waveRuns; ++r) {
+      const MeanRun<T>& run = runs[r];
+      if (!run.holds(b)) continue;
+      const T* const values = run.values.data();
+      for (const MeanUse& use : run.buckets[b - run.firstBlock]) {
+        blockSums[use.node] = values[use.value] + blockSums[use.node];
+        ++blockCounts[use.node];
+      }
+    }
+  }
+}
+
+// The same means in parallel, to the bit. The cells go in waves of runs. Each run of a wave reads
+// its live cells' values and node ids into buckets by block of node ids, keeping cell order;
+// then each block of the wave adds its uses run after run, so every node sums its values in
 // cell order as the serial form does. A faulty cell throws what the serial form throws first.
+// Only the sums and counts span every node; the runs of a wave serve the next one.
 template <typename T>
 std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
-                                           const KiDataSetI<T>& input) {
+                                           const KiDataSetI<T>& input,
+                                           KxPerCellMeanScratch& scratch) {
   const KxNodeIdRange range(topology);
   const std::size_t endNodeId = topology.getEndNodeId();
   const std::size_t numCells = topology.getNumCells();
   const bool hasDeadCells = topology.hasDeadCells();
   const std::size_t numRuns = (numCells + kMeanCellsPerRun - 1) / kMeanCellsPerRun;
-  const std::size_t nodesPerRange =
-      std::max<std::size_t>(1, (endNodeId + kNodeRanges - 1) / kNodeRanges);
-  const std::size_t numRanges = (endNodeId + nodesPerRange - 1) / nodesPerRange;
-
-  // A use: node id and the index of its cell's value among the run's values.
-  struct Use {
-    std::size_t id;
-    std::size_t value;
-  };
-  struct Run {
-    std::vector<T> values;
-    std::vector<std::vector<Use>> uses;
-  };
-  std::vector<Run> runs(numRuns);
-  kxRunBatches(numRuns, true, [&](std::size_t r) {
-    Run& run = runs[r];
-    run.uses.resize(numRanges);
-    const std::size_t end = std::min(numCells, (r + 1) * kMeanCellsPerRun);
-    for (std::size_t i = r * kMeanCellsPerRun; i < end; ++i) {
-      T value{};
-      const bool live =
-          visitLiveCell(topology, range, hasDeadCells, input, i, value, [&](std::size_t id) {
-            run.uses[id / nodesPerRange].push_back(Use{id, run.values.size()});
-          });
-      if (live) run.values.push_back(value);
-    }
-  });
 
   std::vector<T> sums(endNodeId, T{});
-  kxRunBatches(numRanges, true, [&](std::size_t b) {
-    const std::size_t first = b * nodesPerRange;
-    const std::size_t end = std::min(endNodeId, first + nodesPerRange);
-    std::vector<std::uint64_t> counts(end - first, 0);
-    for (const Run& run : runs) {
-      for (const Use& use : run.uses[b]) {
-        sums[use.id] = run.values[use.value] + sums[use.id];
-        ++counts[use.id - first];
-      }
+  std::vector<std::uint64_t>& counts = scratch.counts;
+  counts.assign(endNodeId, 0);
+  std::vector<MeanRun<T>>& runs = scratch.runs(static_cast<T*>(nullptr));
+  if (runs.size() < std::min(numRuns, kMeanRunsPerWave)) {
+    runs.resize(std::min(numRuns, kMeanRunsPerWave));
+  }
+  for (std::size_t firstRun = 0; firstRun < numRuns; firstRun += kMeanRunsPerWave) {
+    const std::size_t waveRuns = std::min(kMeanRunsPerWave, numRuns - firstRun);
+    kxRunBatches(waveRuns, true, [&](std::size_t r) {
+      const std::size_t first = (firstRun + r) * kMeanCellsPerRun;
+      readMeanRun(topology, range, hasDeadCells, input, first,
+                  std::min(numCells, first + kMeanCellsPerRun), runs[r]);
+    });
+    std::size_t firstBlock = SIZE_MAX, endBlock = 0;
+    for (std::size_t r = 0; r < waveRuns; ++r) {
+      if (runs[r].numBlocks == 0) continue;
+      firstBlock = std::min(firstBlock, runs[r].firstBlock);
+      endBlock = std::max(endBlock, runs[r].firstBlock + runs[r].numBlocks);
     }
+    if (endBlock <= firstBlock) continue;
+    KxParallel::forRanges(endBlock - firstBlock, 1, true, [&](std::size_t first, std::size_t end) {
+      addMeanBlocks(runs, waveRuns, firstBlock + first, firstBlock + end, sums, counts);
+    });
+  }
+  KxParallel::forRanges(endNodeId, 16384, true, [&](std::size_t first, std::size_t end) {
     for (std::size_t id = first; id < end; ++id) {
-      if (counts[id - first] > 0) sums[id] = sums[id] / static_cast<double>(counts[id - first]);
+      if (counts[id] > 0) sums[id] = sums[id] / static_cast<double>(counts[id]);
     }
   });
   return sums;
@@ -127,8 +232,9 @@ std::vector<T> averageCellValuesInParallel(const KiTopologyExplicitI& topology,
 // Replaces the result's values (statistics forgotten, new stamp).
 template <typename Set, typename T>
 void storeValues(Set& result, std::vector<T> values) {
-  result.assign(values.size(), T{});
-  for (std::size_t id = 0; id < values.size(); ++id) result.set(id, values[id]);
+  result.clear();
+  result.reserve(values.size());
+  for (const T& value : values) result.append(value);
 }
 
 }  // namespace
@@ -173,5 +279,6 @@ std::vector<T> KxPerCellToPerNodeExtractUnstructured::average(const KiDataSetI<T
     const KxParallel::SerialScope serial(true);
     return averageCellValues(m_mesh.getTopology(), input);
   }
-  return averageCellValuesInParallel(m_mesh.getTopology(), input);
+  if (!m_scratch) m_scratch = std::make_unique<KxPerCellMeanScratch>();
+  return averageCellValuesInParallel(m_mesh.getTopology(), input, *m_scratch);
 }

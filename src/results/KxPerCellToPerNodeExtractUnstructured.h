@@ -2,6 +2,7 @@
 // through an unstructured view).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "gridlux/KbVec3.h"
@@ -11,6 +12,8 @@
 #include "gridlux/KiMesh.h"
 #include "gridlux/KiPerCellToPerNodeExtractUnstructured.h"
 #include "results/KxPerCellToPerNodeExtract.h"
+
+struct KxPerCellMeanScratch;
 
 class KxPerCellToPerNodeExtractUnstructured
     : public KiPerCellToPerNodeExtractUnstructured,
@@ -32,6 +35,8 @@ class KxPerCellToPerNodeExtractUnstructured
   std::vector<T> average(const KiDataSetI<T>& input) const;
 
   bool m_parallel;
+  // The parallel form's scratch, made by its first conversion and reused by the next ones.
+  mutable std::unique_ptr<KxPerCellMeanScratch> m_scratch;
   KeDataSetCollection<KeXtractedScalarSetI<double>> m_scalarSets;
   KeDataSetCollection<KeXtractedVec3SetI<KbVec3<double>>> m_vec3Sets;
 };

@@ -142,11 +142,16 @@ class KxLogicalSliceExtractDataSet {
     auto* const values = result.getValuesToWrite();
     kxWithSliceAxis(layer.axis, [&](auto a) {
       kxForSliceRows(m_parallel, sizeQ, sizeP, [&](std::size_t first, std::size_t end) {
+        // Local copies of what the loop reads: behind the captured references they would be
+        // reloaded after every call into the application.
+        const KiDataSetIjk<T>* const source = &set;
+        auto* const out = values;
+        const std::size_t rowSize = sizeP, layerIndex = at;
         for (std::size_t q = first; q < end; ++q) {
-          auto* const row = values + q * sizeP;
-          for (std::size_t p = 0; p < sizeP; ++p) {
-            const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, at);
-            row[p] = set.get(v[0], v[1], v[2]);
+          auto* const row = out + q * rowSize;
+          for (std::size_t p = 0; p < rowSize; ++p) {
+            const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, layerIndex);
+            row[p] = source->get(v[0], v[1], v[2]);
           }
         }
       });

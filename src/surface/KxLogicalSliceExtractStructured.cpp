@@ -75,13 +75,18 @@ void kxFillSliceGeometry(const KiGeometryIjk& geometry, const KxSliceLayer& laye
   const std::size_t sizeP = layer.nP + 1;
   kxWithSliceAxis(layer.axis, [&](auto a) {
     kxForSliceRows(parallel, layer.nQ + 1, sizeP, [&](std::size_t first, std::size_t end) {
+      // Local copies of what the loop reads: behind the captured references they would be
+      // reloaded after every call into the application.
+      const KiGeometryIjk* const source = &geometry;
+      KbVec3<double>* const out = coords;
+      const std::size_t rowSize = sizeP, node = layer.node;
       for (std::size_t q = first; q < end; ++q) {
-        KbVec3<double>* row = coords + q * sizeP;
-        for (std::size_t p = 0; p < sizeP; ++p) {
-          const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, layer.node);
+        KbVec3<double>* row = out + q * rowSize;
+        for (std::size_t p = 0; p < rowSize; ++p) {
+          const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, node);
           // Made in place: the call returns straight into the point, with no copy through a
           // temporary (whose reload stalls on store forwarding).
-          ::new (static_cast<void*>(row + p)) KbVec3<double>(geometry.getCoord(v[0], v[1], v[2]));
+          ::new (static_cast<void*>(row + p)) KbVec3<double>(source->getCoord(v[0], v[1], v[2]));
         }
       }
     });

@@ -2,10 +2,12 @@
 // callbacks, refusals and faulty topologies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -417,6 +419,62 @@ TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansToTheBit)
     std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> x(
         KiPerCellToPerNodeExtractUnstructured::getNewInstance(*hex, parallel));
     expectNodeIdOutside(*x, *input, "cell 100 ", "node id " + std::to_string(end));
+  }
+}
+
+// The parallel means equal the serial ones to the bit whatever the order of cells and node ids:
+// hexahedra enough for several waves of runs, their node ids shuffled and their cells reversed
+// (so that the nodes of a run fall in blocks in any order), with dead cells; converted twice,
+// with other values the second time, so that the second conversion reuses the first one's
+// scratch.
+TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansInAnyOrder) {
+  const std::size_t n = 34;
+  auto hex = app::makeHexMesh(n);
+  const std::size_t numNodes = hex->geometry.coords.size();
+  std::vector<std::size_t> relabel(numNodes);
+  for (std::size_t id = 0; id < numNodes; ++id) relabel[id] = id;
+  std::mt19937_64 random(12345);
+  std::shuffle(relabel.begin(), relabel.end(), random);
+  std::vector<std::size_t> ids;
+  std::size_t h[8];
+  for (std::size_t c = n * n * n; c-- > 0;) {
+    app::hexNodes(n, c % n, c / n % n, c / (n * n), h);
+    for (std::size_t node : h) ids.push_back(relabel[node]);
+  }
+  hex->topology.setCells(ids, 8, numNodes);
+  const std::size_t numCells = n * n * n;
+  std::vector<bool> dead(numCells, false);
+  for (std::size_t c = 5; c < numCells; c += 11) dead[c] = true;
+  hex->topology.setDead(dead);
+
+  app::ScalarSet g("g", KiDataSet::PER_CELL);
+  app::Vec3Set gv("gv", KiDataSet::PER_CELL);
+  std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> serial(
+      KiPerCellToPerNodeExtractUnstructured::getNewInstance(*hex, false));
+  std::unique_ptr<KiPerCellToPerNodeExtractUnstructured> parallel(
+      KiPerCellToPerNodeExtractUnstructured::getNewInstance(*hex, true));
+  for (double scale : {1.0, -0.3}) {
+    SCOPED_TRACE(scale);
+    g.values.clear();
+    gv.values.clear();
+    for (std::size_t c = 0; c < numCells; ++c) {
+      const double x = static_cast<double>(c);
+      g.values.push_back(scale * std::sin(0.37 * x) / 3.0 + 1e-3 * x);
+      gv.values.emplace_back(0.1 * x / 7.0, scale * std::cos(x), 1.0 / (1.0 + x));
+    }
+    g.touch();
+    gv.touch();
+    const KiScalardSetI& a = serial->extractScalarSet(g);
+    const KiScalardSetI& b = parallel->extractScalarSet(g);
+    const KiVec3dSetI& av = serial->extractVec3Set(gv);
+    const KiVec3dSetI& bv = parallel->extractVec3Set(gv);
+    ASSERT_EQ(sizeOf(b), numNodes);
+    for (std::size_t id = 0; id < numNodes; ++id) {
+      const double u = a.get(id), v = b.get(id);
+      ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << id;
+      const KbVec3d p = av.get(id), q = bv.get(id);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << id;
+    }
   }
 }
 
