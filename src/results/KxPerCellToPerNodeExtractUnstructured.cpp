@@ -68,6 +68,12 @@ std::vector<T> averageCellValues(const KiTopologyExplicitI& topology, const KiDa
   return sums;
 }
 
+}  // namespace
+
+// The parallel form's runs, named outside the anonymous namespace: the extractor's scratch
+// holds them.
+namespace kx_per_cell_mean {
+
 // A node use of a run: the node's offset in its block and the index of its cell's value among
 // the run's values. Four bytes, so that a wave's uses stay in cache between its two passes.
 struct MeanUse {
@@ -120,20 +126,25 @@ struct MeanRun {
   }
 };
 
-}  // namespace
+}  // namespace kx_per_cell_mean
 
 // Scratch of the parallel form, kept by the extractor so that later conversions reuse its
 // storage: one wave of runs for each value type, and the per-node counts.
 struct KxPerCellMeanScratch {
-  std::vector<MeanRun<double>> scalarRuns;
-  std::vector<MeanRun<KbVec3<double>>> vectorRuns;
+  std::vector<kx_per_cell_mean::MeanRun<double>> scalarRuns;
+  std::vector<kx_per_cell_mean::MeanRun<KbVec3<double>>> vectorRuns;
   std::vector<std::uint64_t> counts;
 
-  std::vector<MeanRun<double>>& runs(double*) { return scalarRuns; }
-  std::vector<MeanRun<KbVec3<double>>>& runs(KbVec3<double>*) { return vectorRuns; }
+  std::vector<kx_per_cell_mean::MeanRun<double>>& runs(double*) { return scalarRuns; }
+  std::vector<kx_per_cell_mean::MeanRun<KbVec3<double>>>& runs(KbVec3<double>*) {
+    return vectorRuns;
+  }
 };
 
 namespace {
+
+using kx_per_cell_mean::MeanRun;
+using kx_per_cell_mean::MeanUse;
 
 // Reads the live cells of [first, end) into run's values and buckets.
 template <typename T>
