@@ -35,7 +35,7 @@
 // access), then builds the tree level by level: per level one pass finds the children each
 // entry overlaps and counts them, a serial pass over the chunks gives every child its place, and
 // a second pass fills flat arrays. Both passes run on the module's arena unless loops are serial;
-// every entry goes to the same place either way. The build stops after s_eagerDepth levels (two): a
+// every entry goes to the same place either way. The build stops after s_eagerDepth levels: a
 // tile of that level that must split is split by the first query that reaches it, one tile at a
 // time under a lock, into the same children as the full build's (queries that meet refined
 // tiles take no lock), so the lists a query reads are those of the full tree.
@@ -370,7 +370,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   };
 
   // Levels the build splits; deeper tiles are split by the queries that reach them.
-  static constexpr int s_eagerDepth = 2;
+  static constexpr int s_eagerDepth = 3;
 
   enum : int { kLazyOpen, kLazySplit, kLazyLeaf };
 

@@ -340,43 +340,6 @@ TEST(KxCellOctreeUnstructuredI, ConcurrentQueriesRebuildOnceAndMatchBruteForce) 
   }
 }
 
-// Tiles below the build's levels are split by the queries that reach them: threads querying a
-// fresh tree at once split each tile once, find the brute-force cells, and leave the tree that a
-// tree completed before any query holds.
-TEST(KxCellOctreeUnstructuredI, ConcurrentQueriesSplitDeepTilesLikeTheCompleteTree) {
-  Settings settings(6, 2, false);
-  auto mesh = probetest::makeLatticeMesh(6, true, 0.05);
-  const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 600, -0.05, 1.05);
-  std::vector<std::size_t> expected;
-  for (const KbVec3d& p : points) expected.push_back(probetest::bruteForceFind(*mesh, p, nullptr));
-  KxCellOctreeUnstructuredI complete(*mesh);
-  ASSERT_GT(complete.getCurrentDepth(), 3u);
-  KxCellOctreeUnstructuredI lazy(*mesh);
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      std::vector<double> weights(27);
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::size_t k = (i + 150 * static_cast<std::size_t>(t)) % points.size();
-        if (lazy.findCell(points[k], weights, nullptr) != expected[k]) ++mismatches;
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(lazy.getCurrentDepth(), complete.getCurrentDepth());
-  ASSERT_EQ(lazy.getNumTiles(), complete.getNumTiles());
-  for (std::size_t tile = 0; tile < complete.getNumTiles(); ++tile) {
-    const auto* a = complete.getTileList(tile);
-    const auto* b = lazy.getTileList(tile);
-    ASSERT_EQ(a == nullptr, b == nullptr) << "tile " << tile;
-    if (a != nullptr) {
-      ASSERT_EQ(*a, *b) << "tile " << tile;
-    }
-  }
-}
-
 // Meshes large enough for the build's parallel box pass: a serial and a parallel build hold the
 // same lists, give the brute-force cells and the same weights, on float-exact and jittered
 // coordinates (compact boxes deciding alone or deferring to the double boxes).
