@@ -88,25 +88,16 @@ class KxCellDecompositionTree {
   bool isCacheCellBbox() const { return m_cacheCellBbox; }
   int getMaxDepth() const { return m_maxDepth; }
   int getMaxCellPerTile() const { return m_maxCellPerTile; }
-  // Deepest level of the tree; SIZE_MAX while the tree is empty. The tile accessors below refine
-  // every tile a build left to refine on demand first.
-  std::size_t getCurrentDepth() const {
-    std::size_t depth = 0;
-    getCompleteTileLists(depth);
-    return depth;
-  }
+  // Deepest level the tile vectors cover; SIZE_MAX while the tree is empty.
+  std::size_t getCurrentDepth() const { return m_currentDepth; }
   const KxBox3d& getBox() const { return m_box; }
   const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
   // The list of a tile, null when it holds none.
   const CellList* getTileList(std::size_t tile) const {
-    std::size_t depth = 0;
-    const TileLists& lists = getCompleteTileLists(depth);
-    return tile < lists.size() && lists[tile].data() != nullptr ? &lists[tile] : nullptr;
+    return tile < m_tileLists.size() && m_tileLists[tile].data() != nullptr ? &m_tileLists[tile]
+                                                                            : nullptr;
   }
-  std::size_t getNumTiles() const {
-    std::size_t depth = 0;
-    return getCompleteTileLists(depth).size();
-  }
+  std::size_t getNumTiles() const { return m_tileLists.size(); }
   const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
 
  protected:
@@ -118,15 +109,6 @@ class KxCellDecompositionTree {
     m_maxDepth =
         std::clamp(PoPreferences::getInt("GRIDLUX_OCTREE_MAX_DEPTH", 6), 0, s_maxSupportedDepth);
     m_maxCellPerTile = std::max(PoPreferences::getInt("GRIDLUX_OCTREE_MAX_CELL_PER_TILE", 40), 1);
-  }
-
-  using TileLists = std::vector<CellList, KxLargeAllocator<CellList>>;
-
-  // The lists of every tile of the whole tree and its depth (writes depth). By default the tile
-  // vectors themselves; a tree that refines tiles on demand completes itself first.
-  virtual const TileLists& getCompleteTileLists(std::size_t& depth) const {
-    depth = m_currentDepth;
-    return m_tileLists;
   }
 
   // Computed once, before any tree exists, so readers never see them change.
@@ -151,7 +133,7 @@ class KxCellDecompositionTree {
   // through it while a build records.
   KxChangeTracker m_changes;
   // Per tile up to the current depth; a tile without cells has a null list.
-  TileLists m_tileLists;
+  std::vector<CellList, KxLargeAllocator<CellList>> m_tileLists;
   // The leaves' linear indices, one block per level that has leaves.
   std::vector<KxLargeArray<std::uint32_t>> m_cellBlocks;
   int m_maxDepth = 6;

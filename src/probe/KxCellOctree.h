@@ -35,10 +35,7 @@
 // access), then builds the tree level by level: per level one pass finds the children each
 // entry overlaps and counts them, a serial pass over the chunks gives every child its place, and
 // a second pass fills flat arrays. Both passes run on the module's arena unless loops are serial;
-// every entry goes to the same place either way. The build stops after s_eagerDepth levels: a
-// tile of that level that must split is split by the first query that reaches it, one tile at a
-// time under a lock, into the same children as the full build's (queries that meet refined
-// tiles take no lock), so the lists a query reads are those of the full tree.
+// every entry goes to the same place either way.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -71,11 +68,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     std::size_t tile = getTileIndex(point);
     if (tile >= this->m_tileLists.size()) return none;  // a build that failed part-way
-    if (!m_lazyRoots.empty()) {
-      const std::size_t first = Base::getNumTilesUpToLevel(static_cast<int>(this->m_currentDepth)) -
-                                Base::getNumTilesOnLevel(static_cast<int>(this->m_currentDepth));
-      if (const LazyTile* lazy = m_lazyRoots[tile - first]) return descend(*lazy, point);
-    }
     for (;;) {
       const CellList& list = this->m_tileLists[tile];
       if (list.data() != nullptr) return Range(list.begin(), list.end());
@@ -132,14 +124,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_tileLists.clear();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
-    m_lazyRoots.clear();
-    m_lazyTiles.clear();
-    m_lazyBlocks.clear();
-    m_lazyEntries.reset();
-    m_lazyBoxes.reset();
-    m_completeLists.clear();
-    m_completeDepth = SIZE_MAX;
-    m_complete.store(false, std::memory_order_relaxed);
   }
 
  protected:
@@ -246,10 +230,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Open> nextOpen;
     std::vector<unsigned char> splitMasks;
     while (!open.empty()) {
-      if (depth == s_eagerDepth) {
-        keepLazyRoots(open, std::move(entries), std::move(boxes), depth);
-        break;
-      }
       const int level = depth + 1;
       const bool canSplit = level < this->m_maxDepth;
       const int edge = 1 << (this->m_maxDepth - level);
@@ -362,160 +342,16 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
+  // Entries per chunk of the build's parallel passes.
+  static constexpr std::size_t s_chunk = 2048;
+  static_assert(s_chunk <= 0xffff, "a chunk's counts fit 16 bits");
+
   // A tile of the level being split: its number, its box and its entries [begin, end).
   struct Open {
     std::size_t tile;
     KxTileBox box;
     std::size_t begin, end;
   };
-
-  // Levels the build splits; deeper tiles are split by the queries that reach them.
-  static constexpr int s_eagerDepth = 3;
-
-  enum : int { kLazyOpen, kLazySplit, kLazyLeaf };
-
-  // A tile below the eager levels. Open: [first, last) are its entries, to be split. Leaf:
-  // [first, last) is its list (both null when empty). Split: children holds its 8 children. The
-  // other members are written before state is released.
-  struct LazyTile {
-    std::atomic<int> state{kLazyOpen};
-    int level = 0;
-    std::size_t tile = 0;
-    KxTileBox box;
-    const std::uint32_t* first = nullptr;
-    const std::uint32_t* last = nullptr;
-    const LazyTile* children = nullptr;
-  };
-
-  // The open tiles of the eager depth become lazy roots, with the entries and boxes they read.
-  void keepLazyRoots(const std::vector<Open>& open, KxLargeArray<std::uint32_t> entries,
-                     KxLargeArray<KxTileBox> boxes, int depth) {
-    m_lazyEntries = std::move(entries);
-    m_lazyBoxes = std::move(boxes);
-    m_lazyRoots.assign(Base::getNumTilesOnLevel(depth), nullptr);
-    std::unique_ptr<LazyTile[]> roots(new LazyTile[open.size()]);
-    const std::size_t firstTile = Base::getNumTilesUpToLevel(depth) - m_lazyRoots.size();
-    for (std::size_t o = 0; o < open.size(); ++o) {
-      LazyTile& root = roots[o];
-      root.level = depth;
-      root.tile = open[o].tile;
-      root.box = open[o].box;
-      root.first = m_lazyEntries.get() + open[o].begin;
-      root.last = m_lazyEntries.get() + open[o].end;
-      m_lazyRoots[open[o].tile - firstTile] = &root;
-    }
-    m_lazyTiles.push_back(std::move(roots));
-  }
-
-  // The list of the leaf under lazy that holds point (inside the box), splitting open tiles on
-  // the way.
-  Range descend(const LazyTile& lazy, const KbVec3<double>& point) const {
-    std::int16_t q[3];
-    this->m_boxQuantiser.quantise(point, q);
-    const LazyTile* tile = &lazy;
-    for (;;) {
-      const int state = tile->state.load(std::memory_order_acquire);
-      if (state == kLazyLeaf) return Range(tile->first, tile->last);
-      if (state == kLazyOpen) {
-        split(*tile);
-        continue;
-      }
-      const int bit = this->m_maxDepth - tile->level - 1;
-      const int child =
-          ((q[0] >> bit) & 1) | (((q[1] >> bit) & 1) << 1) | (((q[2] >> bit) & 1) << 2);
-      tile = tile->children + child;
-    }
-  }
-
-  // Splits an open tile as the full build splits it, unless another thread did first.
-  void split(const LazyTile& constTile) const {
-    std::lock_guard<std::mutex> guard(m_lazyLock);
-    LazyTile& tile = const_cast<LazyTile&>(constTile);
-    if (tile.state.load(std::memory_order_relaxed) != kLazyOpen) return;
-    const int level = tile.level + 1;
-    const bool canSplit = level < this->m_maxDepth;
-    const int edge = 1 << (this->m_maxDepth - level);
-    const std::int16_t mid[3] = {static_cast<std::int16_t>(tile.box.v[0] + edge),
-                                 static_cast<std::int16_t>(tile.box.v[1] + edge),
-                                 static_cast<std::int16_t>(tile.box.v[2] + edge)};
-    const KxTileBox* boxes = m_lazyBoxes.get();
-    std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (const std::uint32_t* e = tile.first; e != tile.last; ++e) {
-      for (unsigned mask = childMask(mid, boxes[*e]); mask != 0; mask &= mask - 1) {
-        ++counts[__builtin_ctz(mask)];
-      }
-    }
-    std::size_t total = 0;
-    std::uint32_t* out[8];
-    for (int child = 0; child < 8; ++child) total += counts[child];
-    std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[total]);
-    std::unique_ptr<LazyTile[]> children(new LazyTile[8]);
-    KxTileBox childBox[8];
-    childBoxes(tile.box, edge, childBox);
-    for (std::size_t child = 0, start = 0; child < 8; start += counts[child], ++child) {
-      out[child] = block.get() + start;
-      LazyTile& c = children[child];
-      c.level = level;
-      c.tile = 8 * tile.tile + 1 + child;
-      c.box = childBox[child];
-      if (counts[child] > 0) {
-        c.first = out[child];
-        c.last = out[child] + counts[child];
-      }
-      const bool open =
-          canSplit && counts[child] > static_cast<std::size_t>(this->m_maxCellPerTile);
-      c.state.store(open ? kLazyOpen : kLazyLeaf, std::memory_order_relaxed);
-    }
-    for (const std::uint32_t* e = tile.first; e != tile.last; ++e) {
-      for (unsigned mask = childMask(mid, boxes[*e]); mask != 0; mask &= mask - 1) {
-        *out[__builtin_ctz(mask)]++ = *e;
-      }
-    }
-    tile.children = children.get();
-    m_lazyBlocks.push_back(std::move(block));
-    m_lazyTiles.push_back(std::move(children));
-    tile.state.store(kLazySplit, std::memory_order_release);
-  }
-
-  // Splits every open tile, then lays the whole tree out as the tile vectors of a full build.
-  const typename Base::TileLists& getCompleteTileLists(std::size_t& depth) const override {
-    if (m_lazyRoots.empty()) return Base::getCompleteTileLists(depth);
-    if (!m_complete.load(std::memory_order_acquire)) {
-      std::vector<const LazyTile*> stack, leaves;
-      for (const LazyTile* root : m_lazyRoots) {
-        if (root != nullptr) stack.push_back(root);
-      }
-      std::size_t deepest = this->m_currentDepth;
-      while (!stack.empty()) {
-        const LazyTile* tile = stack.back();
-        stack.pop_back();
-        if (tile->state.load(std::memory_order_acquire) == kLazyOpen) split(*tile);
-        if (tile->state.load(std::memory_order_acquire) == kLazyLeaf) {
-          leaves.push_back(tile);
-          continue;
-        }
-        deepest = std::max(deepest, static_cast<std::size_t>(tile->level + 1));
-        for (int child = 0; child < 8; ++child) stack.push_back(tile->children + child);
-      }
-      std::lock_guard<std::mutex> guard(m_lazyLock);
-      if (!m_complete.load(std::memory_order_relaxed)) {
-        m_completeLists = this->m_tileLists;
-        m_completeLists.resize(Base::getNumTilesUpToLevel(static_cast<int>(deepest)));
-        for (const LazyTile* leaf : leaves) {
-          if (leaf->first != nullptr)
-            m_completeLists[leaf->tile] = CellList(leaf->first, leaf->last);
-        }
-        m_completeDepth = deepest;
-        m_complete.store(true, std::memory_order_release);
-      }
-    }
-    depth = m_completeDepth;
-    return m_completeLists;
-  }
-
-  // Entries per chunk of the build's parallel passes.
-  static constexpr std::size_t s_chunk = 2048;
-  static_assert(s_chunk <= 0xffff, "a chunk's counts fit 16 bits");
 
   // Entries [begin, end) of one open tile; place holds the chunk's count per child, then where
   // its first entry of each child goes.
@@ -639,19 +475,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       this->m_box.v[a + 3] = centre + half;
     }
   }
-
-  // The lazy roots by their index on the eager depth (null where no tile is open), the tiles
-  // and the split entries, the entries of the roots and the quantised boxes the splits read.
-  std::vector<const LazyTile*> m_lazyRoots;
-  mutable std::vector<std::unique_ptr<LazyTile[]>> m_lazyTiles;
-  mutable std::vector<std::unique_ptr<std::uint32_t[]>> m_lazyBlocks;
-  KxLargeArray<std::uint32_t> m_lazyEntries;
-  KxLargeArray<KxTileBox> m_lazyBoxes;
-  mutable std::mutex m_lazyLock;
-  // The tile vectors of the whole tree, laid out once for the tile accessors.
-  mutable typename Base::TileLists m_completeLists;
-  mutable std::size_t m_completeDepth = SIZE_MAX;
-  mutable std::atomic<bool> m_complete{false};
 
   // Bits 0 to 9 of v moved to bits 0, 3, 6, ..., 27.
   static std::size_t spreadBits(std::size_t v) {
