@@ -8,6 +8,7 @@
 
 #include "gridlux/Export.h"
 #include "gridlux/KbVec3.h"
+#include "gridlux/KeCellsState.h"
 #include "gridlux/KePolygonCell.h"
 #include "gridlux/KePolygonsSetI.h"
 #include "gridlux/KeXtractedSurfaceMeshI.h"
@@ -115,17 +116,6 @@ class GRIDLUX_API KeSkinMesh : public KeXtractedSurfaceMeshI {
   std::vector<std::size_t> m_faceStarts;
   bool m_explicitResultIds = false;
   std::vector<std::size_t> m_resultNodeIds;
-  // Whether the polygon cells match the store; makeCells runs under the mutex. A copy takes the
-  // flag and a mutex of its own.
-  struct CellsState {
-    CellsState() = default;
-    CellsState(const CellsState& other) : ready(other.ready.load(std::memory_order_acquire)) {}
-    CellsState& operator=(const CellsState& other) {
-      ready.store(other.ready.load(std::memory_order_acquire), std::memory_order_relaxed);
-      return *this;
-    }
-    std::atomic<bool> ready{true};
-    std::mutex mutex;
-  };
-  mutable CellsState m_cellsState;
+  // Whether the polygon cells match the store; makeCells runs under the mutex.
+  mutable KeCellsState m_cellsState;
 };

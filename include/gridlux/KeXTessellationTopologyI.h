@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gridlux/Export.h"
+#include "gridlux/KeCellsState.h"
 #include "gridlux/KeWSurfaceTopologyExplicitI.h"
 #include "gridlux/KeXTessellationPolygonCell.h"
 
@@ -90,17 +91,6 @@ class GRIDLUX_API KeXTessellationTopologyI : public KeWSurfaceTopologyExplicitI 
   std::size_t m_recordSize = 0;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
-  // Whether the 64-bit ids, the offsets and the cells match the records. A copy takes the flag
-  // and a lock of its own.
-  struct CellsState {
-    CellsState() = default;
-    CellsState(const CellsState& other) : ready(other.ready.load(std::memory_order_acquire)) {}
-    CellsState& operator=(const CellsState& other) {
-      ready.store(other.ready.load(std::memory_order_acquire), std::memory_order_relaxed);
-      return *this;
-    }
-    std::atomic<bool> ready{true};
-    std::mutex mutex;
-  };
-  mutable CellsState m_cellsState;
+  // Whether the 64-bit ids, the offsets and the cells match the records.
+  mutable KeCellsState m_cellsState;
 };
