@@ -357,6 +357,17 @@ TEST(KxPerCellToPerNodeExtractUnstructured, LinearCellFieldGivesNodeValuesInside
 // exact binary fractions, so that any other order of additions would show), with dead cells, on
 // hexahedra and tetrahedra large enough for several runs of cells and node ranges; a faulty cell
 // throws for the first faulty cell as serially, and nothing changes.
+// The two conversions' scalar and vector means agree bit for bit on every node id below numNodes.
+void expectSameBits(const KiScalardSetI& a, const KiScalardSetI& b, const KiVec3dSetI& av,
+                    const KiVec3dSetI& bv, std::size_t numNodes) {
+  for (std::size_t id = 0; id < numNodes; ++id) {
+    const double u = a.get(id), v = b.get(id);
+    ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << id;
+    const KbVec3d p = av.get(id), q = bv.get(id);
+    ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << id;
+  }
+}
+
 TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansToTheBit) {
   auto hex = app::makeHexMesh(20);
   auto tet = app::makeTetMesh(12);
@@ -392,12 +403,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansToTheBit)
     const std::size_t numNodes = m.second->getTopology().getEndNodeId();
     ASSERT_EQ(sizeOf(a), numNodes);
     ASSERT_EQ(sizeOf(b), numNodes);
-    for (std::size_t id = 0; id < numNodes; ++id) {
-      const double u = a.get(id), v = b.get(id);
-      ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << id;
-      const KbVec3d p = av.get(id), q = bv.get(id);
-      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << id;
-    }
+    expectSameBits(a, b, av, bv, numNodes);
   }
 
   // Cells 7000 and 100 name ids past the end; 7000 lies in a later run of cells.
@@ -469,12 +475,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansInAnyOrde
     const KiVec3dSetI& av = serial->extractVec3Set(gv);
     const KiVec3dSetI& bv = parallel->extractVec3Set(gv);
     ASSERT_EQ(sizeOf(b), numNodes);
-    for (std::size_t id = 0; id < numNodes; ++id) {
-      const double u = a.get(id), v = b.get(id);
-      ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << id;
-      const KbVec3d p = av.get(id), q = bv.get(id);
-      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << id;
-    }
+    expectSameBits(a, b, av, bv, numNodes);
   }
 }
 
