@@ -1,7 +1,8 @@
 // Logical slices of the unit cube as a regular grid and as a curvilinear grid, with a per-node
 // field carried, against the peer's extraction of a one-layer volume of interest on its image
-// data (regular) or structured grid (curvilinear) of the same points and field. Slices along I
-// and J read the lattice with a stride, along K contiguously. Every iteration builds a new
+// data (regular) or structured grid (curvilinear) of the same points and field. Like the peer's,
+// the application's points and field are arrays, read by rows (copies out of the arrays). Slices
+// along I and J read the lattice with a stride, along K contiguously. Every iteration builds a new
 // extractor and deletes it with its result; the `gridlux_kept` cases keep one extractor and
 // alternate between the middle layer and the next, so every iteration rebuilds a result of the
 // size it holds.
@@ -29,14 +30,22 @@ double field(std::size_t i, std::size_t j, std::size_t k) {
 // The cube in both forms and its per-node field, built once per size.
 struct Cube {
   explicit Cube(std::size_t n)
-      : regular(n), curvilinear(n), values("temperature", KiDataSet::PER_NODE, n + 1, n + 1) {
+      : regular(n),
+        topology(n),
+        points(lattice, n),
+        curvilinear(points, topology),
+        values("temperature", KiDataSet::PER_NODE, n + 1, n + 1) {
+    app::fillLattice(n, lattice);
     for (std::size_t k = 0; k <= n; ++k)
       for (std::size_t j = 0; j <= n; ++j)
         for (std::size_t i = 0; i <= n; ++i) values.values.push_back(field(i, j, k));
     values.touch();
   }
   app::RegularCube regular;
-  app::CurvilinearCube curvilinear;
+  app::Geometry lattice;  // node (i, j, k) at latticeNode(n, i, j, k)
+  app::TopologyIjk topology;
+  app::CurvilinearGeometry points;
+  app::CurvilinearMesh curvilinear;
   app::ScalarSetIjk values;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "gridlux/Export.h"
@@ -66,6 +67,33 @@ template <typename T>
 class KiDataSetIjk : public virtual KiBoundedDataSet<T> {
  public:
   virtual T get(std::size_t i, std::size_t j, std::size_t k) const = 0;
+
+  /// Reads a row of count values: out[n] is the value at (i, j, k) moved n steps along axis
+  /// (0: i, 1: j, 2: k), for n from 0 to count - 1. Extractors read runs of values through it
+  /// (the logical slices of structured meshes do); an application storing its values in arrays
+  /// may override it with a copy, which must equal get value for value. The caller keeps every
+  /// index of the row inside the set. The default calls get once per value, in row order. Like
+  /// get, it may be called from several threads at once (distinct rows) during parallel
+  /// extractions.
+  /// @throw std::invalid_argument for an axis other than 0, 1 and 2 (the default; nothing is
+  /// written).
+  virtual void getValueRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                           T* out) const {
+    switch (axis) {
+      case 0:
+        for (std::size_t n = 0; n < count; ++n) out[n] = get(i + n, j, k);
+        break;
+      case 1:
+        for (std::size_t n = 0; n < count; ++n) out[n] = get(i, j + n, k);
+        break;
+      case 2:
+        for (std::size_t n = 0; n < count; ++n) out[n] = get(i, j, k + n);
+        break;
+      default:
+        throw std::invalid_argument("KiDataSetIjk::getValueRow: axis " + std::to_string(axis) +
+                                    " is not 0, 1 or 2");
+    }
+  }
 };
 
 using KiScalardSetI = KiDataSetI<double>;

@@ -46,6 +46,18 @@ class GRIDLUX_API KiGeometryIj : public virtual KiGeometry {
 class GRIDLUX_API KiGeometryIjk : public virtual KiGeometry {
  public:
   virtual KbVec3<double> getCoord(std::size_t i, std::size_t j, std::size_t k) const = 0;
+
+  /// Reads a row of count nodes: out[n] is the coordinate of node (i, j, k) moved n steps along
+  /// axis (0: i, 1: j, 2: k), for n from 0 to count - 1. Extractors read runs of nodes through
+  /// it (the logical slices of curvilinear meshes do); an application storing its coordinates
+  /// in arrays may override it with a copy, which must equal getCoord node for node. The caller
+  /// keeps every node of the row inside the block. The default calls getCoord once per node, in
+  /// row order. Like getCoord, it may be called from several threads at once (distinct rows)
+  /// during parallel extractions.
+  /// @throw std::invalid_argument for an axis other than 0, 1 and 2 (the default; nothing is
+  /// written).
+  virtual void getCoordRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                           KbVec3<double>* out) const;
 };
 
 /// A box divided into equal cells; the box is getMin / getMax.

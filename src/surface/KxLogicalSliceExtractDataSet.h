@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <type_traits>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
@@ -38,35 +37,6 @@ struct KxSliceLayer {
     return out;
   }
 };
-
-// The volume index (i, j, k) of in-plane position (p, q) at layer index `layer` of axis A, for
-// loops that know the axis at compile time (see kxWithSliceAxis).
-template <std::size_t A>
-std::array<std::size_t, 3> kxSliceIjk(std::size_t p, std::size_t q, std::size_t layer) {
-  if constexpr (A == 0) {
-    return {layer, p, q};
-  } else if constexpr (A == 1) {
-    return {p, layer, q};
-  } else {
-    return {p, q, layer};
-  }
-}
-
-// f(std::integral_constant<std::size_t, A>{}) for axis A = axis (0, 1 or 2).
-template <typename F>
-void kxWithSliceAxis(std::size_t axis, F&& f) {
-  switch (axis) {
-    case 0:
-      f(std::integral_constant<std::size_t, 0>{});
-      break;
-    case 1:
-      f(std::integral_constant<std::size_t, 1>{});
-      break;
-    default:
-      f(std::integral_constant<std::size_t, 2>{});
-      break;
-  }
-}
 
 // Node layer of a slice: sliceIndex, or the one after it on the upper face (saturating, so that
 // the largest index still names the far face).
@@ -139,22 +109,13 @@ class KxLogicalSliceExtractDataSet {
     const std::size_t at = perCell ? layer.cell : layer.node;
     result.resize(sizeP, sizeQ);
     // P runs fastest, as in the result and, for the lower in-plane axis, in the input's order.
-    auto* const values = result.getValuesToWrite();
-    kxWithSliceAxis(layer.axis, [&](auto a) {
-      kxForSliceRows(m_parallel, sizeQ, sizeP, [&](std::size_t first, std::size_t end) {
-        // Local copies of what the loop reads: behind the captured references they would be
-        // reloaded after every call into the application.
-        const KiDataSetIjk<T>* const source = &set;
-        auto* const out = values;
-        const std::size_t rowSize = sizeP, layerIndex = at;
-        for (std::size_t q = first; q < end; ++q) {
-          auto* const row = out + q * rowSize;
-          for (std::size_t p = 0; p < rowSize; ++p) {
-            const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, layerIndex);
-            row[p] = source->get(v[0], v[1], v[2]);
-          }
-        }
-      });
+    // One row read per q.
+    T* const values = result.getValuesToWrite();
+    kxForSliceRows(m_parallel, sizeQ, sizeP, [&](std::size_t first, std::size_t end) {
+      for (std::size_t q = first; q < end; ++q) {
+        const std::array<std::size_t, 3> v = layer.ijk(0, q, at);
+        set.getValueRow(v[0], v[1], v[2], static_cast<int>(layer.axisP), sizeP, values + q * sizeP);
+      }
     });
   }
 

@@ -1,7 +1,6 @@
 // Logical slices of regular, rectilinear and curvilinear volume meshes.
 #include "surface/KxLogicalSliceExtractStructured.h"
 
-#include <new>
 #include <vector>
 
 KiLogicalSliceExtractRegular* KiLogicalSliceExtractRegular::getNewInstance(
@@ -70,25 +69,14 @@ void kxFillSliceGeometry(const KiGeometryIjk& geometry, const KxSliceLayer& laye
                          KeXtractedSurfaceMeshCurvilinear& result) {
   KeXtractedGeometryIj& points = result.getPoints();
   // (nP + 1) x (nQ + 1) points, (p, q) at p + q (nP + 1): P runs fastest, as in the point grid
-  // and, for the lower in-plane axis, in the lattice.
+  // and, for the lower in-plane axis, in the lattice. One row read per q.
   KbVec3<double>* const coords = points.getCoords();
   const std::size_t sizeP = layer.nP + 1;
-  kxWithSliceAxis(layer.axis, [&](auto a) {
-    kxForSliceRows(parallel, layer.nQ + 1, sizeP, [&](std::size_t first, std::size_t end) {
-      // Local copies of what the loop reads: behind the captured references they would be
-      // reloaded after every call into the application.
-      const KiGeometryIjk* const source = &geometry;
-      KbVec3<double>* const out = coords;
-      const std::size_t rowSize = sizeP, node = layer.node;
-      for (std::size_t q = first; q < end; ++q) {
-        KbVec3<double>* row = out + q * rowSize;
-        for (std::size_t p = 0; p < rowSize; ++p) {
-          const std::array<std::size_t, 3> v = kxSliceIjk<decltype(a)::value>(p, q, node);
-          // Made in place: the call returns straight into the point, with no copy through a
-          // temporary (whose reload stalls on store forwarding).
-          ::new (static_cast<void*>(row + p)) KbVec3<double>(source->getCoord(v[0], v[1], v[2]));
-        }
-      }
-    });
+  kxForSliceRows(parallel, layer.nQ + 1, sizeP, [&](std::size_t first, std::size_t end) {
+    for (std::size_t q = first; q < end; ++q) {
+      const std::array<std::size_t, 3> v = layer.ijk(0, q, layer.node);
+      geometry.getCoordRow(v[0], v[1], v[2], static_cast<int>(layer.axisP), sizeP,
+                           coords + q * sizeP);
+    }
   });
 }

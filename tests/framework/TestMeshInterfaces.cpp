@@ -1,8 +1,15 @@
-// Defaults and byte-exact dumps of the geometry, topology and mesh interfaces.
+// Defaults (the ijk row read among them) and byte-exact dumps of the geometry, topology and mesh
+// interfaces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <iomanip>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "InterfaceStubs.h"
 
@@ -231,6 +238,62 @@ TEST(MeshInterfaces, DumpsUseTheStreamFormat) {
   EXPECT_EQ(os.str(),
             "#KiLineMeshUnstructured\n#Line topology explicitI \n# num cells\n0\n\n"
             "#mesh geometry\n0: (0.33,2,0)\n");
+}
+
+namespace {
+
+// Node (i, j, k) at values no two nodes share and that no rounding leaves alone.
+KbVec3d oddNode(std::size_t i, std::size_t j, std::size_t k) {
+  const double x = static_cast<double>(i), y = static_cast<double>(j), z = static_cast<double>(k);
+  return KbVec3d(std::sqrt(x + 0.1), 1.0 / (y + 3.0), std::exp(-z) + x * y);
+}
+
+// Logs the nodes it is asked for, in order; implements no row read of its own.
+struct LoggingGeometryIjk : KiGeometryIjk {
+  mutable std::vector<std::array<std::size_t, 3>> reads;
+  KbVec3d getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
+    reads.push_back({i, j, k});
+    return oddNode(i, j, k);
+  }
+  std::size_t getTimeStamp() const override { return 1; }
+};
+
+}  // namespace
+
+// The default row read is getCoord node after node along the axis, bit for bit, writing count
+// points and no more; an axis other than 0, 1, 2 throws before any read or write.
+TEST(GeometryInterfaces, CoordRowDefaultReadsNodeAfterNode) {
+  struct Row {
+    std::size_t i, j, k;
+    int axis;
+    std::size_t count;
+  };
+  const Row rows[] = {{0, 0, 0, 0, 5}, {2, 1, 3, 0, 4}, {1, 0, 2, 1, 6},
+                      {3, 2, 0, 2, 7}, {4, 4, 4, 1, 0}, {1, 2, 3, 2, 1}};
+  const KbVec3d untouched(-7, -7, -7);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.axis) + " from " + std::to_string(r.i) + "," +
+                 std::to_string(r.j) + "," + std::to_string(r.k));
+    LoggingGeometryIjk g;
+    std::vector<KbVec3d> out(r.count + 1, untouched);
+    static_cast<const KiGeometryIjk&>(g).getCoordRow(r.i, r.j, r.k, r.axis, r.count, out.data());
+    ASSERT_EQ(g.reads.size(), r.count);
+    for (std::size_t n = 0; n < r.count; ++n) {
+      std::array<std::size_t, 3> v{r.i, r.j, r.k};
+      v[static_cast<std::size_t>(r.axis)] += n;
+      EXPECT_EQ(g.reads[n], v);
+      const KbVec3d expected = oddNode(v[0], v[1], v[2]);
+      EXPECT_EQ(std::memcmp(&out[n], &expected, sizeof expected), 0) << n;
+    }
+    EXPECT_EQ(out[r.count], untouched);
+  }
+  for (int axis : {-1, 3}) {
+    LoggingGeometryIjk g;
+    KbVec3d out = untouched;
+    EXPECT_THROW(g.getCoordRow(0, 0, 0, axis, 1, &out), std::invalid_argument);
+    EXPECT_TRUE(g.reads.empty());
+    EXPECT_EQ(out, untouched);
+  }
 }
 
 // An application object implementing several interfaces of one family has one root.

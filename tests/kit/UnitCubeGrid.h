@@ -17,6 +17,16 @@
 
 namespace app {
 
+/// count items from `from` on, `stride` apart, into out.
+template <typename T>
+void copyRow(const T* from, std::size_t stride, std::size_t count, T* out) {
+  if (stride == 1) {
+    std::copy(from, from + count, out);
+  } else {
+    for (std::size_t n = 0; n < count; ++n) out[n] = from[n * stride];
+  }
+}
+
 /// N x N x N cells; the stamp changes with every resize.
 class TopologyIjk : public KiTopologyIjk {
  public:
@@ -93,6 +103,13 @@ class CurvilinearGeometry : public KiGeometryIjk {
   KbVec3d getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
     return m_lattice->coords[latticeNode(m_n, i, j, k)];
   }
+  /// A copy out of the lattice's array: contiguous along I, strided along J and K.
+  void getCoordRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                   KbVec3d* out) const override {
+    if (axis < 0 || axis > 2) return KiGeometryIjk::getCoordRow(i, j, k, axis, count, out);
+    const std::size_t stride[3] = {1, m_n + 1, (m_n + 1) * (m_n + 1)};
+    copyRow(m_lattice->coords.data() + latticeNode(m_n, i, j, k), stride[axis], count, out);
+  }
   KbVec3d getMin() const override { return m_lattice->getMin(); }
   KbVec3d getMax() const override { return m_lattice->getMax(); }
   std::size_t getTimeStamp() const override { return m_lattice->getTimeStamp(); }
@@ -132,6 +149,13 @@ class ScalarSetIjk : public KiScalardSetIjk {
 
   double get(std::size_t i, std::size_t j, std::size_t k) const override {
     return values[i + m_ni * (j + m_nj * k)];
+  }
+  /// A copy out of the array: contiguous along I, strided along J and K.
+  void getValueRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                   double* out) const override {
+    if (axis < 0 || axis > 2) return KiScalardSetIjk::getValueRow(i, j, k, axis, count, out);
+    const std::size_t stride[3] = {1, m_ni, m_ni * m_nj};
+    copyRow(values.data() + i + m_ni * (j + m_nj * k), stride[axis], count, out);
   }
   std::size_t getTimeStamp() const override { return m_stamp; }
   std::string getName() const override { return m_name; }

@@ -2,6 +2,7 @@
 // the lattice in all three forms, dead cells, change detection, data sets and bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "FunctionSets.h"
 #include "RecordingCallback.h"
 #include "StructuredStubs.h"
+#include "UnitCubeGrid.h"
 #include "gridlux/Gridlux.h"
 #include "surface/KxLogicalSliceExtractStructured.h"
 
@@ -506,6 +509,116 @@ TEST(KxLogicalSliceExtractStructured, NonFiniteValuesAndThrowingInputs) {
     EXPECT_EQ(calls.calls.size(), 2u);
     EXPECT_EQ(slice.last().getTopology().getNumCellsI(), 4u);
   }
+}
+
+// The kit's array-backed lattice and field, with their node and row reads counted.
+struct CountingArrayGeometry : app::CurvilinearGeometry {
+  using app::CurvilinearGeometry::CurvilinearGeometry;
+  mutable std::atomic<std::size_t> nodes{0}, rows{0};
+  V getCoord(std::size_t i, std::size_t j, std::size_t k) const override {
+    ++nodes;
+    return app::CurvilinearGeometry::getCoord(i, j, k);
+  }
+  void getCoordRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                   V* out) const override {
+    ++rows;
+    app::CurvilinearGeometry::getCoordRow(i, j, k, axis, count, out);
+  }
+};
+struct CountingArraySet : app::ScalarSetIjk {
+  using app::ScalarSetIjk::ScalarSetIjk;
+  mutable std::atomic<std::size_t> nodes{0}, rows{0};
+  double get(std::size_t i, std::size_t j, std::size_t k) const override {
+    ++nodes;
+    return app::ScalarSetIjk::get(i, j, k);
+  }
+  void getValueRow(std::size_t i, std::size_t j, std::size_t k, int axis, std::size_t count,
+                   double* out) const override {
+    ++rows;
+    app::ScalarSetIjk::getValueRow(i, j, k, axis, count, out);
+  }
+};
+
+// An application's row reads replace its node reads, one per row of the layer, serially and on
+// several threads; points and values equal those of the per-node reads bit for bit.
+TEST(KxLogicalSliceExtractStructured, ApplicationRowReadsGiveThePerNodeSlice) {
+  constexpr std::size_t n = 70;  // 71 x 71 nodes a layer: enough for several threads
+  app::Geometry lattice;
+  app::fillLattice(n, lattice);
+  for (V& p : lattice.coords) p = app::bend(p);
+  const auto value = [](const V& p) { return std::sin(3.0 * p.x) + p.y / 7.0 - p.z * p.z; };
+  CountingArraySet perNode("f", KiDataSet::PER_NODE, n + 1, n + 1);
+  for (const V& p : lattice.coords) perNode.values.push_back(value(p));
+  CountingArraySet perCell("c", KiDataSet::PER_CELL, n, n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i)
+        perCell.values.push_back(value(lattice.coords[app::latticeNode(n, i, j, k)]));
+  const app::TopologyIjk topology(n);
+  const CountingArrayGeometry rows(lattice, n);
+  const app::CurvilinearMesh rowMesh(rows, topology);
+  // The same arrays through node reads only (uncounted): the interfaces' default row reads.
+  const sstubs::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
+    return rows.app::CurvilinearGeometry::getCoord(i, j, k);
+  });
+  const app::CurvilinearMesh nodeMesh(nodes, topology);
+  const app::FieldIjk<double> perNodeByNode(
+      [&](std::size_t i, std::size_t j, std::size_t k) {
+        return perNode.app::ScalarSetIjk::get(i, j, k);
+      },
+      KiDataSet::PER_NODE);
+  const app::FieldIjk<double> perCellByNode(
+      [&](std::size_t i, std::size_t j, std::size_t k) {
+        return perCell.app::ScalarSetIjk::get(i, j, k);
+      },
+      KiDataSet::PER_CELL);
+
+  struct Step {
+    KiSliceAxis axis;
+    std::size_t index;
+    bool upper;
+  };
+  const Step steps[] = {{KiSliceAxis::I, 0, false},  {KiSliceAxis::I, 33, true},
+                        {KiSliceAxis::J, 35, false}, {KiSliceAxis::J, kMax, true},
+                        {KiSliceAxis::K, 12, true},  {KiSliceAxis::K, n - 1, false}};
+  for (bool parallel : {false, true}) {
+    std::unique_ptr<KiLogicalSliceExtractCurvilinear> byRow(
+        KiLogicalSliceExtractCurvilinear::getNewInstance(rowMesh, parallel));
+    std::unique_ptr<KiLogicalSliceExtractCurvilinear> byNode(
+        KiLogicalSliceExtractCurvilinear::getNewInstance(nodeMesh));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(parallel ? "parallel " : "serial ") +
+                   std::to_string(static_cast<int>(step.axis)) + " " + std::to_string(step.index));
+      const std::size_t rowReads = rows.rows, setRowReads = perNode.rows + perCell.rows;
+      const KeXSurfaceMeshCurvilinear& got =
+          byRow->extractLogicalSlice(step.axis, step.index, step.upper);
+      const KeXSurfaceMeshCurvilinear& expected =
+          byNode->extractLogicalSlice(step.axis, step.index, step.upper);
+      ASSERT_EQ(got.getTopology().getNumCellsI(), n);
+      ASSERT_EQ(got.getTopology().getNumCellsJ(), n);
+      EXPECT_EQ(rows.rows - rowReads, n + 1);
+      for (std::size_t q = 0; q <= n; ++q)
+        for (std::size_t p = 0; p <= n; ++p)
+          ASSERT_EQ(got.getGeometry().getCoord(p, q), expected.getGeometry().getCoord(p, q))
+              << p << "," << q;
+      const KeXDataSetIj<double>& gotNodes = byRow->extractScalarSet(perNode);
+      const KeXDataSetIj<double>& gotCells = byRow->extractScalarSet(perCell);
+      const KeXDataSetIj<double>& expectedNodes = byNode->extractScalarSet(perNodeByNode);
+      const KeXDataSetIj<double>& expectedCells = byNode->extractScalarSet(perCellByNode);
+      EXPECT_EQ(perNode.rows + perCell.rows - setRowReads, (n + 1) + n);
+      ASSERT_EQ(gotNodes.getSizeI() * gotNodes.getSizeJ(), (n + 1) * (n + 1));
+      ASSERT_EQ(gotCells.getSizeI() * gotCells.getSizeJ(), n * n);
+      for (std::size_t q = 0; q <= n; ++q) {
+        for (std::size_t p = 0; p <= n; ++p) {
+          ASSERT_EQ(gotNodes.get(p, q), expectedNodes.get(p, q)) << p << "," << q;
+          if (p < n && q < n) {
+            ASSERT_EQ(gotCells.get(p, q), expectedCells.get(p, q));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(rows.nodes + perNode.nodes + perCell.nodes, 0u);
 }
 
 }  // namespace
