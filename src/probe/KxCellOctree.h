@@ -184,11 +184,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
  private:
   // The tree's levels, from the boxes and live flags of the box pass. Each array is released as
-  // soon as no later pass reads it.
+  // soon as no later pass reads it; one mask array serves every level.
   void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes,
                    KxLargeArray<unsigned char> liveFlags) {
     using Index = std::uint32_t;
-    // The root's entries: the live cells in index order.
+    // The root's entries: the live cells in index order; no array when every cell is live (the
+    // first level reads the indices themselves).
     const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
     std::vector<std::size_t> chunkStart(numRootChunks + 1, 0);
     forEachChunk(numRootChunks, [&](std::size_t chunk) {
@@ -201,14 +202,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       chunkStart[chunk + 1] += chunkStart[chunk];
     }
     const std::size_t numLive = chunkStart[numRootChunks];
-    KxLargeArray<Index> entries = kxMakeLargeArray<Index>(numLive);
-    forEachChunk(numRootChunks, [&](std::size_t chunk) {
-      Index* out = entries.get() + chunkStart[chunk];
-      const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
-      for (std::size_t index = chunk * s_chunk; index < end; ++index) {
-        if (liveFlags[index]) *out++ = static_cast<Index>(index);
-      }
-    });
+    const bool allLive = numLive == n;
+    const bool rootIsLeaf =
+        numLive <= static_cast<std::size_t>(this->m_maxCellPerTile) || this->m_maxDepth == 0;
+    KxLargeArray<Index> entries;
+    if (!allLive || rootIsLeaf) {
+      entries = kxMakeLargeArray<Index>(numLive);
+      forEachChunk(numRootChunks, [&](std::size_t chunk) {
+        Index* out = entries.get() + chunkStart[chunk];
+        const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
+        for (std::size_t index = chunk * s_chunk; index < end; ++index) {
+          if (liveFlags[index]) *out++ = static_cast<Index>(index);
+        }
+      });
+    }
     liveFlags.reset();
 
     // Leaves found so far: tile, block and [begin, end) in it.
@@ -219,7 +226,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::int16_t top = static_cast<std::int16_t>((1 << this->m_maxDepth) - 1);
     std::vector<Open> open;
     int depth = 0;
-    if (numLive > static_cast<std::size_t>(this->m_maxCellPerTile) && this->m_maxDepth > 0) {
+    if (!rootIsLeaf) {
       open.push_back(Open{0, KxTileBox{{0, 0, 0, top, top, top}}, 0, numLive});
     } else if (numLive > 0) {
       this->m_cellBlocks.push_back(std::move(entries));
@@ -229,10 +236,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Chunk> chunks;
     std::vector<Open> nextOpen;
     std::vector<unsigned char> splitMasks;
+    KxLargeArray<unsigned char> masks;
     while (!open.empty()) {
       const int level = depth + 1;
       const bool canSplit = level < this->m_maxDepth;
       const int edge = 1 << (this->m_maxDepth - level);
+      // Null on the first level when the entries are the indices 0 to n - 1.
+      const Index* in = entries.get();
       // Chunks of at most s_chunk entries, none across two tiles.
       chunks.clear();
       for (std::size_t o = 0; o < open.size(); ++o) {
@@ -240,8 +250,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
         }
       }
-      KxLargeArray<unsigned char> masks = kxMakeLargeArray<unsigned char>(open.back().end);
-      forEachChunk(chunks.size(), [&](std::size_t c) {
+      reserve(masks, open.back().end);
+      const auto countChunk = [&](std::size_t c, auto indexAt) {
         Chunk& chunk = chunks[c];
         const KxTileBox& parent = open[chunk.open].box;
         const std::int16_t mid[3] = {static_cast<std::int16_t>(parent.v[0] + edge),
@@ -250,11 +260,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         // Children 0 to 3 in the low word, 4 to 7 in the high one, 16 bits each: a chunk has at
         // most s_chunk entries.
         std::uint64_t counts[2] = {0, 0};
-        const Index* in = entries.get();
         const KxTileBox* inBoxes = boxes.get();
         unsigned char* out = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const unsigned mask = childMask(mid, inBoxes[in[e]]);
+          const unsigned mask = childMask(mid, inBoxes[indexAt(e)]);
           counts[0] += s_countSteps[mask & 15u];
           counts[1] += s_countSteps[mask >> 4];
           out[e] = static_cast<unsigned char>(mask);
@@ -262,6 +271,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (int child = 0; child < 8; ++child) {
           chunk.place[child] =
               static_cast<std::size_t>((counts[child >> 2] >> (16 * (child & 3))) & 0xffffu);
+        }
+      };
+      forEachChunk(chunks.size(), [&](std::size_t c) {
+        if (in == nullptr) {
+          countChunk(c, [](std::size_t e) { return e; });
+        } else {
+          countChunk(c, [in](std::size_t e) { return in[e]; });
         }
       });
 
@@ -309,7 +325,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
       KxLargeArray<Index> next = kxMakeLargeArray<Index>(numNext);
       KxLargeArray<Index> cells = kxMakeLargeArray<Index>(numLeafEntries);
-      forEachChunk(chunks.size(), [&](std::size_t c) {
+      const auto fillChunk = [&](std::size_t c, auto indexAt) {
         const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
         // Where the chunk's next entry of each child goes.
@@ -317,14 +333,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (unsigned child = 0; child < 8; ++child) {
           out[child] = ((split >> child) & 1u ? next.get() : cells.get()) + chunk.place[child];
         }
-        const Index* in = entries.get();
         const unsigned char* inMasks = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const Index index = in[e];
+          const Index index = static_cast<Index>(indexAt(e));
           // The children the entry overlaps, lowest first.
           for (unsigned mask = inMasks[e]; mask != 0; mask &= mask - 1) {
             *out[__builtin_ctz(mask)]++ = index;
           }
+        }
+      };
+      forEachChunk(chunks.size(), [&](std::size_t c) {
+        if (in == nullptr) {
+          fillChunk(c, [](std::size_t e) { return e; });
+        } else {
+          fillChunk(c, [in](std::size_t e) { return in[e]; });
         }
       });
       this->m_cellBlocks.push_back(std::move(cells));
@@ -332,6 +354,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       open.swap(nextOpen);
       depth = level;
     }
+    masks.reset();
 
     this->m_currentDepth = static_cast<std::size_t>(depth);
     this->m_pointQuantiser.setUp(depth);
@@ -340,6 +363,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
       this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
     }
+  }
+
+  // Makes array hold at least count elements, keeping it when it does.
+  template <typename U>
+  static void reserve(KxLargeArray<U>& array, std::size_t count) {
+    if (array && array.get_deleter().count >= count) return;
+    array.reset();
+    array = kxMakeLargeArray<U>(count);
   }
 
   // Entries per chunk of the build's parallel passes.
