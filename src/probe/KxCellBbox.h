@@ -85,6 +85,19 @@ class KxCellBbox {
   KxCellBbox(const KxCellBbox&) = delete;
   KxCellBbox& operator=(const KxCellBbox&) = delete;
 
+  // Brackets a build's box computations (stored boxes included): what the mesh answers for every
+  // cell alike may be asked once for the whole pass.
+  class BoxPass {
+   public:
+    explicit BoxPass(KxCellBbox& boxes) : m_boxes(&boxes) { boxes.beginBoxPass(); }
+    ~BoxPass() { m_boxes->endBoxPass(); }
+    BoxPass(const BoxPass&) = delete;
+    BoxPass& operator=(const BoxPass&) = delete;
+
+   private:
+    KxCellBbox* m_boxes;
+  };
+
   const Calculator* getCalculator() const { return m_calculator.get(); }
   Manager* getManager() const { return m_manager.get(); }
   // Hands the calculator to the manager (a storing manager computes every box now).
@@ -97,6 +110,10 @@ class KxCellBbox {
   // Default-constructible for the virtual-base chains of the subclasses; the most-derived class
   // always calls the flag constructor.
   KxCellBbox() = default;
+
+  // The bounds of a BoxPass; nothing by default.
+  virtual void beginBoxPass() {}
+  virtual void endBoxPass() {}
 
   // Declared in this order so that the calculator is destroyed first.
   std::unique_ptr<Manager> m_manager;

@@ -61,7 +61,7 @@ void KxCellBboxHexaIjk::CalculatorHexaIjk::computeBbox(const KxTriplet& id, KxBo
   std::size_t n[8];
   m_topology->getCellNodeIds(id.getI(), id.getJ(), id.getK(), n[0], n[1], n[2], n[3], n[4], n[5],
                              n[6], n[7]);
-  const KxNodeIdRange nodes(0, m_topology->getEndNodeId());
+  const KxNodeIdRange nodes = getCheckedRange();
   for (std::size_t node : n) {
     kxCheckNodeId(nodes, id, node);
     box.extend(m_geometry->getCoord(node));

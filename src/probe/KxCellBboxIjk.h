@@ -58,6 +58,11 @@ class KxCellBboxHexaIjk : public KxCellBboxUnstructured<KxTriplet>, public KxCel
     // Node ids outside [0, getEndNodeId) throw std::out_of_range before the geometry sees them.
     void computeBbox(const KxTriplet& id, KxBox3d& box) const override;
 
+   protected:
+    KxNodeIdRange getNodeRange() const override {
+      return KxNodeIdRange(0, m_topology->getEndNodeId());
+    }
+
    private:
     const KiHexahedronTopologyExplicitIjk* m_topology;
   };

@@ -15,22 +15,53 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
    public:
     explicit CalculatorUnstructured(const KiGeometryI& geometry) : m_geometry(&geometry) {}
 
-    // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes after
-    // every node. Every node id is checked against nodes before the geometry sees it; id only
-    // names the cell in the message.
+    // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes once.
+    // Every node id is checked against nodes before the geometry sees it; id only names the cell
+    // in the message.
     void computeCellBbox(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
                          KxBox3d& box) const {
-      for (std::size_t n = 0; n < cell.getNumNodes(); ++n) {
+      const std::size_t numNodes = cell.getNumNodes();
+      for (std::size_t n = 0; n < numNodes; ++n) {
         const std::size_t node = cell.getNodeIndex(n);
         kxCheckNodeId(nodes, id, node);
         box.extend(m_geometry->getCoord(node));
       }
     }
 
+    // From now until endPass, the node ids the cells may name are asked once rather than once
+    // per cell.
+    void beginPass() {
+      m_passRange = getNodeRange();
+      m_inPass = true;
+    }
+    void endPass() { m_inPass = false; }
+
+    // The node ids the cells may name: the range of the pass while one runs.
+    KxNodeIdRange getCheckedRange() const { return m_inPass ? m_passRange : getNodeRange(); }
+
    protected:
+    // The node ids the topology may name.
+    virtual KxNodeIdRange getNodeRange() const = 0;
+
     const KiGeometryI* m_geometry;
+
+   private:
+    KxNodeIdRange m_passRange{0, 0};
+    bool m_inPass = false;
   };
 
  protected:
   KxCellBboxUnstructured() = default;
+
+  void beginBoxPass() override {
+    if (auto* calculator = unstructuredCalculator()) calculator->beginPass();
+  }
+  void endBoxPass() override {
+    if (auto* calculator = unstructuredCalculator()) calculator->endPass();
+  }
+
+ private:
+  CalculatorUnstructured* unstructuredCalculator() {
+    return dynamic_cast<CalculatorUnstructured*>(this->m_calculator.get());
+  }
 };

@@ -6,7 +6,7 @@ void KxCellBboxUnstructuredI::CalculatorUnstructuredI::computeBbox(const std::si
   box = KxBox3d::inverted();
   const KiCell* cell = m_topology->getCell(id);
   if (cell == nullptr) return;
-  computeCellBbox(*cell, id, KxNodeIdRange(*m_topology), box);
+  computeCellBbox(*cell, id, getCheckedRange(), box);
 }
 
 void KxCellBboxUnstructuredI::StorageManagerI::setCalculator(

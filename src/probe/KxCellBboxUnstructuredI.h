@@ -17,6 +17,9 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
     // The inverted box for a cell without nodes or without a cell object.
     void computeBbox(const std::size_t& id, KxBox3d& box) const override;
 
+   protected:
+    KxNodeIdRange getNodeRange() const override { return KxNodeIdRange(*m_topology); }
+
    private:
     const KiVolumeTopologyExplicitI* m_topology;
   };

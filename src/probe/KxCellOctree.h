@@ -488,8 +488,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_compactBoxes.reset();
     setBox(geometry.getMin(), geometry.getMax());
     this->m_boxQuantiser.setUp(this->m_maxDepth);
-    this->m_cellBbox->prepare();
-    this->insertAllCells();
+    {
+      const typename KxCellBbox<T>::BoxPass pass(*this->m_cellBbox);
+      this->m_cellBbox->prepare();
+      this->insertAllCells();
+    }
     this->m_changes.record();
     this->m_builtTopologyStamp.store(this->m_changes.recordedStamp(KxInput::Topology),
                                      std::memory_order_relaxed);

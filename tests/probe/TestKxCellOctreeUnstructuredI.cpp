@@ -299,6 +299,37 @@ TEST(KxCellOctreeUnstructuredI, RebuildsOncePerStampChangeAndNeverWhenUnchanged)
   EXPECT_EQ(mesh->geometry.minCalls.load(), 3);
 }
 
+// A build asks the topology's node id range once, so every build must ask it anew: a cell on new
+// nodes is refused while the range leaves them out, and accepted by the build after the range
+// grows, also after a build that threw.
+TEST(KxCellOctreeUnstructuredI, EveryBuildChecksAgainstTheNodeRangeOfThatBuild) {
+  for (bool cacheBoxes : {false, true}) {
+    SCOPED_TRACE(cacheBoxes ? "stored" : "computed");
+    Settings settings(6, 40, cacheBoxes);
+    auto mesh = probetest::makeLatticeMesh(2, true, 0.0);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    std::vector<double> weights(27);
+    const std::size_t end = mesh->topology.endNode;
+    const std::size_t added = mesh->topology.getNumCells();
+    probetest::addTetrahedron(*mesh, KbVec3d(2, 2, 2), 0.5);
+    mesh->topology.endNode = end;
+    mesh->topology.touch();
+    try {
+      octree.findCell(KbVec3d(2.1, 2.1, 2.1), weights, nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("cell " + std::to_string(added) + " "), std::string::npos) << message;
+    }
+    mesh->topology.endNode = mesh->geometry.coords.size();
+    mesh->topology.touch();
+    EXPECT_EQ(octree.findCell(KbVec3d(2.1, 2.1, 2.1), weights, nullptr), added);
+    expectFindCellMatchesBruteForce(octree, *mesh, probetest::probePoints(*mesh, 200, 0, 2.5),
+                                    nullptr);
+    EXPECT_FALSE(mesh->geometry.badIdSeen.load());
+  }
+}
+
 TEST(KxCellOctreeUnstructuredI, ThrowingRebuildIsRetriedAtTheNextQuery) {
   Settings settings(6, 40, true);
   auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
