@@ -14,7 +14,8 @@
 /// Nodes written by a tessellator. Node i has a coordinate, and, when the tessellator records
 /// them, a parametric coordinate in the parent input cell and the input node it copies
 /// (SIZE_MAX for a node created inside a cell). Source nodes take 32 bits each while every one
-/// fits. One thread at a time.
+/// fits; parametric coordinates take no room while every one is (+0, +0, +0), as for nodes that
+/// copy the nodes of a cell kept whole. One thread at a time.
 class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtractedGeometry {
  public:
   /// Empty, fresh stamp.
@@ -41,7 +42,9 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
   /// Empties coordinates, parametric coordinates and source nodes; new stamp, box invalid.
   void clear() override;
 
-  std::size_t getNumParametricCoords() const { return m_parametricCoords.size(); }
+  std::size_t getNumParametricCoords() const {
+    return m_parametricCoords.size() + m_zeroParametric;
+  }
   std::size_t getNumSourceNodes() const {
     return m_wideSources ? m_sourceNodes.size() : m_narrowSources.size();
   }
@@ -68,9 +71,17 @@ class GRIDLUX_API KeXTessellationGeometryI : public KeWGeometryI, public KeXtrac
  private:
   /// Moves the source nodes to 64 bits.
   void widenSources();
+  /// Writes the parametric coordinates not stored yet (all zero) out.
+  void storeParametric();
   void reserveSources(std::size_t n);
+  void reserveParametric(std::size_t n);
 
+  /// The parametric coordinates: while none but (+0, +0, +0) was added, only their number
+  /// (m_zeroParametric, m_parametricCoords empty); then all of them.
   std::vector<KbVec3<double>> m_parametricCoords;
+  std::size_t m_zeroParametric = 0;
+  /// Room asked for the parametric coordinates while not stored.
+  std::size_t m_parametricRoom = 0;
   /// The source nodes: 32 bits each (UINT32_MAX for SIZE_MAX) until one does not fit, then 64.
   std::vector<std::uint32_t> m_narrowSources;
   std::vector<std::size_t> m_sourceNodes;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -15,6 +16,8 @@ KeXTessellationGeometryI& KeXTessellationGeometryI::operator=(
   if (this != &other) {
     KeXtractedGeometry::operator=(other);
     m_parametricCoords = other.m_parametricCoords;
+    m_zeroParametric = other.m_zeroParametric;
+    m_parametricRoom = other.m_parametricRoom;
     m_narrowSources = other.m_narrowSources;
     m_sourceNodes = other.m_sourceNodes;
     m_wideSources = other.m_wideSources;
@@ -36,7 +39,29 @@ void KeXTessellationGeometryI::setCoord(std::size_t i, const KbVec3<double>& poi
   writeCoord(i, point);
 }
 
+namespace {
+
+// True for (+0, +0, +0) exactly: a coordinate left unstored reads back bit for bit.
+bool isPositiveZero(const KbVec3<double>& p) {
+  return p.x == 0.0 && p.y == 0.0 && p.z == 0.0 && !std::signbit(p.x) && !std::signbit(p.y) &&
+         !std::signbit(p.z);
+}
+
+}  // namespace
+
+void KeXTessellationGeometryI::storeParametric() {
+  if (m_zeroParametric == 0) return;
+  m_parametricCoords.reserve(std::max(m_parametricRoom, m_zeroParametric));
+  m_parametricCoords.assign(m_zeroParametric, KbVec3<double>(0, 0, 0));
+  m_zeroParametric = 0;
+}
+
 void KeXTessellationGeometryI::addParametricCoord(const KbVec3<double>& point) {
+  if (m_parametricCoords.empty() && isPositiveZero(point)) {
+    ++m_zeroParametric;
+    return;
+  }
+  storeParametric();
   // Grown to the room of the coordinates, which the owner may have reserved for the whole run,
   // rather than doubled past it.
   if (m_parametricCoords.size() == m_parametricCoords.capacity()) {
@@ -46,13 +71,19 @@ void KeXTessellationGeometryI::addParametricCoord(const KbVec3<double>& point) {
 }
 
 void KeXTessellationGeometryI::resizeParametricCoords(std::size_t n) {
-  m_parametricCoords.resize(n, KbVec3<double>(0, 0, 0));
+  if (m_parametricCoords.empty()) {
+    m_zeroParametric = n;
+  } else {
+    m_parametricCoords.resize(n, KbVec3<double>(0, 0, 0));
+  }
   // The stamp moves although no coordinate changed: carried data depends on these too.
   updateTimeStamp();
 }
 
 void KeXTessellationGeometryI::setParametricCoord(std::size_t i, const KbVec3<double>& point) {
-  assert(i < m_parametricCoords.size());
+  assert(i < getNumParametricCoords());
+  if (m_parametricCoords.empty() && i < m_zeroParametric && isPositiveZero(point)) return;
+  storeParametric();
   m_parametricCoords.at(i) = point;
 }
 
@@ -85,7 +116,8 @@ void KeXTessellationGeometryI::widenSources() {
 }
 
 KbVec3<double> KeXTessellationGeometryI::getParametricCoord(std::size_t i) const {
-  assert(i < m_parametricCoords.size());
+  assert(i < getNumParametricCoords());
+  if (m_parametricCoords.empty() && i < m_zeroParametric) return KbVec3<double>(0, 0, 0);
   return m_parametricCoords.at(i);
 }
 
@@ -98,6 +130,8 @@ std::size_t KeXTessellationGeometryI::getSourceNodeIndex(std::size_t i) const {
 
 void KeXTessellationGeometryI::clear() {
   m_parametricCoords.clear();
+  m_zeroParametric = 0;
+  m_parametricRoom = 0;
   m_narrowSources.clear();
   m_sourceNodes.clear();
   m_wideSources = false;
@@ -106,14 +140,22 @@ void KeXTessellationGeometryI::clear() {
 
 void KeXTessellationGeometryI::reserve(std::size_t n) {
   reserveCoords(n);
-  m_parametricCoords.reserve(n);
+  reserveParametric(n);
   reserveSources(n);
 }
 
 void KeXTessellationGeometryI::reserve(std::size_t n, bool parametric) {
   reserveCoords(n);
-  if (parametric) m_parametricCoords.reserve(n);
+  if (parametric) reserveParametric(n);
   reserveSources(n);
+}
+
+void KeXTessellationGeometryI::reserveParametric(std::size_t n) {
+  if (m_parametricCoords.empty()) {
+    m_parametricRoom = std::max(m_parametricRoom, n);
+  } else {
+    m_parametricCoords.reserve(n);
+  }
 }
 
 void KeXTessellationGeometryI::reserveSources(std::size_t n) {
@@ -130,6 +172,7 @@ void KeXTessellationGeometryI::assignNodes(std::vector<KbVec3<double>> coords,
                                            std::vector<std::size_t> sourceNodes) {
   m_coords = std::move(coords);
   m_parametricCoords.clear();
+  m_zeroParametric = 0;
   m_narrowSources = std::vector<std::uint32_t>();
   m_sourceNodes = std::move(sourceNodes);
   m_wideSources = true;
@@ -141,6 +184,7 @@ void KeXTessellationGeometryI::assignNarrowNodes(std::vector<KbVec3<double>> coo
                                                  std::vector<std::uint32_t> sourceNodes) {
   m_coords = std::move(coords);
   m_parametricCoords.clear();
+  m_zeroParametric = 0;
   m_narrowSources = std::move(sourceNodes);
   m_sourceNodes = std::vector<std::size_t>();
   m_wideSources = false;
@@ -152,7 +196,8 @@ std::ostream& KeXTessellationGeometryI::toStream(std::ostream& os) const {
   os << "#Geometry I" << std::endl;
   os << "# coords size" << std::endl << m_coords.size() << std::endl;
   for (const KbVec3<double>& p : m_coords) os << p << std::endl;
-  os << "# pcoords size" << std::endl << m_parametricCoords.size() << std::endl;
-  for (const KbVec3<double>& p : m_parametricCoords) os << p << std::endl;
+  const std::size_t numParametric = getNumParametricCoords();
+  os << "# pcoords size" << std::endl << numParametric << std::endl;
+  for (std::size_t i = 0; i < numParametric; ++i) os << getParametricCoord(i) << std::endl;
   return os;
 }

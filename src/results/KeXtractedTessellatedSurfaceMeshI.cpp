@@ -257,8 +257,16 @@ void KeXtractedTessellatedSurfaceMeshI::clear() {
 void KeXtractedTessellatedSurfaceMeshI::tessellate(
     KiTessellator& tessellator, const KeSurfaceTopologyBeforeTessellationI& cells) {
   clear();
-  tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
   const std::size_t numCells = cells.getNumCells();
+  // Cells known whole are written over their own nodes, one output cell each: when every cell is,
+  // the node-id list is reserved at its size rather than grown by doubling.
+  std::size_t numIds = 0;
+  for (std::size_t i = 0; i < numCells && numIds != SIZE_MAX; ++i) {
+    const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(i);
+    numIds = cell->isKnownWhole() ? numIds + cell->getNumNodes() : SIZE_MAX;
+  }
+  if (numIds != SIZE_MAX) m_topology.reserve(numIds, numCells);
+  tessellator.beginSurfaceTessellation(m_topology, *m_geometry);
   m_cellSourceCells.reserve(numCells);
   for (std::size_t i = 0; i < numCells; ++i) {
     const KeXSurfaceCellBeforeTessellation* cell = cells.getCell(i);

@@ -59,61 +59,94 @@ void KeSkinTopologyBeforeTessellationI::clear() {
 }
 
 void KeSkinTopologyBeforeTessellationI::addFaces(const KxSkinFaces& faces) {
-  clear();
-  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
   if (faces.getTable() != nullptr) {
-    m_cells = allocateCells(faces.size());
-    try {
-      faces.forEach([&](const KxSkinFace& face) {
-        const KiVolumeCell* parent = topology.getCell(face.getOwnerCell());
-        // The pass only keeps faces of cells it was given; a topology that changed since then
-        // and no longer has the cell contributes nothing.
-        if (parent == nullptr) return;
-        new (m_cells + m_numCells)
-            Cell(topology, parent, face.getOwnerCell(), face.facetIndex, Cell::Winding::kAsFacet);
-        ++m_numCells;
-      });
-    } catch (...) {
-      release();
-      throw;
-    }
+    addSerially(faces.size(), [&](auto f) {
+      faces.forEach([&](const KxSkinFace& face) { f(face.getOwnerCell(), face.facetIndex); });
+    });
     return;
   }
+  const std::vector<std::vector<KxSkinFace>>& runs = faces.getRuns();
+  addInParallel(
+      runs.size(), [&](std::size_t r) { return runs[r].size(); },
+      [&](std::size_t r, auto f) {
+        for (const KxSkinFace& face : runs[r]) f(face.getOwnerCell(), face.facetIndex);
+      });
+}
 
+void KeSkinTopologyBeforeTessellationI::addFaces(const KxSkinFaceOrder& faces) {
+  const std::vector<KxSkinFaceOrder::Run>& runs = faces.getRuns();
+  if (!faces.isParallel()) {
+    addSerially(faces.size(), [&](auto f) {
+      for (const KxSkinFaceOrder::Run& run : runs) {
+        for (const KxSkinFaceEntry& e : run) f(e.owner, e.facet);
+      }
+    });
+    return;
+  }
+  addInParallel(
+      runs.size(), [&](std::size_t r) { return runs[r].size(); },
+      [&](std::size_t r, auto f) {
+        for (const KxSkinFaceEntry& e : runs[r]) f(e.owner, e.facet);
+      });
+}
+
+template <typename ForEach>
+void KeSkinTopologyBeforeTessellationI::addSerially(std::size_t numFaces, ForEach forEach) {
+  clear();
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
+  m_cells = allocateCells(numFaces);
+  try {
+    forEach([&](std::size_t owner, std::size_t facet) {
+      const KiVolumeCell* parent = topology.getCell(owner);
+      // The pass only keeps faces of cells it was given; a topology that changed since then
+      // and no longer has the cell contributes nothing.
+      if (parent == nullptr) return;
+      new (m_cells + m_numCells) Cell(topology, parent, owner, facet, Cell::Winding::kAsFacet);
+      ++m_numCells;
+    });
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+template <typename RunSize, typename ForEachInRun>
+void KeSkinTopologyBeforeTessellationI::addInParallel(std::size_t numRuns, RunSize runSize,
+                                                      ForEachInRun forEachInRun) {
+  clear();
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
   // Runs in order: run r's cells start at firsts[r]. built[r] counts the cells constructed in
   // run r, so that a cell throwing leaves every constructed cell known.
-  const std::vector<std::vector<KxSkinFace>>& runs = faces.getRuns();
-  std::vector<std::size_t> firsts(runs.size() + 1, 0);
-  for (std::size_t r = 0; r < runs.size(); ++r) firsts[r + 1] = firsts[r] + runs[r].size();
+  std::vector<std::size_t> firsts(numRuns + 1, 0);
+  for (std::size_t r = 0; r < numRuns; ++r) firsts[r + 1] = firsts[r] + runSize(r);
   const std::size_t total = firsts.back();
   Cell* const cells = allocateCells(total);
-  std::vector<std::size_t> built(runs.size(), 0);
+  std::vector<std::size_t> built(numRuns, 0);
   std::atomic<bool> lost{false};
   try {
     tbb::auto_partitioner partitioner;
     KxParallel::parallelFor(
-        tbb::blocked_range<std::size_t>(0, runs.size(), 1),
+        tbb::blocked_range<std::size_t>(0, numRuns, 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
           for (std::size_t r = range.begin(); r < range.end(); ++r) {
             Cell* cell = cells + firsts[r];
             std::size_t& count = built[r];
-            for (const KxSkinFace& face : runs[r]) {
-              const KiVolumeCell* parent = topology.getCell(face.getOwnerCell());
+            forEachInRun(r, [&](std::size_t owner, std::size_t facet) {
+              const KiVolumeCell* parent = topology.getCell(owner);
               if (parent == nullptr) {
                 lost.store(true, std::memory_order_relaxed);
                 new (cell) Cell();
               } else {
-                new (cell) Cell(topology, parent, face.getOwnerCell(), face.facetIndex,
-                                Cell::Winding::kAsFacet);
+                new (cell) Cell(topology, parent, owner, facet, Cell::Winding::kAsFacet);
               }
               ++cell;
               ++count;
-            }
+            });
           }
         },
         partitioner);
   } catch (...) {
-    for (std::size_t r = 0; r < runs.size(); ++r) {
+    for (std::size_t r = 0; r < numRuns; ++r) {
       for (std::size_t i = 0; i < built[r]; ++i) cells[firsts[r] + i].~Cell();
     }
     ::operator delete(cells);

@@ -6,6 +6,7 @@
 #include "gridlux/KiMesh.h"
 #include "results/KeSurfaceTopologyBeforeTessellationI.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
+#include "surface/KxSkinFaceOrder.h"
 #include "surface/KxSkinFaces.h"
 
 // Cells are stored by value and borrow their parent cells from the input topology, which must
@@ -35,9 +36,19 @@ class KeSkinTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
   // thread constructing (and so first touching) the cells of its runs; such cells are also
   // destroyed in parallel. If a cell throws while being built, no cell is left.
   void addFaces(const KxSkinFaces& faces);
+  // The same from owners and facets in order: the runs of a parallel pass in parallel.
+  void addFaces(const KxSkinFaceOrder& faces);
 
  private:
   using Cell = KeXSkinCellBeforeTessellation;
+
+  // Cells in order from forEach(f), f called with (owner, facet) of each face in order.
+  template <typename ForEach>
+  void addSerially(std::size_t numFaces, ForEach forEach);
+  // Cells from runs [0, numRuns) in parallel; run r has runSize(r) faces, whose (owner, facet)
+  // forEachInRun(r, f) gives in order.
+  template <typename RunSize, typename ForEachInRun>
+  void addInParallel(std::size_t numRuns, RunSize runSize, ForEachInRun forEachInRun);
 
   // Destroys the cells and frees their room.
   void release();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "surface/KeSkinTopologyBeforeTessellationI.h"
 
@@ -16,7 +18,7 @@ KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
 bool KxSkinExtractTool::extract(KeSkinTopologyBeforeTessellationI& skin,
                                 const KiCellFilterI* cellFilter) {
   if (!needsFacePass(cellFilter)) return false;
-  const std::unique_ptr<KxSkinFaces> faces = buildFaceTable(cellFilter);
+  const std::unique_ptr<KxSkinFaceOrder> faces = buildFaceOrder(cellFilter);
   store(skin, faces.get(), cellFilter);
   return true;
 }
@@ -26,7 +28,7 @@ bool KxSkinExtractTool::needsFacePass(const KiCellFilterI* cellFilter) {
   return m_changes.classify() != KxChange::None;
 }
 
-void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
+void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaceOrder* faces,
                               const KiCellFilterI* cellFilter) {
   if (faces != nullptr) {
     skin.addFaces(*faces);
@@ -37,30 +39,61 @@ void KxSkinExtractTool::store(KeSkinTopologyBeforeTessellationI& skin, const KxS
   m_changes.record();
 }
 
-std::unique_ptr<KxSkinFaces> KxSkinExtractTool::buildFaceTable(const KiCellFilterI* cellFilter) {
+std::unique_ptr<KxSkinFaceOrder> KxSkinExtractTool::buildFaceOrder(
+    const KiCellFilterI* cellFilter) {
   const FilterScope scope(m_cellFilter, cellFilter);
-  std::unique_ptr<KxSkinFaces> faces = runFacePass();
+  std::unique_ptr<KxSkinFaceOrder> faces = runFacePass();
   if (faces != nullptr) checkOwnerCells(*faces);
   return faces;
 }
 
-void KxSkinExtractTool::checkOwnerCells(const KxSkinFaces& faces) const {
+std::unique_ptr<KxSkinFaces> KxSkinExtractTool::buildFaceTable(const KiCellFilterI* cellFilter) {
+  const std::unique_ptr<KxSkinFaceOrder> order = buildFaceOrder(cellFilter);
+  if (order == nullptr) return nullptr;
+  std::vector<std::size_t> ids;
+  auto keyOf = [&](const KxSkinFaceEntry& e) {
+    ids.clear();
+    m_topology->getCell(e.owner)->appendNodesIndexOfFacet(e.facet, ids);
+    return KxSkinFace(e.owner, e.facet, ids.data(), ids.size());
+  };
+  if (order->isParallel()) {
+    std::vector<std::vector<KxSkinFace>> runs;
+    runs.reserve(order->getRuns().size());
+    for (const KxSkinFaceOrder::Run& run : order->getRuns()) {
+      runs.emplace_back();
+      runs.back().reserve(run.size());
+      for (const KxSkinFaceEntry& e : run) runs.back().push_back(keyOf(e));
+    }
+    return std::make_unique<KxSkinFaces>(std::move(runs));
+  }
+  // A chain lists its faces latest inserted first: inserted from the last, the table iterates
+  // them in the order's order.
+  auto table = std::make_unique<KxHashTableForSkin>();
+  table->resetForCells(m_topology->getNumCells());
+  table->reserve(order->size());
+  for (auto run = order->getRuns().rbegin(); run != order->getRuns().rend(); ++run) {
+    for (auto e = run->rbegin(); e != run->rend(); ++e) table->addOrErase(keyOf(*e));
+  }
+  return std::make_unique<KxSkinFaces>(std::move(table));
+}
+
+void KxSkinExtractTool::checkOwnerCells(const KxSkinFaceOrder& faces) const {
   const KxNodeIdRange nodeIds(*m_topology);
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::pair<std::size_t, std::size_t> bad{kNone, 0};
-  faces.forEach([&](const KxSkinFace& face) {
-    const auto found = findBadOwner(&face, &face + 1, bad.first, nodeIds);
+  for (const KxSkinFaceOrder::Run& run : faces.getRuns()) {
+    const auto found = findBadOwner(run.data(), run.data() + run.size(), bad.first, nodeIds);
     if (found.first < bad.first) bad = found;
-  });
+  }
   if (bad.first != kNone) nodeIds.throwOutside(bad.first, bad.second);
 }
 
 std::pair<std::size_t, std::size_t> KxSkinExtractTool::findBadOwner(
-    const KxSkinFace* first, const KxSkinFace* end, std::size_t bound,
+    const KxSkinFaceEntry* first, const KxSkinFaceEntry* end, std::size_t bound,
     const KxNodeIdRange& nodeIds) const {
   std::pair<std::size_t, std::size_t> bad{bound, 0};
-  for (const KxSkinFace* face = first; face != end; ++face) {
-    const std::size_t owner = face->getOwnerCell();
+  for (const KxSkinFaceEntry* face = first; face != end; ++face) {
+    const std::size_t owner = face->owner;
     if (owner >= bad.first) continue;
     const KiVolumeCell* cell = m_topology->getCell(owner);
     if (cell == nullptr) continue;
@@ -76,49 +109,63 @@ std::pair<std::size_t, std::size_t> KxSkinExtractTool::findBadOwner(
   return bad;
 }
 
-std::unique_ptr<KxSkinFaces> KxSkinExtractTool::runFacePass() {
-  const std::size_t numCells = m_topology->getNumCells();
-  const KxNodeIdRange nodeIds(*m_topology);
-  std::vector<KxSkinFace> left;
-  {
-    KxSkinFaceTable work;
-    work.reset(numCells, nodeIds);
-    std::vector<std::size_t> scratch;
-    scratch.reserve(10);
-    insertFaces(work, 0, numCells, scratch, nodeIds, nullptr);
-    left.reserve(work.size());
-    work.forEach([&](const KxSkinFace& face) { left.push_back(face); });
-  }
+namespace {
 
-  // The faces left go into a table of the hash's buckets, each bucket's faces in the order the
-  // pass met them: its chains then list them latest first, as if the pass had filled it.
-  auto table = std::make_unique<KxHashTableForSkin>();
-  table->resetForCells(numCells);
-  table->reserve(left.size());
-  const auto numBuckets = static_cast<std::uint32_t>(table->getNumBuckets());
-  struct Key {
-    std::size_t owner;
-    std::size_t facet;
-    std::size_t index;
-    std::uint32_t bucket;
-  };
-  std::vector<Key> keys;
-  keys.reserve(left.size());
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    const KxSkinFace& face = left[i];
-    keys.push_back(Key{face.getOwnerCell(), face.facetIndex, i,
-                       KxFacet::computeHashCode()(face) % numBuckets});
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.bucket != b.bucket) return a.bucket < b.bucket;
-    if (a.owner != b.owner) return a.owner < b.owner;
-    return a.facet < b.facet;
-  });
-  for (const Key& key : keys) table->addOrErase(left[key.index]);
-  return std::make_unique<KxSkinFaces>(std::move(table));
+[[noreturn]] void throwTooManyFacets(std::size_t cell) {
+  throw std::length_error("skin extraction: cell " + std::to_string(cell) +
+                          " has 2^32 facets or more");
 }
 
-void KxSkinExtractTool::insertFaces(KxSkinFaceTable& table, std::size_t begin, std::size_t end,
+// The faces left in table as entries of the skin's order, sorted; numBuckets is the serial
+// table's bucket count.
+template <typename Table>
+KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
+  KxSkinFaceOrder::Run faces;
+  faces.reserve(table.size());
+  const auto buckets = static_cast<std::uint32_t>(numBuckets);
+  table.forEach([&](const KxSkinFace& face) {
+    faces.push_back(KxSkinFaceEntry{face.getOwnerCell(),
+                                    static_cast<std::uint32_t>(face.facetIndex),
+                                    KxFacet::computeHashCode()(face) % buckets});
+  });
+  std::sort(faces.begin(), faces.end(), KxSkinFaceOrder::comesBefore);
+  return faces;
+}
+
+template <typename Table>
+KxSkinFaceOrder::Run serialPass(
+    const KxSkinExtractTool& tool, std::size_t numCells, const KxNodeIdRange& nodeIds,
+    void (KxSkinExtractTool::*insert)(Table&, std::size_t, std::size_t, std::vector<std::size_t>&,
+                                      const KxNodeIdRange&, KxNodeIdFault*) const) {
+  Table work;
+  work.reset(numCells, nodeIds);
+  std::vector<std::size_t> scratch;
+  scratch.reserve(10);
+  (tool.*insert)(work, 0, numCells, scratch, nodeIds, nullptr);
+  return sortedFaces(
+      work, KxHashTablePrimes::getBucketCount(KxHashTableForSkin::getExpectedFaces(numCells)));
+}
+
+}  // namespace
+
+std::unique_ptr<KxSkinFaceOrder> KxSkinExtractTool::runFacePass() {
+  const std::size_t numCells = m_topology->getNumCells();
+  const KxNodeIdRange nodeIds(*m_topology);
+  // The faces left are sorted into the order of a table of the hash's buckets, each bucket's
+  // faces in the order the pass met them listed latest first, as if the pass had filled it.
+  std::vector<KxSkinFaceOrder::Run> runs(1);
+  if (KxSkinFaceTable::fits(numCells, nodeIds)) {
+    runs[0] = serialPass<KxSkinFaceTable>(*this, numCells, nodeIds,
+                                          &KxSkinExtractTool::insertFaces<KxSkinFaceTable>);
+  } else {
+    runs[0] = serialPass<KxSkinFaceTableWide>(*this, numCells, nodeIds,
+                                              &KxSkinExtractTool::insertFaces<KxSkinFaceTableWide>);
+  }
+  return std::make_unique<KxSkinFaceOrder>(std::move(runs), false);
+}
+
+template <typename Table>
+void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t end,
                                     std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
                                     KxNodeIdFault* fault) const {
   const KiCellFilterI* filter = m_cellFilter;
@@ -128,6 +175,7 @@ void KxSkinExtractTool::insertFaces(KxSkinFaceTable& table, std::size_t begin, s
     // A topology that has no cell object for an id contributes nothing for it.
     if (cell == nullptr) continue;
     const std::size_t numFacets = cell->getNumFacets();
+    if (numFacets > UINT32_MAX) throwTooManyFacets(id);
     for (std::size_t f = 0; f < numFacets; ++f) {
       scratch.clear();
       cell->appendNodesIndexOfFacet(f, scratch);
@@ -142,3 +190,14 @@ void KxSkinExtractTool::insertFaces(KxSkinFaceTable& table, std::size_t begin, s
     }
   }
 }
+
+template void KxSkinExtractTool::insertFaces<KxSkinFaceTable>(KxSkinFaceTable&, std::size_t,
+                                                              std::size_t,
+                                                              std::vector<std::size_t>&,
+                                                              const KxNodeIdRange&,
+                                                              KxNodeIdFault*) const;
+template void KxSkinExtractTool::insertFaces<KxSkinFaceTableWide>(KxSkinFaceTableWide&, std::size_t,
+                                                                  std::size_t,
+                                                                  std::vector<std::size_t>&,
+                                                                  const KxNodeIdRange&,
+                                                                  KxNodeIdFault*) const;

@@ -12,6 +12,7 @@
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiTopology.h"
 #include "surface/KxHashTableForSkin.h"
+#include "surface/KxSkinFaceOrder.h"
 #include "surface/KxSkinFaceTable.h"
 #include "surface/KxSkinFaces.h"
 
@@ -32,14 +33,18 @@ class KxSkinExtractTool {
   // False when the topology's and the filter's stamps are those of the last stored pass.
   bool needsFacePass(const KiCellFilterI* cellFilter);
   // Fills skin from the faces of a pass (null: no face) and records the pass's stamps.
-  void store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaces* faces,
+  void store(KeSkinTopologyBeforeTessellationI& skin, const KxSkinFaceOrder* faces,
              const KiCellFilterI* cellFilter);
 
-  // The faces left after the pass over the accepted cells (null filter: every cell), owned by
-  // the caller; null when the pass built nothing (the parallel pass on no cell). The parallel
-  // pass gives the serial pass's faces in the same order. A cell naming a node id outside the
-  // topology's range throws std::out_of_range (the lowest such cell, also in parallel); nothing
-  // of the tool changes then.
+  // Owner and facet of the faces left after the pass over the accepted cells (null filter: every
+  // cell), in the skin's order, owned by the caller; null when the pass built nothing (the
+  // parallel pass on no cell). The parallel pass gives the serial pass's faces in the same order.
+  // A cell naming a node id outside the topology's range throws std::out_of_range (the lowest
+  // such cell, also in parallel); nothing of the tool changes then. The pass's working table is
+  // gone when this returns.
+  std::unique_ptr<KxSkinFaceOrder> buildFaceOrder(const KiCellFilterI* cellFilter);
+  // The faces of buildFaceOrder with their keys, read again from their owner cells: after a
+  // serial pass a face table iterated in that order, after a parallel pass runs of faces.
   std::unique_ptr<KxSkinFaces> buildFaceTable(const KiCellFilterI* cellFilter);
 
  protected:
@@ -61,20 +66,22 @@ class KxSkinExtractTool {
   // The skin cells of a face whose facet has sub-triangles read every node of their owner cell,
   // not only the facet's: throws for the lowest owner cell of the table naming an id outside the
   // range among all its nodes. Costs one look at each skin face.
-  virtual void checkOwnerCells(const KxSkinFaces& faces) const;
+  virtual void checkOwnerCells(const KxSkinFaceOrder& faces) const;
   // The lowest owner cell of faces [first, end) below bound naming an id outside nodeIds, with
   // the first such id of its node list; {bound, 0} when there is none.
-  std::pair<std::size_t, std::size_t> findBadOwner(const KxSkinFace* first, const KxSkinFace* end,
-                                                   std::size_t bound,
+  std::pair<std::size_t, std::size_t> findBadOwner(const KxSkinFaceEntry* first,
+                                                   const KxSkinFaceEntry* end, std::size_t bound,
                                                    const KxNodeIdRange& nodeIds) const;
 
   // The pass proper, with m_cellFilter set for its duration.
-  virtual std::unique_ptr<KxSkinFaces> runFacePass();
+  virtual std::unique_ptr<KxSkinFaceOrder> runFacePass();
 
-  // Adds or erases every facet of the accepted cells of [begin, end) in increasing id order.
-  // scratch receives the node ids of one facet at a time. At the first cell naming an id outside
-  // nodeIds: throws without fault, else records it there and stops.
-  void insertFaces(KxSkinFaceTable& table, std::size_t begin, std::size_t end,
+  // Adds or erases every facet of the accepted cells of [begin, end) in increasing id order into
+  // a KxSkinFaceTable or KxSkinFaceTableWide. scratch receives the node ids of one facet at a
+  // time. At the first cell naming an id outside nodeIds: throws without fault, else records it
+  // there and stops. A cell of 2^32 or more facets throws std::length_error.
+  template <typename Table>
+  void insertFaces(Table& table, std::size_t begin, std::size_t end,
                    std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
                    KxNodeIdFault* fault) const;
 

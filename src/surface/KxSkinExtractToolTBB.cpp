@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct Candidate {
   KxSkinFace face;
 };
 
-// Bucket first, then the later occurrence (owner cell, then facet) first.
+// Bucket first, then the later occurrence (owner cell, then facet) first: the skin's order.
 bool comesBefore(const Candidate& a, const Candidate& b) {
   if (a.bucket != b.bucket) return a.bucket < b.bucket;
   if (a.face.getOwnerCell() != b.face.getOwnerCell()) {
@@ -35,9 +36,13 @@ bool comesBefore(const Candidate& a, const Candidate& b) {
 // are met an odd number of times, each as its latest occurrence, latest first. Chains are short,
 // so the faces are compared pairwise, as the serial table's insertion does.
 void resolveBucket(std::vector<Candidate>& candidates, std::size_t first, std::size_t end,
-                   std::vector<bool>& met, std::vector<KxSkinFace>& out) {
+                   std::vector<bool>& met, KxSkinFaceOrder::Run& out) {
+  auto entry = [&](const Candidate& c) {
+    return KxSkinFaceEntry{c.face.getOwnerCell(), static_cast<std::uint32_t>(c.face.facetIndex),
+                           c.bucket};
+  };
   if (end - first == 1) {
-    out.push_back(std::move(candidates[first].face));
+    out.push_back(entry(candidates[first]));
     return;
   }
   met.assign(end - first, false);
@@ -50,7 +55,7 @@ void resolveBucket(std::vector<Candidate>& candidates, std::size_t first, std::s
         ++count;
       }
     }
-    if (count % 2 == 1) out.push_back(std::move(candidates[i].face));
+    if (count % 2 == 1) out.push_back(entry(candidates[i]));
   }
 }
 
@@ -71,7 +76,7 @@ std::size_t KxSkinExtractToolTBB::getNumBlocks(std::size_t numCells) {
   return std::min(numCells, std::max<std::size_t>(1, threads * kBlocksPerThread));
 }
 
-std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
+std::unique_ptr<KxSkinFaceOrder> KxSkinExtractToolTBB::runFacePass() {
   const std::size_t numCells = m_topology->getNumCells();
   if (numCells == 0) return nullptr;
 
@@ -90,33 +95,41 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
   std::vector<std::vector<Candidate>> candidates(numBlocks * numRanges);
   const KxNodeIdRange nodeIds(*m_topology);
   KxNodeIdFault fault;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, numBlocks, 1),
-      [&](const tbb::blocked_range<std::size_t>& blocks) {
-        std::vector<std::size_t> scratch;
-        scratch.reserve(10);
-        KxSkinFaceTable table;
-        for (std::size_t b = blocks.begin(); b < blocks.end(); ++b) {
-          const std::size_t begin = getBlockBegin(b, numBlocks, numCells);
-          const std::size_t end = getBlockBegin(b + 1, numBlocks, numCells);
-          // Past a bad cell already met, nothing of this block can change what is thrown.
-          if (fault.isRecordedBefore(begin)) return;
-          table.reset(end - begin, nodeIds);
-          insertFaces(table, begin, end, scratch, nodeIds, &fault);
-          std::vector<Candidate>* slots = &candidates[b * numRanges];
-          table.forEach([&](const KxSkinFace& face) {
-            const auto bucket = static_cast<std::uint32_t>(KxFacet::computeHashCode()(face) %
-                                                           static_cast<std::uint32_t>(numBuckets));
-            slots[rangeOf(bucket)].push_back(Candidate{bucket, face});
-          });
-        }
-      },
-      *m_partitioner);
+  auto blockPass = [&](auto* tableType) {
+    using Table = std::remove_pointer_t<decltype(tableType)>;
+    KxParallel::parallelFor(
+        tbb::blocked_range<std::size_t>(0, numBlocks, 1),
+        [&](const tbb::blocked_range<std::size_t>& blocks) {
+          std::vector<std::size_t> scratch;
+          scratch.reserve(10);
+          Table table;
+          for (std::size_t b = blocks.begin(); b < blocks.end(); ++b) {
+            const std::size_t begin = getBlockBegin(b, numBlocks, numCells);
+            const std::size_t end = getBlockBegin(b + 1, numBlocks, numCells);
+            // Past a bad cell already met, nothing of this block can change what is thrown.
+            if (fault.isRecordedBefore(begin)) return;
+            table.reset(end - begin, nodeIds);
+            insertFaces(table, begin, end, scratch, nodeIds, &fault);
+            std::vector<Candidate>* slots = &candidates[b * numRanges];
+            table.forEach([&](const KxSkinFace& face) {
+              const auto bucket = static_cast<std::uint32_t>(
+                  KxFacet::computeHashCode()(face) % static_cast<std::uint32_t>(numBuckets));
+              slots[rangeOf(bucket)].push_back(Candidate{bucket, face});
+            });
+          }
+        },
+        *m_partitioner);
+  };
+  if (KxSkinFaceTable::fits(numCells, nodeIds)) {
+    blockPass(static_cast<KxSkinFaceTable*>(nullptr));
+  } else {
+    blockPass(static_cast<KxSkinFaceTableWide*>(nullptr));
+  }
   fault.throwIfAny(nodeIds);
 
   // Each range gathers its candidates block by block, sorts them into the serial order and
   // keeps the faces met an odd number of times.
-  std::vector<std::vector<KxSkinFace>> runs(numRanges);
+  std::vector<KxSkinFaceOrder::Run> runs(numRanges);
   tbb::auto_partitioner rangePartitioner;
   KxParallel::parallelFor(
       tbb::blocked_range<std::size_t>(0, numRanges, 1),
@@ -131,7 +144,7 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
             std::vector<Candidate>().swap(slot);
           }
           std::sort(mine.begin(), mine.end(), comesBefore);
-          std::vector<KxSkinFace>& run = runs[r];
+          KxSkinFaceOrder::Run& run = runs[r];
           run.reserve(mine.size());
           for (std::size_t first = 0; first < mine.size();) {
             std::size_t end = first + 1;
@@ -142,15 +155,11 @@ std::unique_ptr<KxSkinFaces> KxSkinExtractToolTBB::runFacePass() {
         }
       },
       rangePartitioner);
-  return std::make_unique<KxSkinFaces>(std::move(runs));
+  return std::make_unique<KxSkinFaceOrder>(std::move(runs), true);
 }
 
-void KxSkinExtractToolTBB::checkOwnerCells(const KxSkinFaces& faces) const {
-  const std::vector<std::vector<KxSkinFace>>& runs = faces.getRuns();
-  if (runs.empty()) {
-    KxSkinExtractTool::checkOwnerCells(faces);
-    return;
-  }
+void KxSkinExtractToolTBB::checkOwnerCells(const KxSkinFaceOrder& faces) const {
+  const std::vector<KxSkinFaceOrder::Run>& runs = faces.getRuns();
   const KxNodeIdRange nodeIds(*m_topology);
   KxNodeIdFault fault;
   tbb::auto_partitioner partitioner;
@@ -160,7 +169,7 @@ void KxSkinExtractToolTBB::checkOwnerCells(const KxSkinFaces& faces) const {
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
         std::pair<std::size_t, std::size_t> bad{kNone, 0};
         for (std::size_t r = range.begin(); r < range.end(); ++r) {
-          const std::vector<KxSkinFace>& run = runs[r];
+          const KxSkinFaceOrder::Run& run = runs[r];
           const auto found = findBadOwner(run.data(), run.data() + run.size(), bad.first, nodeIds);
           if (found.first < bad.first) bad = found;
         }

@@ -24,9 +24,9 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
   ~KxSkinExtractToolTBB() override;
 
  protected:
-  std::unique_ptr<KxSkinFaces> runFacePass() override;
+  std::unique_ptr<KxSkinFaceOrder> runFacePass() override;
   // The runs checked in parallel; the same cell and id are thrown for as serially.
-  void checkOwnerCells(const KxSkinFaces& faces) const override;
+  void checkOwnerCells(const KxSkinFaceOrder& faces) const override;
 
  private:
   // One block per thread: the faces left on the boundaries between blocks are held until the

@@ -54,11 +54,15 @@ void KxSkinExtractUnstructuredBase::extract(const KiCellFilterI* cellFilter) {
     // The face pass runs only when topology or filter changed since the last one: a new
     // tessellator or another result re-tessellates the same faces. It reads every node id of the
     // accepted cells and throws at one outside the topology's range, before anything changes.
+    // The faces are given back once the skin cells are built, before the result grows.
     const bool facePass = m_tool->needsFacePass(filter);
-    std::unique_ptr<KxSkinFaces> faces;
-    if (facePass) faces = m_tool->buildFaceTable(filter);
+    std::unique_ptr<KxSkinFaceOrder> faces;
+    if (facePass) faces = m_tool->buildFaceOrder(filter);
     runUpdate(&changes, KxCallbackFlags::cellsChanged(), [&] {
-      if (facePass) m_tool->store(m_skinTopology, faces.get(), filter);
+      if (facePass) {
+        m_tool->store(m_skinTopology, faces.get(), filter);
+        faces.reset();
+      }
       buildResult(m_skinTopology);
     });
   }

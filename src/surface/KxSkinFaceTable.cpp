@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-void KxSkinFaceTable::reset(std::size_t numCells, const KxNodeIdRange& nodeIds) {
+template <typename Id>
+void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& nodeIds) {
   const std::size_t expected = KxHashTableForSkin::getExpectedFaces(numCells);
   // Twice the faces expected, no more than the node ids can use, a power of two for the fold.
   const std::size_t wanted = std::max<std::size_t>(256, std::min(nodeIds.getSize(), 2 * expected));
@@ -13,21 +14,32 @@ void KxSkinFaceTable::reset(std::size_t numCells, const KxNodeIdRange& nodeIds) 
   m_heads.assign(count, kNone);
   m_mask = count - 1;
   m_firstId = nodeIds.getBegin();
-  m_records.clear();
-  m_records.reserve(std::min<std::size_t>(expected, kNone));
+  // The blocks of the last pass are kept for this one.
+  m_numRecords = 0;
   m_free = kNone;
   m_size = 0;
   if (m_large) m_large->resetForCells(0);
 }
 
-void KxSkinFaceTable::throwTooManyFaces() {
+template <typename Id>
+void KxSkinFaceTableT<Id>::addBlock() {
+  // Records are written before they are read: no initialisation.
+  m_blocks.push_back(std::unique_ptr<Record[]>(new Record[std::size_t(1) << kBlockShift]));
+}
+
+template <typename Id>
+void KxSkinFaceTableT<Id>::throwTooManyFaces() {
   throw std::length_error("skin face table: more than 2^32 - 1 faces at once");
 }
 
-void KxSkinFaceTable::addOrEraseLarge(const KxSkinFace& face) {
+template <typename Id>
+void KxSkinFaceTableT<Id>::addOrEraseLarge(const KxSkinFace& face) {
   if (!m_large) {
     m_large = std::make_unique<KxHashTableForSkin>();
     m_large->resetForCells(0);
   }
   m_large->addOrErase(face);
 }
+
+template class KxSkinFaceTableT<std::uint32_t>;
+template class KxSkinFaceTableT<std::uint64_t>;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,20 +15,33 @@
 // power-of-two bucket count sized from the cells), so the buckets a pass touches move with the
 // node ids of its cells and the live part of the table stays in cache; neighbours meet on a
 // bucket read shortly before. Faces of up to four nodes are compact trivially copyable records
-// in one array, reused latest freed first; larger faces go to a KxHashTableForSkin of their own.
-// Which equal occurrence stays follows KxHashTableForSkin: a face met an odd number of times
-// stays as its last occurrence, one met an even number of times leaves. The order of the faces
-// left is not the skin's order: callers sort them.
-class KxSkinFaceTable {
+// (node ids and owner cell of type Id, facet and link of 32 bits), reused latest freed first and
+// kept in blocks of a fixed size, so the table grows without moving or over-reserving them;
+// larger faces go to a KxHashTableForSkin of their own. Which equal occurrence stays follows
+// KxHashTableForSkin: a face met an odd number of times stays as its last occurrence, one met an
+// even number of times leaves. The order of the faces left is not the skin's order: callers sort
+// them. KxSkinFaceTable (32-bit ids) serves passes whose node ids and cell ids fit (see fits);
+// KxSkinFaceTableWide any other.
+template <typename Id>
+class KxSkinFaceTableT {
  public:
-  KxSkinFaceTable() = default;
-  KxSkinFaceTable(const KxSkinFaceTable&) = delete;
-  KxSkinFaceTable& operator=(const KxSkinFaceTable&) = delete;
+  KxSkinFaceTableT() = default;
+  KxSkinFaceTableT(const KxSkinFaceTableT&) = delete;
+  KxSkinFaceTableT& operator=(const KxSkinFaceTableT&) = delete;
+
+  // True when the ids of nodeIds and the cell ids below numCells fit Id (the largest Id marks a
+  // free record).
+  static bool fits(std::size_t numCells, const KxNodeIdRange& nodeIds) {
+    constexpr std::uint64_t kMax = std::numeric_limits<Id>::max();
+    const std::uint64_t begin = nodeIds.getBegin();
+    return std::uint64_t{numCells} < kMax && begin < kMax && nodeIds.getSize() < kMax - begin;
+  }
 
   // Empties the table and sizes it for the faces of numCells cells naming ids of nodeIds.
   void reset(std::size_t numCells, const KxNodeIdRange& nodeIds);
 
   // Adds facet `facet` of cell `owner`, node ids ids[0, count), or removes the stored equal face.
+  // The ids and owner fit Id and facet fits 32 bits (the caller checks).
   void addOrErase(std::size_t owner, std::size_t facet, const std::size_t* ids, std::size_t count) {
     if (count > 4) {
       addOrEraseLarge(KxSkinFace(owner, facet, ids, count));
@@ -36,29 +50,35 @@ class KxSkinFaceTable {
     std::size_t k[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];
     KxSkinFace::sortKey(k, count);
+    const Id k0 = static_cast<Id>(k[0]), k1 = static_cast<Id>(k[1]);
+    const Id k2 = static_cast<Id>(k[2]), k3 = static_cast<Id>(k[3]);
     std::uint32_t* head = &m_heads[bucketOf(k[0])];
     std::uint32_t previous = kNone;
-    for (std::uint32_t r = *head; r != kNone; r = m_records[r].next) {
-      const Record& rec = m_records[r];
-      if (rec.ids[0] == k[0] && rec.ids[1] == k[1] && rec.ids[2] == k[2] && rec.ids[3] == k[3]) {
+    for (std::uint32_t r = *head; r != kNone;) {
+      Record& rec = record(r);
+      if (rec.ids[0] == k0 && rec.ids[1] == k1 && rec.ids[2] == k2 && rec.ids[3] == k3) {
         if (previous == kNone) {
           *head = rec.next;
         } else {
-          m_records[previous].next = rec.next;
+          record(previous).next = rec.next;
         }
-        m_records[r].next = m_free;
-        m_records[r].owner = kFreeOwner;
+        rec.next = m_free;
+        rec.owner = kFreeOwner;
         m_free = r;
         --m_size;
         return;
       }
       previous = r;
+      r = rec.next;
     }
     const std::uint32_t r = acquire();
-    Record& rec = m_records[r];
-    for (int i = 0; i < 4; ++i) rec.ids[i] = k[i];
-    rec.owner = owner;
-    rec.facet = facet;
+    Record& rec = record(r);
+    rec.ids[0] = k0;
+    rec.ids[1] = k1;
+    rec.ids[2] = k2;
+    rec.ids[3] = k3;
+    rec.owner = static_cast<Id>(owner);
+    rec.facet = static_cast<std::uint32_t>(facet);
     rec.next = *head;
     *head = r;
     ++m_size;
@@ -71,7 +91,8 @@ class KxSkinFaceTable {
   template <typename F>
   void forEach(F&& f) const {
     KxSkinFace face;
-    for (const Record& rec : m_records) {
+    for (std::size_t r = 0; r < m_numRecords; ++r) {
+      const Record& rec = record(static_cast<std::uint32_t>(r));
       if (rec.owner == kFreeOwner) continue;
       face.value = rec.owner;
       face.facetIndex = rec.facet;
@@ -91,14 +112,20 @@ class KxSkinFaceTable {
  private:
   static constexpr std::uint32_t kNone = 0xffffffffu;
   // Owner of a record on the free list; no cell of a pass has this id.
-  static constexpr std::size_t kFreeOwner = static_cast<std::size_t>(-1);
+  static constexpr Id kFreeOwner = std::numeric_limits<Id>::max();
+  // Records per block.
+  static constexpr unsigned kBlockShift = 12;
+  static constexpr std::uint32_t kBlockMask = (1u << kBlockShift) - 1;
 
   struct Record {
-    std::size_t ids[4];
-    std::size_t owner;
-    std::size_t facet;
+    Id ids[4];
+    Id owner;
+    std::uint32_t facet;
     std::uint32_t next;
   };
+
+  Record& record(std::uint32_t r) { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
+  const Record& record(std::uint32_t r) const { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
 
   // Any id is safe here: ids outside the node range (the 0 of an empty facet) fold in too.
   std::size_t bucketOf(std::size_t id0) const { return (id0 - m_firstId) & m_mask; }
@@ -106,22 +133,32 @@ class KxSkinFaceTable {
   std::uint32_t acquire() {
     if (m_free != kNone) {
       const std::uint32_t r = m_free;
-      m_free = m_records[r].next;
+      m_free = record(r).next;
       return r;
     }
-    if (m_records.size() >= kNone) throwTooManyFaces();
-    m_records.emplace_back();
-    return static_cast<std::uint32_t>(m_records.size() - 1);
+    if (m_numRecords >= kNone) throwTooManyFaces();
+    if ((m_numRecords & kBlockMask) == 0 && (m_numRecords >> kBlockShift) == m_blocks.size()) {
+      addBlock();
+    }
+    return static_cast<std::uint32_t>(m_numRecords++);
   }
 
+  void addBlock();
   [[noreturn]] static void throwTooManyFaces();
   void addOrEraseLarge(const KxSkinFace& face);
 
   std::vector<std::uint32_t> m_heads = std::vector<std::uint32_t>(1, kNone);
-  std::vector<Record> m_records;
+  std::vector<std::unique_ptr<Record[]>> m_blocks;
+  std::size_t m_numRecords = 0;
   std::uint32_t m_free = kNone;
   std::size_t m_size = 0;
   std::size_t m_firstId = 0;
   std::size_t m_mask = 0;
   std::unique_ptr<KxHashTableForSkin> m_large;
 };
+
+using KxSkinFaceTable = KxSkinFaceTableT<std::uint32_t>;
+using KxSkinFaceTableWide = KxSkinFaceTableT<std::uint64_t>;
+
+extern template class KxSkinFaceTableT<std::uint32_t>;
+extern template class KxSkinFaceTableT<std::size_t>;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -96,6 +97,61 @@ TEST(KeXTessellationGeometryI, SourceNodesAcrossThe32BitEdge) {
   EXPECT_EQ(g.getNumSourceNodes(), 3u);
   EXPECT_EQ(g.getSourceNodeIndex(1), SIZE_MAX);
   EXPECT_EQ(g.getSourceNodeIndex(2), big);
+}
+
+// Parametric coordinates take no room while all are (+0, +0, +0): every sequence of writers reads
+// back bit for bit as a plain list would (-0 and the first other value stored), also through a
+// copy and the dump.
+TEST(KeXTessellationGeometryI, ParametricCoordsReadBackAsWritten) {
+  const Vec zero(0, 0, 0);
+  const Vec negativeZero(-0.0, 0, 0);
+  const Vec other(0.5, 0, 1);
+  struct Step {
+    char op;  // a: add, s: set, r: resize
+    Vec value;
+    std::size_t index;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{'a', zero, 0}, {'a', zero, 0}, {'a', zero, 0}},
+      {{'a', zero, 0}, {'a', other, 0}, {'a', zero, 0}},
+      {{'a', zero, 0}, {'a', negativeZero, 0}},
+      {{'r', zero, 4}, {'s', zero, 2}, {'s', other, 3}, {'a', zero, 0}},
+      {{'a', zero, 0}, {'r', zero, 3}, {'s', negativeZero, 0}, {'r', zero, 1}},
+      {{'a', other, 0}, {'r', zero, 0}, {'a', zero, 0}, {'a', zero, 0}},
+  };
+  auto sameBits = [](const Vec& a, const Vec& b) { return std::memcmp(&a, &b, sizeof(Vec)) == 0; };
+  for (std::size_t q = 0; q < sequences.size(); ++q) {
+    SCOPED_TRACE(q);
+    KeXTessellationGeometryI g;
+    g.reserve(8);
+    std::vector<Vec> model;
+    for (const Step& step : sequences[q]) {
+      if (step.op == 'a') {
+        g.addParametricCoord(step.value);
+        model.push_back(step.value);
+      } else if (step.op == 's') {
+        g.setParametricCoord(step.index, step.value);
+        model[step.index] = step.value;
+      } else {
+        g.resizeParametricCoords(step.index);
+        model.resize(step.index, zero);
+      }
+    }
+    const KeXTessellationGeometryI copy(g);
+    std::ostringstream expected;
+    expected << "#Geometry I\n# coords size\n0\n# pcoords size\n" << model.size() << "\n";
+    for (const Vec& p : model) expected << p << "\n";
+    for (const KeXTessellationGeometryI* read :
+         {static_cast<const KeXTessellationGeometryI*>(&g), &copy}) {
+      ASSERT_EQ(read->getNumParametricCoords(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        EXPECT_TRUE(sameBits(read->getParametricCoord(i), model[i])) << i;
+      }
+      std::ostringstream os;
+      os << static_cast<const KiGeometry&>(*read);
+      EXPECT_EQ(os.str(), expected.str());
+    }
+  }
 }
 
 }  // namespace test_ke_x_tessellation_geometry_i

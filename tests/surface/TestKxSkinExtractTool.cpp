@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -536,6 +537,31 @@ TEST(KxSkinExtractTool, PassGivesTheOrderOfATableFilledFacetByFacet) {
   }
   EXPECT_TRUE(metThrice);
   EXPECT_TRUE(largeFaces);
+}
+
+// Node ids past 32 bits take the pass's wide records: the faces, owners, facets and order are
+// those of a chained table filled facet by facet, serial and parallel.
+TEST(KxSkinExtractTool, NodeIdsPast32BitsGiveTheOrderOfAFilledTable) {
+  RandomMesh gen(4242);
+  std::vector<ListTopology> bases;
+  for (int i = 0; i < 20; ++i) bases.push_back(gen.make());
+  ListTopology tet;
+  appendCells(tet, app::makeTetMesh(4)->getTopology(), 0);
+  for (std::size_t c = 0; c < tet.cells.size(); c += 9) tet.cells.push_back(tet.cells[c]);
+  bases.push_back(std::move(tet));
+  const std::size_t begin = static_cast<std::size_t>((std::uint64_t{1} << 32) + 7);
+  if (begin < 7) GTEST_SKIP() << "size_t has 32 bits";
+  for (std::size_t m = 0; m < bases.size(); ++m) {
+    SCOPED_TRACE(m);
+    const SpreadTopology topo(bases[m], begin, 3, 0);
+    const auto expected = filledTableOrder(topo, nullptr);
+    KxSkinExtractTool serial(topo, noGeometry());
+    ASSERT_EQ(entries(serial.buildFaceTable(nullptr).get()), expected.first);
+    if (expected.second <= 2) {
+      KxSkinExtractToolTBB parallel(topo, noGeometry());
+      ASSERT_EQ(entries(parallel.buildFaceTable(nullptr).get()), expected.first);
+    }
+  }
 }
 
 // A list topology whose cells can be taken away or made to throw when a skin cell reads them.
