@@ -57,55 +57,13 @@ struct KxGridPlaneSize {
 template <typename Probe>
 class KxGridPlaneSliceExtract;
 
-// The body of the parallel sampling: each chunk of nodes has a probe of its own and writes only
-// the entries of its nodes.
-template <typename Probe, typename Filter>
-class KxGridPlaneSliceExtractApplyFor {
- public:
-  KxGridPlaneSliceExtractApplyFor(const Filter* cellFilter, const KbVec3<double>& origin,
-                                  const KbVec3<double>& stepI, const KbVec3<double>& stepJ,
-                                  unsigned char* valid, KeXtractedGeometryIj& points,
-                                  std::size_t nodesPerRow, std::size_t* nodeCells,
-                                  const KxGridPlaneSliceExtract<Probe>& extractor)
-      : m_cellFilter(cellFilter),
-        m_origin(origin),
-        m_stepI(stepI),
-        m_stepJ(stepJ),
-        m_valid(valid),
-        m_points(&points),
-        m_nodesPerRow(nodesPerRow),
-        m_nodeCells(nodeCells),
-        m_extractor(&extractor) {}
-
-  void operator()(const tbb::blocked_range2d<std::size_t>& range) const {
-    const std::unique_ptr<Probe> probe(m_extractor->createProbe());
-    for (std::size_t j = range.cols().begin(); j != range.cols().end(); ++j) {
-      for (std::size_t i = range.rows().begin(); i != range.rows().end(); ++i) {
-        const std::size_t k = i + m_nodesPerRow * j;
-        const KbVec3<double> point =
-            KxGridPlaneSliceExtract<Probe>::nodePoint(m_origin, m_stepI, m_stepJ, i, j);
-        m_points->setCoord(i, j, point);
-        m_valid[k] = probe->probe(point, m_cellFilter) ? 1 : 0;
-        m_nodeCells[k] = kxProbeCellOf(*probe);
-      }
-    }
-  }
-
- private:
-  const Filter* m_cellFilter;
-  KbVec3<double> m_origin, m_stepI, m_stepJ;
-  unsigned char* m_valid;
-  KeXtractedGeometryIj* m_points;
-  std::size_t m_nodesPerRow;
-  std::size_t* m_nodeCells;
-  const KxGridPlaneSliceExtract<Probe>* m_extractor;
-};
-
 // Plane, grid, sampling, dead cells, callbacks and the resampling of data sets. The extractor's
 // own probe serves the serial sampling and the serial data-set passes; parallel chunks create
 // theirs with createProbe. nodeCells holds, per node (i + (N + 1) j), the cell found there (the
 // probe's cell id, or the linear index i + j ni + k ni nj of the ijk probes), UNDEFINED_ID for
-// none.
+// none. The unstructured kinds also keep the weights of every located node, so that their
+// data-set passes weigh node values without inverting the cells again; after a change of the
+// mesh's stamps they locate the nodes again from their cells, as the ijk kinds always do.
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
@@ -185,9 +143,14 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const std::size_t sizeI = points.getNumPointsI(), sizeJ = points.getNumPointsJ();
     using Value = typename std::decay<decltype(target.get(0, 0))>::type;
     target.resize(sizeI, sizeJ, gridlux_detail::zeroValue<Value>());
+    const bool weighed = hasCurrentWeights(sizeJ);
     // Rows [first, last) with probe; every node writes only its own entry.
     const auto resample = [&](Probe& probe, std::size_t first, std::size_t last) {
       for (std::size_t j = first; j < last; ++j) {
+        if (weighed) {
+          weighRow(probe, target, source, points, j);
+          continue;
+        }
         for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
           const std::size_t cell = m_nodeCells[k];
           if (cell == UNDEFINED_ID) continue;
@@ -207,6 +170,67 @@ class KxGridPlaneSliceExtract : public KxExtractor {
           partitioner);
     } else {
       resample(*m_probe, 0, sizeJ);
+    }
+  }
+
+  // Whether the kept weights are those of the mesh as it is now, for a grid of sizeJ rows.
+  bool hasCurrentWeights(std::size_t sizeJ) const {
+    return KxProbeKeepsWeights<Probe>::value && m_rowWeights.size() == sizeJ &&
+           m_weightsTopologyStamp == m_changes.currentStamp(KxInput::Topology) &&
+           m_weightsGeometryStamp == m_changes.currentStamp(KxInput::Geometry);
+  }
+
+  // Row j of target from the kept weights, as interpolateScalar and interpolateVec3 weigh the
+  // probe's: the cell's value for a PER_CELL set, else the sum from 0 in the cell's node order.
+  // The node values of a cell are read once for the run of nodes it holds. A node whose cell no
+  // longer has as many nodes as it kept weights is located again from its cell.
+  template <typename Target, typename Source>
+  void weighRow(Probe& probe, Target& target, const Source& source,
+                const KeXtractedGeometryIj& points, std::size_t j) {
+    if constexpr (KxProbeKeepsWeights<Probe>::value) {
+      using Value = typename std::decay<decltype(target.get(0, 0))>::type;
+      const KxPointProbeUnstructured& cells = probe;
+      const std::size_t sizeI = points.getNumPointsI();
+      const RowWeights& row = m_rowWeights[j];
+      const bool perNode = source.getBinding() == KiDataSet::PER_NODE;
+      std::vector<Value> nodeValues;
+      std::size_t valuesCell = UNDEFINED_ID, located = 0, begin = 0;
+      for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
+        const std::size_t cellId = m_nodeCells[k];
+        if (cellId == UNDEFINED_ID) continue;
+        const std::size_t end = row.ends[located++];
+        const std::size_t count = end - begin;
+        const double* weights = row.weights.data() + begin;
+        begin = end;
+        if (!perNode) {
+          target.set(i, j, source.get(cellId));
+          continue;
+        }
+        if (cellId != valuesCell) {
+          nodeValues.clear();
+          const KiCell* cell = cells.getCellOf(cellId);
+          const std::size_t n = cell == nullptr ? 0 : cell->getNumNodes();
+          for (std::size_t node = 0; node < n; ++node) {
+            nodeValues.push_back(source.get(cell->getNodeIndex(node)));
+          }
+          valuesCell = cellId;
+        }
+        if (nodeValues.size() != count) {
+          if (kxProbeRelocate(probe, points.getCoord(i, j), cellId)) {
+            target.set(i, j, valueAt(probe, source));
+          }
+          continue;
+        }
+        Value value = gridlux_detail::zeroValue<Value>();
+        for (std::size_t node = 0; node < count; ++node) value += nodeValues[node] * weights[node];
+        target.set(i, j, value);
+      }
+    } else {
+      (void)probe;
+      (void)target;
+      (void)source;
+      (void)points;
+      (void)j;
     }
   }
 
@@ -232,6 +256,20 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   std::unique_ptr<Probe> m_probe;
   KeXtractedSurfaceMeshCurvilinear m_result;
   std::vector<std::size_t> m_nodeCells;
+  // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end.
+  struct RowWeights {
+    std::vector<double> weights;
+    std::vector<std::size_t> ends;
+    void clear() {
+      weights.clear();
+      ends.clear();
+    }
+  };
+  std::vector<RowWeights> m_rowWeights;
+  // The mesh's stamps when the weights were kept.
+  std::size_t m_weightsTopologyStamp = SIZE_MAX, m_weightsGeometryStamp = SIZE_MAX;
+  // Per node, whether a cell was found there.
+  std::vector<unsigned char> m_valid;
   bool m_parallel;
   KxChangeTracker m_changes;
   // Owned by the extractor: repeated extractions reuse the thread placement, and extractions of
@@ -259,7 +297,6 @@ class KxGridPlaneSliceExtract : public KxExtractor {
               const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
     const std::size_t nodesPerRow = cells + 1;
     m_result.clear();
-    m_nodeCells.clear();
     try {
       const double length = normal.length();
       const KbVec3<double> n = length == 0.0 ? KbVec3<double>(0.0, 0.0, 0.0) : normal / length;
@@ -271,39 +308,69 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       const KbVec3<double> origin = p - (stepJ + stepI) * (double(cells) * 0.5);
 
       m_result.setDimensions(cells, cells);
-      std::vector<unsigned char> valid(nodesPerRow * nodesPerRow, 0);
+      // Every entry is written below; the arrays keep their storage from one rebuild to the next.
+      m_nodeCells.resize(nodesPerRow * nodesPerRow);
+      m_valid.resize(nodesPerRow * nodesPerRow);
+      m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
+      m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
+      if (KxProbeKeepsWeights<Probe>::value) m_rowWeights.resize(nodesPerRow);
+      const Grid grid{origin, stepI, stepJ, nodesPerRow, cellFilter};
       if (m_parallel) {
-        m_nodeCells.assign(nodesPerRow * nodesPerRow, UNDEFINED_ID);
-        const KxGridPlaneSliceExtractApplyFor<Probe, Filter> body(
-            cellFilter, origin, stepI, stepJ, valid.data(), m_result.getPoints(), nodesPerRow,
-            m_nodeCells.data(), *this);
         KxParallel::parallelFor(
-            tbb::blocked_range2d<std::size_t>(0, nodesPerRow, 1, 0, nodesPerRow, 1), body,
+            tbb::blocked_range<std::size_t>(0, nodesPerRow, 1),
+            [&](const tbb::blocked_range<std::size_t>& rows) {
+              const std::unique_ptr<Probe> probe(createProbe());
+              sampleRows(*probe, grid, rows.begin(), rows.end());
+            },
             m_partitioner);
       } else {
-        m_nodeCells.reserve(nodesPerRow * nodesPerRow);
-        std::size_t k = 0;
-        for (std::size_t j = 0; j < nodesPerRow; ++j) {
-          for (std::size_t i = 0; i < nodesPerRow; ++i, ++k) {
-            const KbVec3<double> point = nodePoint(origin, stepI, stepJ, i, j);
-            m_result.setCoord(i, j, point);
-            valid[k] = m_probe->probe(point, cellFilter) ? 1 : 0;
-            m_nodeCells.push_back(kxProbeCellOf(*m_probe));
-          }
-        }
+        sampleRows(*m_probe, grid, 0, nodesPerRow);
       }
-      for (std::size_t i = 0; i < cells; ++i) {
-        for (std::size_t j = 0; j < cells; ++j) {
-          const std::size_t k0 = i + j * nodesPerRow;
-          const bool dead = !valid[k0] || !valid[k0 + 1] || !valid[k0 + nodesPerRow + 1] ||
-                            !valid[k0 + nodesPerRow];
-          m_result.setDeadCell(i, j, dead);
+      // Cleared cells are live: only the dead are marked.
+      for (std::size_t j = 0; j < cells; ++j) {
+        const unsigned char* below = m_valid.data() + j * nodesPerRow;
+        const unsigned char* above = below + nodesPerRow;
+        for (std::size_t i = 0; i < cells; ++i) {
+          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
+            m_result.setDeadCell(i, j, true);
+          }
         }
       }
     } catch (...) {
       // No half-sampled grid is ever read by the data-set passes.
       m_nodeCells.clear();
+      m_rowWeights.clear();
       throw;
+    }
+  }
+
+  // What sampleRows needs of the grid.
+  struct Grid {
+    KbVec3<double> origin, stepI, stepJ;
+    std::size_t nodesPerRow;
+    const Filter* cellFilter;
+  };
+
+  // Rows [first, last) of the grid with probe: points, valid flags, cells and, for the kinds
+  // that keep them, weights. Every node writes only its own entries and its row's weights.
+  void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
+    KeXtractedGeometryIj& points = m_result.getPoints();
+    for (std::size_t j = first; j < last; ++j) {
+      RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
+      if (row != nullptr) row->clear();
+      for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
+        const KbVec3<double> point = nodePoint(grid.origin, grid.stepI, grid.stepJ, i, j);
+        points.setCoord(i, j, point);
+        const bool found = probe.probe(point, grid.cellFilter);
+        m_valid[k] = found ? 1 : 0;
+        m_nodeCells[k] = kxProbeCellOf(probe);
+        if constexpr (KxProbeKeepsWeights<Probe>::value) {
+          if (found) {
+            kxAppendProbeWeights(probe, row->weights);
+            row->ends.push_back(row->weights.size());
+          }
+        }
+      }
     }
   }
 };

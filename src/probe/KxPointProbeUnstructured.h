@@ -33,12 +33,13 @@ class KxPointProbeUnstructured : public virtual KiPointProbeUnstructured {
   bool isInCurrentCell();
   // Whether the cell of id holds the point: its node ids checked, the weights grown to fit.
   bool isInCell(std::size_t id, const KbVec3<double>& point);
+  // The weights of the last query, without copy; the found cell's node count of them are its.
+  const std::vector<double>& getWeightsRef() const { return m_weights; }
+  // The topology's cell of id.
+  virtual const KiCell* getCellOf(std::size_t id) const = 0;
 
  protected:
   explicit KxPointProbeUnstructured(const KiMeshUnstructuredI& mesh);
-
-  // The topology's cell of id.
-  virtual const KiCell* getCellOf(std::size_t id) const = 0;
 
   std::size_t m_cellId;
   KbVec3<double> m_point;

@@ -3,8 +3,10 @@
 // index.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "gridlux/KbVec3.h"
 #include "gridlux/KiCellFilter.h"
@@ -29,4 +31,17 @@ inline bool kxProbeRelocate(KxPointProbeUnstructured& probe, const KbVec3<double
 }
 inline bool kxProbeRelocate(KxPointProbeIjk& probe, const KbVec3<double>& point, std::size_t cell) {
   return probe.probeFromCellIndex(point, cell, nullptr);
+}
+
+// Whether the walks keep the found cells' weights of Probe's queries for their data-set passes:
+// the unstructured probes, whose weights a data-set pass would otherwise compute again.
+template <typename Probe>
+using KxProbeKeepsWeights = std::is_base_of<KxPointProbeUnstructured, Probe>;
+
+// Appends the weights of the cell the probe found, its node count of them, to out.
+inline void kxAppendProbeWeights(const KxPointProbeUnstructured& probe, std::vector<double>& out) {
+  const KiCell* cell = probe.getCellOf(probe.getCellId());
+  const std::vector<double>& weights = probe.getWeightsRef();
+  const std::size_t n = cell == nullptr ? 0 : std::min(cell->getNumNodes(), weights.size());
+  out.insert(out.end(), weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(n));
 }

@@ -517,6 +517,85 @@ TEST(KxGridPlaneSliceExtract, LinearFieldsExactAndSerialEqualsParallel) {
   }
 }
 
+// The unstructured kinds weigh their sets with the weights kept by the sampling: every value must
+// be, bit for bit, what a per-node look-up then interpolation by a point probe gives, with nodes
+// on shared faces, edges and mesh nodes, a filter, either binding, serial and parallel; after the
+// mesh moved (no new slice), what a relocation from the kept cell gives.
+TEST(KxGridPlaneSliceExtract, KeptWeightsEqualPerNodeLookUps) {
+  std::unique_ptr<app::HexMesh> hex = app::makeHexMesh(4);
+  std::unique_ptr<app::TetMesh> tet = app::makeTetMesh(3);
+  struct Case {
+    std::string name;
+    app::Geometry* geometry;
+    const KiVolumeMeshUnstructured* mesh;
+    KbVec3d normal;
+    double distance, step;
+  };
+  // Step 1/16 from the origin -0.375 puts grid nodes on every mesh node of the plane z = 0.5.
+  const std::vector<Case> cases = {
+      {"hex on faces", &hex->geometry, hex.get(), KbVec3d(0, 0, 1), 0.5, 0.0625},
+      {"hex tilted", &hex->geometry, hex.get(), KbVec3d(1, 2, 3), 0.9, 0.03},
+      {"tet on faces", &tet->geometry, tet.get(), KbVec3d(0, 0, 1), 0.5, 0.0625},
+      {"tet tilted", &tet->geometry, tet.get(), KbVec3d(-1, 1, 2), 0.4, 0.03}};
+  for (const Case& c : cases) {
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(c.name + (parallel ? " parallel" : " serial"));
+      const app::Geometry& g = *c.geometry;
+      SetI<double> f([&g](std::size_t id) { return std::sin(3.0 * g.getCoord(id).length()); },
+                     KiDataSet::PER_NODE);
+      SetI<KbVec3d> v([&g](std::size_t id) { return g.getCoord(id) * 0.7; }, KiDataSet::PER_NODE);
+      v.name = "v";
+      SetI<double> perCell([](std::size_t id) { return double(id) + 0.25; }, KiDataSet::PER_CELL);
+      perCell.name = "cells";
+      app::CellFilter filter([](std::size_t id) { return id % 5 != 3; });
+      std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+          KiGridPlaneSliceExtractUnstructured::getNewInstance(*c.mesh, parallel));
+      const Result& m = full(x->extractGridPlaneSlice(c.normal, c.distance, c.step, &filter));
+      const auto& cells =
+          dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+              .getNodeCells();
+      const KeXDataSetIj<double>& fs = x->extractScalarSet(f);
+      const KeXDataSetIj<KbVec3d>& vs = x->extractVec3Set(v);
+      const KeXDataSetIj<double>& cs = x->extractScalarSet(perCell);
+      KxPointProbeVolumeUnstructured probe(*c.mesh);
+      const std::size_t n = m.getNumCellsI();
+      std::size_t found = 0;
+      for (std::size_t j = 0; j <= n; ++j)
+        for (std::size_t i = 0; i <= n; ++i) {
+          const bool has = probe.probe(pointOf(m, i, j), &filter);
+          ASSERT_EQ(cells[i + (n + 1) * j], probe.getCellId()) << i << "," << j;
+          found += has ? 1 : 0;
+          const double a = fs.get(i, j), b = interpolateScalar(probe, f);
+          const double p = cs.get(i, j), q = interpolateScalar(probe, perCell);
+          const KbVec3d va = vs.get(i, j), vb = interpolateVec3(probe, v);
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j;
+          ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+          ASSERT_EQ(std::memcmp(&va, &vb, sizeof va), 0) << i << "," << j;
+        }
+      EXPECT_GT(found, (n + 1) * (n + 1) / 10);
+
+      // The mesh moves under the kept grid: its nodes are located again from their cells.
+      const std::vector<KbVec3d> before = c.geometry->coords;
+      for (KbVec3d& p : c.geometry->coords) p = KbVec3d(p.x * 1.01, p.y, p.z + 0.001 * p.x);
+      c.geometry->touch();
+      f.stamp = KxTimeStamp::getTimeStamp();
+      const KeXDataSetIj<double>& moved = x->extractScalarSet(f);
+      for (std::size_t j = 0; j <= n; ++j)
+        for (std::size_t i = 0; i <= n; ++i) {
+          const std::size_t cell = cells[i + (n + 1) * j];
+          if (cell == UNDEFINED_ID) continue;
+          const double a = moved.get(i, j);
+          const double b = probe.probeFromCell(pointOf(m, i, j), cell, nullptr)
+                               ? interpolateScalar(probe, f)
+                               : 0.0;
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << "," << j;
+        }
+      c.geometry->coords = before;
+      c.geometry->touch();
+    }
+  }
+}
+
 TEST(KxGridPlaneSliceExtract, DataSetsCachedRefilledAndShared) {
   auto mesh = app::makeTetMesh(2);
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
