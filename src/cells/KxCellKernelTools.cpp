@@ -50,30 +50,66 @@ bool isSmall(const KbVec3<double>& change, double tol) {
 class ShapeMap {
  protected:
   ShapeMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
-           Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t dims)
+           Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t dims,
+           std::vector<double>& w, std::vector<double>& d)
       : m_x(x),
         m_point(point),
         m_n(x.size()),
         m_weightsFn(weightsFn),
         m_derivsFn(derivsFn),
-        m_w(m_n, 0.0),
-        m_d(dims * m_n, 0.0) {}
+        m_w(w),
+        m_d(d) {
+    m_w.assign(m_n, 0.0);
+    m_d.assign(dims * m_n, 0.0);
+  }
 
   const std::vector<KbVec3<double>>& m_x;
   const KbVec3<double>& m_point;
   std::size_t m_n;
   Tools::ShapeFn m_weightsFn;
   Tools::ShapeFn m_derivsFn;
-  std::vector<double> m_w;
-  std::vector<double> m_d;
+  std::vector<double>& m_w;
+  std::vector<double>& m_d;
+};
+
+// Buffers of one inversion. Each thread keeps one set, so a look-up allocates nothing once warm;
+// an inversion started while the thread's set is in use (an application's getCoord probing in
+// turn) gets a set of its own.
+struct InversionBuffers {
+  std::vector<KbVec3<double>> x;
+  std::vector<double> w;
+  std::vector<double> d;
+  bool busy = false;
+};
+
+class InversionBuffersClaim {
+ public:
+  InversionBuffersClaim() {
+    thread_local InversionBuffers kept;
+    m_claimed = !kept.busy;
+    m_buffers = m_claimed ? &kept : &m_own;
+    m_buffers->busy = true;
+  }
+  ~InversionBuffersClaim() {
+    if (m_claimed) m_buffers->busy = false;
+  }
+  InversionBuffersClaim(const InversionBuffersClaim&) = delete;
+  InversionBuffersClaim& operator=(const InversionBuffersClaim&) = delete;
+  InversionBuffers& operator*() { return *m_buffers; }
+
+ private:
+  InversionBuffers m_own;
+  InversionBuffers* m_buffers;
+  bool m_claimed;
 };
 
 // The mapping of a volume cell: the Newton change J^-1 (X(c) - P) and the squared residual.
 class VolumeMap : ShapeMap {
  public:
   VolumeMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
-            Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn)
-      : ShapeMap(x, point, weightsFn, derivsFn, 3) {}
+            Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::vector<double>& w,
+            std::vector<double>& d)
+      : ShapeMap(x, point, weightsFn, derivsFn, 3, w, d) {}
 
   // False when the Jacobian determinant is exactly zero.
   bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
@@ -106,8 +142,9 @@ class VolumeMap : ShapeMap {
 class SurfaceMap : ShapeMap {
  public:
   SurfaceMap(const std::vector<KbVec3<double>>& x, const KbVec3<double>& point,
-             Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t a, std::size_t b)
-      : ShapeMap(x, point, weightsFn, derivsFn, 2), m_a(a), m_b(b) {}
+             Tools::ShapeFn weightsFn, Tools::ShapeFn derivsFn, std::size_t a, std::size_t b,
+             std::vector<double>& w, std::vector<double>& d)
+      : ShapeMap(x, point, weightsFn, derivsFn, 2, w, d), m_a(a), m_b(b) {}
 
   bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
     m_weightsFn(c, m_w);
@@ -253,9 +290,11 @@ KxCellKernelTools::Inversion KxCellKernelTools::newtonInversion(const KiGeometry
                                                                 const KbVec3<double>& point,
                                                                 std::size_t n, ShapeFn weightsFn,
                                                                 ShapeFn derivsFn) {
-  std::vector<KbVec3<double>> x;
-  readNodes(geometry, cell, n, x);
-  VolumeMap map(x, point, weightsFn, derivsFn);
+  InversionBuffersClaim claim;
+  InversionBuffers& buffers = *claim;
+  const std::vector<KbVec3<double>>& x = buffers.x;
+  readNodes(geometry, cell, n, buffers.x);
+  VolumeMap map(x, point, weightsFn, derivsFn, buffers.w, buffers.d);
   return invert(map, KbVec3<double>(kNewtonStart, kNewtonStart, kNewtonStart), x, point);
 }
 
@@ -273,12 +312,14 @@ int KxCellKernelTools::droppedAxis(const KbVec3<double>& normal) {
 KxCellKernelTools::Inversion KxCellKernelTools::newtonSurfaceInversion(
     const KiGeometryI& geometry, const KiCell* cell, const KbVec3<double>& point, std::size_t n,
     ShapeFn weightsFn, ShapeFn derivsFn, const KbVec3<double>& normal) {
-  std::vector<KbVec3<double>> x;
-  readNodes(geometry, cell, n, x);
+  InversionBuffersClaim claim;
+  InversionBuffers& buffers = *claim;
+  const std::vector<KbVec3<double>>& x = buffers.x;
+  readNodes(geometry, cell, n, buffers.x);
   const int drop = droppedAxis(normal);
   const std::size_t a = drop == 0 ? 1 : 0;
   const std::size_t b = drop == 2 ? 1 : 2;
-  SurfaceMap map(x, point, weightsFn, derivsFn, a, b);
+  SurfaceMap map(x, point, weightsFn, derivsFn, a, b, buffers.w, buffers.d);
   return invert(map, KbVec3<double>(kNewtonStart, kNewtonStart, 0.0), x, point);
 }
 

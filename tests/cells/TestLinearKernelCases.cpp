@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "CellTestUtil.h"
 #include "cells/KxCellKernelTools.h"
@@ -158,6 +159,33 @@ TEST(KxTriangleCellExtract, ProjectsOntoItsPlane) {
   const Vec normal = Vec(0, -1, 1) / std::sqrt(2.0);
   expectVec(KxTriangleCellExtract::getIsoParametricCoord(gt, &ct, onPlane + normal * 3.0),
             Vec(0.3, 0.2, 0), 1e-14);
+}
+
+// An application whose getCoord inverts a point in a cell of its own (another size of cell) while
+// a kernel reads its nodes: the outer inversion is the one a plain geometry gives, bit for bit.
+TEST(NewtonKernels, InversionInsideGetCoordLeavesTheOuterOneUnchanged) {
+  struct ProbingGeometry : TestGeometry {
+    using TestGeometry::TestGeometry;
+    KbVec3<double> getCoord(std::size_t id) const override {
+      TestGeometry wedge(unitWedge());
+      TestVolumeCell cell(idsOf(wedge), wedgeFacets());
+      inner = KxWedgeCellExtract::getIsoParametricCoord(wedge, &cell, Vec(0.2, 0.3, 0.6));
+      return TestGeometry::getCoord(id);
+    }
+    mutable Vec inner;
+  };
+  std::vector<Vec> nodes = unitCube();
+  nodes[6] = Vec(1.3, 1.2, 1.1);  // a few Newton steps
+  const Vec p(0.6, 0.7, 0.8);
+  TestGeometry plain(nodes);
+  ProbingGeometry probing(nodes);
+  TestVolumeCell cell(idsOf(plain), hexahedronFacets());
+  const Vec expected = KxHexahedronCellExtract::getIsoParametricCoord(plain, &cell, p);
+  const Vec got = KxHexahedronCellExtract::getIsoParametricCoord(probing, &cell, p);
+  EXPECT_EQ(std::memcmp(&expected, &got, sizeof(Vec)), 0);
+  expectVec(probing.inner, Vec(0.2, 0.3, 0.6), 1e-12);
+  // The thread's buffers are free again afterwards.
+  EXPECT_EQ(KxHexahedronCellExtract::getIsoParametricCoord(plain, &cell, p), expected);
 }
 
 // Singular cells give the failure value; each kernel leaves the weights as its inside test says.
