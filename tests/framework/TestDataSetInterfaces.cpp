@@ -77,14 +77,7 @@ struct LoggingSetIjk : KiDataSetIjk<T> {
 // values and no more; an axis other than 0, 1, 2 throws before any read or write.
 template <typename T>
 void checkValueRowDefault(const T& untouched) {
-  struct Row {
-    std::size_t i, j, k;
-    int axis;
-    std::size_t count;
-  };
-  const Row rows[] = {{0, 0, 0, 0, 5}, {2, 1, 3, 0, 4}, {1, 0, 2, 1, 6},
-                      {3, 2, 0, 2, 7}, {4, 4, 4, 1, 0}, {1, 2, 3, 2, 1}};
-  for (const Row& r : rows) {
+  for (const stubs::RowCase& r : stubs::kRowCases) {
     SCOPED_TRACE(std::to_string(r.axis) + " from " + std::to_string(r.i) + "," +
                  std::to_string(r.j) + "," + std::to_string(r.k));
     LoggingSetIjk<T> set;

@@ -263,15 +263,8 @@ struct LoggingGeometryIjk : KiGeometryIjk {
 // The default row read is getCoord node after node along the axis, bit for bit, writing count
 // points and no more; an axis other than 0, 1, 2 throws before any read or write.
 TEST(GeometryInterfaces, CoordRowDefaultReadsNodeAfterNode) {
-  struct Row {
-    std::size_t i, j, k;
-    int axis;
-    std::size_t count;
-  };
-  const Row rows[] = {{0, 0, 0, 0, 5}, {2, 1, 3, 0, 4}, {1, 0, 2, 1, 6},
-                      {3, 2, 0, 2, 7}, {4, 4, 4, 1, 0}, {1, 2, 3, 2, 1}};
   const KbVec3d untouched(-7, -7, -7);
-  for (const Row& r : rows) {
+  for (const stubs::RowCase& r : stubs::kRowCases) {
     SCOPED_TRACE(std::to_string(r.axis) + " from " + std::to_string(r.i) + "," +
                  std::to_string(r.j) + "," + std::to_string(r.k));
     LoggingGeometryIjk g;

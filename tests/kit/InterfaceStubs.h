@@ -21,6 +21,15 @@ std::string dump(const T& object) {
   return os.str();
 }
 
+/// Rows the row-read tests walk: start node, axis, count (an empty row too).
+struct RowCase {
+  std::size_t i, j, k;
+  int axis;
+  std::size_t count;
+};
+inline constexpr RowCase kRowCases[] = {{0, 0, 0, 0, 5}, {2, 1, 3, 0, 4}, {1, 0, 2, 1, 6},
+                                        {3, 2, 0, 2, 7}, {4, 4, 4, 1, 0}, {1, 2, 3, 2, 1}};
+
 /// Node coordinates in a vector, node id firstId + i at coords[i].
 struct GeometryI : KiGeometryI {
   std::vector<KbVec3d> coords;
