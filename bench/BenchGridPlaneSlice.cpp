@@ -9,9 +9,12 @@
 // on one thread or on all. Before timing, both must find the same number of points and sums of
 // f within 1e-8 relative. Besides the ratios of times, the ratios per point compare the time per
 // located grid node (Gridlux, "items" = nodes found, about a third of the grid) with the peer's
-// time per sampled point ("items" = every point of the grid).
+// time per sampled point ("items" = every point it samples). The "section" peer cases sample only
+// the grid's points over the mesh's bounds (the same points, an extent of the same image), as an
+// application probing the mesh's part of the plane would.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -65,16 +68,45 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-// Our grid's points as an image: origin node (0, 0), spacing |step| along x and y.
-Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel) {
+// The image indices of our grid's points along x and y: every node, or with section those over
+// the mesh's bounds only.
+struct Extent {
+  int first[2];
+  int last[2];
+  double points() const {
+    return static_cast<double>(last[0] - first[0] + 1) *
+           static_cast<double>(last[1] - first[1] + 1);
+  }
+};
+
+Extent extentOf(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool section) {
+  const int nodes = static_cast<int>(ours.getTopology().getNumCellsI() + 1);
+  Extent e{{0, 0}, {nodes - 1, nodes - 1}};
+  if (!section) return e;
+  const KbVec3d o = ours.getGeometry().getCoord(0, 0);
+  double bounds[6];
+  peerGrid(c)->GetBounds(bounds);
+  const double origin[2] = {o.x, o.y};
+  for (int a = 0; a < 2; ++a) {
+    e.first[a] = std::max(0, static_cast<int>(std::ceil((bounds[2 * a] - origin[a]) / kStep)));
+    e.last[a] =
+        std::min(nodes - 1, static_cast<int>(std::floor((bounds[2 * a + 1] - origin[a]) / kStep)));
+  }
+  return e;
+}
+
+// Our grid's points as an image: origin node (0, 0), spacing |step| along x and y; with section
+// only the extent over the mesh's bounds.
+Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel,
+                 bool section = false) {
   peer::useThreads(parallel);
   const KiGeometryIj& g = ours.getGeometry();
   const KbVec3d o = g.getCoord(0, 0);
-  const std::size_t nodes = ours.getTopology().getNumCellsI() + 1;
+  const Extent e = extentOf(c, ours, section);
   vtkNew<vtkImageData> image;
   image->SetOrigin(o.x, o.y, o.z);
   image->SetSpacing(kStep, kStep, 1.0);
-  image->SetDimensions(static_cast<int>(nodes), static_cast<int>(nodes), 1);
+  image->SetExtent(e.first[0], e.last[0], e.first[1], e.last[1], 0, 0);
   vtkNew<vtkStaticCellLocator> locator;
   vtkNew<vtkProbeFilter> filter;
   filter->SetInputData(image);
@@ -91,17 +123,22 @@ Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bo
 // Both sides must agree on the same points before any timing is trusted.
 bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
 #ifdef GRIDLUX_BENCH_HAS_VTK
-  static std::map<const bench::Case*, std::pair<Totals, Totals>> cache;
+  struct Summaries {
+    Totals ours, theirs, theirsOverSection;
+  };
+  static std::map<const bench::Case*, Summaries> cache;
   auto it = cache.find(&c);
   if (it == cache.end()) {
     std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
         KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
     const Totals ours = sliceOnce(*x, c, kDistance);
-    it = cache.emplace(&c, std::make_pair(ours, probePeer(c, x->getExtract(), false))).first;
+    const Summaries s{ours, probePeer(c, x->getExtract(), false),
+                      probePeer(c, x->getExtract(), false, true)};
+    it = cache.emplace(&c, s).first;
   }
-  const Totals& ours = it->second.first;
-  const Totals& theirs = it->second.second;
-  if (!bench::agreeWithPeer(state, ours, theirs)) return false;
+  const Summaries& s = it->second;
+  if (!bench::agreeWithPeer(state, s.ours, s.theirs)) return false;
+  if (!bench::agreeWithPeer(state, s.ours, s.theirsOverSection)) return false;
 #else
   (void)state;
   (void)c;
@@ -139,14 +176,16 @@ void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel,
+               bool section) {
   const bench::Case& c = bench::getCase(kind, n);
+  if (!checkAgainstPeer(state, c)) return;
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
   x->extractGridPlaneSlice(kNormal, kDistance, kStep);
-  peerGrid(c);
-  for (auto _ : state) benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel).sum);
-  state.counters["items"] = 513.0 * 513.0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel, section).sum);
+  state.counters["items"] = extentOf(c, x->getExtract(), section).points();
 }
 #endif
 
@@ -161,8 +200,12 @@ const int registered = [] {
       bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
       bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false);
-      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true);
+      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false,
+                          false);
+      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false);
+      bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, kind, n,
+                          false, true);
+      bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true);
 #endif
       for (const char* run : {"cold", "steady"}) {
         for (bool parallel : {false, true}) {
@@ -174,6 +217,9 @@ const int registered = [] {
               (parallel ? " parallel / probe filter" : " serial / probe filter 1 thread");
           bench::addRatio(what, ours, peer);
           bench::addRatioPerItem(what + ", per point", ours, peer);
+          const std::string section =
+              base + (parallel ? "/vtkProbeFilter_section" : "/vtkProbeFilter_section_1thread");
+          bench::addRatioPerItem(what + " over the section, per point", ours, section);
         }
       }
     }
