@@ -16,7 +16,7 @@ constexpr int kTetrahedra[5][4] = {
     {0, 1, 2, 5}, {2, 5, 6, 7}, {0, 4, 5, 7}, {0, 2, 3, 7}, {0, 2, 5, 7}};
 
 // The 8 shape-function values at c.
-void valuesAt(const KbVec3<double>& c, double* weights) {
+inline void valuesAt(const KbVec3<double>& c, double* weights) {
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   weights[0] = mu * mv * mw;
@@ -30,7 +30,7 @@ void valuesAt(const KbVec3<double>& c, double* weights) {
 }
 
 // The 24 derivatives at c: by u, by v, by w.
-void derivsAt(const KbVec3<double>& c, double* d) {
+inline void derivsAt(const KbVec3<double>& c, double* d) {
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   // by u
