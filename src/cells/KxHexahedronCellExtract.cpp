@@ -2,6 +2,7 @@
 #include "gridlux/KxHexahedronCellExtract.h"
 
 #include "cells/KxCellKernelTools.h"
+#include "cells/KxNewtonIteration.h"
 
 namespace {
 
@@ -14,33 +15,8 @@ constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
 constexpr int kTetrahedra[5][4] = {
     {0, 1, 2, 5}, {2, 5, 6, 7}, {0, 4, 5, 7}, {0, 2, 3, 7}, {0, 2, 5, 7}};
 
-// The Newton inversion of a point, with whether it settled.
-KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
-                                    const KbVec3<double>& point) {
-  return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
-                                            &KxHexahedronCellExtract::getWeight,
-                                            &KxHexahedronCellExtract::getDerivs);
-}
-
-}  // namespace
-
-const double KxHexahedronCellExtract::s_nodesIsoParametricCoords[8][3] = {
-    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-
-bool KxHexahedronCellExtract::s_isInit = false;
-
-KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
-  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
-}
-
-KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
-                                                              const KiVolumeCell* cell,
-                                                              const KbVec3<double>& point) {
-  return invert(geometry, cell, point).coord;
-}
-
-void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
+// The 8 shape-function values at c.
+inline void valuesAt(const KbVec3<double>& c, double* weights) {
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   weights[0] = mu * mv * mw;
@@ -53,13 +29,8 @@ void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<dou
   weights[7] = mu * v * w;
 }
 
-void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
-                                        const KbVec3<double>& point, std::vector<double>& weights) {
-  getWeight(getIsoParametricCoord(geometry, cell, point), weights);
-}
-
-void KxHexahedronCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
-  KxCellKernelTools::requireSize(d, 3 * kNumNodes, "derivatives");
+// The 24 derivatives at c: by u, by v, by w.
+inline void derivsAt(const KbVec3<double>& c, double* d) {
   const double u = c.x, v = c.y, w = c.z;
   const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
   // by u
@@ -89,6 +60,44 @@ void KxHexahedronCellExtract::getDerivs(const KbVec3<double>& c, std::vector<dou
   d[21] = u * mv;
   d[22] = u * v;
   d[23] = mu * v;
+}
+
+// The Newton inversion of a point, with whether it settled.
+KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                    const KbVec3<double>& point) {
+  return kx_newton::volumeInversion<kNumNodes, &valuesAt, &derivsAt>(geometry, cell, point);
+}
+
+}  // namespace
+
+const double KxHexahedronCellExtract::s_nodesIsoParametricCoords[8][3] = {
+    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+bool KxHexahedronCellExtract::s_isInit = false;
+
+KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(std::size_t nodeIndex) {
+  return KxCellKernelTools::nodeIsoCoord(s_nodesIsoParametricCoords, nodeIndex);
+}
+
+KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI& geometry,
+                                                              const KiVolumeCell* cell,
+                                                              const KbVec3<double>& point) {
+  return invert(geometry, cell, point).coord;
+}
+
+void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
+  valuesAt(c, weights.data());
+}
+
+void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
+                                        const KbVec3<double>& point, std::vector<double>& weights) {
+  getWeight(getIsoParametricCoord(geometry, cell, point), weights);
+}
+
+void KxHexahedronCellExtract::getDerivs(const KbVec3<double>& c, std::vector<double>& d) {
+  KxCellKernelTools::requireSize(d, 3 * kNumNodes, "derivatives");
+  derivsAt(c, d.data());
 }
 
 bool KxHexahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,

@@ -39,8 +39,15 @@ KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
   const Range candidates = getCandidateCells(point);
+  prefetchCompactBoxes(candidates);
   for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t index = *it;
+    // Without a filter, a candidate whose compact box rejects the point is passed over before its
+    // (i, j, k) is divided out of its index.
+    if (filter == nullptr && index < m_numCompactBoxes &&
+        m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE) {
+      continue;
+    }
     const std::size_t k = index / m_strideK, rest = index % m_strideK;
     const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
     if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "CellTestUtil.h"
+#include "cells/KxCellKernelTools.h"
 #include "gridlux/KxHexahedron20CellExtract.h"
 #include "gridlux/KxHexahedron21CellExtract.h"
 #include "gridlux/KxHexahedron27CellExtract.h"
@@ -256,6 +259,72 @@ TEST_P(NewtonKernels, AcceptedWeightsRebuildThePoint) {
     }
   }
   EXPECT_GT(accepted, 1500u);
+}
+
+// The hexahedron inverts over arrays of its 8 nodes; the same iteration over the vectors of its
+// public shape functions must give the same coordinate, settled flag and inside answer to the
+// last bit, for cells from regular to folded, flat and non-finite, and points inside, on faces,
+// edges and nodes, just outside and far away. Every outcome (settled, unsettled, singular) occurs.
+TEST(KxCellKernelTools, HexahedronArrayInversionEqualsVectorInversionBitForBit) {
+  const auto sameBits = [](const Vec& a, const Vec& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 rng(5);
+  std::vector<std::vector<Vec>> cells;
+  for (double jitter : {0.0, 0.05, 0.2, 0.45, 0.9}) {
+    for (int trial = 0; trial < 12; ++trial) cells.push_back(perturbed(unitCube(), jitter, rng));
+  }
+  std::vector<Vec> flat = unitCube();
+  for (Vec& p : flat) p.z = 0.0;
+  cells.push_back(flat);
+  std::vector<Vec> far = unitCube();
+  for (Vec& p : far) p = p * 1e-3 + Vec(1e6, -2e6, 3e6);
+  cells.push_back(far);
+  std::vector<Vec> withNaN = unitCube();
+  withNaN[6].y = nan;
+  cells.push_back(withNaN);
+
+  std::uniform_real_distribution<double> around(-0.5, 1.5);
+  std::size_t settled = 0, unsettled = 0, singular = 0;
+  for (const std::vector<Vec>& nodes : cells) {
+    const TestGeometry geometry(nodes);
+    const TestVolumeCell cell(idsOf(geometry), hexahedronFacets());
+    std::vector<Vec> refs;  // reference coordinates: nodes, edge and face points, near and far
+    for (double u : {-1e-9, 0.0, 0.5, 1.0, 1.0 + 1e-9}) {
+      for (double v : {0.0, 0.5, 1.0}) {
+        for (double w : {0.0, 1e-5, 1.0}) refs.emplace_back(u, v, w);
+      }
+    }
+    for (int s = 0; s < 40; ++s) refs.emplace_back(around(rng), around(rng), around(rng));
+    refs.emplace_back(40.0, -30.0, 25.0);
+    for (const Vec& ref : refs) {
+      std::vector<double> w(8);
+      KxHexahedronCellExtract::getWeight(ref, w);
+      const Vec p = interpolate(nodes, w);
+      const KxCellKernelTools::Inversion byVectors = KxCellKernelTools::newtonInversion(
+          geometry, &cell, p, 8, &KxHexahedronCellExtract::getWeight,
+          &KxHexahedronCellExtract::getDerivs);
+      const Vec byArrays = KxHexahedronCellExtract::getIsoParametricCoord(geometry, &cell, p);
+      ASSERT_TRUE(sameBits(byArrays, byVectors.coord))
+          << "point " << p << ": " << byArrays << " against " << byVectors.coord;
+      std::vector<double> inside(8, 42.0), expected(8, 42.0);
+      const bool isInside = KxHexahedronCellExtract::isPointInsideCell(geometry, &cell, p, inside);
+      ASSERT_EQ(isInside, KxCellKernelTools::settledInCube(byVectors)) << "point " << p;
+      if (isInside) KxHexahedronCellExtract::getWeight(byVectors.coord, expected);
+      ASSERT_EQ(std::memcmp(inside.data(), expected.data(), 8 * sizeof(double)), 0) << p;
+      if (sameBits(byVectors.coord, KxCellKernelTools::failureCoord()) && !byVectors.settled) {
+        ++singular;
+      } else if (byVectors.settled) {
+        ++settled;
+      } else {
+        ++unsettled;
+      }
+    }
+  }
+  EXPECT_GT(settled, 0u);
+  EXPECT_GT(unsettled, 0u);
+  EXPECT_GT(singular, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jittered, NewtonKernels, ::testing::ValuesIn(newtonKernels()),
