@@ -74,12 +74,6 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   // A new probe on the extractor's mesh, owned by the caller; called from several threads.
   virtual Probe* createProbe() const = 0;
 
-  // Node (i, j) of a grid: O + i Us + j Ws, computed alike by both samplings.
-  static KbVec3<double> nodePoint(const KbVec3<double>& origin, const KbVec3<double>& stepI,
-                                  const KbVec3<double>& stepJ, std::size_t i, std::size_t j) {
-    return origin + stepI * double(i) + stepJ * double(j);
-  }
-
   // The in-plane axes of a unit (or zero) normal: U = (-n.y, n.x, 0) normalised, (1, 0, 0) when
   // that has no length; W = n x U.
   static void planeAxes(const KbVec3<double>& n, KbVec3<double>& u, KbVec3<double>& w) {
@@ -270,6 +264,8 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   std::size_t m_weightsTopologyStamp = SIZE_MAX, m_weightsGeometryStamp = SIZE_MAX;
   // Per node, whether a cell was found there.
   std::vector<unsigned char> m_valid;
+  // Per column i of the last grid, origin + Us i.
+  std::vector<KbVec3<double>> m_along;
   bool m_parallel;
   KxChangeTracker m_changes;
   // Owned by the extractor: repeated extractions reuse the thread placement, and extractions of
@@ -314,7 +310,13 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
       m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
       if (KxProbeKeepsWeights<Probe>::value) m_rowWeights.resize(nodesPerRow);
-      const Grid grid{origin, stepI, stepJ, nodesPerRow, cellFilter};
+      // Node (i, j) is (O + Us i) + Ws j, the first sum kept per column.
+      m_along.resize(nodesPerRow);
+      for (std::size_t i = 0; i < nodesPerRow; ++i) {
+        m_along[i] = origin + stepI * double(i);
+      }
+      const Grid grid{stepJ, nodesPerRow, cellFilter, m_along.data(),
+                      m_result.getPoints().getCoords()};
       if (m_parallel) {
         KxParallel::parallelFor(
             tbb::blocked_range<std::size_t>(0, nodesPerRow, 1),
@@ -344,23 +346,27 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     }
   }
 
-  // What sampleRows needs of the grid.
+ protected:
+  // What sampleRows needs of the grid: node (i, j) is along[i] + stepJ j, its point written at
+  // points[i + nodesPerRow j].
   struct Grid {
-    KbVec3<double> origin, stepI, stepJ;
+    KbVec3<double> stepJ;
     std::size_t nodesPerRow;
     const Filter* cellFilter;
+    const KbVec3<double>* along;
+    KbVec3<double>* points;
   };
 
   // Rows [first, last) of the grid with probe: points, valid flags, cells and, for the kinds
   // that keep them, weights. Every node writes only its own entries and its row's weights.
-  void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
-    KeXtractedGeometryIj& points = m_result.getPoints();
+  virtual void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j) {
       RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
       if (row != nullptr) row->clear();
+      const KbVec3<double> up = grid.stepJ * double(j);
       for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
-        const KbVec3<double> point = nodePoint(grid.origin, grid.stepI, grid.stepJ, i, j);
-        points.setCoord(i, j, point);
+        const KbVec3<double> point = grid.along[i] + up;
+        grid.points[k] = point;
         const bool found = probe.probe(point, grid.cellFilter);
         m_valid[k] = found ? 1 : 0;
         m_nodeCells[k] = kxProbeCellOf(probe);
