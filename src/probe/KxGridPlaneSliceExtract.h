@@ -5,6 +5,7 @@
 #include <tbb/blocked_range2d.h>
 #include <tbb/partitioner.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -248,7 +249,27 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   const KiGeometry* m_geometry;
   std::unique_ptr<Probe> m_probe;
-  KeXtractedSurfaceMeshCurvilinear m_result;
+  // The result surface, which marks its dead cells in one pass.
+  struct Result : KeXtractedSurfaceMeshCurvilinear {
+    // Marks dead, as setDeadCell does, every cell with a corner node whose valid[i + (ni + 1) j]
+    // is 0.
+    void markDeadCells(const unsigned char* valid) {
+      const std::size_t ni = getNumCellsI(), nj = getNumCellsJ();
+      bool any = false;
+      for (std::size_t j = 0; j < nj; ++j) {
+        const unsigned char* below = valid + j * (ni + 1);
+        const unsigned char* above = below + ni + 1;
+        for (std::size_t i = 0; i < ni; ++i) {
+          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
+            m_deadCells[i + j * ni] = true;
+            any = true;
+          }
+        }
+      }
+      m_anyDeadCell = m_anyDeadCell || any;
+    }
+  };
+  Result m_result;
   std::vector<std::size_t> m_nodeCells;
   // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end.
   struct RowWeights {
@@ -292,7 +313,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   void sample(const KbVec3<double>& normal, double distance, double step, const Filter* cellFilter,
               const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
     const std::size_t nodesPerRow = cells + 1;
-    m_result.clear();
+    // The surface's part of the result's clear (sets emptied, dead flags reset, a new stamp); the
+    // points keep their array, which setDimensions stamps anew and fills only where it grows:
+    // every point is written below.
+    m_result.KeXtractedSurfaceMeshIj::clear();
     try {
       const double length = normal.length();
       const KbVec3<double> n = length == 0.0 ? KbVec3<double>(0.0, 0.0, 0.0) : normal / length;
@@ -329,19 +353,16 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         sampleRows(*m_probe, grid, 0, nodesPerRow);
       }
       // Cleared cells are live: only the dead are marked.
-      for (std::size_t j = 0; j < cells; ++j) {
-        const unsigned char* below = m_valid.data() + j * nodesPerRow;
-        const unsigned char* above = below + nodesPerRow;
-        for (std::size_t i = 0; i < cells; ++i) {
-          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
-            m_result.setDeadCell(i, j, true);
-          }
-        }
-      }
+      m_result.markDeadCells(m_valid.data());
     } catch (...) {
-      // No half-sampled grid is ever read by the data-set passes.
+      // No half-sampled grid is ever read by the data-set passes, and no point of an earlier one
+      // is left in the result.
       m_nodeCells.clear();
       m_rowWeights.clear();
+      KeXtractedGeometryIj& points = m_result.getPoints();
+      std::fill(points.getCoords(),
+                points.getCoords() + points.getNumPointsI() * points.getNumPointsJ(),
+                KbVec3<double>(0.0, 0.0, 0.0));
       throw;
     }
   }
