@@ -45,6 +45,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // [first, second) of linear cell indices.
   using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
+  // Whether the compact box of the cell at linear index index meets box (bounds inclusive); true
+  // for a cell without one. When it does not, isPointInCellBox is false at every point of box.
+  bool mayHoldPointOf(std::size_t index, const KxBox3d& box) const {
+    if (index >= this->m_numCompactBoxes) return true;
+    const float* v = this->m_compactBoxes[index].v;
+    return v[0] <= box.v[3] && box.v[0] <= v[3] && v[1] <= box.v[4] && box.v[1] <= v[4] &&
+           v[2] <= box.v[5] && box.v[2] <= v[5];
+  }
+
   // Rebuilds the tree when the mesh changed since the last complete build. An unchanged mesh is
   // recognised without the lock; otherwise the check is repeated under it. When the build throws,
   // the lock is released, nothing is recorded and the next refresh builds again.

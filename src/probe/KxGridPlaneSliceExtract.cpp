@@ -1,6 +1,143 @@
 // Grid-plane slice extractors and their factories.
 #include "probe/KxGridPlaneSliceExtractLeaves.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "probe/KxFinitePoint.h"
+
+namespace {
+
+// Locates the nodes of grid rows as KxCellOctreeUnstructuredI::findCell does, run by run of
+// consecutive nodes whose look-ups read one leaf: one descent per quantised tile, and one pass
+// over the leaf's candidates per run that keeps those whose compact box meets the run's points.
+// Every other candidate's box test fails at every node of the run, so testing the kept ones in
+// the leaf's order finds the same first cell, with the same inside test and weights.
+class LeafRunLocator {
+ public:
+  using Octree = KxCellOctreeUnstructuredI;
+
+  // weights: the vector the probe's look-ups would receive (its size grows alike).
+  LeafRunLocator(const Octree& octree, const KiVolumeMeshUnstructured& mesh,
+                 const KiCellFilterI* filter, const std::vector<double>& weights)
+      : m_octree(octree),
+        m_topology(mesh.getTopology()),
+        m_geometry(mesh.getGeometry()),
+        m_filter(filter),
+        m_weights(weights) {}
+
+  // Nodes points[0, n): cells[i] (UNDEFINED_ID for none) and valid[i]; the weights of every
+  // located node appended to rowWeights, its end to ends.
+  void locate(const KbVec3<double>* points, std::size_t n, std::size_t* cells, unsigned char* valid,
+              std::vector<double>& rowWeights, std::vector<std::size_t>& ends) {
+    findLeaves(points, n);
+    for (std::size_t i = 0; i < n;) {
+      const Octree::Range leaf = m_leaves[i];
+      if (leaf.first == leaf.second) {
+        cells[i] = UNDEFINED_ID;
+        valid[i] = 0;
+        ++i;
+        continue;
+      }
+      KxBox3d run = KxBox3d::empty();
+      std::size_t end = i;
+      for (; end < n && m_leaves[end] == leaf; ++end) {
+        const KbVec3<double>& p = points[end];
+        for (int a = 0; a < 3; ++a) {
+          run.v[a] = std::min(run.v[a], p[a]);
+          run.v[a + 3] = std::max(run.v[a + 3], p[a]);
+        }
+      }
+      m_kept.clear();
+      for (const std::uint32_t* it = leaf.first; it != leaf.second; ++it) {
+        if (m_octree.mayHoldPointOf(*it, run)) m_kept.push_back(*it);
+      }
+      for (; i < end; ++i) {
+        cells[i] = findCell(points[i], rowWeights);
+        valid[i] = cells[i] != UNDEFINED_ID ? 1 : 0;
+        if (valid[i]) ends.push_back(rowWeights.size());
+      }
+    }
+  }
+
+ private:
+  // m_leaves[i]: the candidates of node i, none for a node outside the octree's box or not
+  // finite. Nodes of one quantised tile have the same leaf: one descent per tile.
+  void findLeaves(const KbVec3<double>* points, std::size_t n) {
+    m_leaves.resize(n);
+    const KxBox3d& box = m_octree.getBox();
+    const KxCellOctreeQuantiser& quantiser = m_octree.getPointQuantiser();
+    const Octree::Range none(nullptr, nullptr);
+    Octree::Range leaf = none;
+    // No tile yet: quantised coordinates are never negative.
+    std::int16_t tile[3] = {-1, -1, -1};
+    for (std::size_t i = 0; i < n; ++i) {
+      const KbVec3<double>& p = points[i];
+      if (!kxIsFinitePoint(p) || !box.contains(p)) {
+        m_leaves[i] = none;
+        continue;
+      }
+      std::int16_t q[3];
+      quantiser.quantise(p, q);
+      if (q[0] != tile[0] || q[1] != tile[1] || q[2] != tile[2]) {
+        leaf = m_octree.getCandidateCells(p);
+        tile[0] = q[0];
+        tile[1] = q[1];
+        tile[2] = q[2];
+      }
+      m_leaves[i] = leaf;
+    }
+  }
+
+  // The first kept candidate that the filter accepts, whose box holds p and whose cell holds p;
+  // its weights appended to rowWeights.
+  std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights) {
+    for (const std::uint32_t index : m_kept) {
+      const std::size_t id = index;
+      if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
+      if (!m_octree.isPointInCellBox(p, id, id)) continue;
+      const KiCell* cell = m_topology.getCell(id);
+      if (cell == nullptr) continue;
+      const std::size_t numNodes = cell->getNumNodes();
+      if (m_weights.size() < numNodes) m_weights.resize(numNodes);
+      if (cell->isPointInsideCell(m_geometry, p, m_weights)) {
+        rowWeights.insert(rowWeights.end(), m_weights.begin(),
+                          m_weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
+        return id;
+      }
+    }
+    return UNDEFINED_ID;
+  }
+
+  const Octree& m_octree;
+  const KiVolumeTopologyExplicitI& m_topology;
+  const KiGeometryI& m_geometry;
+  const KiCellFilterI* m_filter;
+  std::vector<double> m_weights;
+  std::vector<Octree::Range> m_leaves;
+  std::vector<std::uint32_t> m_kept;
+};
+
+}  // namespace
+
+void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
+                                                     const Grid& grid, std::size_t first,
+                                                     std::size_t last) {
+  LeafRunLocator locator(probe.refreshOctree(), *m_mesh, grid.cellFilter, probe.getWeightsRef());
+  const std::size_t n = grid.nodesPerRow;
+  for (std::size_t j = first; j < last; ++j) {
+    KbVec3<double>* points = grid.points + j * n;
+    const KbVec3<double> up = grid.stepJ * double(j);
+    for (std::size_t i = 0; i < n; ++i) points[i] = grid.along[i] + up;
+    RowWeights& row = m_rowWeights[j];
+    row.clear();
+    locator.locate(points, n, m_nodeCells.data() + j * n, m_valid.data() + j * n, row.weights,
+                   row.ends);
+  }
+}
+
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(
     const KiVolumeMeshUnstructured& mesh, bool parallel)
     : KxGridPlaneSliceExtract(mesh.getTopology(), mesh.getGeometry(), parallel), m_mesh(&mesh) {

@@ -5,6 +5,7 @@
 #include <tbb/blocked_range2d.h>
 #include <tbb/partitioner.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,12 +74,6 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   // A new probe on the extractor's mesh, owned by the caller; called from several threads.
   virtual Probe* createProbe() const = 0;
-
-  // Node (i, j) of a grid: O + i Us + j Ws, computed alike by both samplings.
-  static KbVec3<double> nodePoint(const KbVec3<double>& origin, const KbVec3<double>& stepI,
-                                  const KbVec3<double>& stepJ, std::size_t i, std::size_t j) {
-    return origin + stepI * double(i) + stepJ * double(j);
-  }
 
   // The in-plane axes of a unit (or zero) normal: U = (-n.y, n.x, 0) normalised, (1, 0, 0) when
   // that has no length; W = n x U.
@@ -254,7 +249,27 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   const KiGeometry* m_geometry;
   std::unique_ptr<Probe> m_probe;
-  KeXtractedSurfaceMeshCurvilinear m_result;
+  // The result surface, which marks its dead cells in one pass.
+  struct Result : KeXtractedSurfaceMeshCurvilinear {
+    // Marks dead, as setDeadCell does, every cell with a corner node whose valid[i + (ni + 1) j]
+    // is 0.
+    void markDeadCells(const unsigned char* valid) {
+      const std::size_t ni = getNumCellsI(), nj = getNumCellsJ();
+      bool any = false;
+      for (std::size_t j = 0; j < nj; ++j) {
+        const unsigned char* below = valid + j * (ni + 1);
+        const unsigned char* above = below + ni + 1;
+        for (std::size_t i = 0; i < ni; ++i) {
+          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
+            m_deadCells[i + j * ni] = true;
+            any = true;
+          }
+        }
+      }
+      m_anyDeadCell = m_anyDeadCell || any;
+    }
+  };
+  Result m_result;
   std::vector<std::size_t> m_nodeCells;
   // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end.
   struct RowWeights {
@@ -270,6 +285,8 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   std::size_t m_weightsTopologyStamp = SIZE_MAX, m_weightsGeometryStamp = SIZE_MAX;
   // Per node, whether a cell was found there.
   std::vector<unsigned char> m_valid;
+  // Per column i of the last grid, origin + Us i.
+  std::vector<KbVec3<double>> m_along;
   bool m_parallel;
   KxChangeTracker m_changes;
   // Owned by the extractor: repeated extractions reuse the thread placement, and extractions of
@@ -296,7 +313,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   void sample(const KbVec3<double>& normal, double distance, double step, const Filter* cellFilter,
               const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
     const std::size_t nodesPerRow = cells + 1;
-    m_result.clear();
+    // The surface's part of the result's clear (sets emptied, dead flags reset, a new stamp); the
+    // points keep their array, which setDimensions stamps anew and fills only where it grows:
+    // every point is written below.
+    m_result.KeXtractedSurfaceMeshIj::clear();
     try {
       const double length = normal.length();
       const KbVec3<double> n = length == 0.0 ? KbVec3<double>(0.0, 0.0, 0.0) : normal / length;
@@ -314,7 +334,13 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
       m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
       if (KxProbeKeepsWeights<Probe>::value) m_rowWeights.resize(nodesPerRow);
-      const Grid grid{origin, stepI, stepJ, nodesPerRow, cellFilter};
+      // Node (i, j) is (O + Us i) + Ws j, the first sum kept per column.
+      m_along.resize(nodesPerRow);
+      for (std::size_t i = 0; i < nodesPerRow; ++i) {
+        m_along[i] = origin + stepI * double(i);
+      }
+      const Grid grid{stepJ, nodesPerRow, cellFilter, m_along.data(),
+                      m_result.getPoints().getCoords()};
       if (m_parallel) {
         KxParallel::parallelFor(
             tbb::blocked_range<std::size_t>(0, nodesPerRow, 1),
@@ -327,40 +353,41 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         sampleRows(*m_probe, grid, 0, nodesPerRow);
       }
       // Cleared cells are live: only the dead are marked.
-      for (std::size_t j = 0; j < cells; ++j) {
-        const unsigned char* below = m_valid.data() + j * nodesPerRow;
-        const unsigned char* above = below + nodesPerRow;
-        for (std::size_t i = 0; i < cells; ++i) {
-          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
-            m_result.setDeadCell(i, j, true);
-          }
-        }
-      }
+      m_result.markDeadCells(m_valid.data());
     } catch (...) {
-      // No half-sampled grid is ever read by the data-set passes.
+      // No half-sampled grid is ever read by the data-set passes, and no point of an earlier one
+      // is left in the result.
       m_nodeCells.clear();
       m_rowWeights.clear();
+      KeXtractedGeometryIj& points = m_result.getPoints();
+      std::fill(points.getCoords(),
+                points.getCoords() + points.getNumPointsI() * points.getNumPointsJ(),
+                KbVec3<double>(0.0, 0.0, 0.0));
       throw;
     }
   }
 
-  // What sampleRows needs of the grid.
+ protected:
+  // What sampleRows needs of the grid: node (i, j) is along[i] + stepJ j, its point written at
+  // points[i + nodesPerRow j].
   struct Grid {
-    KbVec3<double> origin, stepI, stepJ;
+    KbVec3<double> stepJ;
     std::size_t nodesPerRow;
     const Filter* cellFilter;
+    const KbVec3<double>* along;
+    KbVec3<double>* points;
   };
 
   // Rows [first, last) of the grid with probe: points, valid flags, cells and, for the kinds
   // that keep them, weights. Every node writes only its own entries and its row's weights.
-  void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
-    KeXtractedGeometryIj& points = m_result.getPoints();
+  virtual void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j) {
       RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
       if (row != nullptr) row->clear();
+      const KbVec3<double> up = grid.stepJ * double(j);
       for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
-        const KbVec3<double> point = nodePoint(grid.origin, grid.stepI, grid.stepJ, i, j);
-        points.setCoord(i, j, point);
+        const KbVec3<double> point = grid.along[i] + up;
+        grid.points[k] = point;
         const bool found = probe.probe(point, grid.cellFilter);
         m_valid[k] = found ? 1 : 0;
         m_nodeCells[k] = kxProbeCellOf(probe);

@@ -25,6 +25,12 @@ class KxGridPlaneSliceExtractUnstructured
   const KeXDataSetIj<KbVec3<double>>& extractVec3Set(const KiVec3dSetI& dataSet) override;
   const KeXSurfaceMeshCurvilinear& getExtract() const override { return m_result; }
 
+ protected:
+  // The rows located run by run of nodes in one octree leaf: the same cells and weights as a
+  // look-up per node.
+  void sampleRows(KxPointProbeVolumeUnstructured& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+
  private:
   const KiVolumeMeshUnstructured* m_mesh;
 };

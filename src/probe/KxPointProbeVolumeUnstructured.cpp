@@ -37,6 +37,12 @@ bool KxPointProbeVolumeUnstructured::probe(const KbVec3<double>& point,
   return m_cellId != UNDEFINED_ID;
 }
 
+const KxCellOctreeUnstructuredI& KxPointProbeVolumeUnstructured::refreshOctree() {
+  const KxParallel::SerialScope scope(!m_parallel);
+  m_octree->refresh(m_volumeMesh->getGeometry());
+  return *m_octree;
+}
+
 const KiVolumeCell* KxPointProbeVolumeUnstructured::getCell() const {
   if (m_cellId == UNDEFINED_ID) return nullptr;
   return m_volumeMesh->getTopology().getCell(m_cellId);

@@ -19,6 +19,9 @@ class KxPointProbeVolumeUnstructured : public KxPointProbeUnstructured {
 
   // The shared octree (for tests and callers that share its lifetime).
   const KxCellOctreeUnstructuredI* getOctree() const { return m_octree.get(); }
+  // The shared octree brought up to date as a query brings it (a changed mesh rebuilds it here),
+  // for callers that walk it themselves.
+  const KxCellOctreeUnstructuredI& refreshOctree();
 
  protected:
   const KiCell* getCellOf(std::size_t id) const override;

@@ -830,6 +830,98 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
+// The row sampling's cells and kept weights, and with sampleRows per node (perNode), the look-up
+// of every node by the probe as the generic sampling does it.
+struct RowSampler : KxGridPlaneSliceExtractUnstructured {
+  RowSampler(const KiVolumeMeshUnstructured& mesh, bool parallel, bool perNode)
+      : KxGridPlaneSliceExtractUnstructured(mesh, parallel), m_perNode(perNode) {}
+  const auto& rowWeights() const { return m_rowWeights; }
+  void sampleRows(KxPointProbeVolumeUnstructured& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override {
+    if (m_perNode) {
+      KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>::sampleRows(probe, grid, first, last);
+    } else {
+      KxGridPlaneSliceExtractUnstructured::sampleRows(probe, grid, first, last);
+    }
+  }
+  bool m_perNode;
+};
+
+// Leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and dead cells,
+// serial and parallel, on octrees with leaves on many levels (and the stored-box variant), grid
+// nodes on the mesh's nodes, edges and faces, jittered cells whose compact boxes are inexact, a
+// filter, planes leaving the box and a NaN plane.
+TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  // Step 1/16 from the origin -0.375 puts grid nodes on every node of the 4^3 lattice in the
+  // planes z = 0.5 and x = 0.25; x + y = 1 runs along its diagonals; z = 0 is the mesh's face.
+  const double r = std::sqrt(0.5);
+  const std::vector<Plane> planes = {
+      {KbVec3d(0, 0, 1), 0.5, 0.0625}, {KbVec3d(1, 0, 0), 0.25, 0.0625},
+      {KbVec3d(1, 1, 0), r, r / 8},    {KbVec3d(1, 2, 3), 1.2, 0.03},
+      {KbVec3d(-1, 1, 2), 0.4, 0.025}, {KbVec3d(0, 0, 1), 0.0, 0.05},
+      {KbVec3d(0, 0, 1), kNaN, 0.05}};
+  struct Tree {
+    int depth, cellsPerTile;
+    bool cacheBoxes;
+  };
+  for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 3, false}, Tree{5, 2, true}}) {
+    for (const bool tetrahedra : {false, true}) {
+      probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
+      auto mesh = probetest::makeLatticeMesh(4, tetrahedra, 0.0);
+      auto jittered = probetest::makeLatticeMesh(5, tetrahedra, 0.04);
+      for (const probetest::Mesh* m : {mesh.get(), jittered.get()}) {
+        app::CellFilter filter([](std::size_t id) { return id % 7 != 2; });
+        RowSampler perNode(*m, false, true);
+        RowSampler serial(*m, false, false);
+        RowSampler parallel(*m, true, false);
+        if (tree.cellsPerTile < 40) {
+          ASSERT_GT(serial.getProbe().getOctree()->getCurrentDepth(), 2u);
+        }
+        for (const Plane& plane : planes) {
+          for (const KiCellFilterI* f : {static_cast<const KiCellFilterI*>(nullptr),
+                                         static_cast<const KiCellFilterI*>(&filter)}) {
+            SCOPED_TRACE(testing::Message()
+                         << tree.cellsPerTile << (tree.cacheBoxes ? " stored" : "")
+                         << (tetrahedra ? " tet " : " hex ") << (m == mesh.get() ? "" : "jittered ")
+                         << plane.normal << " " << plane.distance << (f ? " filtered" : ""));
+            const Result& a =
+                full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+            const std::size_t n = a.getNumCellsI();
+            for (RowSampler* x : {&serial, &parallel}) {
+              const Result& b =
+                  full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+              ASSERT_EQ(b.getNumCellsI(), n);
+              ASSERT_EQ(x->getNodeCells(), perNode.getNodeCells());
+              ASSERT_EQ(x->rowWeights().size(), n + 1);
+              for (std::size_t j = 0; j <= n; ++j) {
+                const auto& want = perNode.rowWeights()[j];
+                const auto& got = x->rowWeights()[j];
+                ASSERT_EQ(got.ends, want.ends) << j;
+                ASSERT_EQ(got.weights.size(), want.weights.size()) << j;
+                ASSERT_TRUE(want.weights.empty() ||
+                            std::memcmp(got.weights.data(), want.weights.data(),
+                                        want.weights.size() * sizeof(double)) == 0)
+                    << j;
+                for (std::size_t i = 0; i <= n; ++i) {
+                  const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+                  ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+                  if (i < n && j < n) {
+                    ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A cell naming a node id out of range after a good slice: std::out_of_range naming cell and id,
 // no callback, the last grid and its node cells untouched.
 TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
