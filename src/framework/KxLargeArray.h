@@ -55,11 +55,11 @@ inline void kxAdviseHugePages(const void* p, std::size_t bytes) {
 #endif
 }
 
-// A block of at least kxMappedArrayThreshold bytes in a mapping of its own, aligned to 2 MiB and
-// advised for transparent huge pages (Linux; elsewhere 0, and the caller allocates otherwise);
-// bytes rounded up to whole 2 MiB pages, the size to unmap, goes to mapped. Unmapped as soon as
-// it is released, the block neither stays resident in the heap nor is handed out again in pieces
-// that fault anew: short-lived arrays of a few megabytes fault once per 2 MiB.
+// A block of bytes bytes in a mapping of its own, aligned to 2 MiB and advised for transparent
+// huge pages; bytes rounded up to whole 2 MiB pages, the size to unmap, goes to mapped. Null for
+// fewer than kxMappedArrayThreshold bytes and off Linux: the caller allocates otherwise. Unmapped
+// as soon as it is released, the block neither stays resident in the heap nor is handed out again
+// in pieces that fault anew: short-lived arrays of a few megabytes fault once per 2 MiB.
 constexpr std::size_t kxMappedArrayThreshold = std::size_t(1) << 20;
 
 inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
