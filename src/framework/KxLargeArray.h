@@ -55,12 +55,53 @@ inline void kxAdviseHugePages(const void* p, std::size_t bytes) {
 #endif
 }
 
-// Destroys the count elements of an array of kxMakeLargeArray and frees it.
+// A block of bytes bytes in a mapping of its own, aligned to 2 MiB and advised for transparent
+// huge pages; bytes rounded up to whole 2 MiB pages, the size to unmap, goes to mapped. Null for
+// fewer than kxMappedArrayThreshold bytes and off Linux: the caller allocates otherwise. Unmapped
+// as soon as it is released, the block neither stays resident in the heap nor is handed out again
+// in pieces that fault anew: short-lived arrays of a few megabytes fault once per 2 MiB.
+constexpr std::size_t kxMappedArrayThreshold = std::size_t(1) << 20;
+
+inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
+  mapped = 0;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t huge = std::size_t(2) << 20;
+  if (bytes < kxMappedArrayThreshold) return nullptr;
+  if (bytes > SIZE_MAX - 2 * huge) throw std::bad_alloc();
+  const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+  // One huge page more than needed, then the ends outside the aligned block unmapped.
+  void* raw =
+      mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t first = (begin + huge - 1) / huge * huge;
+  if (first > begin) munmap(raw, first - begin);
+  const std::uintptr_t end = begin + rounded + huge;
+  if (end > first + rounded)
+    munmap(reinterpret_cast<void*>(first + rounded), end - first - rounded);
+  madvise(reinterpret_cast<void*>(first), rounded, MADV_HUGEPAGE);
+  mapped = rounded;
+  return reinterpret_cast<void*>(first);
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+// Destroys the count elements of an array of kxMakeLargeArray or kxMakeMappedArray and releases
+// it (mapped: the size of its own mapping, else 0).
 template <typename T>
 struct KxLargeArrayDeleter {
   std::size_t count = 0;
+  std::size_t mapped = 0;
   void operator()(T* p) const {
     std::destroy_n(p, count);
+#if defined(__linux__)
+    if (mapped != 0) {
+      munmap(p, mapped);
+      return;
+    }
+#endif
     std::free(p);
   }
 };
@@ -82,6 +123,24 @@ KxLargeArray<T> kxMakeLargeArray(std::size_t n) {
   return KxLargeArray<T>(p, KxLargeArrayDeleter<T>{n});
 }
 
+// n default-initialised elements (trivial types stay unwritten), in a mapping of their own when
+// they take kxMappedArrayThreshold bytes or more (kxMapLarge), else as kxMakeLargeArray.
+template <typename T>
+KxLargeArray<T> kxMakeMappedArray(std::size_t n) {
+  if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  std::size_t mapped = 0;
+  void* block = kxMapLarge(n * sizeof(T), mapped);
+  if (block == nullptr) return kxMakeLargeArray<T>(n);
+  T* p = static_cast<T*>(block);
+  try {
+    std::uninitialized_default_construct_n(p, n);
+  } catch (...) {
+    KxLargeArrayDeleter<T>{0, mapped}(p);
+    throw;
+  }
+  return KxLargeArray<T>(p, KxLargeArrayDeleter<T>{n, mapped});
+}
+
 // The same storage for standard containers.
 template <typename T>
 struct KxLargeAllocator {
@@ -100,6 +159,38 @@ struct KxLargeAllocator {
   }
   template <typename U>
   bool operator!=(const KxLargeAllocator<U>&) const {
+    return false;
+  }
+};
+
+// Storage of kxMakeMappedArray for standard containers.
+template <typename T>
+struct KxMappedAllocator {
+  using value_type = T;
+  KxMappedAllocator() = default;
+  template <typename U>
+  KxMappedAllocator(const KxMappedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    std::size_t mapped = 0;
+    void* p = kxMapLarge(n * sizeof(T), mapped);
+    return static_cast<T*>(p != nullptr ? p : kxAllocateLarge(n * sizeof(T)));
+  }
+  // kxMapLarge maps the same sizes every time, so n tells how p was allocated.
+  void deallocate(T* p, std::size_t n) {
+    std::size_t mapped = 0;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (n * sizeof(T) >= kxMappedArrayThreshold) mapped = (n * sizeof(T) + huge - 1) / huge * huge;
+#endif
+    KxLargeArrayDeleter<T>{0, mapped}(p);
+  }
+  template <typename U>
+  bool operator==(const KxMappedAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const KxMappedAllocator<U>&) const {
     return false;
   }
 };

@@ -133,7 +133,7 @@ class KxCellDecompositionTree {
   // through it while a build records.
   KxChangeTracker m_changes;
   // Per tile up to the current depth; a tile without cells has a null list.
-  std::vector<CellList, KxLargeAllocator<CellList>> m_tileLists;
+  std::vector<CellList, KxMappedAllocator<CellList>> m_tileLists;
   // The leaves' linear indices, one block per level that has leaves.
   std::vector<KxLargeArray<std::uint32_t>> m_cellBlocks;
   int m_maxDepth = 6;

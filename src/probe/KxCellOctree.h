@@ -32,10 +32,12 @@
 // refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
 // change while other threads query it. A build computes every cell box once, in a parallel pass
 // that also keeps a compact float box per cell (most of the queries' box tests need no mesh
-// access), then builds the tree level by level: per level one pass finds the children each
-// entry overlaps and counts them, a serial pass over the chunks gives every child its place, and
-// a second pass fills flat arrays. Both passes run on the module's arena unless loops are serial;
-// every entry goes to the same place either way.
+// access), then builds the tree: the first levels at once, one pass counting the cells over each
+// of their tiles and one writing every cell into the tiles it overlaps, then the deeper levels
+// one at a time: per level one pass finds the children each entry overlaps and counts them, a
+// serial pass over the chunks gives every child its place, and a second pass fills flat arrays.
+// The passes run on the module's arena unless loops are serial; every entry goes to the same
+// place either way.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -184,65 +186,184 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (n > UINT32_MAX) {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
-    KxLargeArray<KxTileBox> boxes = kxMakeLargeArray<KxTileBox>(n);
-    KxLargeArray<unsigned char> liveFlags = kxMakeLargeArray<unsigned char>(n);
-    const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get(), liveFlags.get());
-    buildLevels(n, std::move(boxes), std::move(liveFlags));
+    KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
+    const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get());
+    buildLevels(n, std::move(boxes));
     this->m_numCompactBoxes = numCompact;
   }
 
  private:
-  // The tree's levels, from the boxes and live flags of the box pass. Each array is released as
-  // soon as no later pass reads it; one mask array serves every level.
-  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes,
-                   KxLargeArray<unsigned char> liveFlags) {
-    using Index = std::uint32_t;
-    // The root's entries: the live cells in index order; no array when every cell is live (the
-    // first level reads the indices themselves).
-    const std::size_t numRootChunks = (n + s_chunk - 1) / s_chunk;
-    std::vector<std::size_t> chunkStart(numRootChunks + 1, 0);
-    forEachChunk(numRootChunks, [&](std::size_t chunk) {
-      std::size_t count = 0;
-      const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
-      for (std::size_t index = chunk * s_chunk; index < end; ++index) count += liveFlags[index];
-      chunkStart[chunk + 1] = count;
-    });
-    for (std::size_t chunk = 0; chunk < numRootChunks; ++chunk) {
-      chunkStart[chunk + 1] += chunkStart[chunk];
-    }
-    const std::size_t numLive = chunkStart[numRootChunks];
-    const bool allLive = numLive == n;
-    const bool rootIsLeaf =
-        numLive <= static_cast<std::size_t>(this->m_maxCellPerTile) || this->m_maxDepth == 0;
+  using Index = std::uint32_t;
+
+  // A leaf found by the build: tile, block and [begin, end) in it.
+  struct Leaf {
+    std::size_t tile, block, begin, end;
+  };
+
+  // In a mapping of their own once large (kxMakeMappedArray), as the levels' arrays.
+  using Leaves = std::vector<Leaf, KxMappedAllocator<Leaf>>;
+
+  // A tile of the level being split: its number, its box and its entries [begin, end).
+  struct Open {
+    std::size_t tile;
+    KxTileBox box;
+    std::size_t begin, end;
+  };
+
+  // The tree's levels, from the quantised boxes of the box pass (a dead cell's is the empty tile
+  // box): the first levels straight from the cells, the deeper ones one at a time. Each array is
+  // released as soon as no later pass reads it.
+  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes) {
+    Leaves leaves;
+    std::vector<Open> open;
     KxLargeArray<Index> entries;
-    if (!allLive || rootIsLeaf) {
-      entries = kxMakeLargeArray<Index>(numLive);
-      forEachChunk(numRootChunks, [&](std::size_t chunk) {
-        Index* out = entries.get() + chunkStart[chunk];
-        const std::size_t end = std::min(n, (chunk + 1) * s_chunk);
-        for (std::size_t index = chunk * s_chunk; index < end; ++index) {
-          if (liveFlags[index]) *out++ = static_cast<Index>(index);
+    int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
+    if (open.empty()) boxes.reset();
+    if (!open.empty()) depth = splitLevels(depth, std::move(boxes), leaves, open, entries);
+
+    this->m_currentDepth = static_cast<std::size_t>(depth);
+    this->m_pointQuantiser.setUp(depth);
+    this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
+    for (const Leaf& leaf : leaves) {
+      const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
+      this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
+    }
+  }
+
+  // Levels 1 to L (s_firstLevels, at most the maximum depth) straight from the cells. A tile's
+  // entries are the live cells whose quantised box overlaps it, so one pass counts, per chunk of
+  // cells, the live cells and the cells overlapping each tile of those levels; the shape down to
+  // level L follows from the totals, and a second pass writes every live cell into each listed
+  // tile it overlaps: a leaf of these levels or an open tile of level L. Chunks depend on n
+  // alone and a tile's entries follow the chunks in order, so every entry lands where the serial
+  // build puts it. A root that stays a leaf lists every live cell. Returns the depth reached;
+  // open receives the tiles of level L that split further, their entries in entries.
+  int sortFirstLevels(std::size_t n, const KxTileBox* boxes, Leaves& leaves,
+                      std::vector<Open>& open, KxLargeArray<Index>& entries) {
+    const int maxDepth = this->m_maxDepth;
+    const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
+    const int last = std::min(maxDepth, s_firstLevels);
+    // Tiles of levels 1 to last; t is the tree's tile number less one.
+    const std::size_t numTiles = Base::getNumTilesUpToLevel(last) - 1;
+    const std::size_t chunkCells =
+        std::max(s_firstChunk, (n + s_maxFirstChunks - 1) / s_maxFirstChunks);
+    const std::size_t numChunks = (n + chunkCells - 1) / chunkCells;
+    // Per chunk and tile: the chunk's cells overlapping the tile, then, from the totals on, those
+    // of the chunks before it and finally where the chunk's next entry goes.
+    KxLargeArray<std::uint32_t> counts = kxMakeMappedArray<std::uint32_t>(numChunks * numTiles);
+    std::vector<std::size_t> liveBefore(numChunks + 1, 0);
+    forEachChunk(numChunks, [&](std::size_t c) {
+      std::uint32_t* count = counts.get() + c * numTiles;
+      std::fill_n(count, numTiles, 0u);
+      std::size_t numLive = 0;
+      const std::size_t end = std::min(n, (c + 1) * chunkCells);
+      for (std::size_t index = c * chunkCells; index < end; ++index) {
+        if (isDead(boxes[index])) continue;
+        ++numLive;
+        forEachTile(boxes[index], 1, last, [count](std::size_t t) { ++count[t]; });
+      }
+      liveBefore[c + 1] = numLive;
+    });
+    for (std::size_t c = 0; c < numChunks; ++c) liveBefore[c + 1] += liveBefore[c];
+    const std::size_t numLive = liveBefore[numChunks];
+
+    if (numLive <= maxCells || maxDepth == 0) {
+      if (numLive == 0) return 0;
+      KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLive);
+      forEachChunk(numChunks, [&](std::size_t c) {
+        Index* out = cells.get() + liveBefore[c];
+        const std::size_t end = std::min(n, (c + 1) * chunkCells);
+        for (std::size_t index = c * chunkCells; index < end; ++index) {
+          if (!isDead(boxes[index])) *out++ = static_cast<Index>(index);
+        }
+      });
+      leaves.push_back(Leaf{0, this->m_cellBlocks.size(), 0, numLive});
+      this->m_cellBlocks.push_back(std::move(cells));
+      return 0;
+    }
+
+    // Every tile's total; every chunk's count becomes the count of the chunks before it (a
+    // tile's total is at most the live cells, below 2^32).
+    std::vector<std::size_t> totals(numTiles);
+    constexpr std::size_t tileBlock = 256;
+    forEachChunk((numTiles + tileBlock - 1) / tileBlock, [&](std::size_t b) {
+      const std::size_t first = b * tileBlock, end = std::min(numTiles, first + tileBlock);
+      std::uint32_t sums[tileBlock] = {};
+      for (std::size_t c = 0; c < numChunks; ++c) {
+        std::uint32_t* count = counts.get() + c * numTiles;
+        for (std::size_t t = first; t < end; ++t) {
+          const std::uint32_t own = count[t];
+          count[t] = sums[t - first];
+          sums[t - first] += own;
+        }
+      }
+      for (std::size_t t = first; t < end; ++t) totals[t] = sums[t - first];
+    });
+
+    // The shape: a tile under a split parent (every tile of level 1) splits when it holds more
+    // than M cells above the maximum depth, else it is a leaf when it holds any. Listed tiles
+    // (leaves, and the split tiles of level last) get their place: leaves in one block in tile
+    // order, open tiles in the next level's entries.
+    constexpr std::size_t unlisted = SIZE_MAX;
+    std::vector<std::size_t> start(numTiles, unlisted);
+    std::vector<unsigned char> splits(numTiles, 0);
+    std::size_t numNext = 0, numLeafEntries = 0;
+    const std::size_t block = this->m_cellBlocks.size();
+    int depth = 1, firstListed = last;
+    for (int level = 1; level <= last; ++level) {
+      const bool canSplit = level < maxDepth;
+      const std::size_t end = s_levelStart[level + 1];
+      for (std::size_t t = s_levelStart[level]; t < end; ++t) {
+        if (level > 1 && splits[t / 8 - 1] == 0) continue;  // the parent is tile t / 8
+        depth = level;
+        const std::size_t total = totals[t];
+        if (canSplit && total > maxCells) {
+          splits[t] = 1;
+          if (level == last) {
+            start[t] = numNext;
+            open.push_back(Open{t + 1, getTileBox(t + 1, level), numNext, numNext + total});
+            numNext += total;
+          }
+        } else if (total > 0) {
+          start[t] = numLeafEntries;
+          leaves.push_back(Leaf{t + 1, block, numLeafEntries, numLeafEntries + total});
+          numLeafEntries += total;
+          firstListed = std::min(firstListed, level);
+        }
+      }
+    }
+
+    KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
+    KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
+    // Where each listed tile's entries start; null for the others.
+    std::vector<Index*> listed(numTiles, nullptr);
+    for (std::size_t t = s_levelStart[firstListed]; t < numTiles; ++t) {
+      if (start[t] != unlisted) listed[t] = (splits[t] != 0 ? next.get() : cells.get()) + start[t];
+    }
+    if (numNext + numLeafEntries > 0) {
+      forEachChunk(numChunks, [&](std::size_t c) {
+        std::uint32_t* cursor = counts.get() + c * numTiles;
+        const std::size_t end = std::min(n, (c + 1) * chunkCells);
+        for (std::size_t index = c * chunkCells; index < end; ++index) {
+          if (isDead(boxes[index])) continue;
+          forEachTile(boxes[index], firstListed, last, [&](std::size_t t) {
+            if (Index* out = listed[t]) out[cursor[t]++] = static_cast<Index>(index);
+          });
         }
       });
     }
-    liveFlags.reset();
+    this->m_cellBlocks.push_back(std::move(cells));
+    entries = std::move(next);
+    return depth;
+  }
 
-    // Leaves found so far: tile, block and [begin, end) in it.
-    struct Leaf {
-      std::size_t tile, block, begin, end;
-    };
-    std::vector<Leaf> leaves;
-    const std::int16_t top = static_cast<std::int16_t>((1 << this->m_maxDepth) - 1);
-    std::vector<Open> open;
-    int depth = 0;
-    if (!rootIsLeaf) {
-      open.push_back(Open{0, KxTileBox{{0, 0, 0, top, top, top}}, 0, numLive});
-    } else if (numLive > 0) {
-      this->m_cellBlocks.push_back(std::move(entries));
-      leaves.push_back(Leaf{0, 0, 0, numLive});
-    }
-
-    std::vector<Chunk> chunks;
+  // The levels below depth, one at a time, from its open tiles and their entries: per level one
+  // pass finds the children each entry overlaps and counts them, a serial pass gives every child
+  // and chunk its place, a second pass writes the entries. One mask array serves every level.
+  // Returns the depth reached.
+  int splitLevels(int depth, KxLargeArray<KxTileBox> boxes, Leaves& leaves, std::vector<Open>& open,
+                  KxLargeArray<Index>& entries) {
+    std::vector<Chunk, KxMappedAllocator<Chunk>> chunks;
     std::vector<Open> nextOpen;
     std::vector<unsigned char> splitMasks;
     KxLargeArray<unsigned char> masks;
@@ -250,17 +371,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const int level = depth + 1;
       const bool canSplit = level < this->m_maxDepth;
       const int edge = 1 << (this->m_maxDepth - level);
-      // Null on the first level when the entries are the indices 0 to n - 1.
       const Index* in = entries.get();
       // Chunks of at most s_chunk entries, none across two tiles.
       chunks.clear();
+      std::size_t numChunks = 0;
+      for (const Open& tile : open) numChunks += (tile.end - tile.begin + s_chunk - 1) / s_chunk;
+      chunks.reserve(numChunks);
+      leaves.reserve(leaves.size() + 8 * open.size());
       for (std::size_t o = 0; o < open.size(); ++o) {
         for (std::size_t b = open[o].begin; b < open[o].end; b += s_chunk) {
           chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
         }
       }
       reserve(masks, open.back().end);
-      const auto countChunk = [&](std::size_t c, auto indexAt) {
+      forEachChunk(chunks.size(), [&](std::size_t c) {
         Chunk& chunk = chunks[c];
         const KxTileBox& parent = open[chunk.open].box;
         const std::int16_t mid[3] = {static_cast<std::int16_t>(parent.v[0] + edge),
@@ -272,7 +396,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         const KxTileBox* inBoxes = boxes.get();
         unsigned char* out = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const unsigned mask = childMask(mid, inBoxes[indexAt(e)]);
+          const unsigned mask = childMask(mid, inBoxes[in[e]]);
           counts[0] += s_countSteps[mask & 15u];
           counts[1] += s_countSteps[mask >> 4];
           out[e] = static_cast<unsigned char>(mask);
@@ -280,13 +404,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (int child = 0; child < 8; ++child) {
           chunk.place[child] =
               static_cast<std::size_t>((counts[child >> 2] >> (16 * (child & 3))) & 0xffffu);
-        }
-      };
-      forEachChunk(chunks.size(), [&](std::size_t c) {
-        if (in == nullptr) {
-          countChunk(c, [](std::size_t e) { return e; });
-        } else {
-          countChunk(c, [in](std::size_t e) { return in[e]; });
         }
       });
 
@@ -332,9 +449,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       }
 
       if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
-      KxLargeArray<Index> next = kxMakeLargeArray<Index>(numNext);
-      KxLargeArray<Index> cells = kxMakeLargeArray<Index>(numLeafEntries);
-      const auto fillChunk = [&](std::size_t c, auto indexAt) {
+      KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
+      KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
+      forEachChunk(chunks.size(), [&](std::size_t c) {
         const Chunk& chunk = chunks[c];
         const unsigned split = splitMasks[chunk.open];
         // Where the chunk's next entry of each child goes.
@@ -344,18 +461,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
         const unsigned char* inMasks = masks.get();
         for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const Index index = static_cast<Index>(indexAt(e));
+          const Index index = in[e];
           // The children the entry overlaps, lowest first.
           for (unsigned mask = inMasks[e]; mask != 0; mask &= mask - 1) {
             *out[__builtin_ctz(mask)]++ = index;
           }
-        }
-      };
-      forEachChunk(chunks.size(), [&](std::size_t c) {
-        if (in == nullptr) {
-          fillChunk(c, [](std::size_t e) { return e; });
-        } else {
-          fillChunk(c, [in](std::size_t e) { return in[e]; });
         }
       });
       this->m_cellBlocks.push_back(std::move(cells));
@@ -363,35 +473,60 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       open.swap(nextOpen);
       depth = level;
     }
-    masks.reset();
+    return depth;
+  }
 
-    this->m_currentDepth = static_cast<std::size_t>(depth);
-    this->m_pointQuantiser.setUp(depth);
-    this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
-    for (const Leaf& leaf : leaves) {
-      const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
-      this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
+  // Whether q is a dead cell's: the empty tile box, whose minimum no quantised coordinate reaches.
+  static bool isDead(const KxTileBox& q) { return q.v[0] == KxTileBox::empty().v[0]; }
+
+  // Calls f(t) for every tile of levels from to to (at most s_firstLevels) that q overlaps, t
+  // the tile's number less one, deepest level first: per axis the tiles [min >> s, max >> s] of
+  // edge 2^s (none when they cross), as KxTileBox::overlaps answers.
+  template <typename F>
+  void forEachTile(const KxTileBox& q, int from, int to, const F& f) const {
+    const int shift = this->m_maxDepth - to;
+    int x0 = q.v[0] >> shift, y0 = q.v[1] >> shift, z0 = q.v[2] >> shift;
+    int x1 = q.v[3] >> shift, y1 = q.v[4] >> shift, z1 = q.v[5] >> shift;
+    for (int level = to; level >= from; --level) {
+      if (x0 == x1 && y0 == y1 && z0 == z1) {
+        // One tile here, and its ancestors above.
+        std::size_t m = s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2;
+        for (; level >= from; --level, m >>= 3) f(s_levelStart[level] + m);
+        return;
+      }
+      const std::size_t base = s_levelStart[level];
+      for (int z = z0; z <= z1; ++z) {
+        for (int y = y0; y <= y1; ++y) {
+          const std::size_t yz = base + (s_spread[y] << 1 | s_spread[z] << 2);
+          for (int x = x0; x <= x1; ++x) f(yz + s_spread[x]);
+        }
+      }
+      x0 >>= 1, y0 >>= 1, z0 >>= 1, x1 >>= 1, y1 >>= 1, z1 >>= 1;
     }
   }
+
+  // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
+  // s_firstChunk cells, at most s_maxFirstChunks chunks.
+  static constexpr int s_firstLevels = 4;
+  static constexpr std::size_t s_firstChunk = 8192;
+  static constexpr std::size_t s_maxFirstChunks = 64;
+  // Tile number less one of the first tile of level 1 to s_firstLevels + 1.
+  static constexpr std::size_t s_levelStart[s_firstLevels + 2] = {0, 0, 8, 72, 584, 4680};
+  // Bits 0 to 3 of the index at bits 0, 3, 6 and 9.
+  static constexpr std::size_t s_spread[16] = {0,   1,   8,   9,   64,  65,  72,  73,
+                                               512, 513, 520, 521, 576, 577, 584, 585};
 
   // Makes array hold at least count elements, keeping it when it does.
   template <typename U>
   static void reserve(KxLargeArray<U>& array, std::size_t count) {
     if (array && array.get_deleter().count >= count) return;
     array.reset();
-    array = kxMakeLargeArray<U>(count);
+    array = kxMakeMappedArray<U>(count);
   }
 
   // Entries per chunk of the build's parallel passes.
   static constexpr std::size_t s_chunk = 2048;
   static_assert(s_chunk <= 0xffff, "a chunk's counts fit 16 bits");
-
-  // A tile of the level being split: its number, its box and its entries [begin, end).
-  struct Open {
-    std::size_t tile;
-    KxTileBox box;
-    std::size_t begin, end;
-  };
 
   // Entries [begin, end) of one open tile; place holds the chunk's count per child, then where
   // its first entry of each child goes.
@@ -450,22 +585,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     });
   }
 
-  // The box pass: per cell of [0, n), its live flag, its quantised box when live and its compact
-  // box (a dead cell's is the empty box's). Returns how many compact boxes serve queries once
-  // the build completes.
+  // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
+  // and its compact box (a dead cell's is the empty box's). Returns how many compact boxes serve
+  // queries once the build completes.
   template <typename Live, typename IdOf>
-  std::size_t computeBoxes(std::size_t n, const Live& live, const IdOf& idOf, KxTileBox* quantised,
-                           unsigned char* liveFlags) {
+  std::size_t computeBoxes(std::size_t n, const Live& live, const IdOf& idOf,
+                           KxTileBox* quantised) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
     const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
-    this->m_compactBoxes = kxMakeLargeArray<KxCompactBox>(n);
+    this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
     forEachIndex(n, [&](std::size_t index) {
       KxBox3d box = KxBox3d::empty();
       const bool isLive = live(index);
-      liveFlags[index] = isLive ? 1 : 0;
       if (isLive) {
         if (storage == nullptr) {
           calculator->computeBbox(idOf(index), box);
@@ -477,6 +611,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (isLive) {
         if (storage != nullptr && index >= stored) storage->copyBbox(box, idOf(index));
         quantised[index] = this->m_boxQuantiser.quantise(box);
+      } else {
+        quantised[index] = KxTileBox::empty();
       }
     });
     return storage != nullptr ? std::min(n, stored) : n;

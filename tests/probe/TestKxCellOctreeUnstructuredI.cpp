@@ -514,6 +514,33 @@ TEST(KxCellOctreeUnstructuredI, SerialAndParallelBuildsFollowTheTreeDefinition) 
   }
 }
 
+// A mesh over several chunks of the build's passes: tiles list cells of many chunks (the crowded
+// corner's cells come last), leaves of the first levels meet deeper ones, and serial and
+// parallel builds follow the tree's definition.
+TEST(KxCellOctreeUnstructuredI, BuildsOverManyChunksFollowTheTreeDefinition) {
+  auto mesh = probetest::makeLatticeMesh(16, true, 0.03);  // 24,576 tetrahedra
+  for (int i = 0; i < 6000; ++i) {
+    const KbVec3d corner(0.1 * (i % 97) / 97.0, 0.1 * (i % 13) / 13.0, 0.1 * (i % 7) / 7.0);
+    probetest::addTetrahedron(*mesh, corner, 1e-3);
+  }
+  for (std::size_t id = 5; id < mesh->topology.getNumCells(); id += 11) {
+    mesh->topology.dead.insert(id);
+  }
+  const OracleSettings settings[] = {
+      {6, 40, false}, {6, 3000, false}, {3, 200, true}, {5, 1, false}};
+  for (const OracleSettings& s : settings) {
+    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE("D" + std::to_string(s.depth) + " M" + std::to_string(s.cellsPerTile) +
+                   (serial ? " serial" : " parallel"));
+      KxParallel::setForceSerial(serial);
+      KxCellOctreeUnstructuredI octree(*mesh);
+      KxParallel::clearForceSerial();
+      expectTreeFollowsItsDefinition(octree, *mesh);
+    }
+  }
+}
+
 TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
   for (bool cacheBoxes : {false, true}) {
     Settings settings(6, 40, cacheBoxes);
