@@ -218,8 +218,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Open> open;
     KxLargeArray<Index> entries;
     int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
-    if (open.empty()) boxes.reset();
-    if (!open.empty()) depth = splitLevels(depth, std::move(boxes), leaves, open, entries);
+    if (open.empty()) {
+      boxes.reset();
+    } else {
+      depth = splitLevels(depth, std::move(boxes), leaves, open, entries);
+    }
 
     this->m_currentDepth = static_cast<std::size_t>(depth);
     this->m_pointQuantiser.setUp(depth);

@@ -32,15 +32,22 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
   refresh(*m_geometry);
   const Range candidates = getCandidateCells(point);
   prefetchCompactBoxes(candidates);
+  std::size_t numNodes = 0;
   for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
-    const std::size_t id = *it;
-    if (filter != nullptr && !filter->acceptCell(id)) continue;
-    if (!isPointInCellBox(point, id, id)) continue;
-    const KiCell* cell = m_topology->getCell(id);
-    if (cell == nullptr) continue;
-    const std::size_t numNodes = cell->getNumNodes();
-    if (weights.size() < numNodes) weights.resize(numNodes);
-    if (cell->isPointInsideCell(*m_geometry, point, weights)) return id;
+    if (holdsPoint(*it, point, weights, filter, numNodes)) return *it;
   }
   return UNDEFINED_ID;
+}
+
+bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>& point,
+                                           std::vector<double>& weights,
+                                           const KiCellFilterI* filter,
+                                           std::size_t& numNodes) const {
+  if (filter != nullptr && !filter->acceptCell(id)) return false;
+  if (!isPointInCellBox(point, id, id)) return false;
+  const KiCell* cell = m_topology->getCell(id);
+  if (cell == nullptr) return false;
+  numNodes = cell->getNumNodes();
+  if (weights.size() < numNodes) weights.resize(numNodes);
+  return cell->isPointInsideCell(*m_geometry, point, weights);
 }

@@ -26,6 +26,11 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
   // count. Rebuilds first when the mesh changed. Several threads may call it at once.
   std::size_t findCell(const KbVec3<double>& point, std::vector<double>& weights,
                        const KiCellFilterI* filter);
+  // Whether candidate id holds the point, tested as findCell tests each candidate: the filter
+  // accepts it, its box holds the point and its cell's inside test passes. weights as findCell's;
+  // numNodes receives the cell's node count. Reads only.
+  bool holdsPoint(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
+                  const KiCellFilterI* filter, std::size_t& numNodes) const;
 
  private:
   const KiVolumeTopologyExplicitI* m_topology;

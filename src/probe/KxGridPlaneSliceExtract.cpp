@@ -20,13 +20,9 @@ class LeafRunLocator {
   using Octree = KxCellOctreeUnstructuredI;
 
   // weights: the vector the probe's look-ups would receive (its size grows alike).
-  LeafRunLocator(const Octree& octree, const KiVolumeMeshUnstructured& mesh,
-                 const KiCellFilterI* filter, const std::vector<double>& weights)
-      : m_octree(octree),
-        m_topology(mesh.getTopology()),
-        m_geometry(mesh.getGeometry()),
-        m_filter(filter),
-        m_weights(weights) {}
+  LeafRunLocator(const Octree& octree, const KiCellFilterI* filter,
+                 const std::vector<double>& weights)
+      : m_octree(octree), m_filter(filter), m_weights(weights) {}
 
   // Nodes points[0, n): cells[i] (UNDEFINED_ID for none) and valid[i]; the weights of every
   // located node appended to rowWeights, its end to ends.
@@ -91,18 +87,12 @@ class LeafRunLocator {
     }
   }
 
-  // The first kept candidate that the filter accepts, whose box holds p and whose cell holds p;
-  // its weights appended to rowWeights.
+  // The first kept candidate that holds p, tested as the octree's look-up tests it; its weights
+  // appended to rowWeights.
   std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights) {
-    for (const std::uint32_t index : m_kept) {
-      const std::size_t id = index;
-      if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
-      if (!m_octree.isPointInCellBox(p, id, id)) continue;
-      const KiCell* cell = m_topology.getCell(id);
-      if (cell == nullptr) continue;
-      const std::size_t numNodes = cell->getNumNodes();
-      if (m_weights.size() < numNodes) m_weights.resize(numNodes);
-      if (cell->isPointInsideCell(m_geometry, p, m_weights)) {
+    std::size_t numNodes = 0;
+    for (const std::uint32_t id : m_kept) {
+      if (m_octree.holdsPoint(id, p, m_weights, m_filter, numNodes)) {
         rowWeights.insert(rowWeights.end(), m_weights.begin(),
                           m_weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
         return id;
@@ -112,8 +102,6 @@ class LeafRunLocator {
   }
 
   const Octree& m_octree;
-  const KiVolumeTopologyExplicitI& m_topology;
-  const KiGeometryI& m_geometry;
   const KiCellFilterI* m_filter;
   std::vector<double> m_weights;
   std::vector<Octree::Range> m_leaves;
@@ -125,7 +113,7 @@ class LeafRunLocator {
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
                                                      const Grid& grid, std::size_t first,
                                                      std::size_t last) {
-  LeafRunLocator locator(probe.refreshOctree(), *m_mesh, grid.cellFilter, probe.getWeightsRef());
+  LeafRunLocator locator(probe.refreshOctree(), grid.cellFilter, probe.getWeightsRef());
   const std::size_t n = grid.nodesPerRow;
   for (std::size_t j = first; j < last; ++j) {
     KbVec3<double>* points = grid.points + j * n;
