@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gridlux/KbVec3.h"
 
@@ -21,6 +27,39 @@ struct KxBox3d {
     }
   }
 
+  // extend over points[0, count) in order, the bounds held in locals meanwhile; each select is a
+  // minimum or maximum instruction that keeps the bound when the coordinate is NaN, as extend does.
+  void extend(const KbVec3<double>* points, std::size_t count) {
+#if defined(__SSE2__)
+    // x and y as a pair: min(p, bound) keeps its second operand, the bound, for NaN.
+    __m128d loXY = _mm_loadu_pd(v), loZ = _mm_load_sd(v + 2);
+    __m128d hiXY = _mm_loadu_pd(v + 3), hiZ = _mm_load_sd(v + 5);
+    for (std::size_t n = 0; n < count; ++n) {
+      const __m128d xy = _mm_loadu_pd(&points[n].x), z = _mm_load_sd(&points[n].z);
+      loXY = _mm_min_pd(xy, loXY);
+      hiXY = _mm_max_pd(xy, hiXY);
+      loZ = _mm_min_sd(z, loZ);
+      hiZ = _mm_max_sd(z, hiZ);
+    }
+    _mm_storeu_pd(v, loXY);
+    _mm_store_sd(v + 2, loZ);
+    _mm_storeu_pd(v + 3, hiXY);
+    _mm_store_sd(v + 5, hiZ);
+#else
+    double x0 = v[0], y0 = v[1], z0 = v[2], x1 = v[3], y1 = v[4], z1 = v[5];
+    for (std::size_t n = 0; n < count; ++n) {
+      const KbVec3<double>& p = points[n];
+      x0 = p.x < x0 ? p.x : x0;
+      y0 = p.y < y0 ? p.y : y0;
+      z0 = p.z < z0 ? p.z : z0;
+      x1 = p.x > x1 ? p.x : x1;
+      y1 = p.y > y1 ? p.y : y1;
+      z1 = p.z > z1 ? p.z : z1;
+    }
+    v[0] = x0, v[1] = y0, v[2] = z0, v[3] = x1, v[4] = y1, v[5] = z1;
+#endif
+  }
+
   // Inclusive on every axis; a NaN coordinate is outside.
   bool contains(const KbVec3<double>& p) const {
     return v[0] <= p.x && p.x <= v[3] && v[1] <= p.y && p.y <= v[4] && v[2] <= p.z && p.z <= v[5];
@@ -28,4 +67,20 @@ struct KxBox3d {
 
   KbVec3<double> getMin() const { return KbVec3<double>(v[0], v[1], v[2]); }
   KbVec3<double> getMax() const { return KbVec3<double>(v[3], v[4], v[5]); }
+};
+
+// Room for up to N points asked one after another and folded into a box at once, unwritten until
+// each is placed (a KbVec3 zeroes itself otherwise): new (block.slot(n)) KbVec3<double>(call())
+// has the call write the point in place.
+template <std::size_t N>
+class KxPointBlock {
+ public:
+  KxPointBlock() {}
+  void* slot(std::size_t n) { return &m_points[n]; }
+  const KbVec3<double>* data() const { return m_points; }
+
+ private:
+  union {
+    KbVec3<double> m_points[N];
+  };
 };

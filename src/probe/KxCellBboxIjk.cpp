@@ -40,32 +40,9 @@ KxCellBboxIjk::KxCellBboxIjk(const KiTopologyIjk& topology, bool cacheBoxes) {
   if (cacheBoxes && !m_manager) m_manager = std::make_unique<StorageManagerIjk>(topology);
 }
 
-void KxCellBboxCurvilinear::CalculatorCurvilinear::computeBbox(const KxTriplet& id,
-                                                               KxBox3d& box) const {
-  box = KxBox3d::inverted();
-  const std::size_t i = id.getI(), j = id.getJ(), k = id.getK();
-  for (std::size_t a = 0; a < 2; ++a) {
-    for (std::size_t b = 0; b < 2; ++b) {
-      for (std::size_t c = 0; c < 2; ++c) box.extend(m_geometry->getCoord(i + a, j + b, k + c));
-    }
-  }
-}
-
 KxCellBboxCurvilinear::KxCellBboxCurvilinear(const KiVolumeMeshCurvilinear& mesh, bool cacheBoxes)
     : KxCellBbox<KxTriplet>(cacheBoxes), KxCellBboxIjk(mesh.getTopology(), cacheBoxes) {
   m_calculator = std::make_unique<CalculatorCurvilinear>(mesh.getGeometry());
-}
-
-void KxCellBboxHexaIjk::CalculatorHexaIjk::computeBbox(const KxTriplet& id, KxBox3d& box) const {
-  box = KxBox3d::inverted();
-  std::size_t n[8];
-  m_topology->getCellNodeIds(id.getI(), id.getJ(), id.getK(), n[0], n[1], n[2], n[3], n[4], n[5],
-                             n[6], n[7]);
-  const KxNodeIdRange nodes = getCheckedRange();
-  for (std::size_t node : n) {
-    kxCheckNodeId(nodes, id, node);
-    box.extend(m_geometry->getCoord(node));
-  }
 }
 
 KxCellBboxHexaIjk::KxCellBboxHexaIjk(const KiVolumeMeshHexahedronIjk& mesh, bool cacheBoxes)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "framework/KxTriplet.h"
 #include "gridlux/KiCell.h"
@@ -36,10 +37,23 @@ class KxCellBboxIjk : public virtual KxCellBbox<KxTriplet> {
 // Boxes of curvilinear cells: the 8 grid nodes (i, j, k) to (i + 1, j + 1, k + 1).
 class KxCellBboxCurvilinear : public KxCellBboxIjk {
  public:
-  class CalculatorCurvilinear : public KxCellBbox<KxTriplet>::Calculator {
+  // Final and defined here, so that the octree's box pass calls computeBbox directly.
+  class CalculatorCurvilinear final : public KxCellBbox<KxTriplet>::Calculator {
    public:
     explicit CalculatorCurvilinear(const KiGeometryIjk& geometry) : m_geometry(&geometry) {}
-    void computeBbox(const KxTriplet& id, KxBox3d& box) const override;
+    void computeBbox(const KxTriplet& id, KxBox3d& box) const override {
+      box = KxBox3d::inverted();
+      const std::size_t i = id.getI(), j = id.getJ(), k = id.getK();
+      KxPointBlock<8> coords;
+      for (std::size_t a = 0; a < 2; ++a) {
+        for (std::size_t b = 0; b < 2; ++b) {
+          for (std::size_t c = 0; c < 2; ++c)
+            new (coords.slot(4 * a + 2 * b + c))
+                KbVec3<double>(m_geometry->getCoord(i + a, j + b, k + c));
+        }
+      }
+      box.extend(coords.data(), 8);
+    }
 
    private:
     const KiGeometryIjk* m_geometry;
@@ -51,12 +65,25 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
 // Boxes of the hexahedra of a hexahedron-ijk mesh, over its explicit node coordinates.
 class KxCellBboxHexaIjk : public KxCellBboxUnstructured<KxTriplet>, public KxCellBboxIjk {
  public:
-  class CalculatorHexaIjk : public KxCellBboxUnstructured<KxTriplet>::CalculatorUnstructured {
+  // Final and defined here, so that the octree's box pass calls computeBbox directly.
+  class CalculatorHexaIjk final : public KxCellBboxUnstructured<KxTriplet>::CalculatorUnstructured {
    public:
     CalculatorHexaIjk(const KiGeometryI& geometry, const KiHexahedronTopologyExplicitIjk& topology)
         : CalculatorUnstructured(geometry), m_topology(&topology) {}
     // Node ids outside [0, getEndNodeId) throw std::out_of_range before the geometry sees them.
-    void computeBbox(const KxTriplet& id, KxBox3d& box) const override;
+    void computeBbox(const KxTriplet& id, KxBox3d& box) const override {
+      box = KxBox3d::inverted();
+      std::size_t n[8];
+      m_topology->getCellNodeIds(id.getI(), id.getJ(), id.getK(), n[0], n[1], n[2], n[3], n[4],
+                                 n[5], n[6], n[7]);
+      const KxNodeIdRange nodes = getCheckedRange();
+      KxPointBlock<8> coords;
+      for (int c = 0; c < 8; ++c) {
+        kxCheckNodeId(nodes, id, n[c]);
+        new (coords.slot(static_cast<std::size_t>(c))) KbVec3<double>(m_geometry->getCoord(n[c]));
+      }
+      box.extend(coords.data(), 8);
+    }
 
    protected:
     KxNodeIdRange getNodeRange() const override {

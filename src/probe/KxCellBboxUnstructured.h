@@ -1,7 +1,9 @@
 // Cell boxes of meshes whose cells are explicit node lists over a KiGeometryI.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
 
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
@@ -17,14 +19,20 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
 
     // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes once.
     // Every node id is checked against nodes before the geometry sees it; id only names the cell
-    // in the message.
+    // in the message. The coordinates of up to s_block nodes are asked before they are folded into
+    // the box, so that the box is not reloaded around every call.
     void computeCellBbox(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
                          KxBox3d& box) const {
       const std::size_t numNodes = cell.getNumNodes();
-      for (std::size_t n = 0; n < numNodes; ++n) {
-        const std::size_t node = cell.getNodeIndex(n);
-        kxCheckNodeId(nodes, id, node);
-        box.extend(m_geometry->getCoord(node));
+      KxPointBlock<s_block> coords;
+      for (std::size_t first = 0; first < numNodes; first += s_block) {
+        const std::size_t count = std::min(s_block, numNodes - first);
+        for (std::size_t n = 0; n < count; ++n) {
+          const std::size_t node = cell.getNodeIndex(first + n);
+          kxCheckNodeId(nodes, id, node);
+          new (coords.slot(n)) KbVec3<double>(m_geometry->getCoord(node));
+        }
+        box.extend(coords.data(), count);
       }
     }
 
@@ -46,6 +54,7 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     const KiGeometryI* m_geometry;
 
    private:
+    static constexpr std::size_t s_block = 8;
     KxNodeIdRange m_passRange{0, 0};
     bool m_inPass = false;
   };

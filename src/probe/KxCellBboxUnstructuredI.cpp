@@ -1,14 +1,6 @@
 // Cell boxes of unstructured volume meshes.
 #include "probe/KxCellBboxUnstructuredI.h"
 
-void KxCellBboxUnstructuredI::CalculatorUnstructuredI::computeBbox(const std::size_t& id,
-                                                                   KxBox3d& box) const {
-  box = KxBox3d::inverted();
-  const KiCell* cell = m_topology->getCell(id);
-  if (cell == nullptr) return;
-  computeCellBbox(*cell, id, getCheckedRange(), box);
-}
-
 void KxCellBboxUnstructuredI::StorageManagerI::setCalculator(
     const KxCellBbox<std::size_t>::Calculator* calculator) {
   m_boxes.resize(m_topology->getNumCells(), KxBox3d::empty());

@@ -9,13 +9,19 @@
 
 class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
  public:
-  class CalculatorUnstructuredI
+  // Final and defined here, so that the octree's box pass calls computeBbox directly.
+  class CalculatorUnstructuredI final
       : public KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured {
    public:
     CalculatorUnstructuredI(const KiGeometryI& geometry, const KiVolumeTopologyExplicitI& topology)
         : CalculatorUnstructured(geometry), m_topology(&topology) {}
     // The inverted box for a cell without nodes or without a cell object.
-    void computeBbox(const std::size_t& id, KxBox3d& box) const override;
+    void computeBbox(const std::size_t& id, KxBox3d& box) const override {
+      box = KxBox3d::inverted();
+      const KiCell* cell = m_topology->getCell(id);
+      if (cell == nullptr) return;
+      computeCellBbox(*cell, id, getCheckedRange(), box);
+    }
 
    protected:
     KxNodeIdRange getNodeRange() const override { return KxNodeIdRange(*m_topology); }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,13 +182,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Builds the tree of the live cells of [0, n) (live(index) answers); idOf(index) is the cell
   // id at a linear index. A box that throws fails the build with the exception of the lowest
   // index, as a serial loop would; more than 2^32 - 1 cells throw std::length_error first.
-  template <typename Live, typename IdOf>
+  // Calculators lists the final calculator classes the mesh's may be: the box pass calls theirs
+  // directly.
+  template <typename... Calculators, typename Live, typename IdOf>
   void buildTree(std::size_t n, const Live& live, const IdOf& idOf) {
     if (n > UINT32_MAX) {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
-    const std::size_t numCompact = computeBoxes(n, live, idOf, boxes.get());
+    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, idOf, boxes.get());
     buildLevels(n, std::move(boxes));
     this->m_numCompactBoxes = numCompact;
   }
@@ -591,34 +594,57 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
   // and its compact box (a dead cell's is the empty box's). Returns how many compact boxes serve
   // queries once the build completes.
-  template <typename Live, typename IdOf>
+  template <typename... Calculators, typename Live, typename IdOf>
   std::size_t computeBoxes(std::size_t n, const Live& live, const IdOf& idOf,
                            KxTileBox* quantised) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
-    const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
-    const std::size_t stored = storage != nullptr ? storage->getBoxes().size() : 0;
     this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
-    forEachIndex(n, [&](std::size_t index) {
-      KxBox3d box = KxBox3d::empty();
-      const bool isLive = live(index);
-      if (isLive) {
-        if (storage == nullptr) {
-          calculator->computeBbox(idOf(index), box);
-        } else if (index < stored) {
-          box = storage->getBoxes()[index];
+    const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+    if (storage != nullptr) {
+      const std::size_t stored = storage->getBoxes().size();
+      forEachIndex(n, [&](std::size_t index) {
+        KxBox3d box = KxBox3d::empty();
+        const bool isLive = live(index);
+        if (isLive && index < stored) box = storage->getBoxes()[index];
+        compact[index] = KxCompactBox::enclosing(box);
+        if (isLive) {
+          if (index >= stored) storage->copyBbox(box, idOf(index));
+          quantised[index] = this->m_boxQuantiser.quantise(box);
+        } else {
+          quantised[index] = KxTileBox::empty();
         }
-      }
-      compact[index] = KxCompactBox::enclosing(box);
-      if (isLive) {
-        if (storage != nullptr && index >= stored) storage->copyBbox(box, idOf(index));
+      });
+      return std::min(n, stored);
+    }
+    // Every box written once, as the pass first touches the arrays' pages.
+    const auto pass = [&](const auto* calculator) {
+      forEachIndex(n, [&](std::size_t index) {
+        if (!live(index)) {
+          compact[index] = dead;
+          quantised[index] = KxTileBox::empty();
+          return;
+        }
+        KxBox3d box = KxBox3d::empty();
+        calculator->computeBbox(idOf(index), box);
+        compact[index] = KxCompactBox::enclosing(box);
         quantised[index] = this->m_boxQuantiser.quantise(box);
-      } else {
-        quantised[index] = KxTileBox::empty();
-      }
-    });
-    return storage != nullptr ? std::min(n, stored) : n;
+      });
+    };
+    const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
+    if (!(passWith<Calculators>(calculator, pass) || ...)) pass(calculator);
+    return n;
+  }
+
+  // Runs pass with calculator as a Calculator when it is one (a final class: direct calls).
+  template <typename Calculator, typename Pass>
+  static bool passWith(const typename KxCellBbox<T>::Calculator* calculator, const Pass& pass) {
+    static_assert(std::is_final<Calculator>::value, "a direct call needs the final overrider");
+    const auto* exact = dynamic_cast<const Calculator*>(calculator);
+    if (exact == nullptr) return false;
+    pass(exact);
+    return true;
   }
 
   bool isUpToDate() const {

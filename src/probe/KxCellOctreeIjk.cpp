@@ -24,7 +24,7 @@ void KxCellOctreeIjk::insertAllCells() {
   const auto idOf = [&](std::size_t index) {
     return KxTriplet(index % ni, index / ni % nj, index / m_strideK);
   };
-  buildTree(
+  buildTree<KxCellBboxCurvilinear::CalculatorCurvilinear, KxCellBboxHexaIjk::CalculatorHexaIjk>(
       ni * nj * nk,
       [&](std::size_t index) {
         if (!hasDead) return true;

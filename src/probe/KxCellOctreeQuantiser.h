@@ -3,6 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gridlux/KbVec3.h"
 #include "probe/KxBox3d.h"
@@ -48,11 +53,7 @@ class KxCellOctreeQuantiser {
   int getDepth() const { return m_depth; }
 
   std::int16_t quantise(double v, int axis) const {
-    if (m_scale[axis] == 0.0) return 0;
-    double q = m_scale[axis] * v - m_offset[axis];
-    if (!(q >= 0.0)) return 0;  // also NaN
-    if (q > m_top) q = m_top;
-    return static_cast<std::int16_t>(q);
+    return clampToGrid(m_scale[axis] * v - m_offset[axis]);
   }
 
   void quantise(const KbVec3<double>& p, std::int16_t out[3]) const {
@@ -61,13 +62,40 @@ class KxCellOctreeQuantiser {
     out[2] = quantise(p.z, 2);
   }
 
+  // The six bounds at once, as quantise(v, axis) gives each.
   KxTileBox quantise(const KxBox3d& box) const {
     KxTileBox q;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(m_top);
+    __m128i grid[3];
+    for (int pair = 0; pair < 3; ++pair) {
+      const int a = 2 * pair;
+      const __m128d scaled = _mm_sub_pd(
+          _mm_mul_pd(_mm_loadu_pd(box.v + a), _mm_set_pd(m_scale[(a + 1) % 3], m_scale[a % 3])),
+          _mm_set_pd(m_offset[(a + 1) % 3], m_offset[a % 3]));
+      // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
+      grid[pair] = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
+    }
+    const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi64(grid[0], grid[1]), grid[2]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
+    const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+    std::memcpy(q.v + 4, &last, sizeof last);
+#else
     for (int a = 0; a < 6; ++a) q.v[a] = quantise(box.v[a], a % 3);
+#endif
     return q;
   }
 
  private:
+  // A scaled coordinate to [0, 2^d - 1], truncated; a NaN (an infinite coordinate on an axis that
+  // does not scale, whose scale and offset are 0) gives 0, as every other coordinate there does.
+  // Both selects compile to a minimum and a maximum instruction, without branches.
+  std::int16_t clampToGrid(double q) const {
+    q = 0.0 < q ? q : 0.0;
+    q = m_top < q ? m_top : q;
+    return static_cast<std::int16_t>(q);
+  }
+
   const KxBox3d* m_box;
   int m_depth = 0;
   double m_top = 0.0;

@@ -21,7 +21,7 @@ std::size_t KxCellOctreeUnstructuredI::getNumCells() const { return m_topology->
 void KxCellOctreeUnstructuredI::insertAllCells() {
   const std::size_t n = m_topology->getNumCells();
   const bool hasDead = m_topology->hasDeadCells();
-  buildTree(
+  buildTree<KxCellBboxUnstructuredI::CalculatorUnstructuredI>(
       n, [&](std::size_t id) { return !hasDead || !m_topology->isDead(id); },
       [](std::size_t id) { return id; });
 }

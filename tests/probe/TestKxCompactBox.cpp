@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -106,6 +108,117 @@ TEST(KxCompactBox, SpecialBoxesAndPoints) {
   // The inverted box of a cell without nodes holds nothing, not even huge points.
   EXPECT_EQ(KxCompactBox::enclosing(KxBox3d::inverted()).classify(KbVec3d(DBL_MAX, 0, 0)),
             KxCompactBox::OUTSIDE);
+}
+
+// The rounding as it was first written, one bound at a time: the nearest float, moved one step
+// towards the outside by nextafter when on the wrong side.
+KxCompactBox nextafterEnclosing(const KxBox3d& box) {
+  KxCompactBox c;
+  c.inexact = 0;
+  for (int a = 0; a < 6; ++a) {
+    const double d = box.v[a];
+    float f = static_cast<float>(d);
+    if (a < 3) {
+      if (!(static_cast<double>(f) <= d)) f = std::nextafter(f, -INFINITY);
+    } else {
+      if (!(static_cast<double>(f) >= d)) f = std::nextafter(f, INFINITY);
+    }
+    if (static_cast<double>(f) != d) c.inexact |= 1u << a;
+    c.v[a] = f;
+  }
+  return c;
+}
+
+double fromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Exact floats, doubles between floats and halfway between them, signed zeros, float denormals
+// and their halves, the float range's ends and beyond, infinities and NaNs of either sign and
+// payload: every value in every one of the six bounds, and random bit patterns, give the same
+// floats bit for bit and the same mask as the nextafter rounding.
+TEST(KxCompactBox, EnclosingEqualsTheNextafterRoundingBitForBit) {
+  const double fltMax = FLT_MAX, fltTrue = std::numeric_limits<float>::denorm_min();
+  const std::vector<double> values = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -1.0,
+                                      0.5,
+                                      0.1,
+                                      -0.1,
+                                      1.0 / 3,
+                                      -2.0 / 3,
+                                      1e7 + 0.5,
+                                      1.0 + std::ldexp(1.0, -24),
+                                      1.0 + std::ldexp(3.0, -25),
+                                      -(1.0 + std::ldexp(1.0, -24)),
+                                      std::nextafter(1.0, 2.0),
+                                      std::nextafter(1.0, 0.0),
+                                      std::nextafter(-1.0, 0.0),
+                                      fltMax,
+                                      -fltMax,
+                                      fltMax * (1 + std::ldexp(1.0, -25)),
+                                      -fltMax * (1 + std::ldexp(1.0, -25)),
+                                      fltMax * (1 + std::ldexp(1.0, -24)),
+                                      -fltMax * (1 + std::ldexp(1.0, -24)),
+                                      std::nextafter(fltMax, 0.0),
+                                      1e39,
+                                      -1e39,
+                                      1e300,
+                                      -1e300,
+                                      DBL_MAX,
+                                      -DBL_MAX,
+                                      FLT_MIN,
+                                      -FLT_MIN,
+                                      std::nextafter(static_cast<double>(FLT_MIN), 0.0),
+                                      fltTrue,
+                                      -fltTrue,
+                                      fltTrue / 2,
+                                      -fltTrue / 2,
+                                      fltTrue * 0.75,
+                                      -fltTrue * 0.75,
+                                      fltTrue * 1.5,
+                                      -fltTrue * 1.5,
+                                      1e-300,
+                                      -1e-300,
+                                      std::numeric_limits<double>::denorm_min(),
+                                      -std::numeric_limits<double>::denorm_min(),
+                                      32767.0,
+                                      -32768.0,
+                                      kInf,
+                                      -kInf,
+                                      kNaN,
+                                      -kNaN,
+                                      fromBits(0x7ff0000000000001ull),
+                                      fromBits(0xfff4000000000000ull),
+                                      fromBits(0x7ff8000012345678ull),
+                                      fromBits(0x7ff0000100000000ull)};
+  const auto expectSame = [](const KxBox3d& box) {
+    const KxCompactBox got = KxCompactBox::enclosing(box), want = nextafterEnclosing(box);
+    ASSERT_EQ(std::memcmp(got.v, want.v, sizeof got.v), 0)
+        << box.v[0] << " " << box.v[1] << " " << box.v[2] << " " << box.v[3] << " " << box.v[4]
+        << " " << box.v[5];
+    ASSERT_EQ(got.inexact, want.inexact);
+  };
+  const std::size_t n = values.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t stride = 0; stride < 7; ++stride) {
+      KxBox3d box;
+      for (std::size_t a = 0; a < 6; ++a) box.v[a] = values[(i + a * stride) % n];
+      expectSame(box);
+    }
+  }
+  expectSame(KxBox3d::empty());
+  expectSame(KxBox3d::inverted());
+  std::mt19937_64 random(20261216);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  for (int trial = 0; trial < 20000; ++trial) {
+    KxBox3d box;
+    for (double& v : box.v) v = trial % 2 == 0 ? fromBits(random()) : u(random);
+    expectSame(box);
+  }
 }
 
 }  // namespace
