@@ -48,6 +48,10 @@ class KxCellOctreeQuantiser {
         m_offset[a] = 0.0;
       }
     }
+    for (int a = 0; a < 6; ++a) {
+      m_boxScale[a] = m_scale[a % 3];
+      m_boxOffset[a] = m_offset[a % 3];
+    }
   }
 
   int getDepth() const { return m_depth; }
@@ -70,9 +74,9 @@ class KxCellOctreeQuantiser {
     __m128i grid[3];
     for (int pair = 0; pair < 3; ++pair) {
       const int a = 2 * pair;
-      const __m128d scaled = _mm_sub_pd(
-          _mm_mul_pd(_mm_loadu_pd(box.v + a), _mm_set_pd(m_scale[(a + 1) % 3], m_scale[a % 3])),
-          _mm_set_pd(m_offset[(a + 1) % 3], m_offset[a % 3]));
+      const __m128d scaled =
+          _mm_sub_pd(_mm_mul_pd(_mm_loadu_pd(box.v + a), _mm_loadu_pd(m_boxScale + a)),
+                     _mm_loadu_pd(m_boxOffset + a));
       // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
       grid[pair] = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
     }
@@ -101,4 +105,7 @@ class KxCellOctreeQuantiser {
   double m_top = 0.0;
   double m_scale[3] = {0.0, 0.0, 0.0};
   double m_offset[3] = {0.0, 0.0, 0.0};
+  // The scale and offset of bound a (minimum x, y, z, maximum x, y, z) at a.
+  double m_boxScale[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  double m_boxOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
