@@ -81,6 +81,13 @@ class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
     void shareVolumeCells(const std::shared_ptr<const std::vector<std::size_t>>& ids,
                           std::size_t first, std::size_t count);
 
+    // Frees the room volumeCells grew into, when more than an eighth of its cells.
+    void trimVolumeCells() {
+      if (volumeCells.capacity() - volumeCells.size() > volumeCells.size() / 8) {
+        volumeCells.shrink_to_fit();
+      }
+    }
+
     std::size_t size() const { return numVolumeCells() == 0 ? surfaceCells.size() : numFacets; }
 
    private:

@@ -96,6 +96,7 @@ std::vector<KxCellExtractUnstructured::CellList> KxCellExtractUnstructured::coll
       const std::size_t id = ids(p);
       if (chosen(id)) appendCell(lists[run], id, shrinkFactor);
     }
+    lists[run].trimVolumeCells();
   });
   return lists;
 }
@@ -117,6 +118,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
     } else {
       lists.emplace_back();
       appendAcceptedCells(lists.back(), shrinkFactor, filter.get());
+      lists.back().trimVolumeCells();
     }
     return lists;
   });
@@ -170,6 +172,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
       const std::size_t first = run * perRun;
       lists[run].shareVolumeCells(shared, first, std::min(count, first + perRun) - first);
     }
+    if (!m_parallel) lists.back().trimVolumeCells();
     return lists;
   });
   return m_result;
