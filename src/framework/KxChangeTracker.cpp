@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 void KxChangeTracker::setParameter(KxParameter name, std::initializer_list<double> values) {
   setParameter(name, values.begin(), values.size());
@@ -12,14 +13,36 @@ void KxChangeTracker::setParameter(KxParameter name, const double* values, std::
   Value& v = value(name);
   v.set = true;
   v.reals.assign(values, values + count);
-  v.ids.clear();
+  v.ids.reset();
+}
+
+const std::vector<std::size_t>& KxChangeTracker::idsOf(const Ids& ids) {
+  static const std::vector<std::size_t> none;
+  return ids != nullptr ? *ids : none;
+}
+
+template <typename Make>
+void KxChangeTracker::setIds(Value& v, const std::size_t* ids, std::size_t count, Make&& make) {
+  v.set = true;
+  v.reals.clear();
+  const std::vector<std::size_t>& recorded = idsOf(v.recordedIds);
+  if (count == 0) {
+    v.ids.reset();
+  } else if (count == recorded.size() && std::equal(ids, ids + count, recorded.begin())) {
+    v.ids = v.recordedIds;
+  } else {
+    v.ids = make();
+  }
 }
 
 void KxChangeTracker::setParameter(KxParameter name, const std::size_t* ids, std::size_t count) {
-  Value& v = value(name);
-  v.set = true;
-  v.ids.assign(ids, ids + count);
-  v.reals.clear();
+  setIds(value(name), ids, count,
+         [&] { return std::make_shared<const std::vector<std::size_t>>(ids, ids + count); });
+}
+
+void KxChangeTracker::setParameter(KxParameter name, std::vector<std::size_t>&& ids) {
+  setIds(value(name), ids.data(), ids.size(),
+         [&] { return std::make_shared<const std::vector<std::size_t>>(std::move(ids)); });
 }
 
 std::size_t KxChangeTracker::currentStamp(KxInput role) const {
@@ -38,7 +61,8 @@ bool KxChangeTracker::isChanged(KxParameter name) const {
   if (!v.set) return false;
   if (!m_recorded || !v.hasRecord) return true;
   // == on each value: a NaN differs from everything.
-  return v.ids != v.recordedIds || v.reals.size() != v.recordedReals.size() ||
+  return (v.ids != v.recordedIds && idsOf(v.ids) != idsOf(v.recordedIds)) ||
+         v.reals.size() != v.recordedReals.size() ||
          !std::equal(v.reals.begin(), v.reals.end(), v.recordedReals.begin());
 }
 
@@ -61,7 +85,7 @@ void KxChangeTracker::record() {
   for (Value& v : m_values) {
     if (!v.set) continue;
     v.recordedReals = v.reals;
-    v.recordedIds = v.ids;
+    v.recordedIds = v.ids;  // shared, not copied
     v.hasRecord = true;
   }
   m_recorded = true;

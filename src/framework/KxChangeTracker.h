@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 // What a request must redo, weakest first.
@@ -42,7 +43,9 @@ enum class KxParameter {
 // classify() gives the strongest effect among the differing slots, and Rebuild until the first
 // record() and after invalidate(). Inputs are borrowed and read only through getTimeStamp(); an
 // absent input (null) has the stamp SIZE_MAX. Floating-point parameters compare with ==, so a NaN
-// differs from every recorded value, itself included: a NaN request always recomputes.
+// differs from every recorded value, itself included: a NaN request always recomputes. Id
+// parameters are kept once: a request equal to the record shares its copy, and record() shares the
+// request's; the copies are never changed, so a holder of sharedIds() may keep one.
 class KxChangeTracker {
  public:
   KxChangeTracker() = default;
@@ -95,6 +98,8 @@ class KxChangeTracker {
   void setParameter(KxParameter name, const std::vector<std::size_t>& ids) {
     setParameter(name, ids.data(), ids.size());
   }
+  // As above, taking the ids over instead of copying them.
+  void setParameter(KxParameter name, std::vector<std::size_t>&& ids);
 
   // The strongest effect among the inputs and parameters that differ from the record.
   KxChange classify() const;
@@ -115,7 +120,11 @@ class KxChangeTracker {
   double recordedValue(KxParameter name) const;
   // The recorded ids of a parameter (empty when it has none).
   const std::vector<std::size_t>& recordedIds(KxParameter name) const {
-    return value(name).recordedIds;
+    return idsOf(value(name).recordedIds);
+  }
+  // The request's ids of a parameter, shared (null when it has none); the copy never changes.
+  const std::shared_ptr<const std::vector<std::size_t>>& sharedIds(KxParameter name) const {
+    return value(name).ids;
   }
   // Every recorded real value of a parameter (empty when it has none).
   const std::vector<double>& recordedValues(KxParameter name) const {
@@ -141,8 +150,16 @@ class KxChangeTracker {
     bool set = false;
     bool hasRecord = false;
     std::vector<double> reals, recordedReals;
-    std::vector<std::size_t> ids, recordedIds;
+    // Null for no ids; equal request and record share one copy.
+    std::shared_ptr<const std::vector<std::size_t>> ids, recordedIds;
   };
+  using Ids = std::shared_ptr<const std::vector<std::size_t>>;
+
+  static const std::vector<std::size_t>& idsOf(const Ids& ids);
+  // Sets v's request ids: none when count is 0, the record's copy when equal to ids[0, count),
+  // else make().
+  template <typename Make>
+  static void setIds(Value& v, const std::size_t* ids, std::size_t count, Make&& make);
 
   Slot& slot(KxInput role) { return m_inputs[static_cast<std::size_t>(role)]; }
   const Slot& slot(KxInput role) const { return m_inputs[static_cast<std::size_t>(role)]; }

@@ -11,6 +11,19 @@
 
 #include "framework/KxParallel.h"
 
+void KeCellTopologyBeforeTessellationI::CellList::shareVolumeCells(
+    const std::shared_ptr<const std::vector<std::size_t>>& ids, std::size_t first,
+    std::size_t count) {
+  if (count == 0 || volumeCells.size() != count || ids == nullptr || first + count > ids->size() ||
+      !std::equal(volumeCells.begin(), volumeCells.end(), ids->begin() + first)) {
+    return;
+  }
+  m_sharedCells = ids;
+  m_sharedFirst = first;
+  m_sharedCount = count;
+  volumeCells = std::vector<std::size_t>();
+}
+
 KeCellTopologyBeforeTessellationI::~KeCellTopologyBeforeTessellationI() { release(); }
 
 const KeXSurfaceCellBeforeTessellation* KeCellTopologyBeforeTessellationI::getCell(
@@ -39,7 +52,8 @@ const KiVolumeCell& KeCellTopologyBeforeTessellationI::volumeCell(std::size_t ce
 void KeCellTopologyBeforeTessellationI::makeFacets() const {
   std::vector<KxBlockStore<KeXCellFacetBeforeTessellation>> facets(m_lists.size());
   for (std::size_t l = 0; l < m_lists.size(); ++l) {
-    for (std::size_t cellId : m_lists[l].volumeCells) {
+    for (const std::size_t* c = m_lists[l].cellsBegin(); c != m_lists[l].cellsEnd(); ++c) {
+      const std::size_t cellId = *c;
       const KiVolumeCell& cell = volumeCell(cellId);
       const std::size_t numFacets = cell.getNumFacets();
       for (std::size_t f = 0; f < numFacets; ++f)
@@ -56,7 +70,8 @@ void KeCellTopologyBeforeTessellationI::makeFacets() const {
 void KeCellTopologyBeforeTessellationI::readRun(std::size_t run, KxPolygonSink& sink) const {
   const CellList& list = m_lists[run];
   std::vector<std::size_t> triangles, ids;
-  for (std::size_t cellId : list.volumeCells) {
+  for (const std::size_t* c = list.cellsBegin(); c != list.cellsEnd(); ++c) {
+    const std::size_t cellId = *c;
     const KiVolumeCell& cell = volumeCell(cellId);
     const std::size_t numNodes = cell.getNumNodes();
     const std::size_t numFacets = cell.getNumFacets();

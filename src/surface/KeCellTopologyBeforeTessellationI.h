@@ -58,7 +58,8 @@ class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
  public:
   // The cells of one collection, or of one run of input cells.
   struct CellList {
-    // The chosen volume cells, their facets, and the node ids and polygons these give shrunk.
+    // The chosen volume cells as collected, their facets, and the node ids and polygons these
+    // give shrunk.
     std::vector<std::size_t> volumeCells;
     std::size_t numFacets = 0;
     Counts polygons;
@@ -66,7 +67,33 @@ class KeCellTopologyBeforeTessellationI : public KeSurfaceTopologyBeforeTessella
     bool allWhole = true;
     KxBlockStore<KeXSurfaceCellBeforeTessellationFromSurface> surfaceCells;
 
-    std::size_t size() const { return volumeCells.empty() ? surfaceCells.size() : numFacets; }
+    // The chosen volume cells, in collection order: volumeCells, or the run of a shared list that
+    // replaced them.
+    const std::size_t* cellsBegin() const {
+      return m_sharedCells != nullptr ? m_sharedCells->data() + m_sharedFirst : volumeCells.data();
+    }
+    const std::size_t* cellsEnd() const { return cellsBegin() + numVolumeCells(); }
+    std::size_t numVolumeCells() const {
+      return m_sharedCells != nullptr ? m_sharedCount : volumeCells.size();
+    }
+    // When volumeCells holds (*ids)[first, first + count), count > 0, points at them there and
+    // frees volumeCells; otherwise keeps them. ids must never change.
+    void shareVolumeCells(const std::shared_ptr<const std::vector<std::size_t>>& ids,
+                          std::size_t first, std::size_t count);
+
+    // Frees the room volumeCells grew into, when more than an eighth of its cells.
+    void trimVolumeCells() {
+      if (volumeCells.capacity() - volumeCells.size() > volumeCells.size() / 8) {
+        volumeCells.shrink_to_fit();
+      }
+    }
+
+    std::size_t size() const { return numVolumeCells() == 0 ? surfaceCells.size() : numFacets; }
+
+   private:
+    std::shared_ptr<const std::vector<std::size_t>> m_sharedCells;
+    std::size_t m_sharedFirst = 0;
+    std::size_t m_sharedCount = 0;
   };
 
   KeCellTopologyBeforeTessellationI() = default;

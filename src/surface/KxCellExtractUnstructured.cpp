@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -52,11 +54,10 @@ void KxCellExtractUnstructured::checkFactor(double shrinkFactor) {
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::getExtract() const { return m_result; }
 
 KxChange KxCellExtractUnstructured::classify(double shrinkFactor, const KiCellFilterI* cellFilter,
-                                             const std::vector<std::size_t>* list) {
+                                             bool byList) {
   m_changes.setInput(KxInput::CellFilter, cellFilter);
-  m_changes.setParameter(KxParameter::Options, list != nullptr ? 1.0 : 0.0);
-  m_changes.setParameter(KxParameter::CellList,
-                         list != nullptr ? *list : std::vector<std::size_t>());
+  m_changes.setParameter(KxParameter::Options, byList ? 1.0 : 0.0);
+  if (!byList) m_changes.setParameter(KxParameter::CellList, std::vector<std::size_t>());
   m_changes.setParameter(KxParameter::Factor, shrinkFactor);
   return m_changes.classify();
 }
@@ -95,6 +96,7 @@ std::vector<KxCellExtractUnstructured::CellList> KxCellExtractUnstructured::coll
       const std::size_t id = ids(p);
       if (chosen(id)) appendCell(lists[run], id, shrinkFactor);
     }
+    lists[run].trimVolumeCells();
   });
   return lists;
 }
@@ -104,7 +106,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
   checkFactor(shrinkFactor);
   const KxParallel::SerialScope serial(!m_parallel);
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  update(classify(shrinkFactor, cellFilter, nullptr), shrinkFactor, [&] {
+  update(classify(shrinkFactor, cellFilter, false), shrinkFactor, [&] {
     const KxDeadCellFilterScopeI filter(topology, cellFilter);
     std::vector<CellList> lists;
     if (m_parallel) {
@@ -116,6 +118,7 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
     } else {
       lists.emplace_back();
       appendAcceptedCells(lists.back(), shrinkFactor, filter.get());
+      lists.back().trimVolumeCells();
     }
     return lists;
   });
@@ -125,13 +128,25 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
 const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
     const std::vector<std::size_t>& cellIds, double shrinkFactor, const KiCellFilterI* cellFilter) {
   checkFactor(shrinkFactor);
-  std::vector<std::size_t> list(cellIds);
-  std::sort(list.begin(), list.end());
-  list.erase(std::unique(list.begin(), list.end()), list.end());
+  // The tracker keeps the one copy of the sorted list that the collection reads and the chosen
+  // cells share: an increasing list is copied there as it is, any other sorted first.
+  if (std::adjacent_find(cellIds.begin(), cellIds.end(), std::greater_equal<std::size_t>()) ==
+      cellIds.end()) {
+    m_changes.setParameter(KxParameter::CellList, cellIds);
+  } else {
+    std::vector<std::size_t> sorted(cellIds);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    m_changes.setParameter(KxParameter::CellList, std::move(sorted));
+  }
 
   const KxParallel::SerialScope serial(!m_parallel);
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
-  update(classify(shrinkFactor, cellFilter, &list), shrinkFactor, [&] {
+  update(classify(shrinkFactor, cellFilter, true), shrinkFactor, [&] {
+    const std::shared_ptr<const std::vector<std::size_t>> shared =
+        m_changes.sharedIds(KxParameter::CellList);
+    static const std::vector<std::size_t> none;
+    const std::vector<std::size_t>& list = shared != nullptr ? *shared : none;
     const std::size_t numCells = topology.getNumCells();
     const bool hasDeadCells = topology.hasDeadCells();
     // The list is sorted: the ids from the first one out of range on are left out.
@@ -151,6 +166,13 @@ const KiSurfaceMeshUnstructured& KxCellExtractUnstructured::extractCells(
         if (chosen(list[p])) appendCell(lists.back(), list[p], shrinkFactor);
       }
     }
+    // A run that keeps every id of its part of the list reads them from the list.
+    const std::size_t perRun = m_parallel ? kCellsPerRun : count;
+    for (std::size_t run = 0; run < lists.size(); ++run) {
+      const std::size_t first = run * perRun;
+      lists[run].shareVolumeCells(shared, first, std::min(count, first + perRun) - first);
+    }
+    if (!m_parallel) lists.back().trimVolumeCells();
     return lists;
   });
   return m_result;

@@ -77,9 +77,9 @@ class KxCellExtractUnstructured : public virtual KiCellExtractUnstructured,
  private:
   // Reads the node range of the input topology for the checks of a collection.
   void startCollection();
-  // Sets the request (filter, factor, kind, sorted list) in the tracker and classifies it.
-  KxChange classify(double shrinkFactor, const KiCellFilterI* cellFilter,
-                    const std::vector<std::size_t>* list);
+  // Sets the request (filter, factor, kind; no list unless byList, whose sorted list the caller
+  // set) in the tracker and classifies it.
+  KxChange classify(double shrinkFactor, const KiCellFilterI* cellFilter, bool byList);
   // Carries out a classified request: cells collects the chosen cells (before any callback), the
   // rest re-tessellates them or moves their node copies.
   template <typename Collect>

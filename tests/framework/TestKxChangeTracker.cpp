@@ -111,6 +111,48 @@ TEST(KxChangeTracker, AbsentInputsAndIdListsCompareByValue) {
   EXPECT_EQ(t.tracker.classify(), KxChange::Rebuild);
 }
 
+// Id lists compare exactly, whether copied or handed over; they are kept once (a request equal
+// to the record shares its copy, record() shares the request's), and a copy handed out by
+// sharedIds never changes.
+TEST(KxChangeTracker, IdListsAreExactAndKeptOnce) {
+  using Ids = std::vector<std::size_t>;
+  const Ids recorded{3, 7, 9};
+  struct Case {
+    const char* name;
+    Ids ids;
+    KxChange expected;
+  };
+  const Case cases[] = {{"the same ids in a new vector", {3, 7, 9}, KxChange::None},
+                        {"one id changed", {3, 8, 9}, KxChange::Rebuild},
+                        {"a prefix", {3, 7}, KxChange::Rebuild},
+                        {"one id more", {3, 7, 9, 11}, KxChange::Rebuild},
+                        {"no id", {}, KxChange::Rebuild}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tracked t;
+    t.tracker.watchParameter(KxParameter::CellList, KxChange::Rebuild);
+    t.tracker.setParameter(KxParameter::CellList, recorded);
+    t.tracker.record();
+    const auto kept = t.tracker.sharedIds(KxParameter::CellList);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(&t.tracker.recordedIds(KxParameter::CellList), kept.get());
+
+    for (bool handedOver : {false, true}) {
+      if (handedOver) {
+        t.tracker.setParameter(KxParameter::CellList, Ids(c.ids));
+      } else {
+        t.tracker.setParameter(KxParameter::CellList, c.ids);
+      }
+      EXPECT_EQ(t.tracker.classify(), c.expected);
+      EXPECT_EQ(t.tracker.sharedIds(KxParameter::CellList) == kept, c.expected == KxChange::None);
+    }
+    t.tracker.record();
+    EXPECT_EQ(t.tracker.classify(), KxChange::None);
+    EXPECT_EQ(t.tracker.recordedIds(KxParameter::CellList), c.ids);
+    EXPECT_EQ(*kept, recorded);
+  }
+}
+
 TEST(KxChangeTracker, NonFiniteParametersAlwaysRecomputeAndRecover) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

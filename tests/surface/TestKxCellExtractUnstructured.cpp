@@ -427,6 +427,44 @@ TEST(KxCellExtractUnstructured, SerialStaysOnTheCallingThreadAndParallelGivesThe
   }
 }
 
+// A list whose ids are all chosen is read from the extractor's one copy of it, run by run; runs
+// with a refused id keep their own: either way the result is the filter form's to the bit,
+// serial and parallel. A later request with another list that fails leaves that copy as it was:
+// the kept cells re-tessellate to a fresh extraction's result.
+TEST(KxCellExtractUnstructured, ListsReadFromTheKeptCopyGiveTheFilterResult) {
+  auto mesh = app::makeHexMesh(24);
+  const std::size_t numCells = mesh->topology.getNumCells();
+  ASSERT_GT(numCells, 3 * 4096u) << "several runs of the parallel collection";
+  Ids all(numCells);
+  for (std::size_t id = 0; id < numCells; ++id) all[id] = id;
+  const Ids descending(all.rbegin(), all.rend());
+  bool failing = false;
+  const app::CellFilter gap([&](std::size_t id) {
+    if (failing && id == 7) throw std::runtime_error("filter failed");
+    return id < 5000 || id >= 5100;
+  });
+  const app::CellFilter every([](std::size_t) { return true; });
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    Extractor byList(KiCellExtractUnstructured::getNewInstance(*mesh, parallel));
+    Extractor byFilter(KiCellExtractUnstructured::getNewInstance(*mesh, parallel));
+    EXPECT_TRUE(bitsOf(byList->extractCells(all, 0.8)) ==
+                bitsOf(byFilter->extractCells(0.8, &every)));
+    EXPECT_TRUE(bitsOf(byList->extractCells(descending, 0.8, &gap)) ==
+                bitsOf(byFilter->extractCells(0.8, &gap)));
+
+    failing = true;
+    EXPECT_THROW(byList->extractCells(Ids{7, 9}, 0.8, &gap), std::runtime_error);
+    failing = false;
+    for (KbVec3d& p : mesh->geometry.coords) p *= 2.0;
+    mesh->geometry.touch();
+    Extractor fresh(KiCellExtractUnstructured::getNewInstance(*mesh, parallel));
+    EXPECT_TRUE(bitsOf(byList->extractCells(all, 0.8, &gap)) ==
+                bitsOf(fresh->extractCells(0.8, &gap)));
+    EXPECT_EQ(engine(*byList).getStoredList(), all);
+  }
+}
+
 // A cell naming a node id outside the range throws, from a parallel extractor as from a serial
 // one, for the first such cell, however far apart the faulty cells lie; a repaired mesh extracts
 // again.
