@@ -2,10 +2,12 @@
 // isosurface engine's stores and result lists.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -57,10 +59,115 @@ inline void kxAdviseHugePages(const void* p, std::size_t bytes) {
 
 // A block of bytes bytes in a mapping of its own, aligned to 2 MiB and advised for transparent
 // huge pages; bytes rounded up to whole 2 MiB pages, the size to unmap, goes to mapped. Null for
-// fewer than kxMappedArrayThreshold bytes and off Linux: the caller allocates otherwise. Unmapped
-// as soon as it is released, the block neither stays resident in the heap nor is handed out again
-// in pieces that fault anew: short-lived arrays of a few megabytes fault once per 2 MiB.
+// fewer than kxMappedArrayThreshold bytes and off Linux: the caller allocates otherwise. Released
+// blocks are kept for reuse up to kxMappedCacheBytes in all (KxMappedCache) and unmapped beyond:
+// a build's arrays, released and asked for again by the next build of the same sizes, neither
+// fault nor get cleared by the kernel again, and are never handed out in pieces that fault anew.
 constexpr std::size_t kxMappedArrayThreshold = std::size_t(1) << 20;
+constexpr std::size_t kxMappedCacheBytes = std::size_t(256) << 20;
+
+// Released mappings of kxMapLarge kept for reuse: a bounded pool of whole 2 MiB pages that keeps
+// the pages resident. Every operation may be called from any thread.
+class KxMappedCache {
+ public:
+  static KxMappedCache& instance() {
+    // Never destroyed: blocks are released also during static destruction.
+    static KxMappedCache* cache = new KxMappedCache;
+    return *cache;
+  }
+
+  // A kept block of exactly bytes (a multiple of 2 MiB): the start of the smallest kept block that
+  // holds it, whose rest stays kept; null when none does.
+  void* take(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t best = m_blocks.size();
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+      if (m_blocks[b].bytes >= bytes &&
+          (best == m_blocks.size() || m_blocks[b].bytes < m_blocks[best].bytes))
+        best = b;
+    }
+    if (best == m_blocks.size()) return nullptr;
+    Block& block = m_blocks[best];
+    char* p = block.begin;
+    if (block.bytes == bytes) {
+      m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(best));
+    } else {
+      block.begin += bytes;
+      block.bytes -= bytes;
+    }
+    m_kept -= bytes;
+    return p;
+  }
+
+  // Keeps [p, p + bytes) (whole 2 MiB pages of kxMapLarge), joined with its kept neighbours while
+  // the whole stays within the bound; the oldest kept blocks are unmapped while more than
+  // kxMappedCacheBytes would be kept. A block larger than the bound is unmapped at once.
+  void give(void* p, std::size_t bytes) noexcept {
+    Block block{static_cast<char*>(p), bytes};
+    if (bytes > kxMappedCacheBytes) {
+      unmap(block);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t b = 0; b < m_blocks.size();) {
+      if ((m_blocks[b].begin + m_blocks[b].bytes == block.begin ||
+           block.begin + block.bytes == m_blocks[b].begin) &&
+          block.bytes + m_blocks[b].bytes <= kxMappedCacheBytes) {
+        block.begin = std::min(block.begin, m_blocks[b].begin);
+        block.bytes += m_blocks[b].bytes;
+        m_kept -= m_blocks[b].bytes;
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(b));
+      } else {
+        ++b;
+      }
+    }
+    while (m_kept + block.bytes > kxMappedCacheBytes && !m_blocks.empty()) {
+      unmap(m_blocks.front());
+      m_kept -= m_blocks.front().bytes;
+      m_blocks.erase(m_blocks.begin());
+    }
+    try {
+      m_blocks.push_back(block);
+      m_kept += block.bytes;
+    } catch (...) {
+      unmap(block);
+    }
+  }
+
+  // Unmaps every kept block.
+  void clear() noexcept {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Block& block : m_blocks) unmap(block);
+    m_blocks.clear();
+    m_kept = 0;
+  }
+
+  std::size_t getKeptBytes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_kept;
+  }
+
+ private:
+  struct Block {
+    char* begin;
+    std::size_t bytes;
+  };
+
+  KxMappedCache() = default;
+
+  static void unmap(const Block& block) noexcept {
+#if defined(__linux__)
+    munmap(block.begin, block.bytes);
+#else
+    (void)block;
+#endif
+  }
+
+  mutable std::mutex m_mutex;
+  // Oldest first.
+  std::vector<Block> m_blocks;
+  std::size_t m_kept = 0;
+};
 
 inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
   mapped = 0;
@@ -69,6 +176,10 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
   if (bytes < kxMappedArrayThreshold) return nullptr;
   if (bytes > SIZE_MAX - 2 * huge) throw std::bad_alloc();
   const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+  if (void* kept = KxMappedCache::instance().take(rounded)) {
+    mapped = rounded;
+    return kept;
+  }
   // One huge page more than needed, then the ends outside the aligned block unmapped.
   void* raw =
       mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -89,19 +200,17 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
 }
 
 // Destroys the count elements of an array of kxMakeLargeArray or kxMakeMappedArray and releases
-// it (mapped: the size of its own mapping, else 0).
+// it (mapped: the size of its own mapping, kept by KxMappedCache, else 0).
 template <typename T>
 struct KxLargeArrayDeleter {
   std::size_t count = 0;
   std::size_t mapped = 0;
   void operator()(T* p) const {
     std::destroy_n(p, count);
-#if defined(__linux__)
     if (mapped != 0) {
-      munmap(p, mapped);
+      KxMappedCache::instance().give(p, mapped);
       return;
     }
-#endif
     std::free(p);
   }
 };

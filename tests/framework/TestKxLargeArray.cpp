@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -81,6 +82,66 @@ TEST(KxLargeArray, UninitVectorConstructsClassesAndKeepsValues) {
   values.push_back(4);
   EXPECT_EQ(values, (KxLargeUninitVector<std::uint64_t>{0, 3, 6, 4}));
 }
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Released mappings are reused whole or from the front of a larger kept block, joined again when
+// released, and never kept beyond kxMappedCacheBytes, the oldest unmapped first.
+TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
+  constexpr std::size_t mib = std::size_t(1) << 20;
+  KxMappedCache& cache = KxMappedCache::instance();
+  cache.clear();
+  ASSERT_EQ(cache.getKeptBytes(), 0u);
+
+  KxLargeArray<unsigned char> a = kxMakeMappedArray<unsigned char>(7 * mib);
+  unsigned char* const block = a.get();
+  std::fill_n(block, 7 * mib, static_cast<unsigned char>(3));
+  a.reset();
+  EXPECT_EQ(cache.getKeptBytes(), 8 * mib);
+  KxLargeArray<char> big;
+  {
+    // A 2 MiB array from the front; a vector on the mapped allocator gets the next 4 MiB.
+    KxLargeArray<std::uint32_t> front = kxMakeMappedArray<std::uint32_t>(mib / 4);
+    EXPECT_EQ(static_cast<void*>(front.get()), static_cast<void*>(block));
+    EXPECT_EQ(cache.getKeptBytes(), 6 * mib);
+    std::vector<std::uint64_t, KxMappedAllocator<std::uint64_t>> values(3 * mib / 8, 9);
+    EXPECT_EQ(static_cast<void*>(values.data()), static_cast<void*>(block + 2 * mib));
+    EXPECT_EQ(cache.getKeptBytes(), 2 * mib);
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], 9u) << i;
+    // Larger than any kept block: a new mapping.
+    big = kxMakeMappedArray<char>(3 * mib);
+    EXPECT_TRUE(big.get() < reinterpret_cast<char*>(block) ||
+                big.get() >= reinterpret_cast<char*>(block) + 8 * mib);
+  }
+  // Every piece released: the 8 MiB block whole again.
+  EXPECT_EQ(cache.getKeptBytes(), 8 * mib);
+  KxLargeArray<char> whole = kxMakeMappedArray<char>(8 * mib);
+  EXPECT_EQ(static_cast<void*>(whole.get()), static_cast<void*>(block));
+  whole.reset();
+  big.reset();
+  EXPECT_EQ(cache.getKeptBytes(), 12 * mib);
+
+  // Released beyond the bound: at most kxMappedCacheBytes kept, and a kept block serves the next
+  // array of the same size.
+  const std::size_t third = kxMappedCacheBytes / 3 + mib;
+  const std::size_t rounded = (third + 2 * mib - 1) / (2 * mib) * (2 * mib);
+  std::vector<KxLargeArray<char>> arrays;
+  for (int k = 0; k < 4; ++k) arrays.push_back(kxMakeMappedArray<char>(third));
+  for (KxLargeArray<char>& array : arrays) array.reset();
+  const std::size_t kept = cache.getKeptBytes();
+  EXPECT_LE(kept, kxMappedCacheBytes);
+  EXPECT_GE(kept, rounded);
+  KxLargeArray<char> again = kxMakeMappedArray<char>(third);
+  EXPECT_EQ(cache.getKeptBytes(), kept - rounded);
+  again.reset();
+  EXPECT_EQ(cache.getKeptBytes(), kept);
+  // Larger than the bound: never kept.
+  KxLargeArray<char> huge = kxMakeMappedArray<char>(kxMappedCacheBytes + 1);
+  huge.reset();
+  EXPECT_EQ(cache.getKeptBytes(), kept);
+  cache.clear();
+  EXPECT_EQ(cache.getKeptBytes(), 0u);
+}
+#endif
 
 TEST(KxLargeArray, SizesWhoseBytesOverflowAreRefused) {
   EXPECT_THROW(kxMakeLargeArray<std::uint64_t>(SIZE_MAX / 4), std::bad_alloc);
