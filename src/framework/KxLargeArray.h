@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PoPreferences.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -60,14 +62,16 @@ inline void kxAdviseHugePages(const void* p, std::size_t bytes) {
 // A block of bytes bytes in a mapping of its own, aligned to 2 MiB and advised for transparent
 // huge pages; bytes rounded up to whole 2 MiB pages, the size to unmap, goes to mapped. Null for
 // fewer than kxMappedArrayThreshold bytes and off Linux: the caller allocates otherwise. Released
-// blocks are kept for reuse up to kxMappedCacheBytes in all (KxMappedCache) and unmapped beyond:
+// blocks are kept for reuse up to the cache's bound in all (KxMappedCache) and unmapped beyond:
 // a build's arrays, released and asked for again by the next build of the same sizes, neither
 // fault nor get cleared by the kernel again, and are never handed out in pieces that fault anew.
 constexpr std::size_t kxMappedArrayThreshold = std::size_t(1) << 20;
-constexpr std::size_t kxMappedCacheBytes = std::size_t(256) << 20;
+// The bound of KxMappedCache in MiB unless GRIDLUX_MAPPED_CACHE_MB (0: keep nothing) is set.
+constexpr int kxMappedCacheDefaultMiB = 256;
 
 // Released mappings of kxMapLarge kept for reuse: a bounded pool of whole 2 MiB pages that keeps
-// the pages resident. Every operation may be called from any thread.
+// the pages resident, at most getBound() bytes (read once, GRIDLUX_MAPPED_CACHE_MB). Every
+// operation may be called from any thread.
 class KxMappedCache {
  public:
   static KxMappedCache& instance() {
@@ -101,10 +105,10 @@ class KxMappedCache {
 
   // Keeps [p, p + bytes) (whole 2 MiB pages of kxMapLarge), joined with its kept neighbours while
   // the whole stays within the bound; the oldest kept blocks are unmapped while more than
-  // kxMappedCacheBytes would be kept. A block larger than the bound is unmapped at once.
+  // the bound would be kept. A block larger than the bound is unmapped at once.
   void give(void* p, std::size_t bytes) noexcept {
     Block block{static_cast<char*>(p), bytes};
-    if (bytes > kxMappedCacheBytes) {
+    if (bytes > m_bound) {
       unmap(block);
       return;
     }
@@ -112,7 +116,7 @@ class KxMappedCache {
     for (std::size_t b = 0; b < m_blocks.size();) {
       if ((m_blocks[b].begin + m_blocks[b].bytes == block.begin ||
            block.begin + block.bytes == m_blocks[b].begin) &&
-          block.bytes + m_blocks[b].bytes <= kxMappedCacheBytes) {
+          block.bytes + m_blocks[b].bytes <= m_bound) {
         block.begin = std::min(block.begin, m_blocks[b].begin);
         block.bytes += m_blocks[b].bytes;
         m_kept -= m_blocks[b].bytes;
@@ -121,7 +125,7 @@ class KxMappedCache {
         ++b;
       }
     }
-    while (m_kept + block.bytes > kxMappedCacheBytes && !m_blocks.empty()) {
+    while (m_kept + block.bytes > m_bound && !m_blocks.empty()) {
       unmap(m_blocks.front());
       m_kept -= m_blocks.front().bytes;
       m_blocks.erase(m_blocks.begin());
@@ -142,6 +146,8 @@ class KxMappedCache {
     m_kept = 0;
   }
 
+  std::size_t getBound() const { return m_bound; }
+
   std::size_t getKeptBytes() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_kept;
@@ -153,7 +159,11 @@ class KxMappedCache {
     std::size_t bytes;
   };
 
-  KxMappedCache() = default;
+  KxMappedCache()
+      : m_bound(
+            static_cast<std::size_t>(std::clamp(
+                PoPreferences::getInt("GRIDLUX_MAPPED_CACHE_MB", kxMappedCacheDefaultMiB), 0, 1024))
+            << 20) {}
 
   static void unmap(const Block& block) noexcept {
 #if defined(__linux__)
@@ -163,6 +173,7 @@ class KxMappedCache {
 #endif
   }
 
+  const std::size_t m_bound;
   mutable std::mutex m_mutex;
   // Oldest first.
   std::vector<Block> m_blocks;

@@ -85,10 +85,11 @@ TEST(KxLargeArray, UninitVectorConstructsClassesAndKeepsValues) {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 // Released mappings are reused whole or from the front of a larger kept block, joined again when
-// released, and never kept beyond kxMappedCacheBytes, the oldest unmapped first.
+// released, and never kept beyond the bound, the oldest unmapped first.
 TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   constexpr std::size_t mib = std::size_t(1) << 20;
   KxMappedCache& cache = KxMappedCache::instance();
+  if (cache.getBound() < 64 * mib) GTEST_SKIP() << "GRIDLUX_MAPPED_CACHE_MB keeps less than 64 MiB";
   cache.clear();
   ASSERT_EQ(cache.getKeptBytes(), 0u);
 
@@ -120,22 +121,22 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   big.reset();
   EXPECT_EQ(cache.getKeptBytes(), 12 * mib);
 
-  // Released beyond the bound: at most kxMappedCacheBytes kept, and a kept block serves the next
+  // Released beyond the bound: at most the bound kept, and a kept block serves the next
   // array of the same size.
-  const std::size_t third = kxMappedCacheBytes / 3 + mib;
+  const std::size_t third = cache.getBound() / 3 + mib;
   const std::size_t rounded = (third + 2 * mib - 1) / (2 * mib) * (2 * mib);
   std::vector<KxLargeArray<char>> arrays;
   for (int k = 0; k < 4; ++k) arrays.push_back(kxMakeMappedArray<char>(third));
   for (KxLargeArray<char>& array : arrays) array.reset();
   const std::size_t kept = cache.getKeptBytes();
-  EXPECT_LE(kept, kxMappedCacheBytes);
+  EXPECT_LE(kept, cache.getBound());
   EXPECT_GE(kept, rounded);
   KxLargeArray<char> again = kxMakeMappedArray<char>(third);
   EXPECT_EQ(cache.getKeptBytes(), kept - rounded);
   again.reset();
   EXPECT_EQ(cache.getKeptBytes(), kept);
   // Larger than the bound: never kept.
-  KxLargeArray<char> huge = kxMakeMappedArray<char>(kxMappedCacheBytes + 1);
+  KxLargeArray<char> huge = kxMakeMappedArray<char>(cache.getBound() + 1);
   huge.reset();
   EXPECT_EQ(cache.getKeptBytes(), kept);
   cache.clear();
