@@ -73,18 +73,34 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
-  // coordinate. Valid until the next rebuild; reads only.
+  // coordinate. Valid until the next rebuild; reads only. At most one of the point's tiles has a
+  // list: the one on the level whose leaves cover most of the box is read first, then the others
+  // from the current depth up to the shallowest level with leaves.
   Range getCandidateCells(const KbVec3<double>& point) const {
     const Range none(nullptr, nullptr);
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
-    std::size_t tile = getTileIndex(point);
-    if (tile >= this->m_tileLists.size()) return none;  // a build that failed part-way
-    for (;;) {
-      const CellList& list = this->m_tileLists[tile];
-      if (list.data() != nullptr) return Range(list.begin(), list.end());
-      if (tile == 0) return none;
-      tile = (tile - 1) >> 3;
+    const std::uint32_t* starts = this->m_tileStarts.get();
+    if (starts == nullptr) return none;  // a build that failed part-way
+    const std::size_t depth = this->m_currentDepth;
+    std::size_t code = 0;
+    if (depth > 0) {
+      std::int16_t q[3];
+      this->m_pointQuantiser.quantise(point, q);
+      code = mortonCode(q);
     }
+    const auto listOn = [&](std::size_t level) {
+      const std::uint32_t* start =
+          starts + this->m_levelStarts[level] + (code >> (3 * (depth - level)));
+      const std::uint32_t* cells = this->m_levelCells[level];
+      return start[0] != start[1] ? Range(cells + start[0], cells + start[1]) : none;
+    };
+    const std::size_t main = this->m_mainLevel;
+    Range list = listOn(main);
+    for (std::size_t level = depth + 1;
+         list.first == nullptr && level-- > this->m_firstLeafLevel;) {
+      if (level != main) list = listOn(level);
+    }
+    return list;
   }
 
   // The tile of the current depth that holds point (clamped to the box).
@@ -132,7 +148,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Empties the tree.
   void clear() {
-    this->m_tileLists.clear();
+    this->m_numTiles = 0;
+    this->m_tileStarts.reset();
+    this->m_levelCells.fill(nullptr);
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
   }
@@ -195,9 +213,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  private:
   using Index = std::uint32_t;
 
-  // A leaf found by the build: tile, block and [begin, end) in it.
+  // A leaf found by the build: its tile and [begin, end) in its level's block (checkBlockSize
+  // refuses a block these do not reach).
   struct Leaf {
-    std::size_t tile, block, begin, end;
+    Index tile, begin, end;
+    Leaf(std::size_t t, std::size_t b, std::size_t e)
+        : tile(static_cast<Index>(t)), begin(static_cast<Index>(b)), end(static_cast<Index>(e)) {}
   };
 
   // In a mapping of their own once large (kxMakeMappedArray), as the levels' arrays.
@@ -226,10 +247,52 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
     this->m_currentDepth = static_cast<std::size_t>(depth);
     this->m_pointQuantiser.setUp(depth);
-    this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
-    for (const Leaf& leaf : leaves) {
-      const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
-      this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
+    fillTileTable(depth, leaves);
+  }
+
+  // The tile table from the leaves, in tile order: a level's leaves lie one after the other in
+  // its block.
+  void fillTileTable(int depth, const Leaves& leaves) {
+    const std::size_t numTiles = Base::getNumTilesUpToLevel(depth);
+    KxLargeArray<std::uint32_t> starts =
+        kxMakeMappedArray<std::uint32_t>(numTiles + static_cast<std::size_t>(depth) + 1);
+    std::uint32_t* out = starts.get();
+    // Per level, the part of the box its leaves cover, in tiles of the current depth.
+    std::size_t cover[Base::s_maxSupportedDepth + 1] = {};
+    auto leaf = leaves.begin();
+    for (int level = 0; level <= depth; ++level) {
+      const std::size_t first = level == 0 ? 0 : Base::getNumTilesUpToLevel(level - 1);
+      const std::size_t end = Base::getNumTilesUpToLevel(level);
+      std::uint32_t start = leaf != leaves.end() && leaf->tile < end ? leaf->begin : 0;
+      for (std::size_t tile = first; tile < end; ++tile) {
+        *out++ = start;
+        if (leaf != leaves.end() && leaf->tile == tile) {
+          start = (leaf++)->end;
+          cover[level] += std::size_t(1) << (3 * (depth - level));
+        }
+      }
+      *out++ = start;
+    }
+    for (int level = 0; level <= depth; ++level) {
+      this->m_levelStarts[level] = (level == 0 ? 0 : Base::getNumTilesUpToLevel(level - 1)) +
+                                   static_cast<std::size_t>(level);
+    }
+    this->m_firstLeafLevel = static_cast<std::size_t>(
+        leaves.empty() ? depth : Base::getLevelOfTile(leaves.front().tile));
+    this->m_mainLevel = static_cast<std::size_t>(depth);
+    for (int level = 0; level <= depth; ++level) {
+      if (cover[level] > cover[this->m_mainLevel])
+        this->m_mainLevel = static_cast<std::size_t>(level);
+    }
+    this->m_tileStarts = std::move(starts);
+    this->m_numTiles = numTiles;
+  }
+
+  // Refuses a block of more leaf entries than the tile table's 32-bit starts reach.
+  static void checkBlockSize(std::size_t numEntries) {
+    if (numEntries > UINT32_MAX) {
+      throw std::length_error("cell octree: " + std::to_string(numEntries) +
+                              " leaf entries in one block, more than 2^32 - 1");
     }
   }
 
@@ -280,7 +343,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           if (!isDead(boxes[index])) *out++ = static_cast<Index>(index);
         }
       });
-      leaves.push_back(Leaf{0, this->m_cellBlocks.size(), 0, numLive});
+      leaves.push_back(Leaf{0, 0, numLive});
+      this->m_levelCells[0] = cells.get();
       this->m_cellBlocks.push_back(std::move(cells));
       return 0;
     }
@@ -311,7 +375,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<std::size_t> start(numTiles, unlisted);
     std::vector<unsigned char> splits(numTiles, 0);
     std::size_t numNext = 0, numLeafEntries = 0;
-    const std::size_t block = this->m_cellBlocks.size();
     int depth = 1, firstListed = last;
     for (int level = 1; level <= last; ++level) {
       const bool canSplit = level < maxDepth;
@@ -329,13 +392,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           }
         } else if (total > 0) {
           start[t] = numLeafEntries;
-          leaves.push_back(Leaf{t + 1, block, numLeafEntries, numLeafEntries + total});
+          leaves.push_back(Leaf{t + 1, numLeafEntries, numLeafEntries + total});
           numLeafEntries += total;
           firstListed = std::min(firstListed, level);
         }
       }
     }
 
+    checkBlockSize(numLeafEntries);
     KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
     KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
     // Where each listed tile's entries start; null for the others.
@@ -355,6 +419,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
       });
     }
+    std::fill(this->m_levelCells.begin() + 1, this->m_levelCells.begin() + last + 1, cells.get());
     this->m_cellBlocks.push_back(std::move(cells));
     entries = std::move(next);
     return depth;
@@ -415,7 +480,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       nextOpen.clear();
       splitMasks.assign(open.size(), 0);
       std::size_t numNext = 0, numLeafEntries = 0;
-      const std::size_t block = this->m_cellBlocks.size();
       for (std::size_t first = 0; first < chunks.size();) {
         const std::size_t o = chunks[first].open;
         std::size_t last = first;
@@ -436,7 +500,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           } else {
             start[child] = numLeafEntries;
             if (totals[child] > 0) {
-              leaves.push_back(Leaf{tile, block, numLeafEntries, numLeafEntries + totals[child]});
+              leaves.push_back(Leaf{tile, numLeafEntries, numLeafEntries + totals[child]});
             }
             numLeafEntries += totals[child];
           }
@@ -451,6 +515,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first = last;
       }
 
+      checkBlockSize(numLeafEntries);
       if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
       KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
       KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
@@ -471,6 +536,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           }
         }
       });
+      this->m_levelCells[level] = cells.get();
       this->m_cellBlocks.push_back(std::move(cells));
       entries = std::move(next);
       open.swap(nextOpen);
