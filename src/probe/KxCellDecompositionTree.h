@@ -152,6 +152,11 @@ class KxCellDecompositionTree {
   KxLargeArray<std::uint32_t> m_tileStarts;
   std::size_t m_numTiles = 0;
   std::array<const std::uint32_t*, s_maxSupportedDepth + 1> m_levelCells{};
+  // Per entry of the leaves above the current depth, bit c set when the cell's quantised box
+  // overlaps child c of its leaf: per block, and per level where its entries' bytes start (null
+  // for a level without them).
+  std::vector<KxLargeArray<unsigned char>> m_maskBlocks;
+  std::array<const unsigned char*, s_maxSupportedDepth + 1> m_levelMasks{};
   // Per level, where its starts begin in the table; the shallowest level with a leaf (the current
   // depth when there is none) and the level whose leaves cover most of the box.
   std::array<std::size_t, s_maxSupportedDepth + 1> m_levelStarts{};

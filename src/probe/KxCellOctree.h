@@ -72,12 +72,24 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
+  // The leaf's candidates and, for a leaf above the current depth, the child masks of its entries
+  // (masks[e] for entry e) and the point's child (bit): a candidate whose mask lacks bit has a
+  // quantised box that misses the point, so its box does not hold it. masks is null otherwise.
+  struct Candidates {
+    Range cells;
+    const unsigned char* masks;
+    unsigned bit;
+  };
+
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
-  // coordinate. Valid until the next rebuild; reads only. At most one of the point's tiles has a
-  // list: the one on the level whose leaves cover most of the box is read first, then the others
-  // from the current depth up to the shallowest level with leaves.
-  Range getCandidateCells(const KbVec3<double>& point) const {
-    const Range none(nullptr, nullptr);
+  // coordinate. Valid until the next rebuild; reads only.
+  Range getCandidateCells(const KbVec3<double>& point) const { return getCandidates(point).cells; }
+
+  // getCandidateCells with the child masks. At most one of the point's tiles has a list: the one
+  // on the level whose leaves cover most of the box is read first, then the others from the
+  // current depth up to the shallowest level with leaves.
+  Candidates getCandidates(const KbVec3<double>& point) const {
+    const Candidates none{Range(nullptr, nullptr), nullptr, 0};
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     const std::uint32_t* starts = this->m_tileStarts.get();
     if (starts == nullptr) return none;  // a build that failed part-way
@@ -91,13 +103,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const auto listOn = [&](std::size_t level) {
       const std::uint32_t* start =
           starts + this->m_levelStarts[level] + (code >> (3 * (depth - level)));
+      if (start[0] == start[1]) return none;
       const std::uint32_t* cells = this->m_levelCells[level];
-      return start[0] != start[1] ? Range(cells + start[0], cells + start[1]) : none;
+      Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
+      if (level < depth && this->m_levelMasks[level] != nullptr) {
+        list.masks = this->m_levelMasks[level] + start[0];
+        list.bit = 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u);
+      }
+      return list;
     };
     const std::size_t main = this->m_mainLevel;
-    Range list = listOn(main);
+    Candidates list = listOn(main);
     for (std::size_t level = depth + 1;
-         list.first == nullptr && level-- > this->m_firstLeafLevel;) {
+         list.cells.first == nullptr && level-- > this->m_firstLeafLevel;) {
       if (level != main) list = listOn(level);
     }
     return list;
@@ -127,11 +145,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
-  // than follow one another as the candidates are tested in order.
-  void prefetchCompactBoxes(const Range& candidates) const {
+  // than follow one another as the candidates are tested in order; with masks, only those of the
+  // candidates whose mask has bit.
+  void prefetchCompactBoxes(const Range& candidates, const unsigned char* masks = nullptr,
+                            unsigned bit = 0) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
     const std::size_t count = this->m_numCompactBoxes;
     for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+      if (masks != nullptr && (masks[it - candidates.first] & bit) == 0) continue;
       if (*it < count) __builtin_prefetch(boxes + *it);
     }
   }
@@ -151,6 +172,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_numTiles = 0;
     this->m_tileStarts.reset();
     this->m_levelCells.fill(nullptr);
+    this->m_levelMasks.fill(nullptr);
+    this->m_maskBlocks.clear();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
   }
@@ -239,6 +262,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Open> open;
     KxLargeArray<Index> entries;
     int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
+    if (!open.empty()) computeLeafMasks(leaves, 0, boxes.get());
     if (open.empty()) {
       boxes.reset();
     } else {
@@ -286,6 +310,35 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
     this->m_tileStarts = std::move(starts);
     this->m_numTiles = numTiles;
+  }
+
+  // The child masks of the leaves [first, end) of leaves, all in the last block and above the
+  // final depth, from the quantised boxes.
+  void computeLeafMasks(const Leaves& leaves, std::size_t first, const KxTileBox* boxes) {
+    const std::uint32_t* cells = this->m_cellBlocks.back().get();
+    const std::size_t numEntries = this->m_cellBlocks.back().get_deleter().count;
+    KxLargeArray<unsigned char> masks = kxMakeMappedArray<unsigned char>(numEntries);
+    unsigned char* out = masks.get();
+    constexpr std::size_t leavesPerChunk = 64;
+    forEachChunk((leaves.size() - first + leavesPerChunk - 1) / leavesPerChunk, [&](std::size_t c) {
+      const std::size_t end = std::min(leaves.size(), first + (c + 1) * leavesPerChunk);
+      for (std::size_t l = first + c * leavesPerChunk; l < end; ++l) {
+        const Leaf& leaf = leaves[l];
+        const int level = Base::getLevelOfTile(leaf.tile);
+        const KxTileBox box = getTileBox(leaf.tile, level);
+        const int edge = 1 << (this->m_maxDepth - level - 1);
+        const std::int16_t mid[3] = {static_cast<std::int16_t>(box.v[0] + edge),
+                                     static_cast<std::int16_t>(box.v[1] + edge),
+                                     static_cast<std::int16_t>(box.v[2] + edge)};
+        for (std::size_t e = leaf.begin; e < leaf.end; ++e) {
+          out[e] = static_cast<unsigned char>(childMask(mid, boxes[cells[e]]));
+        }
+      }
+    });
+    for (std::size_t l = first; l < leaves.size(); ++l) {
+      this->m_levelMasks[Base::getLevelOfTile(leaves[l].tile)] = out;
+    }
+    this->m_maskBlocks.push_back(std::move(masks));
   }
 
   // Refuses a block of more leaf entries than the tile table's 32-bit starts reach.
@@ -446,6 +499,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       for (const Open& tile : open) numChunks += (tile.end - tile.begin + s_chunk - 1) / s_chunk;
       chunks.reserve(numChunks);
       leaves.reserve(leaves.size() + 8 * open.size());
+      const std::size_t firstLeaf = leaves.size();
       for (std::size_t o = 0; o < open.size(); ++o) {
         for (std::size_t b = open[o].begin; b < open[o].end; b += s_chunk) {
           chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
@@ -539,6 +593,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       this->m_levelCells[level] = cells.get();
       this->m_cellBlocks.push_back(std::move(cells));
       entries = std::move(next);
+      // Deeper levels follow: this level's leaves get their masks while the boxes are kept.
+      if (numNext > 0) computeLeafMasks(leaves, firstLeaf, boxes.get());
       open.swap(nextOpen);
       depth = level;
     }

@@ -102,6 +102,31 @@ INSTANTIATE_TEST_SUITE_P(Settings, OctreeOracle,
                                            OracleSettings{3, 1, true}),
                          settingsName);
 
+// Leaves above the current depth pass over the candidates whose child mask misses the point's
+// child: the look-up still equals the brute-force scan, points on faces, edges and nodes included.
+TEST(KxCellOctreeUnstructuredI, LeavesAboveTheCurrentDepthEqualBruteForce) {
+  for (int cellsPerTile : {4, 8, 27}) {
+    SCOPED_TRACE(cellsPerTile);
+    Settings settings(6, cellsPerTile, false);
+    auto mesh = probetest::makeLatticeMesh(7, false, 0.03);
+    // Small cells in one corner take the tree deeper there.
+    for (int i = 0; i < 40; ++i) {
+      probetest::addTetrahedron(*mesh, KbVec3d(0.01 + 0.002 * i, 0.02, 0.03), 0.004);
+    }
+    KxCellOctreeUnstructuredI octree(*mesh);
+    const std::size_t depth = octree.getCurrentDepth();
+    ASSERT_GT(depth, 1u);
+    std::size_t above = 0;
+    for (std::size_t tile = 0; tile < octree.getNumTilesUpToLevel(static_cast<int>(depth) - 1);
+         ++tile) {
+      if (octree.getTileList(tile)) ++above;
+    }
+    ASSERT_GT(above, 0u);
+    expectFindCellMatchesBruteForce(octree, *mesh, probetest::probePoints(*mesh, 3000, -0.05, 1.05),
+                                    nullptr);
+  }
+}
+
 TEST(KxCellOctreeUnstructuredI, DepthNineOnFewSeparatedCells) {
   Settings settings(9, 1, true);
   Mesh mesh;
