@@ -305,8 +305,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         leaves.empty() ? depth : Base::getLevelOfTile(leaves.front().tile));
     this->m_mainLevel = static_cast<std::size_t>(depth);
     for (int level = 0; level <= depth; ++level) {
-      if (cover[level] > cover[this->m_mainLevel])
+      if (cover[level] > cover[this->m_mainLevel]) {
         this->m_mainLevel = static_cast<std::size_t>(level);
+      }
     }
     this->m_tileStarts = std::move(starts);
     this->m_numTiles = numTiles;
