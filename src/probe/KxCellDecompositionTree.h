@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
@@ -27,8 +28,8 @@
 //   GRIDLUX_OCTREE_CACHE_CELLBBOX     (false) store every cell box once per build;
 //   GRIDLUX_OCTREE_MAX_DEPTH          (6)     maximum depth D, clamped to 0..9;
 //   GRIDLUX_OCTREE_MAX_CELL_PER_TILE  (40)    cells a leaf holds before it splits, at least 1.
-// The per-tile list vector is dense, 8^L entries per level: a mesh crowded enough to reach depth 8
-// needs hundreds of megabytes, depth 9 gigabytes.
+// The tile table is dense, one 32-bit start per tile of every level up to the current depth: a mesh
+// crowded enough to reach depth 8 needs 77 MB for it, depth 9 614 MB.
 template <typename T, int Dim>
 class KxCellDecompositionTree {
   static_assert(Dim == 3, "only the three-dimensional tree exists");
@@ -84,6 +85,12 @@ class KxCellDecompositionTree {
   static std::size_t getNumTilesUpToLevel(int level) { return levelTables()[0][level]; }
   // Number of tiles on level, for level 0 to 9.
   static std::size_t getNumTilesOnLevel(int level) { return levelTables()[1][level]; }
+  // Level of a tile of levels 0 to 9.
+  static int getLevelOfTile(std::size_t tile) {
+    int level = 0;
+    while (tile >= getNumTilesUpToLevel(level)) ++level;
+    return level;
+  }
 
   bool isCacheCellBbox() const { return m_cacheCellBbox; }
   int getMaxDepth() const { return m_maxDepth; }
@@ -92,12 +99,15 @@ class KxCellDecompositionTree {
   std::size_t getCurrentDepth() const { return m_currentDepth; }
   const KxBox3d& getBox() const { return m_box; }
   const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
-  // The list of a tile, null when it holds none.
-  const CellList* getTileList(std::size_t tile) const {
-    return tile < m_tileLists.size() && m_tileLists[tile].data() != nullptr ? &m_tileLists[tile]
-                                                                            : nullptr;
+  // The list of a tile, none when it holds no cells.
+  std::optional<CellList> getTileList(std::size_t tile) const {
+    if (tile >= m_numTiles) return std::nullopt;
+    const int level = getLevelOfTile(tile);
+    const std::uint32_t* start = m_tileStarts.get() + tile + static_cast<std::size_t>(level);
+    if (start[0] == start[1]) return std::nullopt;
+    return CellList(m_levelCells[level] + start[0], m_levelCells[level] + start[1]);
   }
-  std::size_t getNumTiles() const { return m_tileLists.size(); }
+  std::size_t getNumTiles() const { return m_numTiles; }
   const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
 
  protected:
@@ -132,10 +142,26 @@ class KxCellDecompositionTree {
   // The mesh at the last complete build; its inputs are set once, so queries may read stamps
   // through it while a build records.
   KxChangeTracker m_changes;
-  // Per tile up to the current depth; a tile without cells has a null list.
-  std::vector<CellList, KxMappedAllocator<CellList>> m_tileLists;
-  // The leaves' linear indices, one block per level that has leaves.
+  // The leaves' linear indices, one block per level that has leaves (one for levels 1 to 4), each
+  // level's leaves in tile order.
   std::vector<KxLargeArray<std::uint32_t>> m_cellBlocks;
+  // The tile table: per level L up to the current depth, the start of each tile's list in
+  // m_levelCells[L], then the end of its last tile's. Tile t of level L is at t + L and its list is
+  // [start[t + L], start[t + L + 1]), empty for a tile without list (a split tile or one without
+  // cells). A start and the next usually share a cache line.
+  KxLargeArray<std::uint32_t> m_tileStarts;
+  std::size_t m_numTiles = 0;
+  std::array<const std::uint32_t*, s_maxSupportedDepth + 1> m_levelCells{};
+  // Per entry of the leaves above the current depth, bit c set when the cell's quantised box
+  // overlaps child c of its leaf: per block, and per level where its entries' bytes start (null
+  // for a level without them).
+  std::vector<KxLargeArray<unsigned char>> m_maskBlocks;
+  std::array<const unsigned char*, s_maxSupportedDepth + 1> m_levelMasks{};
+  // Per level, where its starts begin in the table; the shallowest level with a leaf (the current
+  // depth when there is none) and the level whose leaves cover most of the box.
+  std::array<std::size_t, s_maxSupportedDepth + 1> m_levelStarts{};
+  std::size_t m_firstLeafLevel = 0;
+  std::size_t m_mainLevel = 0;
   int m_maxDepth = 6;
   std::size_t m_currentDepth = SIZE_MAX;
   int m_dimension = Dim;

@@ -73,19 +73,53 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
+  // The leaf's candidates and, for a leaf above the current depth, the child masks of its entries
+  // (masks[e] for entry e) and the point's child (bit): a candidate whose mask lacks bit has a
+  // quantised box that misses the point, so its box does not hold it. masks is null otherwise.
+  struct Candidates {
+    Range cells;
+    const unsigned char* masks;
+    unsigned bit;
+  };
+
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
   // coordinate. Valid until the next rebuild; reads only.
-  Range getCandidateCells(const KbVec3<double>& point) const {
-    const Range none(nullptr, nullptr);
+  Range getCandidateCells(const KbVec3<double>& point) const { return getCandidates(point).cells; }
+
+  // getCandidateCells with the child masks. At most one of the point's tiles has a list: the one
+  // on the level whose leaves cover most of the box is read first, then the others from the
+  // current depth up to the shallowest level with leaves.
+  Candidates getCandidates(const KbVec3<double>& point) const {
+    const Candidates none{Range(nullptr, nullptr), nullptr, 0};
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
-    std::size_t tile = getTileIndex(point);
-    if (tile >= this->m_tileLists.size()) return none;  // a build that failed part-way
-    for (;;) {
-      const CellList& list = this->m_tileLists[tile];
-      if (list.data() != nullptr) return Range(list.begin(), list.end());
-      if (tile == 0) return none;
-      tile = (tile - 1) >> 3;
+    const std::uint32_t* starts = this->m_tileStarts.get();
+    if (starts == nullptr) return none;  // a build that failed part-way
+    const std::size_t depth = this->m_currentDepth;
+    std::size_t code = 0;
+    if (depth > 0) {
+      std::int16_t q[3];
+      this->m_pointQuantiser.quantise(point, q);
+      code = mortonCode(q);
     }
+    const auto listOn = [&](std::size_t level) {
+      const std::uint32_t* start =
+          starts + this->m_levelStarts[level] + (code >> (3 * (depth - level)));
+      if (start[0] == start[1]) return none;
+      const std::uint32_t* cells = this->m_levelCells[level];
+      Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
+      if (level < depth && this->m_levelMasks[level] != nullptr) {
+        list.masks = this->m_levelMasks[level] + start[0];
+        list.bit = 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u);
+      }
+      return list;
+    };
+    const std::size_t main = this->m_mainLevel;
+    Candidates list = listOn(main);
+    for (std::size_t level = depth + 1;
+         list.cells.first == nullptr && level-- > this->m_firstLeafLevel;) {
+      if (level != main) list = listOn(level);
+    }
+    return list;
   }
 
   // The tile of the current depth that holds point (clamped to the box).
@@ -112,11 +146,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
-  // than follow one another as the candidates are tested in order.
-  void prefetchCompactBoxes(const Range& candidates) const {
+  // than follow one another as the candidates are tested in order; with masks, only those of the
+  // candidates whose mask has bit.
+  void prefetchCompactBoxes(const Range& candidates, const unsigned char* masks = nullptr,
+                            unsigned bit = 0) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
     const std::size_t count = this->m_numCompactBoxes;
     for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+      if (masks != nullptr && (masks[it - candidates.first] & bit) == 0) continue;
       if (*it < count) __builtin_prefetch(boxes + *it);
     }
   }
@@ -133,7 +170,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Empties the tree.
   void clear() {
-    this->m_tileLists.clear();
+    this->m_numTiles = 0;
+    this->m_tileStarts.reset();
+    this->m_levelCells.fill(nullptr);
+    this->m_levelMasks.fill(nullptr);
+    this->m_maskBlocks.clear();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
   }
@@ -198,9 +239,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  private:
   using Index = std::uint32_t;
 
-  // A leaf found by the build: tile, block and [begin, end) in it.
+  // A leaf found by the build: its tile and [begin, end) in its level's block (checkBlockSize
+  // refuses a block these do not reach).
   struct Leaf {
-    std::size_t tile, block, begin, end;
+    Index tile, begin, end;
+    Leaf(std::size_t t, std::size_t b, std::size_t e)
+        : tile(static_cast<Index>(t)), begin(static_cast<Index>(b)), end(static_cast<Index>(e)) {}
   };
 
   // In a mapping of their own once large (kxMakeMappedArray), as the levels' arrays.
@@ -221,6 +265,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Open> open;
     KxLargeArray<Index> entries;
     int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
+    if (!open.empty()) computeLeafMasks(leaves, 0, boxes.get());
     if (open.empty()) {
       boxes.reset();
     } else {
@@ -229,10 +274,82 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
     this->m_currentDepth = static_cast<std::size_t>(depth);
     this->m_pointQuantiser.setUp(depth);
-    this->m_tileLists.assign(Base::getNumTilesUpToLevel(depth), CellList());
-    for (const Leaf& leaf : leaves) {
-      const std::uint32_t* cells = this->m_cellBlocks[leaf.block].get();
-      this->m_tileLists[leaf.tile] = CellList(cells + leaf.begin, cells + leaf.end);
+    fillTileTable(depth, leaves);
+  }
+
+  // The tile table from the leaves, in tile order: a level's leaves lie one after the other in
+  // its block.
+  void fillTileTable(int depth, const Leaves& leaves) {
+    const std::size_t numTiles = Base::getNumTilesUpToLevel(depth);
+    KxLargeArray<std::uint32_t> starts =
+        kxMakeMappedArray<std::uint32_t>(numTiles + static_cast<std::size_t>(depth) + 1);
+    std::uint32_t* out = starts.get();
+    // Per level, the part of the box its leaves cover, in tiles of the current depth.
+    std::size_t cover[Base::s_maxSupportedDepth + 1] = {};
+    auto leaf = leaves.begin();
+    for (int level = 0; level <= depth; ++level) {
+      const std::size_t first = level == 0 ? 0 : Base::getNumTilesUpToLevel(level - 1);
+      const std::size_t end = Base::getNumTilesUpToLevel(level);
+      std::uint32_t start = leaf != leaves.end() && leaf->tile < end ? leaf->begin : 0;
+      for (std::size_t tile = first; tile < end; ++tile) {
+        *out++ = start;
+        if (leaf != leaves.end() && leaf->tile == tile) {
+          start = (leaf++)->end;
+          cover[level] += std::size_t(1) << (3 * (depth - level));
+        }
+      }
+      *out++ = start;
+    }
+    for (int level = 0; level <= depth; ++level) {
+      this->m_levelStarts[level] = (level == 0 ? 0 : Base::getNumTilesUpToLevel(level - 1)) +
+                                   static_cast<std::size_t>(level);
+    }
+    this->m_firstLeafLevel = static_cast<std::size_t>(
+        leaves.empty() ? depth : Base::getLevelOfTile(leaves.front().tile));
+    this->m_mainLevel = static_cast<std::size_t>(depth);
+    for (int level = 0; level <= depth; ++level) {
+      if (cover[level] > cover[this->m_mainLevel]) {
+        this->m_mainLevel = static_cast<std::size_t>(level);
+      }
+    }
+    this->m_tileStarts = std::move(starts);
+    this->m_numTiles = numTiles;
+  }
+
+  // The child masks of the leaves [first, end) of leaves, all in the last block and above the
+  // final depth, from the quantised boxes.
+  void computeLeafMasks(const Leaves& leaves, std::size_t first, const KxTileBox* boxes) {
+    const std::uint32_t* cells = this->m_cellBlocks.back().get();
+    const std::size_t numEntries = this->m_cellBlocks.back().get_deleter().count;
+    KxLargeArray<unsigned char> masks = kxMakeMappedArray<unsigned char>(numEntries);
+    unsigned char* out = masks.get();
+    constexpr std::size_t leavesPerChunk = 64;
+    forEachChunk((leaves.size() - first + leavesPerChunk - 1) / leavesPerChunk, [&](std::size_t c) {
+      const std::size_t end = std::min(leaves.size(), first + (c + 1) * leavesPerChunk);
+      for (std::size_t l = first + c * leavesPerChunk; l < end; ++l) {
+        const Leaf& leaf = leaves[l];
+        const int level = Base::getLevelOfTile(leaf.tile);
+        const KxTileBox box = getTileBox(leaf.tile, level);
+        const int edge = 1 << (this->m_maxDepth - level - 1);
+        const std::int16_t mid[3] = {static_cast<std::int16_t>(box.v[0] + edge),
+                                     static_cast<std::int16_t>(box.v[1] + edge),
+                                     static_cast<std::int16_t>(box.v[2] + edge)};
+        for (std::size_t e = leaf.begin; e < leaf.end; ++e) {
+          out[e] = static_cast<unsigned char>(childMask(mid, boxes[cells[e]]));
+        }
+      }
+    });
+    for (std::size_t l = first; l < leaves.size(); ++l) {
+      this->m_levelMasks[Base::getLevelOfTile(leaves[l].tile)] = out;
+    }
+    this->m_maskBlocks.push_back(std::move(masks));
+  }
+
+  // Refuses a block of more leaf entries than the tile table's 32-bit starts reach.
+  static void checkBlockSize(std::size_t numEntries) {
+    if (numEntries > UINT32_MAX) {
+      throw std::length_error("cell octree: " + std::to_string(numEntries) +
+                              " leaf entries in one block, more than 2^32 - 1");
     }
   }
 
@@ -283,7 +400,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           if (!isDead(boxes[index])) *out++ = static_cast<Index>(index);
         }
       });
-      leaves.push_back(Leaf{0, this->m_cellBlocks.size(), 0, numLive});
+      leaves.push_back(Leaf{0, 0, numLive});
+      this->m_levelCells[0] = cells.get();
       this->m_cellBlocks.push_back(std::move(cells));
       return 0;
     }
@@ -314,7 +432,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<std::size_t> start(numTiles, unlisted);
     std::vector<unsigned char> splits(numTiles, 0);
     std::size_t numNext = 0, numLeafEntries = 0;
-    const std::size_t block = this->m_cellBlocks.size();
     int depth = 1, firstListed = last;
     for (int level = 1; level <= last; ++level) {
       const bool canSplit = level < maxDepth;
@@ -332,13 +449,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           }
         } else if (total > 0) {
           start[t] = numLeafEntries;
-          leaves.push_back(Leaf{t + 1, block, numLeafEntries, numLeafEntries + total});
+          leaves.push_back(Leaf{t + 1, numLeafEntries, numLeafEntries + total});
           numLeafEntries += total;
           firstListed = std::min(firstListed, level);
         }
       }
     }
 
+    checkBlockSize(numLeafEntries);
     KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
     KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
     // Where each listed tile's entries start; null for the others.
@@ -358,6 +476,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
       });
     }
+    std::fill(this->m_levelCells.begin() + 1, this->m_levelCells.begin() + last + 1, cells.get());
     this->m_cellBlocks.push_back(std::move(cells));
     entries = std::move(next);
     return depth;
@@ -384,6 +503,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       for (const Open& tile : open) numChunks += (tile.end - tile.begin + s_chunk - 1) / s_chunk;
       chunks.reserve(numChunks);
       leaves.reserve(leaves.size() + 8 * open.size());
+      const std::size_t firstLeaf = leaves.size();
       for (std::size_t o = 0; o < open.size(); ++o) {
         for (std::size_t b = open[o].begin; b < open[o].end; b += s_chunk) {
           chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
@@ -418,7 +538,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       nextOpen.clear();
       splitMasks.assign(open.size(), 0);
       std::size_t numNext = 0, numLeafEntries = 0;
-      const std::size_t block = this->m_cellBlocks.size();
       for (std::size_t first = 0; first < chunks.size();) {
         const std::size_t o = chunks[first].open;
         std::size_t last = first;
@@ -439,7 +558,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           } else {
             start[child] = numLeafEntries;
             if (totals[child] > 0) {
-              leaves.push_back(Leaf{tile, block, numLeafEntries, numLeafEntries + totals[child]});
+              leaves.push_back(Leaf{tile, numLeafEntries, numLeafEntries + totals[child]});
             }
             numLeafEntries += totals[child];
           }
@@ -454,6 +573,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first = last;
       }
 
+      checkBlockSize(numLeafEntries);
       if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
       KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
       KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
@@ -474,8 +594,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           }
         }
       });
+      this->m_levelCells[level] = cells.get();
       this->m_cellBlocks.push_back(std::move(cells));
       entries = std::move(next);
+      // Deeper levels follow: this level's leaves get their masks while the boxes are kept.
+      if (numNext > 0) computeLeafMasks(leaves, firstLeaf, boxes.get());
       open.swap(nextOpen);
       depth = level;
     }

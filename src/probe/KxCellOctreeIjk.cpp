@@ -38,12 +38,15 @@ template <typename View>
 KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
-  const Range candidates = getCandidateCells(point);
-  prefetchCompactBoxes(candidates);
+  const Candidates found = getCandidates(point);
+  const Range& candidates = found.cells;
+  const unsigned char* masks = filter == nullptr ? found.masks : nullptr;
+  prefetchCompactBoxes(candidates, masks, found.bit);
   for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
     const std::size_t index = *it;
-    // Without a filter, a candidate whose compact box rejects the point is passed over before its
-    // (i, j, k) is divided out of its index.
+    // Without a filter, a candidate whose child mask or compact box rejects the point is passed
+    // over before its (i, j, k) is divided out of its index.
+    if (masks != nullptr && (masks[it - candidates.first] & found.bit) == 0) continue;
     if (filter == nullptr && index < m_numCompactBoxes &&
         m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE) {
       continue;

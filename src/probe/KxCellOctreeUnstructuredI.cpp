@@ -30,10 +30,14 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
-  const Range candidates = getCandidateCells(point);
-  prefetchCompactBoxes(candidates);
+  const Candidates found = getCandidates(point);
+  const Range& candidates = found.cells;
+  // Without a filter, a candidate whose child mask misses the point is passed over.
+  const unsigned char* masks = filter == nullptr ? found.masks : nullptr;
+  prefetchCompactBoxes(candidates, masks, found.bit);
   std::size_t numNodes = 0;
   for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+    if (masks != nullptr && (masks[it - candidates.first] & found.bit) == 0) continue;
     if (holdsPoint(*it, point, weights, filter, numNodes)) return *it;
   }
   return UNDEFINED_ID;

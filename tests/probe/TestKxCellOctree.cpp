@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "ProbeTestMeshes.h"
@@ -23,8 +24,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<std::size_t> listOf(const KxCellOctreeUnstructuredI& octree, std::size_t tile) {
-  const auto* list = octree.getTileList(tile);
-  return list != nullptr ? *list : std::vector<std::size_t>();
+  const auto list = octree.getTileList(tile);
+  return list ? std::vector<std::size_t>(*list) : std::vector<std::size_t>();
 }
 
 TEST(KxCellOctree, LevelTablesHoldTheTileCounts) {
@@ -115,12 +116,12 @@ TEST(KxCellOctree, FortyCellsKeepTheRootAloneAndTheFortyFirstSplitsIt) {
   auto fortyOne = twoClusters(41);
   KxCellOctreeUnstructuredI split(*fortyOne);
   EXPECT_EQ(split.getCurrentDepth(), 1u);
-  EXPECT_EQ(split.getTileList(0), nullptr);
+  EXPECT_EQ(split.getTileList(0), std::nullopt);
   std::vector<std::size_t> low, high;
   for (std::size_t i = 0; i < 41; ++i) (i < 20 ? low : high).push_back(i);
   EXPECT_EQ(listOf(split, 1), low);
   EXPECT_EQ(listOf(split, 8), high);
-  for (std::size_t tile = 2; tile < 8; ++tile) EXPECT_EQ(split.getTileList(tile), nullptr);
+  for (std::size_t tile = 2; tile < 8; ++tile) EXPECT_EQ(split.getTileList(tile), std::nullopt);
 }
 
 TEST(KxCellOctree, DepthZeroListsEveryCellAtTheRoot) {
@@ -142,7 +143,7 @@ TEST(KxCellOctree, EmptyMeshHasOneTileWithoutListAndNoCandidates) {
   KxCellOctreeUnstructuredI octree(mesh);
   EXPECT_EQ(octree.getCurrentDepth(), 0u);
   EXPECT_EQ(octree.getNumTiles(), 1u);
-  EXPECT_EQ(octree.getTileList(0), nullptr);
+  EXPECT_EQ(octree.getTileList(0), std::nullopt);
   // The geometry's box enlarged by 1 % about its centre.
   for (int a = 0; a < 3; ++a) {
     EXPECT_NEAR(octree.getBox().v[a], -0.005, 1e-15);

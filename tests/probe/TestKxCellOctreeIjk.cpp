@@ -358,10 +358,10 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
     for (const auto& pair : pairs) {
       ASSERT_EQ(pair.second->getNumTiles(), pair.first->getNumTiles());
       for (std::size_t tile = 0; tile < pair.first->getNumTiles(); ++tile) {
-        const auto* a = pair.first->getTileList(tile);
-        const auto* b = pair.second->getTileList(tile);
-        ASSERT_EQ(a == nullptr, b == nullptr) << tile;
-        if (a != nullptr) {
+        const auto a = pair.first->getTileList(tile);
+        const auto b = pair.second->getTileList(tile);
+        ASSERT_EQ(a.has_value(), b.has_value()) << tile;
+        if (a) {
           ASSERT_TRUE(*a == *b) << tile;
         }
       }

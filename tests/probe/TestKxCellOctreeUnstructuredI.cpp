@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,8 @@ const double kInf = std::numeric_limits<double>::infinity();
 // Every tile list in increasing id order and free of dead cells.
 void expectListsSortedAndLive(const KxCellOctreeUnstructuredI& octree, const Mesh& mesh) {
   for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile) {
-    const auto* list = octree.getTileList(tile);
-    if (list == nullptr) continue;
+    const auto list = octree.getTileList(tile);
+    if (!list) continue;
     EXPECT_TRUE(std::is_sorted(list->begin(), list->end())) << "tile " << tile;
     for (std::size_t id : *list) EXPECT_EQ(mesh.topology.dead.count(id), 0u) << id;
   }
@@ -100,6 +101,31 @@ INSTANTIATE_TEST_SUITE_P(Settings, OctreeOracle,
                                            OracleSettings{0, 1, true}, OracleSettings{3, 1, false},
                                            OracleSettings{3, 1, true}),
                          settingsName);
+
+// Leaves above the current depth pass over the candidates whose child mask misses the point's
+// child: the look-up still equals the brute-force scan, points on faces, edges and nodes included.
+TEST(KxCellOctreeUnstructuredI, LeavesAboveTheCurrentDepthEqualBruteForce) {
+  for (int cellsPerTile : {4, 8, 27}) {
+    SCOPED_TRACE(cellsPerTile);
+    Settings settings(6, cellsPerTile, false);
+    auto mesh = probetest::makeLatticeMesh(7, false, 0.03);
+    // Small cells in one corner take the tree deeper there.
+    for (int i = 0; i < 40; ++i) {
+      probetest::addTetrahedron(*mesh, KbVec3d(0.01 + 0.002 * i, 0.02, 0.03), 0.004);
+    }
+    KxCellOctreeUnstructuredI octree(*mesh);
+    const std::size_t depth = octree.getCurrentDepth();
+    ASSERT_GT(depth, 1u);
+    std::size_t above = 0;
+    for (std::size_t tile = 0; tile < octree.getNumTilesUpToLevel(static_cast<int>(depth) - 1);
+         ++tile) {
+      if (octree.getTileList(tile)) ++above;
+    }
+    ASSERT_GT(above, 0u);
+    expectFindCellMatchesBruteForce(octree, *mesh, probetest::probePoints(*mesh, 3000, -0.05, 1.05),
+                                    nullptr);
+  }
+}
 
 TEST(KxCellOctreeUnstructuredI, DepthNineOnFewSeparatedCells) {
   Settings settings(9, 1, true);
@@ -392,10 +418,10 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildEqualsSerialBuildAndBruteForce) {
         KxParallel::clearForceSerial();
         ASSERT_EQ(parallel.getNumTiles(), serial.getNumTiles());
         for (std::size_t tile = 0; tile < serial.getNumTiles(); ++tile) {
-          const auto* a = serial.getTileList(tile);
-          const auto* b = parallel.getTileList(tile);
-          ASSERT_EQ(a == nullptr, b == nullptr) << "tile " << tile;
-          if (a != nullptr) {
+          const auto a = serial.getTileList(tile);
+          const auto b = parallel.getTileList(tile);
+          ASSERT_EQ(a.has_value(), b.has_value()) << "tile " << tile;
+          if (a) {
             ASSERT_EQ(*a, *b) << "tile " << tile;
           }
         }
@@ -444,18 +470,18 @@ void expectTreeFollowsItsDefinition(const KxCellOctreeUnstructuredI& octree, con
           if (tile == 0 || tileBox.overlaps(boxes[id])) cells.push_back(id);
         }
         deepest = std::max(deepest, static_cast<std::size_t>(level));
-        const auto* list = octree.getTileList(tile);
+        const auto list = octree.getTileList(tile);
         if (cells.size() > static_cast<std::size_t>(octree.getMaxCellPerTile()) &&
             level < maxDepth) {
-          ASSERT_EQ(list, nullptr) << "split tile " << tile;
+          ASSERT_EQ(list, std::nullopt) << "split tile " << tile;
           for (int c = 0; c < 8; ++c) {
             const std::size_t child = 8 * tile + 1 + static_cast<std::size_t>(c);
             visit(child, level + 1, octree.getTileBox(child, level + 1), cells);
           }
         } else if (cells.empty()) {
-          ASSERT_EQ(list, nullptr) << "empty tile " << tile;
+          ASSERT_EQ(list, std::nullopt) << "empty tile " << tile;
         } else {
-          ASSERT_NE(list, nullptr) << "leaf " << tile;
+          ASSERT_NE(list, std::nullopt) << "leaf " << tile;
           ASSERT_EQ(std::vector<std::size_t>(*list), cells) << "leaf " << tile;
         }
       };
@@ -642,10 +668,10 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
   const auto expectSameTree = [&] {
     ASSERT_EQ(a->getNumTiles(), b->getNumTiles());
     for (std::size_t tile = 0; tile < a->getNumTiles(); ++tile) {
-      const auto* x = a->getTileList(tile);
-      const auto* y = b->getTileList(tile);
-      ASSERT_EQ(x == nullptr, y == nullptr) << "tile " << tile;
-      if (x != nullptr) {
+      const auto x = a->getTileList(tile);
+      const auto y = b->getTileList(tile);
+      ASSERT_EQ(x.has_value(), y.has_value()) << "tile " << tile;
+      if (x) {
         ASSERT_EQ(*x, *y) << "tile " << tile;
       }
     }
