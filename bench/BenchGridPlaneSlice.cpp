@@ -11,7 +11,10 @@
 // located grid node (Gridlux, "items" = nodes found, about a third of the grid) with the peer's
 // time per sampled point ("items" = every point it samples). The "section" peer cases sample only
 // the grid's points over the mesh's bounds (the same points, an extent of the same image), as an
-// application probing the mesh's part of the plane would.
+// application probing the mesh's part of the plane would. The "curvilinear" cases slice the hex
+// cube as a curvilinear grid (an octree over (i, j, k) cells, built in every cold iteration) with
+// the field per (i, j, k) node, against the peer's probe filter on its structured grid of the
+// same points and field.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,17 +27,22 @@
 #include "BenchRatios.h"
 #include "Peer.h"
 #include "ProbeTotals.h"
+#include "UnitCubeBlocks.h"
+#include "gridlux/KiGridPlaneSliceExtractIjk.h"
 #include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include <vtkCharArray.h>
 #include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkProbeFilter.h>
 #include <vtkSmartPointer.h>
 #include <vtkStaticCellLocator.h>
+#include <vtkStructuredGrid.h>
 #include <vtkUnstructuredGrid.h>
 #endif
 
@@ -58,6 +66,28 @@ Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, d
   return totalsOf(x.extractScalarSet(*c.field));
 }
 
+// The hex case's cube as a curvilinear grid with the field per (i, j, k) node, built once.
+struct Curvilinear {
+  app::CurvilinearCube mesh;
+  std::unique_ptr<app::ScalarSetIjk> field;
+  explicit Curvilinear(const bench::Case& c)
+      : mesh(c.n), field(app::sampleGridNodes("field", c.geometry(), c.n, app::bumpySphere)) {}
+};
+
+const Curvilinear& curvilinearOf(const bench::Case& c) {
+  static std::map<const bench::Case*, std::unique_ptr<Curvilinear>> cache;
+  auto& slot = cache[&c];
+  if (!slot) slot = std::make_unique<Curvilinear>(c);
+  return *slot;
+}
+
+Totals sliceCurvilinearOnce(const Curvilinear& cube, bool parallel) {
+  std::unique_ptr<KiGridPlaneSliceExtractIjk> x(
+      KiGridPlaneSliceExtractIjk::getNewInstance(cube.mesh, parallel));
+  x->extractGridPlaneSlice(kNormal, kDistance, kStep);
+  return totalsOf(x->extractScalarSet(*cube.field));
+}
+
 #ifdef GRIDLUX_BENCH_HAS_VTK
 vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   static std::map<const bench::Case*, vtkSmartPointer<vtkUnstructuredGrid>> cache;
@@ -66,6 +96,36 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   grid = vtkSmartPointer<vtkUnstructuredGrid>::New();
   peer::fillCaseFieldGrid(c, grid);
   return grid;
+}
+
+// The hex case's lattice and field as the peer's structured grid (the lattice's node order is the
+// grid's, i fastest).
+vtkStructuredGrid* peerStructuredGrid(const bench::Case& c) {
+  static std::map<const bench::Case*, vtkSmartPointer<vtkStructuredGrid>> cache;
+  auto& grid = cache[&c];
+  if (grid) return grid;
+  const std::vector<KbVec3d>& coords = c.geometry().coords;
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  points->SetNumberOfPoints(static_cast<vtkIdType>(coords.size()));
+  for (std::size_t i = 0; i < coords.size(); ++i)
+    points->SetPoint(static_cast<vtkIdType>(i), coords[i].x, coords[i].y, coords[i].z);
+  vtkNew<vtkDoubleArray> field;
+  field->SetName("field");
+  field->SetNumberOfValues(static_cast<vtkIdType>(c.field->values.size()));
+  for (std::size_t i = 0; i < c.field->values.size(); ++i)
+    field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
+  grid = vtkSmartPointer<vtkStructuredGrid>::New();
+  const int nodes = static_cast<int>(c.n + 1);
+  grid->SetDimensions(nodes, nodes, nodes);
+  grid->SetPoints(points);
+  grid->GetPointData()->SetScalars(field);
+  return grid;
+}
+
+// The peer's source for a case: the unstructured grid, or with structured the structured grid.
+vtkDataSet* peerSource(const bench::Case& c, bool structured) {
+  return structured ? static_cast<vtkDataSet*>(peerStructuredGrid(c)) : peerGrid(c);
 }
 
 // The image indices of our grid's points along x and y: every node, or with section those over
@@ -98,7 +158,7 @@ Extent extentOf(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, boo
 // Our grid's points as an image: origin node (0, 0), spacing |step| along x and y; with section
 // only the extent over the mesh's bounds.
 Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel,
-                 bool section = false) {
+                 bool section = false, bool structured = false) {
   peer::useThreads(parallel);
   const KiGeometryIj& g = ours.getGeometry();
   const KbVec3d o = g.getCoord(0, 0);
@@ -110,7 +170,7 @@ Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bo
   vtkNew<vtkStaticCellLocator> locator;
   vtkNew<vtkProbeFilter> filter;
   filter->SetInputData(image);
-  filter->SetSourceData(peerGrid(c));
+  filter->SetSourceData(peerSource(c, structured));
   filter->SetCellLocatorPrototype(locator);
   filter->Update();
   vtkDataArray* values = filter->GetOutput()->GetPointData()->GetArray("field");
@@ -120,21 +180,24 @@ Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bo
 }
 #endif
 
-// Both sides must agree on the same points before any timing is trusted.
-bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
+// Both sides must agree on the same points before any timing is trusted; with structured, the
+// curvilinear slice and the peer's structured grid.
+bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, bool structured = false) {
 #ifdef GRIDLUX_BENCH_HAS_VTK
   struct Summaries {
     Totals ours, theirs, theirsOverSection;
   };
-  static std::map<const bench::Case*, Summaries> cache;
-  auto it = cache.find(&c);
+  static std::map<std::pair<const bench::Case*, bool>, Summaries> cache;
+  auto it = cache.find({&c, structured});
   if (it == cache.end()) {
     std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
         KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
-    const Totals ours = sliceOnce(*x, c, kDistance);
-    const Summaries s{ours, probePeer(c, x->getExtract(), false),
-                      probePeer(c, x->getExtract(), false, true)};
-    it = cache.emplace(&c, s).first;
+    const Totals ours =
+        structured ? sliceCurvilinearOnce(curvilinearOf(c), false) : sliceOnce(*x, c, kDistance);
+    if (structured) x->extractGridPlaneSlice(kNormal, kDistance, kStep);
+    const Summaries s{ours, probePeer(c, x->getExtract(), false, false, structured),
+                      probePeer(c, x->getExtract(), false, true, structured)};
+    it = cache.emplace(std::make_pair(&c, structured), s).first;
   }
   const Summaries& s = it->second;
   if (!bench::agreeWithPeer(state, s.ours, s.theirs)) return false;
@@ -142,6 +205,7 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c) {
 #else
   (void)state;
   (void)c;
+  (void)structured;
 #endif
   return true;
 }
@@ -154,6 +218,20 @@ void sliceCold(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
     std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
         KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
     const Totals t = sliceOnce(*x, c, kDistance);
+    benchmark::DoNotOptimize(t.sum);
+    found += static_cast<double>(t.found);
+  }
+  state.counters["items"] = found / static_cast<double>(state.iterations());
+}
+
+// A new curvilinear extractor per iteration: the octree over (i, j, k) cells is built every time.
+void sliceCurvilinearCold(benchmark::State& state, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
+  if (!checkAgainstPeer(state, c, true)) return;
+  const Curvilinear& cube = curvilinearOf(c);
+  double found = 0.0;
+  for (auto _ : state) {
+    const Totals t = sliceCurvilinearOnce(cube, parallel);
     benchmark::DoNotOptimize(t.sum);
     found += static_cast<double>(t.found);
   }
@@ -177,14 +255,14 @@ void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel,
-               bool section) {
+               bool section, bool structured) {
   const bench::Case& c = bench::getCase(kind, n);
-  if (!checkAgainstPeer(state, c)) return;
+  if (!checkAgainstPeer(state, c, structured)) return;
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
   x->extractGridPlaneSlice(kNormal, kDistance, kStep);
   for (auto _ : state)
-    benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel, section).sum);
+    benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel, section, structured).sum);
   state.counters["items"] = extentOf(c, x->getExtract(), section).points();
 }
 #endif
@@ -200,12 +278,13 @@ const int registered = [] {
       bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
       bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false,
+      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false, false,
                           false);
-      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false);
+      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false, false);
       bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, kind, n,
-                          false, true);
-      bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true);
+                          false, true, false);
+      bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true,
+                          false);
 #endif
       for (const char* run : {"cold", "steady"}) {
         for (bool parallel : {false, true}) {
@@ -222,6 +301,34 @@ const int registered = [] {
           bench::addRatioPerItem(what + " over the section, per point", ours, section);
         }
       }
+    }
+    // The hex cube as a curvilinear grid, against the peer's structured grid.
+    const std::string base = "gridplane/curvilinear/" + std::to_string(n);
+    const std::string label = "curvilinear " + std::to_string(n);
+    bench::registerCase(base + "/gridlux_cold_serial", false, sliceCurvilinearCold, n, false);
+    bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCurvilinearCold, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+    const bench::Kind hex = bench::Kind::Hex;
+    bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, hex, n, false, false,
+                        true);
+    bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, hex, n, true, false, true);
+    bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, hex, n, false,
+                        true, true);
+    bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, hex, n, true, true,
+                        true);
+#endif
+    for (bool parallel : {false, true}) {
+      const std::string ours =
+          base + (parallel ? "/gridlux_cold_parallel" : "/gridlux_cold_serial");
+      const std::string peer = base + (parallel ? "/vtkProbeFilter" : "/vtkProbeFilter_1thread");
+      const std::string what =
+          "grid-plane " + label +
+          (parallel ? " cold parallel / probe filter" : " cold serial / probe filter 1 thread");
+      bench::addRatio(what, ours, peer);
+      bench::addRatioPerItem(what + ", per point", ours, peer);
+      const std::string section =
+          base + (parallel ? "/vtkProbeFilter_section" : "/vtkProbeFilter_section_1thread");
+      bench::addRatioPerItem(what + " over the section, per point", ours, section);
     }
   }
   return 0;

@@ -72,6 +72,12 @@ class GRIDLUX_API KeXtractedDataSetIj : public KeXDataSetIj<S>,
 
  private:
   std::size_t index(std::size_t i, std::size_t j) const {
+    // Inside the extents, i + j x sizeI is below sizeI x sizeJ, which resize checked: no wrap,
+    // and no division to find out.
+    if (i < this->m_sizeI && j < m_sizeJ) {
+      const std::size_t flat = getIndex(i, j);
+      if (flat < this->m_values.size()) return flat;
+    }
     std::size_t flat = 0;
     const bool inside = getCheckedIndex(i, j, this->m_values.size(), flat);
     assert(inside && "KeXtractedDataSetIj: index outside the values");

@@ -59,6 +59,9 @@ class GRIDLUX_API KeXtractedGeometry : public virtual KiGeometry {
   const KbVec3<double>& coordAt(std::size_t i) const;
   /// Resizes to n coordinates, new ones (0,0,0); new stamp, box invalid.
   void resizeCoords(std::size_t n);
+  /// Room for n coordinates, grown as resizeCoords grows them (a large block advised for huge
+  /// pages); coordinates and stamp unchanged.
+  void growCoords(std::size_t n);
   /// Reserves room for n coordinates; new stamp, box invalid.
   void reserveCoords(std::size_t n);
   /// Empties the coordinates; new stamp, box invalid. Not virtual: the coordinate part alone.

@@ -32,6 +32,11 @@ class GRIDLUX_API KeXtractedGeometryIj : public KeXGeometryIj,
   /// ni x nj points, each (0,0,0) when new; a new stamp.
   /// @throw std::length_error when ni x nj overflows size_t; the grid is then unchanged.
   void setDimension(std::size_t ni, std::size_t nj);
+  /// ni x nj points, point (i, j) = along[i] + step x j with along holding ni points; a new
+  /// stamp. Every point is written once, without a fill first.
+  /// @throw std::length_error when ni x nj overflows size_t; the grid is then unchanged.
+  void setLattice(std::size_t ni, std::size_t nj, const KbVec3<double>* along,
+                  const KbVec3<double>& step);
   /// Empties the points and sets ni = nj = 0; a new stamp.
   void clear() override;
 

@@ -182,14 +182,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  protected:
   KxCellOctree(const KiTopology* topology, const KiGeometry* geometry) : Base(topology, geometry) {}
 
-  // Runs body(index) for every index of [0, n), on the module's arena unless loops are serial.
-  // When bodies throw, the exception of the lowest index is rethrown after the loop, as a serial
-  // loop would throw it; indices past a known failure may be skipped.
-  template <typename Body>
-  static void forEachIndex(std::size_t n, const Body& body) {
+  // Runs body(index, at) for every index of [0, n), at the position ids gives the cell at index:
+  // ids.start(first) at the first index of each chunk, then ids.next(at) from one index to the
+  // next (an ijk mesh counts (i, j, k) on rather than dividing every index). On the module's arena
+  // unless loops are serial. When bodies throw, the exception of the lowest index is rethrown
+  // after the loop, as a serial loop would throw it; indices past a known failure may be skipped.
+  template <typename Ids, typename Body>
+  static void forEachIndex(std::size_t n, const Ids& ids, const Body& body) {
     constexpr std::size_t grain = 512;
+    if (n == 0) return;
     if (n <= grain || KxParallel::isSerial()) {
-      for (std::size_t index = 0; index < n; ++index) body(index);
+      auto at = ids.start(0);
+      for (std::size_t index = 0; index < n; ++index, ids.next(at)) body(index, at);
       return;
     }
     std::atomic<std::size_t> firstFailed{SIZE_MAX};
@@ -201,10 +205,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       tbb::this_task_arena::isolate([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
                           [&](const tbb::blocked_range<std::size_t>& range) {
-                            for (std::size_t index = range.begin(); index != range.end(); ++index) {
+                            auto at = ids.start(range.begin());
+                            for (std::size_t index = range.begin(); index != range.end();
+                                 ++index, ids.next(at)) {
                               if (index > firstFailed.load(std::memory_order_relaxed)) return;
                               try {
-                                body(index);
+                                body(index, at);
                               } catch (...) {
                                 std::lock_guard<std::mutex> guard(failureLock);
                                 if (index < firstFailed.load(std::memory_order_relaxed)) {
@@ -220,18 +226,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (failure) std::rethrow_exception(failure);
   }
 
-  // Builds the tree of the live cells of [0, n) (live(index) answers); idOf(index) is the cell
-  // id at a linear index. A box that throws fails the build with the exception of the lowest
-  // index, as a serial loop would; more than 2^32 - 1 cells throw std::length_error first.
+  // Builds the tree of the live cells of [0, n). ids walks the cells in index order, as
+  // forEachIndex walks them: ids.start(index) is the position of the cell at a linear index,
+  // ids.next(at) moves at to the next index's and ids.id(at) is the cell's id; live(index, at)
+  // tells whether the cell is live. A box that throws fails the build with the exception of the
+  // lowest index, as a serial loop would; more than 2^32 - 1 cells throw std::length_error first.
   // Calculators lists the final calculator classes the mesh's may be: the box pass calls theirs
   // directly.
-  template <typename... Calculators, typename Live, typename IdOf>
-  void buildTree(std::size_t n, const Live& live, const IdOf& idOf) {
+  template <typename... Calculators, typename Live, typename Ids>
+  void buildTree(std::size_t n, const Live& live, const Ids& ids) {
     if (n > UINT32_MAX) {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
-    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, idOf, boxes.get());
+    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get());
     buildLevels(n, std::move(boxes));
     this->m_numCompactBoxes = numCompact;
   }
@@ -717,9 +725,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
   // and its compact box (a dead cell's is the empty box's). Returns how many compact boxes serve
   // queries once the build completes.
-  template <typename... Calculators, typename Live, typename IdOf>
-  std::size_t computeBoxes(std::size_t n, const Live& live, const IdOf& idOf,
-                           KxTileBox* quantised) {
+  template <typename... Calculators, typename Live, typename Ids>
+  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
@@ -727,13 +734,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
     if (storage != nullptr) {
       const std::size_t stored = storage->getBoxes().size();
-      forEachIndex(n, [&](std::size_t index) {
+      forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
         KxBox3d box = KxBox3d::empty();
-        const bool isLive = live(index);
+        const bool isLive = live(index, at);
         if (isLive && index < stored) box = storage->getBoxes()[index];
         compact[index] = KxCompactBox::enclosing(box);
         if (isLive) {
-          if (index >= stored) storage->copyBbox(box, idOf(index));
+          if (index >= stored) storage->copyBbox(box, ids.id(at));
           quantised[index] = this->m_boxQuantiser.quantise(box);
         } else {
           quantised[index] = KxTileBox::empty();
@@ -743,14 +750,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
     // Every box written once, as the pass first touches the arrays' pages.
     const auto pass = [&](const auto* calculator) {
-      forEachIndex(n, [&](std::size_t index) {
-        if (!live(index)) {
+      forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
+        if (!live(index, at)) {
           compact[index] = dead;
           quantised[index] = KxTileBox::empty();
           return;
         }
         KxBox3d box = KxBox3d::empty();
-        calculator->computeBbox(idOf(index), box);
+        calculator->computeBbox(ids.id(at), box);
         compact[index] = KxCompactBox::enclosing(box);
         quantised[index] = this->m_boxQuantiser.quantise(box);
       });

@@ -93,8 +93,8 @@ class LeafRunLocator {
     std::size_t numNodes = 0;
     for (const std::uint32_t id : m_kept) {
       if (m_octree.holdsPoint(id, p, m_weights, m_filter, numNodes)) {
-        rowWeights.insert(rowWeights.end(), m_weights.begin(),
-                          m_weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
+        // A few weights: copied one by one rather than by a call to memmove.
+        for (std::size_t node = 0; node < numNodes; ++node) rowWeights.push_back(m_weights[node]);
         return id;
       }
     }
@@ -119,9 +119,7 @@ void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructu
   // extractor mostly takes one allocation instead of one per doubling of its lists.
   std::size_t numWeights = 0, numLocated = 0;
   for (std::size_t j = first; j < last; ++j) {
-    KbVec3<double>* points = grid.points + j * n;
-    const KbVec3<double> up = grid.stepJ * double(j);
-    for (std::size_t i = 0; i < n; ++i) points[i] = grid.along[i] + up;
+    const KbVec3<double>* points = grid.points + j * n;
     RowWeights& row = m_rowWeights[j];
     row.clear();
     row.weights.reserve(numWeights + numWeights / 8);

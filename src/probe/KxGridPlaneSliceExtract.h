@@ -138,19 +138,22 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const std::size_t sizeI = points.getNumPointsI(), sizeJ = points.getNumPointsJ();
     using Value = typename std::decay<decltype(target.get(0, 0))>::type;
     target.resize(sizeI, sizeJ, gridlux_detail::zeroValue<Value>());
+    // Node (i, j) at i + sizeI j, as the points.
+    Value* values = target.getValuesToWrite();
     const bool weighed = hasCurrentWeights(sizeJ);
     // Rows [first, last) with probe; every node writes only its own entry.
     const auto resample = [&](Probe& probe, std::size_t first, std::size_t last) {
+      std::vector<Value> nodeValues;
       for (std::size_t j = first; j < last; ++j) {
         if (weighed) {
-          weighRow(probe, target, source, points, j);
+          weighRow(probe, values, source, points, j, nodeValues);
           continue;
         }
         for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
           const std::size_t cell = m_nodeCells[k];
           if (cell == UNDEFINED_ID) continue;
           if (!kxProbeRelocate(probe, points.getCoord(i, j), cell)) continue;
-          target.set(i, j, valueAt(probe, source));
+          values[k] = valueAt(probe, source);
         }
       }
     };
@@ -175,20 +178,19 @@ class KxGridPlaneSliceExtract : public KxExtractor {
            m_weightsGeometryStamp == m_changes.currentStamp(KxInput::Geometry);
   }
 
-  // Row j of target from the kept weights, as interpolateScalar and interpolateVec3 weigh the
-  // probe's: the cell's value for a PER_CELL set, else the sum from 0 in the cell's node order.
-  // The node values of a cell are read once for the run of nodes it holds. A node whose cell no
-  // longer has as many nodes as it kept weights is located again from its cell.
-  template <typename Target, typename Source>
-  void weighRow(Probe& probe, Target& target, const Source& source,
-                const KeXtractedGeometryIj& points, std::size_t j) {
+  // Row j of the values (node (i, j) at i + sizeI j) from the kept weights, as
+  // interpolateScalar and interpolateVec3 weigh the probe's: the cell's value for a PER_CELL set,
+  // else the sum from 0 in the cell's node order. The node values of a cell are read once, into
+  // nodeValues, for the run of nodes it holds. A node whose cell no longer has as many nodes as
+  // it kept weights is located again from its cell.
+  template <typename Value, typename Source>
+  void weighRow(Probe& probe, Value* values, const Source& source,
+                const KeXtractedGeometryIj& points, std::size_t j, std::vector<Value>& nodeValues) {
     if constexpr (KxProbeKeepsWeights<Probe>::value) {
-      using Value = typename std::decay<decltype(target.get(0, 0))>::type;
       const KxPointProbeUnstructured& cells = probe;
       const std::size_t sizeI = points.getNumPointsI();
       const RowWeights& row = m_rowWeights[j];
       const bool perNode = source.getBinding() == KiDataSet::PER_NODE;
-      std::vector<Value> nodeValues;
       std::size_t valuesCell = UNDEFINED_ID, located = 0, begin = 0;
       for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
         const std::size_t cellId = m_nodeCells[k];
@@ -198,7 +200,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         const double* weights = row.weights.data() + begin;
         begin = end;
         if (!perNode) {
-          target.set(i, j, source.get(cellId));
+          values[k] = source.get(cellId);
           continue;
         }
         if (cellId != valuesCell) {
@@ -212,20 +214,21 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         }
         if (nodeValues.size() != count) {
           if (kxProbeRelocate(probe, points.getCoord(i, j), cellId)) {
-            target.set(i, j, valueAt(probe, source));
+            values[k] = valueAt(probe, source);
           }
           continue;
         }
         Value value = gridlux_detail::zeroValue<Value>();
         for (std::size_t node = 0; node < count; ++node) value += nodeValues[node] * weights[node];
-        target.set(i, j, value);
+        values[k] = value;
       }
     } else {
       (void)probe;
-      (void)target;
+      (void)values;
       (void)source;
       (void)points;
       (void)j;
+      (void)nodeValues;
     }
   }
 
@@ -249,8 +252,13 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   const KiGeometry* m_geometry;
   std::unique_ptr<Probe> m_probe;
-  // The result surface, which marks its dead cells in one pass.
+  // The result surface, which writes its points once and marks its dead cells in one pass.
   struct Result : KeXtractedSurfaceMeshCurvilinear {
+    // cells x cells cells, as setDimensions sizes them, and point (i, j) = along[i] + stepJ j.
+    void setGrid(std::size_t cells, const KbVec3<double>* along, const KbVec3<double>& stepJ) {
+      KeXtractedSurfaceMeshIj::setDimensions(cells, cells);
+      getPoints().setLattice(cells + 1, cells + 1, along, stepJ);
+    }
     // Marks dead, as setDeadCell does, every cell with a corner node whose valid[i + (ni + 1) j]
     // is 0.
     void markDeadCells(const unsigned char* valid) {
@@ -287,6 +295,12 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   std::vector<unsigned char> m_valid;
   // Per column i of the last grid, origin + Us i.
   std::vector<KbVec3<double>> m_along;
+  // The geometry's getMin and getMax at its stamp.
+  struct Bounds {
+    KbVec3<double> min, max;
+    std::size_t stamp = 0;
+    bool known = false;
+  } m_bounds;
   bool m_parallel;
   KxChangeTracker m_changes;
   // Owned by the extractor: repeated extractions reuse the thread placement, and extractions of
@@ -300,7 +314,17 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   void rebuild(const KbVec3<double>& normal, double distance, double step,
                const Filter* cellFilter) {
-    const KbVec3<double> min = m_geometry->getMin(), max = m_geometry->getMax();
+    // The geometry's box, asked again only after a change of its stamp: a kept extractor moving
+    // its plane does not scan the application's nodes for every grid.
+    const std::size_t geometryStamp = m_changes.currentStamp(KxInput::Geometry);
+    if (!m_bounds.known || m_bounds.stamp != geometryStamp) {
+      m_bounds.known = false;
+      m_bounds.min = m_geometry->getMin();
+      m_bounds.max = m_geometry->getMax();
+      m_bounds.stamp = geometryStamp;
+      m_bounds.known = true;
+    }
+    const KbVec3<double> min = m_bounds.min, max = m_bounds.max;
     const std::size_t cells = KxGridPlaneSize::cellsPerSide((max - min).length(), step);
     // One query first: the shared search structures are brought up to date, and a cell naming a
     // node id out of range throws, before anything changes.
@@ -327,20 +351,20 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       const KbVec3<double> stepI = u * step, stepJ = w * step;
       const KbVec3<double> origin = p - (stepJ + stepI) * (double(cells) * 0.5);
 
-      m_result.setDimensions(cells, cells);
+      // Node (i, j) is (O + Us i) + Ws j, the first sum kept per column; every point is written
+      // once, before the rows are sampled.
+      m_along.resize(nodesPerRow);
+      for (std::size_t i = 0; i < nodesPerRow; ++i) {
+        m_along[i] = origin + stepI * double(i);
+      }
+      m_result.setGrid(cells, m_along.data(), stepJ);
       // Every entry is written below; the arrays keep their storage from one rebuild to the next.
       m_nodeCells.resize(nodesPerRow * nodesPerRow);
       m_valid.resize(nodesPerRow * nodesPerRow);
       m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
       m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
       if (KxProbeKeepsWeights<Probe>::value) m_rowWeights.resize(nodesPerRow);
-      // Node (i, j) is (O + Us i) + Ws j, the first sum kept per column.
-      m_along.resize(nodesPerRow);
-      for (std::size_t i = 0; i < nodesPerRow; ++i) {
-        m_along[i] = origin + stepI * double(i);
-      }
-      const Grid grid{stepJ, nodesPerRow, cellFilter, m_along.data(),
-                      m_result.getPoints().getCoords()};
+      const Grid grid{nodesPerRow, cellFilter, m_result.getPoints().getCoords()};
       if (m_parallel) {
         KxParallel::parallelFor(
             tbb::blocked_range<std::size_t>(0, nodesPerRow, 1),
@@ -368,26 +392,21 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   }
 
  protected:
-  // What sampleRows needs of the grid: node (i, j) is along[i] + stepJ j, its point written at
-  // points[i + nodesPerRow j].
+  // What sampleRows needs of the grid: node (i, j) at points[i + nodesPerRow j].
   struct Grid {
-    KbVec3<double> stepJ;
     std::size_t nodesPerRow;
     const Filter* cellFilter;
-    const KbVec3<double>* along;
-    KbVec3<double>* points;
+    const KbVec3<double>* points;
   };
 
-  // Rows [first, last) of the grid with probe: points, valid flags, cells and, for the kinds
-  // that keep them, weights. Every node writes only its own entries and its row's weights.
+  // Rows [first, last) of the grid with probe: valid flags, cells and, for the kinds that keep
+  // them, weights. Every node writes only its own entries and its row's weights.
   virtual void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j) {
       RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
       if (row != nullptr) row->clear();
-      const KbVec3<double> up = grid.stepJ * double(j);
       for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
-        const KbVec3<double> point = grid.along[i] + up;
-        grid.points[k] = point;
+        const KbVec3<double>& point = grid.points[k];
         const bool found = probe.probe(point, grid.cellFilter);
         m_valid[k] = found ? 1 : 0;
         m_nodeCells[k] = kxProbeCellOf(probe);

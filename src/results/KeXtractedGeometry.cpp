@@ -55,13 +55,17 @@ const KbVec3<double>& KeXtractedGeometry::coordAt(std::size_t i) const {
   return m_coords.at(i);
 }
 
-void KeXtractedGeometry::resizeCoords(std::size_t n) {
+void KeXtractedGeometry::growCoords(std::size_t n) {
   if (n > m_coords.capacity() && n * sizeof(KbVec3<double>) >= kxLargeArrayThreshold) {
     // Grown as resize grows, with the whole 2 MiB pages of a large block advised for huge pages
-    // before the fill below touches them: one fault per 2 MiB instead of one per 4 KiB.
+    // before the first writes touch them: one fault per 2 MiB instead of one per 4 KiB.
     m_coords.reserve(std::max(n, 2 * m_coords.size()));
     kxAdviseHugePages(m_coords.data(), m_coords.capacity() * sizeof(KbVec3<double>));
   }
+}
+
+void KeXtractedGeometry::resizeCoords(std::size_t n) {
+  growCoords(n);
   m_coords.resize(n, KbVec3<double>(0, 0, 0));
   updateTimeStamp();
 }

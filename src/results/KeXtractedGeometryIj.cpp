@@ -34,6 +34,21 @@ void KeXtractedGeometryIj::setDimension(std::size_t ni, std::size_t nj) {
   m_sizeJ = nj;
 }
 
+void KeXtractedGeometryIj::setLattice(std::size_t ni, std::size_t nj, const KbVec3<double>* along,
+                                      const KbVec3<double>& step) {
+  const std::size_t count = KxIjToI::getCount(ni, nj);
+  growCoords(count);
+  m_coords.reserve(count);
+  m_coords.clear();
+  for (std::size_t j = 0; j < nj; ++j) {
+    const KbVec3<double> up = step * double(j);
+    for (std::size_t i = 0; i < ni; ++i) m_coords.push_back(along[i] + up);
+  }
+  m_sizeI = ni;
+  m_sizeJ = nj;
+  updateTimeStamp();
+}
+
 void KeXtractedGeometryIj::clear() {
   eraseCoords();
   m_sizeI = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -382,6 +383,79 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
         }
       }
     }
+  }
+}
+
+// The box pass counts (i, j, k) on from one division per chunk: on meshes one cell thick along I
+// or J (every step wraps), with dead cells and chunks starting inside a row or column, the parallel
+// build lists what the serial one lists and finds the brute-force cells; a bad node id in two
+// chunks throws naming the first cell, as the serial build does.
+TEST(KxCellOctreeIjk, ParallelBoxPassOnThinMeshesEqualsSerial) {
+  struct Shape {
+    std::size_t ni, nj, nk;
+  };
+  for (const Shape shape : {Shape{1, 25, 29}, Shape{31, 1, 23}, Shape{1, 1, 700}}) {
+    SCOPED_TRACE(std::to_string(shape.ni) + " x " + std::to_string(shape.nj) + " x " +
+                 std::to_string(shape.nk));
+    Settings settings(4, 4, false);
+    IjkMeshes meshes(shape.ni, shape.nj, shape.nk, 11);
+    const std::size_t n = shape.ni * shape.nj * shape.nk;
+    std::set<std::array<std::size_t, 3>> dead;
+    for (std::size_t index : {std::size_t(0), std::size_t(511), std::size_t(512), n - 1}) {
+      dead.insert({index % shape.ni, index / shape.ni % shape.nj, index / (shape.ni * shape.nj)});
+    }
+    meshes.setDead(dead);
+    KxParallel::setForceSerial(true);
+    KxCellOctreeCurvilinear curvilinearSerial(meshes.curvilinear);
+    KxCellOctreeHexahedronIjk hexahedraSerial(meshes.hexahedra);
+    KxParallel::setForceSerial(false);
+    KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
+    KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
+    KxParallel::clearForceSerial();
+    const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
+        {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
+    for (const auto& pair : pairs) {
+      ASSERT_EQ(pair.second->getNumTiles(), pair.first->getNumTiles());
+      for (std::size_t tile = 0; tile < pair.first->getNumTiles(); ++tile) {
+        const auto a = pair.first->getTileList(tile);
+        const auto b = pair.second->getTileList(tile);
+        ASSERT_EQ(a.has_value(), b.has_value()) << tile;
+        if (a) {
+          ASSERT_TRUE(*a == *b) << tile;
+        }
+      }
+    }
+    const double extent = 2.0 * static_cast<double>(shape.nk) + 0.5;
+    const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
+    std::vector<double> weights(27);
+    const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 40, -0.5, extent);
+    for (std::size_t i = 0; i < points.size(); i += 17) {
+      const KbVec3d& p = points[i];
+      const KxTriplet expected = curvilinear.getBox().contains(p)
+                                     ? meshes.tripletOf(bruteForce.find(p))
+                                     : KxTriplet::undefined();
+      ASSERT_TRUE(curvilinear.findCell(p, weights, nullptr) == expected);
+      ASSERT_TRUE(hexahedra.findCell(p, weights, nullptr) == expected);
+    }
+
+    // Bad node ids in cells 100 and n - 2, in the two chunks of the parallel pass.
+    meshes.hexa.ids[8 * 100 + 3] = 900000;
+    meshes.hexa.ids[8 * (n - 2) + 1] = 900001;
+    const KxTriplet first = meshes.tripletOf(100);
+    std::ostringstream named;
+    named << "cell " << first;
+    for (bool serial : {true, false}) {
+      KxParallel::setForceSerial(serial);
+      try {
+        KxCellOctreeHexahedronIjk octree(meshes.hexahedra);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::out_of_range& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(named.str()), std::string::npos) << message;
+        EXPECT_NE(message.find("node id 900000"), std::string::npos) << message;
+      }
+    }
+    KxParallel::clearForceSerial();
   }
 }
 

@@ -208,6 +208,20 @@ TEST(KeXtractedDataSetIjk, OverflowingExtentsThrowAndChangeNothing) {
   EXPECT_EQ(ijk.get(1, 0, 0), 3.0);
 }
 
+// Index checks past the quick one inside the extents: a flat index beyond the values is refused
+// even inside the extents (values emptied by the base class's clear), and one past sizeI that is
+// still below the count reads on, as the flat index says.
+TEST(KeXtractedDataSetIj, IndicesAreCheckedAgainstTheValuesNotOnlyTheExtents) {
+  ScalarIj s = makeThreeByTwo();
+  EXPECT_EQ(s.get(3, 0), 3.0);
+#ifdef NDEBUG
+  static_cast<KeXtractedDataSet<double, double>&>(s).clear();
+  EXPECT_THROW(s.get(0, 0), std::out_of_range);
+  EXPECT_THROW(s.set(2, 1, 9.0), std::out_of_range);
+  EXPECT_TRUE(s.getValues().empty());
+#endif
+}
+
 TEST(KxIjkToI, StridesFromCellOrNodeCounts) {
   const KxIjkToI cells(3, 2, true), nodes(3, 2, false);
   EXPECT_EQ(cells.getIndex(2, 1, 3), 2u + 3u + 18u);

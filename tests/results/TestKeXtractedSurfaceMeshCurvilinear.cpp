@@ -111,6 +111,33 @@ TEST(KeXtractedGeometryIj, PointWritesKeepTheStampButRenewTheBox) {
             "(0,0,0)\n(0,0,0)\n(0,0,0)\n(5,-1,2)\n");
 }
 
+// setLattice writes what setDimension and a setCoord per point write, growing or shrinking the
+// grid, with a new stamp; a size past size_t changes nothing.
+TEST(KeXtractedGeometryIj, SetLatticeEqualsSetDimensionAndPointWrites) {
+  const std::vector<V> along = {V(0.5, -1, 2), V(1.25, 0.1, -3), V(7, 3, 0.3)};
+  const V step(0.1, 0.7, -0.2);
+  KeXtractedGeometryIj lattice;
+  for (const auto& size :
+       std::vector<std::pair<std::size_t, std::size_t>>{{2, 4}, {3, 2}, {1, 1}}) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+    KeXtractedGeometryIj written;
+    written.setDimension(size.first, size.second);
+    for (std::size_t j = 0; j < size.second; ++j)
+      for (std::size_t i = 0; i < size.first; ++i)
+        written.setCoord(i, j, along[i] + step * static_cast<double>(j));
+    const std::size_t stamp = lattice.getTimeStamp();
+    lattice.setLattice(size.first, size.second, along.data(), step);
+    EXPECT_NE(lattice.getTimeStamp(), stamp);
+    EXPECT_EQ(dump(lattice), dump(written));
+    EXPECT_EQ(lattice.getMax(), written.getMax());
+  }
+  const std::string before = dump(lattice);
+  const std::size_t stamp = lattice.getTimeStamp();
+  EXPECT_THROW(lattice.setLattice(kMax, 2, along.data(), step), std::length_error);
+  EXPECT_EQ(dump(lattice), before);
+  EXPECT_EQ(lattice.getTimeStamp(), stamp);
+}
+
 // Indices outside the grid and sizes past size_t are refused before anything changes.
 TEST(KeXtractedGeometryIj, BadIndicesAndSizesAreRefused) {
 #ifdef NDEBUG
