@@ -338,8 +338,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
               const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
     const std::size_t nodesPerRow = cells + 1;
     // The surface's part of the result's clear (sets emptied, dead flags reset, a new stamp); the
-    // points keep their array, which setDimensions stamps anew and fills only where it grows:
-    // every point is written below.
+    // points keep their array, which setGrid stamps anew and writes once, with no fill.
     m_result.KeXtractedSurfaceMeshIj::clear();
     try {
       const double length = normal.length();
