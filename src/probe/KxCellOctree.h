@@ -80,6 +80,17 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     Range cells;
     const unsigned char* masks;
     unsigned bit;
+
+    // These candidates for a look-up with a filter (filtered) or without: with one, every
+    // candidate goes to the filter first, so the masks are dropped.
+    Candidates forFilter(bool filtered) const {
+      return filtered ? Candidates{cells, nullptr, 0} : *this;
+    }
+    // Whether the candidate at it (in cells) may hold the point: false only when its mask lacks
+    // bit.
+    bool mayHold(const std::uint32_t* it) const {
+      return masks == nullptr || (masks[it - cells.first] & bit) != 0;
+    }
   };
 
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
@@ -146,16 +157,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
-  // than follow one another as the candidates are tested in order; with masks, only those of the
-  // candidates whose mask has bit.
-  void prefetchCompactBoxes(const Range& candidates, const unsigned char* masks = nullptr,
-                            unsigned bit = 0) const {
+  // than follow one another as the candidates are tested in order; only those of the candidates
+  // that may hold the point.
+  void prefetchCompactBoxes(const Candidates& candidates) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
     const std::size_t count = this->m_numCompactBoxes;
-    for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
-      if (masks != nullptr && (masks[it - candidates.first] & bit) == 0) continue;
-      if (*it < count) __builtin_prefetch(boxes + *it);
+    for (const std::uint32_t* it = candidates.cells.first; it != candidates.cells.second; ++it) {
+      if (candidates.mayHold(it) && *it < count) __builtin_prefetch(boxes + *it);
     }
+  }
+
+  // Whether the compact box of the cell at linear index index settles that its box misses point.
+  bool compactBoxMisses(std::size_t index, const KbVec3<double>& point) const {
+    return index < this->m_numCompactBoxes &&
+           this->m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE;
   }
 
   // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
