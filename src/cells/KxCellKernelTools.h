@@ -18,8 +18,6 @@ class KxCellKernelTools {
  public:
   /// Shape functions or their derivatives of a cell type at an iso-parametric coordinate.
   using ShapeFn = void (*)(const KbVec3<double>& isoCoord, std::vector<double>& values);
-  /// The same into an array of the cell type's size (see kx_newton::volumeInversion).
-  using ShapeArrayFn = void (*)(const KbVec3<double>& isoCoord, double* values);
 
   static constexpr double kInsideLower = -1e-5;
   static constexpr double kInsideUpper = 1.00001;

@@ -62,10 +62,85 @@ inline void derivsAt(const KbVec3<double>& c, double* d) {
   d[23] = mu * v;
 }
 
+// Two doubles, one operation for both (GCC and Clang vector extension; plain doubles where the
+// target has no vector unit).
+typedef double Pair __attribute__((vector_size(16)));
+
+// The mapping of kx_newton::VolumeMap over valuesAt and derivsAt, the same operations in the same
+// order, two lanes at a time: per node i, lanes (value i, derivative i by u) and (by v, by w)
+// scaled by each node coordinate build (X, Xu) and (Xv, Xw) per axis. The products of each value
+// and derivative are those of valuesAt and derivsAt, and every sum adds its terms in node order
+// from zero. A product and its sum are separate statements, so nothing fuses them.
+class TrilinearMap {
+ public:
+  TrilinearMap(const KbVec3<double>* x, const KbVec3<double>& point) : m_x(x), m_point(point) {
+    for (std::size_t i = 0; i < kNumNodes; ++i) {
+      for (std::size_t a = 0; a < 3; ++a) m_spread[i][a] = Pair{x[i][a], x[i][a]};
+    }
+  }
+
+  bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
+    const double u = c.x, v = c.y, w = c.z;
+    const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
+    const double muMv = mu * mv, uMv = u * mv, uV = u * v, muV = mu * v;
+    const Pair byMw = {mw, mw}, byW = {w, w};
+    // Per node of the face w = 0 and of its twin on w = 1: the value and the derivative by u
+    // before their factor in w.
+    const Pair inFace[4] = {Pair{muMv, -mv}, Pair{uMv, mv}, Pair{uV, v}, Pair{muV, -v}};
+    Pair first[kNumNodes], second[kNumNodes];
+    for (std::size_t i = 0; i < 4; ++i) {
+      first[i] = inFace[i] * byMw;
+      first[i + 4] = inFace[i] * byW;
+    }
+    const Pair mwMv = {mw, mv}, mwV = {mw, v}, wMv = {w, mv}, wV = {w, v};
+    second[0] = Pair{-mu, -mu} * mwMv;
+    second[1] = Pair{-u, -u} * mwMv;
+    second[2] = Pair{u, -u} * mwV;
+    second[3] = Pair{mu, -mu} * mwV;
+    second[4] = Pair{-mu, mu} * wMv;
+    second[5] = Pair{-u, u} * wMv;
+    second[6] = Pair{u, u} * wV;
+    second[7] = Pair{mu, mu} * wV;
+    Pair sumFirst[3] = {}, sumSecond[3] = {};
+    for (std::size_t i = 0; i < kNumNodes; ++i) {
+      for (std::size_t a = 0; a < 3; ++a) {
+        const Pair termFirst = m_spread[i][a] * first[i];
+        const Pair termSecond = m_spread[i][a] * second[i];
+        sumFirst[a] += termFirst;
+        sumSecond[a] += termSecond;
+      }
+    }
+    const KbVec3<double> r =
+        KbVec3<double>(sumFirst[0][0], sumFirst[1][0], sumFirst[2][0]) - m_point;
+    const KbVec3<double> Xu(sumFirst[0][1], sumFirst[1][1], sumFirst[2][1]);
+    const KbVec3<double> Xv(sumSecond[0][0], sumSecond[1][0], sumSecond[2][0]);
+    const KbVec3<double> Xw(sumSecond[0][1], sumSecond[1][1], sumSecond[2][1]);
+    const double D = kx_newton::det3(Xu, Xv, Xw);
+    if (D == 0.0) return false;
+    delta = KbVec3<double>(kx_newton::det3(r, Xv, Xw) / D, kx_newton::det3(Xu, r, Xw) / D,
+                           kx_newton::det3(Xu, Xv, r) / D);
+    return true;
+  }
+
+  double squaredResidual(const KbVec3<double>& c) {
+    double w[kNumNodes];
+    valuesAt(c, w);
+    KbVec3<double> X;
+    for (std::size_t i = 0; i < kNumNodes; ++i) X += m_x[i] * w[i];
+    return (X - m_point).sqrLength();
+  }
+
+ private:
+  const KbVec3<double>* m_x;
+  const KbVec3<double>& m_point;
+  // Each node coordinate in both lanes.
+  Pair m_spread[kNumNodes][3];
+};
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
-  return kx_newton::volumeInversion<kNumNodes, &valuesAt, &derivsAt>(geometry, cell, point);
+  return kx_newton::volumeInversion<kNumNodes, TrilinearMap>(geometry, cell, point);
 }
 
 }  // namespace

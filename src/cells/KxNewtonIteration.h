@@ -13,8 +13,8 @@
 // own: size() is the node count n; evaluate(c) computes the values and the derivatives,
 // evaluateValues(c) the values only; values() points at the n values, derivs() at the derivatives
 // by u, by v (and by w), n each. The iteration does the same arithmetic in the same order whatever
-// the Shape, so that an inversion over arrays of a kernel's node count equals the one over the
-// vectors of KxCellKernelTools::ShapeFn to the last bit.
+// the Shape, and a kernel's own map (volumeInversion) computes as VolumeMap does, so that its
+// inversion equals the one over the vectors of KxCellKernelTools::ShapeFn to the last bit.
 namespace kx_newton {
 
 using Tools = KxCellKernelTools;
@@ -226,34 +226,16 @@ Tools::Inversion invert(Map& map, const KbVec3<double>& start, const KbVec3<doub
   return {result, false};
 }
 
-// Shape functions of a cell type of N nodes written to arrays of their own.
-template <std::size_t N, Tools::ShapeArrayFn Values, Tools::ShapeArrayFn Derivs>
-class ArrayShape {
- public:
-  static constexpr std::size_t size() { return N; }
-  void evaluate(const KbVec3<double>& c) {
-    Values(c, m_values);
-    Derivs(c, m_derivs);
-  }
-  void evaluateValues(const KbVec3<double>& c) { Values(c, m_values); }
-  const double* values() const { return m_values; }
-  const double* derivs() const { return m_derivs; }
-
- private:
-  double m_values[N];
-  double m_derivs[3 * N];
-};
-
-// KxCellKernelTools::newtonInversion of a volume cell type of N nodes whose shape functions write
-// arrays: the nodes and values live on the stack, and the loops have a known length.
-template <std::size_t N, Tools::ShapeArrayFn Values, Tools::ShapeArrayFn Derivs>
+// KxCellKernelTools::newtonInversion of a volume cell type of N nodes over Map, built from the
+// nodes and the point, that computes the changes and residuals as VolumeMap over the type's shape
+// functions does, to the last bit: the nodes live on the stack.
+template <std::size_t N, class Map>
 Tools::Inversion volumeInversion(const KiGeometryI& geometry, const KiCell* cell,
                                  const KbVec3<double>& point) {
   Tools::requireCell(cell, N);
   KbVec3<double> x[N];
   for (std::size_t i = 0; i < N; ++i) x[i] = geometry.getCoord(cell->getNodeIndex(i));
-  ArrayShape<N, Values, Derivs> shape;
-  VolumeMap<ArrayShape<N, Values, Derivs>> map(shape, x, point);
+  Map map(x, point);
   const double s = Tools::kNewtonStart;
   return invert(map, KbVec3<double>(s, s, s), x, N, point);
 }

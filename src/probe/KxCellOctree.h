@@ -73,13 +73,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
-  // The leaf's candidates and, for a leaf above the current depth, the child masks of its entries
-  // (masks[e] for entry e) and the point's child (bit): a candidate whose mask lacks bit has a
-  // quantised box that misses the point, so its box does not hold it. masks is null otherwise.
+  // The leaf's candidates and the child masks of its entries (masks[e] for entry e) with the
+  // point's child (bit): a candidate whose mask lacks bit has a box that misses the point. Above
+  // the current depth the masks come from the quantised boxes, on it from the compact boxes
+  // (computeDeepestMasks). masks is null for a leaf without them.
   struct Candidates {
     Range cells;
     const unsigned char* masks;
     unsigned bit;
+
+    // These candidates for a look-up with a filter (filtered) or without: with one, every
+    // candidate goes to the filter first, so the masks are dropped.
+    Candidates forFilter(bool filtered) const {
+      return filtered ? Candidates{cells, nullptr, 0} : *this;
+    }
+    // Whether the candidate at it (in cells) may hold the point: false only when its mask lacks
+    // bit.
+    bool mayHold(const std::uint32_t* it) const {
+      return masks == nullptr || (masks[it - cells.first] & bit) != 0;
+    }
   };
 
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
@@ -96,8 +108,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (starts == nullptr) return none;  // a build that failed part-way
     const std::size_t depth = this->m_currentDepth;
     std::size_t code = 0;
+    std::int16_t q[3] = {0, 0, 0};
     if (depth > 0) {
-      std::int16_t q[3];
       this->m_pointQuantiser.quantise(point, q);
       code = mortonCode(q);
     }
@@ -110,6 +122,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (level < depth && this->m_levelMasks[level] != nullptr) {
         list.masks = this->m_levelMasks[level] + start[0];
         list.bit = 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u);
+      } else if (level == depth && m_deepestMasks) {
+        list.masks = m_deepestMasks.get() + (start[0] - m_deepestFirst);
+        list.bit = 1u << childOf(point, q);
       }
       return list;
     };
@@ -146,16 +161,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
-  // than follow one another as the candidates are tested in order; with masks, only those of the
-  // candidates whose mask has bit.
-  void prefetchCompactBoxes(const Range& candidates, const unsigned char* masks = nullptr,
-                            unsigned bit = 0) const {
+  // than follow one another as the candidates are tested in order; only those of the candidates
+  // that may hold the point.
+  void prefetchCompactBoxes(const Candidates& candidates) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
     const std::size_t count = this->m_numCompactBoxes;
-    for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
-      if (masks != nullptr && (masks[it - candidates.first] & bit) == 0) continue;
-      if (*it < count) __builtin_prefetch(boxes + *it);
+    for (const std::uint32_t* it = candidates.cells.first; it != candidates.cells.second; ++it) {
+      if (candidates.mayHold(it) && *it < count) __builtin_prefetch(boxes + *it);
     }
+  }
+
+  // Whether the compact box of the cell at linear index index settles that its box misses point.
+  bool compactBoxMisses(std::size_t index, const KbVec3<double>& point) const {
+    return index < this->m_numCompactBoxes &&
+           this->m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE;
   }
 
   // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
@@ -175,6 +194,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_levelCells.fill(nullptr);
     this->m_levelMasks.fill(nullptr);
     this->m_maskBlocks.clear();
+    m_deepestMasks.reset();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
   }
@@ -242,6 +262,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get());
     buildLevels(n, std::move(boxes));
     this->m_numCompactBoxes = numCompact;
+    computeDeepestMasks();
   }
 
  private:
@@ -351,6 +372,69 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       this->m_levelMasks[Base::getLevelOfTile(leaves[l].tile)] = out;
     }
     this->m_maskBlocks.push_back(std::move(masks));
+  }
+
+  // The masks of the entries of the leaves on the current depth, from the finished tree and the
+  // compact boxes: bit c when the box meets child c of the leaf's tile on the next depth, as
+  // childOf places points. The quantiser is monotonic and the compact box encloses the cell's box,
+  // so a point the box holds lies between the children of its corners on each axis (both clamped
+  // to the tile, as the point's is). A cell without compact box gets every bit.
+  void computeDeepestMasks() {
+    const std::size_t depth = this->m_currentDepth;
+    const std::uint32_t* starts = this->m_tileStarts.get();
+    if (depth == SIZE_MAX || starts == nullptr) return;
+    m_childQuantiser.setUp(static_cast<int>(depth) + 1);
+    const std::uint32_t* level = starts + this->m_levelStarts[depth];
+    const std::size_t numTiles = Base::getNumTilesOnLevel(static_cast<int>(depth));
+    const std::uint32_t first = level[0];
+    const std::size_t numBoxes = this->m_numCompactBoxes;
+    if (level[numTiles] == first || numBoxes == 0) return;
+    KxLargeArray<unsigned char> masks = kxMakeMappedArray<unsigned char>(level[numTiles] - first);
+    unsigned char* out = masks.get();
+    const std::uint32_t* cells = this->m_levelCells[depth];
+    const KxCompactBox* boxes = this->m_compactBoxes.get();
+    constexpr std::size_t tilesPerChunk = 4096;
+    forEachChunk((numTiles + tilesPerChunk - 1) / tilesPerChunk, [&](std::size_t c) {
+      const std::size_t end = std::min(numTiles, (c + 1) * tilesPerChunk);
+      for (std::size_t m = c * tilesPerChunk; m < end; ++m) {
+        if (level[m] == level[m + 1]) continue;
+        // The tile's coordinates on the next depth.
+        int origin[3] = {0, 0, 0};
+        for (int a = 0; a < 3; ++a) {
+          for (std::size_t b = 0; b < depth; ++b) {
+            origin[a] |= static_cast<int>((m >> (3 * b + static_cast<std::size_t>(a))) & 1u) << b;
+          }
+          origin[a] *= 2;
+        }
+        for (std::uint32_t e = level[m]; e < level[m + 1]; ++e) {
+          const std::size_t index = cells[e];
+          unsigned mask = 0xff;
+          if (index < numBoxes) {
+            const float* v = boxes[index].v;
+            for (int a = 0; a < 3; ++a) {
+              const int low = m_childQuantiser.quantise(static_cast<double>(v[a]), a) - origin[a];
+              const int high =
+                  m_childQuantiser.quantise(static_cast<double>(v[a + 3]), a) - origin[a];
+              mask &= (low <= 0 ? s_lowerHalf[a] : 0u) | (high >= 1 ? ~s_lowerHalf[a] & 0xffu : 0u);
+            }
+          }
+          out[e - first] = static_cast<unsigned char>(mask);
+        }
+      }
+    });
+    m_deepestFirst = first;
+    m_deepestMasks = std::move(masks);
+  }
+
+  // The child of the point's tile q (on the current depth) that holds point on the next depth:
+  // per axis, the point's cell there less the tile's first, clamped to 0 or 1.
+  unsigned childOf(const KbVec3<double>& point, const std::int16_t q[3]) const {
+    unsigned child = 0;
+    for (int a = 0; a < 3; ++a) {
+      const int offset = m_childQuantiser.quantise(point[a], a) - 2 * q[a];
+      child |= static_cast<unsigned>(offset > 0) << a;
+    }
+    return child;
   }
 
   // Refuses a block of more leaf entries than the tile table's 32-bit starts reach.
@@ -641,6 +725,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       x0 >>= 1, y0 >>= 1, z0 >>= 1, x1 >>= 1, y1 >>= 1, z1 >>= 1;
     }
   }
+
+  // Per entry of the leaves on the current depth, from the one at m_deepestFirst in their block,
+  // the mask computeDeepestMasks gives; null when the build made none. m_childQuantiser places
+  // points on the next depth.
+  KxLargeArray<unsigned char> m_deepestMasks;
+  std::uint32_t m_deepestFirst = 0;
+  KxCellOctreeQuantiser m_childQuantiser{this->m_box};
+  // Per axis, the children in the lower half of their parent.
+  static constexpr unsigned s_lowerHalf[3] = {0x55, 0x33, 0x0f};
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.

@@ -57,19 +57,13 @@ template <typename View>
 KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
-  const Candidates found = getCandidates(point);
-  const Range& candidates = found.cells;
-  const unsigned char* masks = filter == nullptr ? found.masks : nullptr;
-  prefetchCompactBoxes(candidates, masks, found.bit);
-  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+  const Candidates found = getCandidates(point).forFilter(filter != nullptr);
+  prefetchCompactBoxes(found);
+  for (const std::uint32_t* it = found.cells.first; it != found.cells.second; ++it) {
     const std::size_t index = *it;
     // Without a filter, a candidate whose child mask or compact box rejects the point is passed
     // over before its (i, j, k) is divided out of its index.
-    if (masks != nullptr && (masks[it - candidates.first] & found.bit) == 0) continue;
-    if (filter == nullptr && index < m_numCompactBoxes &&
-        m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE) {
-      continue;
-    }
+    if (!found.mayHold(it) || (filter == nullptr && compactBoxMisses(index, point))) continue;
     const std::size_t k = index / m_strideK, rest = index % m_strideK;
     const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
     if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;

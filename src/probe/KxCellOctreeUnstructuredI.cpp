@@ -41,14 +41,13 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterI* filter) {
   refresh(*m_geometry);
-  const Candidates found = getCandidates(point);
-  const Range& candidates = found.cells;
-  // Without a filter, a candidate whose child mask misses the point is passed over.
-  const unsigned char* masks = filter == nullptr ? found.masks : nullptr;
-  prefetchCompactBoxes(candidates, masks, found.bit);
+  const Candidates found = getCandidates(point).forFilter(filter != nullptr);
+  prefetchCompactBoxes(found);
   std::size_t numNodes = 0;
-  for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
-    if (masks != nullptr && (masks[it - candidates.first] & found.bit) == 0) continue;
+  for (const std::uint32_t* it = found.cells.first; it != found.cells.second; ++it) {
+    // Without a filter, a candidate whose child mask or compact box rejects the point is passed
+    // over at once.
+    if (!found.mayHold(it) || (filter == nullptr && compactBoxMisses(*it, point))) continue;
     if (holdsPoint(*it, point, weights, filter, numNodes)) return *it;
   }
   return UNDEFINED_ID;

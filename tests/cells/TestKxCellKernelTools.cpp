@@ -327,6 +327,86 @@ TEST(KxCellKernelTools, HexahedronArrayInversionEqualsVectorInversionBitForBit) 
   EXPECT_GT(singular, 0u);
 }
 
+// The same for the cells a probe of a lattice meets most (small affine cells far from the
+// origin, settled in two steps) and for degenerate and non-affine hexahedra: a collapsed edge, a
+// collapsed face, a twisted top and a thin slab; points from reference coordinates and at random
+// in and around the node box.
+TEST(KxCellKernelTools, HexahedronInversionOfLatticeAndDegenerateCellsEqualsVectorInversion) {
+  std::vector<std::vector<Vec>> cells;
+  for (std::size_t n : {64, 128}) {
+    const double h = 1.0 / static_cast<double>(n);
+    for (std::size_t at : {std::size_t(0), n / 3, n - 1}) {
+      std::vector<Vec> nodes = unitCube();
+      for (Vec& p : nodes) {
+        p = Vec(static_cast<double>(at + static_cast<std::size_t>(p.x)) * h,
+                static_cast<double>(at / 2 + static_cast<std::size_t>(p.y)) * h,
+                static_cast<double>(n - 1 - at + static_cast<std::size_t>(p.z)) * h);
+      }
+      cells.push_back(nodes);
+    }
+  }
+  std::vector<Vec> edge = unitCube();
+  edge[2] = edge[3];
+  cells.push_back(edge);
+  std::vector<Vec> face = unitCube();
+  for (std::size_t i = 5; i < 8; ++i) face[i] = face[4];
+  cells.push_back(face);
+  std::vector<Vec> twisted = unitCube();
+  for (std::size_t i = 4; i < 8; ++i) {
+    const double x = twisted[i].x - 0.5, y = twisted[i].y - 0.5;
+    twisted[i] = Vec(0.5 + 0.8 * x - 0.6 * y, 0.5 + 0.6 * x + 0.8 * y, 1.3);
+  }
+  cells.push_back(twisted);
+  std::vector<Vec> slab = unitCube();
+  for (Vec& p : slab) p = Vec(p.x * 1e3 - 7.0, p.y, p.z * 1e-3 + 0.25);
+  cells.push_back(slab);
+
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> around(-0.25, 1.25);
+  std::size_t inside = 0, outside = 0;
+  for (const std::vector<Vec>& nodes : cells) {
+    const TestGeometry geometry(nodes);
+    const TestVolumeCell cell(idsOf(geometry), hexahedronFacets());
+    Vec lo = nodes[0], hi = nodes[0];
+    for (const Vec& p : nodes) {
+      for (std::size_t a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
+    std::vector<Vec> points;
+    for (double u : {-0.01, 0.0, 0.5, 1.0}) {
+      for (double v : {0.0, 0.25, 1.0}) {
+        for (double w : {0.0, 1.0, 1.01}) {
+          std::vector<double> weights(8);
+          KxHexahedronCellExtract::getWeight(Vec(u, v, w), weights);
+          points.push_back(interpolate(nodes, weights));
+        }
+      }
+    }
+    for (int s = 0; s < 30; ++s) {
+      const Vec t(around(rng), around(rng), around(rng));
+      points.push_back(lo + Vec((hi.x - lo.x) * t.x, (hi.y - lo.y) * t.y, (hi.z - lo.z) * t.z));
+    }
+    for (const Vec& p : points) {
+      const KxCellKernelTools::Inversion byVectors = KxCellKernelTools::newtonInversion(
+          geometry, &cell, p, 8, &KxHexahedronCellExtract::getWeight,
+          &KxHexahedronCellExtract::getDerivs);
+      const Vec byArrays = KxHexahedronCellExtract::getIsoParametricCoord(geometry, &cell, p);
+      ASSERT_EQ(std::memcmp(&byArrays, &byVectors.coord, sizeof byArrays), 0)
+          << "point " << p << ": " << byArrays << " against " << byVectors.coord;
+      std::vector<double> weights(8, 42.0), expected(8, 42.0);
+      const bool isInside = KxHexahedronCellExtract::isPointInsideCell(geometry, &cell, p, weights);
+      ASSERT_EQ(isInside, KxCellKernelTools::settledInCube(byVectors)) << "point " << p;
+      if (isInside) KxHexahedronCellExtract::getWeight(byVectors.coord, expected);
+      ASSERT_EQ(std::memcmp(weights.data(), expected.data(), 8 * sizeof(double)), 0) << p;
+      ++(isInside ? inside : outside);
+    }
+  }
+  EXPECT_GT(inside, 0u);
+  EXPECT_GT(outside, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jittered, NewtonKernels, ::testing::ValuesIn(newtonKernels()),
                          [](const ::testing::TestParamInfo<NewtonKernel>& param) {
                            return param.param.name;
