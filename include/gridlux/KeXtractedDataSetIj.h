@@ -81,13 +81,18 @@ class GRIDLUX_API KeXtractedDataSetIj : public KeXDataSetIj<S>,
     std::size_t flat = 0;
     const bool inside = getCheckedIndex(i, j, this->m_values.size(), flat);
     assert(inside && "KeXtractedDataSetIj: index outside the values");
-    if (!inside)
-      throw std::out_of_range("KeXtractedDataSetIj: (" + std::to_string(i) + "," +
-                              std::to_string(j) + ") outside the " +
-                              std::to_string(this->m_values.size()) + " values");
+    if (!inside) throwOutside(i, j, this->m_values.size());
     return flat;
   }
+  // Apart from index, so that its checks stay small enough to inline.
+  [[noreturn]] static void throwOutside(std::size_t i, std::size_t j, std::size_t count);
 };
+
+template <typename T, typename S>
+void KeXtractedDataSetIj<T, S>::throwOutside(std::size_t i, std::size_t j, std::size_t count) {
+  throw std::out_of_range("KeXtractedDataSetIj: (" + std::to_string(i) + "," + std::to_string(j) +
+                          ") outside the " + std::to_string(count) + " values");
+}
 
 /// The two-index scalar result set, seen by applications as a KiScalardSetIj.
 template <typename T>
