@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -267,69 +268,62 @@ void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
 }
 #endif
 
-const int registered = [] {
-  for (std::size_t n : {64, 128}) {
-    for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
-      const std::string base =
-          std::string("gridplane/") + bench::kindName(kind) + "/" + std::to_string(n);
-      const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      bench::registerCase(base + "/gridlux_cold_serial", false, sliceCold, kind, n, false);
-      bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCold, kind, n, true);
-      bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
-      bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false, false,
-                          false);
-      bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false, false);
-      bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, kind, n,
-                          false, true, false);
-      bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true,
-                          false);
+// The peer's probe filter on the full grid and over the section, on one thread and on all.
+void registerPeers(const std::string& base, bench::Kind kind, std::size_t n, bool structured) {
+  bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false, false,
+                      structured);
+  bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false, structured);
+  bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, kind, n, false,
+                      true, structured);
+  bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true,
+                      structured);
+}
 #endif
-      for (const char* run : {"cold", "steady"}) {
-        for (bool parallel : {false, true}) {
-          const std::string ours = base + "/gridlux_" + run + (parallel ? "_parallel" : "_serial");
-          const std::string peer =
-              base + (parallel ? "/vtkProbeFilter" : "/vtkProbeFilter_1thread");
-          const std::string what =
-              "grid-plane " + label + " " + run +
-              (parallel ? " parallel / probe filter" : " serial / probe filter 1 thread");
-          bench::addRatio(what, ours, peer);
-          bench::addRatioPerItem(what + ", per point", ours, peer);
-          const std::string section =
-              base + (parallel ? "/vtkProbeFilter_section" : "/vtkProbeFilter_section_1thread");
-          bench::addRatioPerItem(what + " over the section, per point", ours, section);
-        }
-      }
-    }
-    // The hex cube as a curvilinear grid, against the peer's structured grid.
-    const std::string base = "gridplane/curvilinear/" + std::to_string(n);
-    const std::string label = "curvilinear " + std::to_string(n);
-    bench::registerCase(base + "/gridlux_cold_serial", false, sliceCurvilinearCold, n, false);
-    bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCurvilinearCold, n, true);
-#ifdef GRIDLUX_BENCH_HAS_VTK
-    const bench::Kind hex = bench::Kind::Hex;
-    bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, hex, n, false, false,
-                        true);
-    bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, hex, n, true, false, true);
-    bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, hex, n, false,
-                        true, true);
-    bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, hex, n, true, true,
-                        true);
-#endif
+
+// The library's runs at base against the peer's at the same thread count: in times, per point
+// and per point over the section.
+void addRatios(const std::string& base, const std::string& label,
+               std::initializer_list<const char*> runs) {
+  for (const char* run : runs) {
     for (bool parallel : {false, true}) {
-      const std::string ours =
-          base + (parallel ? "/gridlux_cold_parallel" : "/gridlux_cold_serial");
+      const std::string ours = base + "/gridlux_" + run + (parallel ? "_parallel" : "_serial");
       const std::string peer = base + (parallel ? "/vtkProbeFilter" : "/vtkProbeFilter_1thread");
       const std::string what =
-          "grid-plane " + label +
-          (parallel ? " cold parallel / probe filter" : " cold serial / probe filter 1 thread");
+          "grid-plane " + label + " " + run +
+          (parallel ? " parallel / probe filter" : " serial / probe filter 1 thread");
       bench::addRatio(what, ours, peer);
       bench::addRatioPerItem(what + ", per point", ours, peer);
       const std::string section =
           base + (parallel ? "/vtkProbeFilter_section" : "/vtkProbeFilter_section_1thread");
       bench::addRatioPerItem(what + " over the section, per point", ours, section);
     }
+  }
+}
+
+const int registered = [] {
+  for (std::size_t n : {64, 128}) {
+    for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+      const std::string base =
+          std::string("gridplane/") + bench::kindName(kind) + "/" + std::to_string(n);
+      bench::registerCase(base + "/gridlux_cold_serial", false, sliceCold, kind, n, false);
+      bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCold, kind, n, true);
+      bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
+      bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+      registerPeers(base, kind, n, false);
+#endif
+      addRatios(base, std::string(bench::kindName(kind)) + " " + std::to_string(n),
+                {"cold", "steady"});
+    }
+    // The hex cube as a curvilinear grid, against the peer's structured grid.
+    const std::string base = "gridplane/curvilinear/" + std::to_string(n);
+    bench::registerCase(base + "/gridlux_cold_serial", false, sliceCurvilinearCold, n, false);
+    bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCurvilinearCold, n, true);
+#ifdef GRIDLUX_BENCH_HAS_VTK
+    registerPeers(base, bench::Kind::Hex, n, true);
+#endif
+    addRatios(base, "curvilinear " + std::to_string(n), {"cold"});
   }
   return 0;
 }();

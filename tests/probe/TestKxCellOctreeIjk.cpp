@@ -340,6 +340,23 @@ TEST(KxCellOctreeIjk, ConcurrentQueriesMatchBruteForce) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+namespace {
+
+// The same tiles, each with the same list or none.
+void expectSameLists(const KxCellOctreeIjk& a, const KxCellOctreeIjk& b) {
+  ASSERT_EQ(b.getNumTiles(), a.getNumTiles());
+  for (std::size_t tile = 0; tile < a.getNumTiles(); ++tile) {
+    const auto listA = a.getTileList(tile);
+    const auto listB = b.getTileList(tile);
+    ASSERT_EQ(listA.has_value(), listB.has_value()) << tile;
+    if (listA) {
+      ASSERT_TRUE(*listA == *listB) << tile;
+    }
+  }
+}
+
+}  // namespace
+
 // Serial and parallel builds of both kinds on a mesh large enough for the parallel box pass: the
 // same lists, the brute-force cells and the same weights.
 TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
@@ -356,17 +373,8 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
     KxParallel::clearForceSerial();
     const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
         {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
-    for (const auto& pair : pairs) {
-      ASSERT_EQ(pair.second->getNumTiles(), pair.first->getNumTiles());
-      for (std::size_t tile = 0; tile < pair.first->getNumTiles(); ++tile) {
-        const auto a = pair.first->getTileList(tile);
-        const auto b = pair.second->getTileList(tile);
-        ASSERT_EQ(a.has_value(), b.has_value()) << tile;
-        if (a) {
-          ASSERT_TRUE(*a == *b) << tile;
-        }
-      }
-    }
+    for (const auto& pair : pairs)
+      ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 2000, -0.5, 12.5);
     const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     std::vector<double> a(27), b(27);
@@ -414,17 +422,8 @@ TEST(KxCellOctreeIjk, ParallelBoxPassOnThinMeshesEqualsSerial) {
     KxParallel::clearForceSerial();
     const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
         {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
-    for (const auto& pair : pairs) {
-      ASSERT_EQ(pair.second->getNumTiles(), pair.first->getNumTiles());
-      for (std::size_t tile = 0; tile < pair.first->getNumTiles(); ++tile) {
-        const auto a = pair.first->getTileList(tile);
-        const auto b = pair.second->getTileList(tile);
-        ASSERT_EQ(a.has_value(), b.has_value()) << tile;
-        if (a) {
-          ASSERT_TRUE(*a == *b) << tile;
-        }
-      }
-    }
+    for (const auto& pair : pairs)
+      ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const double extent = 2.0 * static_cast<double>(shape.nk) + 0.5;
     const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     std::vector<double> weights(27);
