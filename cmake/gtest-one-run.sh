@@ -4,11 +4,14 @@
 # cases, so a process per case would spend most of the test time starting programs.
 #
 #   gtest-one-run.sh LOG run [EMULATOR ...] PROGRAM
-#       runs every case of PROGRAM into LOG: the CTest fixture the case tests require
+#       runs every case of PROGRAM into LOG: the CTest fixture the case tests require. A program
+#       split into shards (GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX in the environment) runs one
+#       shard a test, each into LOG.INDEX.
 #   gtest-one-run.sh LOG case [EMULATOR ...] PROGRAM --gtest_list_tests ...
 #       lists the cases (runs the program: gtest_discover_tests at CTest start)
 #   gtest-one-run.sh LOG case [EMULATOR ...] PROGRAM --gtest_filter=SUITE.CASE ...
-#       prints the case's part of LOG and passes only when the case passed (or was skipped)
+#       prints the case's part of LOG (or of the newest shard log that ran it) and passes only
+#       when the case passed (or was skipped)
 set -uo pipefail
 
 log=$1
@@ -16,6 +19,7 @@ mode=$2
 shift 2
 
 if [[ $mode == run ]]; then
+  [[ -n ${GTEST_TOTAL_SHARDS:-} ]] && log=$log.${GTEST_SHARD_INDEX:?}
   rm -f "$log"
   "$@" > "$log.part" 2>&1
   rc=$?
@@ -38,10 +42,19 @@ for arg in "$@"; do
   [[ $arg == --gtest_list_tests ]] && exec "$@"
   [[ $arg == --gtest_filter=* ]] && name=${arg#--gtest_filter=}
 done
-if [[ -z $name || ! -f $log ]]; then
+# The log of the run, or of the newest shard that ran the case (any shard's when none did).
+logs=()
+for file in "$log" "$log".*; do
+  [[ -f $file && $file != *.part ]] && logs+=("$file")
+done
+if [[ -z $name || ${#logs[@]} -eq 0 ]]; then
   echo "gtest-one-run: no case named or no run log $log (the program's run test must pass first)" >&2
   exit 1
 fi
+ran=$(ls -t "${logs[@]}" | while read -r file; do
+  grep -Fxq "[ RUN      ] $name" "$file" && { echo "$file"; break; }
+done)
+log=${ran:-${logs[0]}}
 
 # The case's lines, from "[ RUN ]" to its result line; the result decides the exit status. A case
 # that started without a result stopped the program: the rest of the log (the sanitizer report)
