@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -355,6 +356,21 @@ void expectSameLists(const KxCellOctreeIjk& a, const KxCellOctreeIjk& b) {
   }
 }
 
+// Octrees of both kinds on meshes, built serially and in parallel.
+struct SerialAndParallel {
+  std::unique_ptr<KxCellOctreeCurvilinear> curvilinearSerial, curvilinear;
+  std::unique_ptr<KxCellOctreeHexahedronIjk> hexahedraSerial, hexahedra;
+  explicit SerialAndParallel(IjkMeshes& meshes) {
+    KxParallel::setForceSerial(true);
+    curvilinearSerial = std::make_unique<KxCellOctreeCurvilinear>(meshes.curvilinear);
+    hexahedraSerial = std::make_unique<KxCellOctreeHexahedronIjk>(meshes.hexahedra);
+    KxParallel::setForceSerial(false);
+    curvilinear = std::make_unique<KxCellOctreeCurvilinear>(meshes.curvilinear);
+    hexahedra = std::make_unique<KxCellOctreeHexahedronIjk>(meshes.hexahedra);
+    KxParallel::clearForceSerial();
+  }
+};
+
 }  // namespace
 
 // Serial and parallel builds of both kinds on a mesh large enough for the parallel box pass: the
@@ -364,15 +380,11 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
     Settings settings(6, 8, cacheBoxes);
     IjkMeshes meshes(12, 9, 8, 9);
     meshes.setDead({{0, 0, 0}, {5, 4, 3}, {11, 8, 7}});
-    KxParallel::setForceSerial(true);
-    KxCellOctreeCurvilinear curvilinearSerial(meshes.curvilinear);
-    KxCellOctreeHexahedronIjk hexahedraSerial(meshes.hexahedra);
-    KxParallel::setForceSerial(false);
-    KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
-    KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
-    KxParallel::clearForceSerial();
+    const SerialAndParallel built(meshes);
+    KxCellOctreeCurvilinear& curvilinear = *built.curvilinear;
+    KxCellOctreeHexahedronIjk& hexahedra = *built.hexahedra;
     const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
-        {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
+        {built.curvilinearSerial.get(), &curvilinear}, {built.hexahedraSerial.get(), &hexahedra}};
     for (const auto& pair : pairs)
       ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 2000, -0.5, 12.5);
@@ -413,15 +425,11 @@ TEST(KxCellOctreeIjk, ParallelBoxPassOnThinMeshesEqualsSerial) {
       dead.insert({index % shape.ni, index / shape.ni % shape.nj, index / (shape.ni * shape.nj)});
     }
     meshes.setDead(dead);
-    KxParallel::setForceSerial(true);
-    KxCellOctreeCurvilinear curvilinearSerial(meshes.curvilinear);
-    KxCellOctreeHexahedronIjk hexahedraSerial(meshes.hexahedra);
-    KxParallel::setForceSerial(false);
-    KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
-    KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
-    KxParallel::clearForceSerial();
+    const SerialAndParallel built(meshes);
+    KxCellOctreeCurvilinear& curvilinear = *built.curvilinear;
+    KxCellOctreeHexahedronIjk& hexahedra = *built.hexahedra;
     const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
-        {&curvilinearSerial, &curvilinear}, {&hexahedraSerial, &hexahedra}};
+        {built.curvilinearSerial.get(), &curvilinear}, {built.hexahedraSerial.get(), &hexahedra}};
     for (const auto& pair : pairs)
       ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const double extent = 2.0 * static_cast<double>(shape.nk) + 0.5;
