@@ -369,6 +369,13 @@ struct SerialAndParallel {
     hexahedra = std::make_unique<KxCellOctreeHexahedronIjk>(meshes.hexahedra);
     KxParallel::clearForceSerial();
   }
+  // Each kind's serial and parallel trees list the same cells.
+  void expectSameLists() const {
+    ASSERT_NO_FATAL_FAILURE(
+        ::test_kx_cell_octree_ijk::expectSameLists(*curvilinearSerial, *curvilinear));
+    ASSERT_NO_FATAL_FAILURE(
+        ::test_kx_cell_octree_ijk::expectSameLists(*hexahedraSerial, *hexahedra));
+  }
 };
 
 }  // namespace
@@ -381,12 +388,11 @@ TEST(KxCellOctreeIjk, ParallelBuildEqualsSerialBuildAndBruteForce) {
     IjkMeshes meshes(12, 9, 8, 9);
     meshes.setDead({{0, 0, 0}, {5, 4, 3}, {11, 8, 7}});
     const SerialAndParallel built(meshes);
+    ASSERT_NO_FATAL_FAILURE(built.expectSameLists());
     KxCellOctreeCurvilinear& curvilinear = *built.curvilinear;
     KxCellOctreeHexahedronIjk& hexahedra = *built.hexahedra;
     const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
         {built.curvilinearSerial.get(), &curvilinear}, {built.hexahedraSerial.get(), &hexahedra}};
-    for (const auto& pair : pairs)
-      ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 2000, -0.5, 12.5);
     const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     std::vector<double> a(27), b(27);
@@ -426,12 +432,9 @@ TEST(KxCellOctreeIjk, ParallelBoxPassOnThinMeshesEqualsSerial) {
     }
     meshes.setDead(dead);
     const SerialAndParallel built(meshes);
+    ASSERT_NO_FATAL_FAILURE(built.expectSameLists());
     KxCellOctreeCurvilinear& curvilinear = *built.curvilinear;
     KxCellOctreeHexahedronIjk& hexahedra = *built.hexahedra;
-    const std::pair<KxCellOctreeIjk*, KxCellOctreeIjk*> pairs[] = {
-        {built.curvilinearSerial.get(), &curvilinear}, {built.hexahedraSerial.get(), &hexahedra}};
-    for (const auto& pair : pairs)
-      ASSERT_NO_FATAL_FAILURE(expectSameLists(*pair.first, *pair.second));
     const double extent = 2.0 * static_cast<double>(shape.nk) + 0.5;
     const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     std::vector<double> weights(27);
