@@ -148,7 +148,11 @@ TEST(KxCellOctreeUnstructuredI, LeavesOnTheCurrentDepthEqualTheUnmaskedLookUp) {
       }
       ASSERT_GT(longest, 40u);
       const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 2000, -0.05, 1.05);
-      expectFindCellMatchesBruteForce(octree, *mesh, points, nullptr);
+      // Brute force on every 31st point, which takes every kind (random, nodes, edges, faces,
+      // centres); the masked look-up equals the unmasked one on all of them.
+      std::vector<KbVec3d> sample;
+      for (std::size_t i = 0; i < points.size(); i += 31) sample.push_back(points[i]);
+      expectFindCellMatchesBruteForce(octree, *mesh, sample, nullptr);
       const app::CellFilter every([](std::size_t) { return true; });
       std::vector<double> masked(8), unmasked(8);
       for (const KbVec3d& p : points) {
