@@ -93,8 +93,8 @@ class LeafRunLocator {
     std::size_t numNodes = 0;
     for (const std::uint32_t id : m_kept) {
       if (m_octree.holdsPoint(id, p, m_weights, m_filter, numNodes)) {
-        // A few weights: copied one by one rather than by a call to memmove.
-        for (std::size_t node = 0; node < numNodes; ++node) rowWeights.push_back(m_weights[node]);
+        rowWeights.insert(rowWeights.end(), m_weights.begin(),
+                          m_weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
         return id;
       }
     }
