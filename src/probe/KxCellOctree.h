@@ -108,7 +108,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // open tile it is in the tile's subtree (built now when no query built it yet), else on the
   // first levels, where the level whose leaves cover most of the box is read first, then the
   // others from the deepest up to the shallowest level with leaves; a subtree is read the same way.
-  Candidates getCandidates(const KbVec3<double>& point) const {
+  __attribute__((always_inline)) Candidates getCandidates(const KbVec3<double>& point) const {
     const Candidates none{Range(nullptr, nullptr), nullptr, 0};
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     const std::uint32_t* starts = this->m_tileStarts.get();
@@ -136,10 +136,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           const std::uint32_t* start =
               subtree->starts() + s_subtreeStarts[k] + (local >> (3 * (depth - level)));
           if (start[0] == start[1]) return none;
-          const std::uint32_t* cells = subtree->cells[k];
+          const std::uint32_t* cells = subtree->cells(k);
           Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
-          if (subtree->masks[k] != nullptr) {
-            list.masks = subtree->masks[k] + start[0];
+          if (const unsigned char* masks = subtree->masks(k)) {
+            list.masks = masks + start[0];
             list.bit = bitOn(level);
           }
           return list;
@@ -228,7 +228,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (subtree == nullptr || level > subtree->depth) return std::nullopt;
       const std::size_t k = static_cast<std::size_t>(level - s_firstLevels - 1);
       start = subtree->starts() + s_subtreeStarts[k] + (m & ((std::size_t(1) << below) - 1));
-      cells = subtree->cells[k];
+      cells = subtree->cells(k);
     }
     if (start[0] == start[1]) return std::nullopt;
     return CellList(cells + start[0], cells + start[1]);
@@ -405,19 +405,39 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // In a mapping of their own once large (kxMakeMappedArray), as the levels' arrays.
   using Leaves = std::vector<Leaf, KxMappedAllocator<Leaf>>;
 
-  // The record of a subtree below an open tile, at the start of its block: its depth, the level
-  // read first (whose leaves cover most of it), and per level below the open tile its entries and
-  // their masks (null without). The starts follow it: per level, one per tile below the open tile
-  // (in Morton order), then the end of the last tile's list; a tile without list has two equal
-  // starts.
+  // The record of a subtree below an open tile, at the start of its block (28 bytes, so that the
+  // starts of the first level below the open tile share its cache line): its depth, the level read
+  // first (whose leaves cover most of it), the levels whose entries have masks (bit k for level
+  // s_firstLevels + 1 + k), and per level where its entries begin, in 32-bit words from the block's
+  // start. The entries of all levels lie one after the other, then one mask per entry: an entry's
+  // mask is at maskDelta bytes plus its word offset. The starts follow the record: per level, one
+  // per tile below the open tile (in Morton order), then the end of the last tile's list; a tile
+  // without list has two equal starts.
   struct Subtree {
-    int depth, main;
-    const Index* cells[s_subtreeLevels];
-    const unsigned char* masks[s_subtreeLevels];
-    const std::uint32_t* starts() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+    std::uint8_t depth, main, maskLevels, unused;
+    std::uint32_t maskDelta;
+    std::uint32_t cellsAt[s_subtreeLevels];
+    const std::uint32_t* words() const { return reinterpret_cast<const std::uint32_t*>(this); }
+    const std::uint32_t* starts() const { return words() + s_recordWords; }
+    const std::uint32_t* cells(std::size_t k) const { return words() + cellsAt[k]; }
+    const unsigned char* masks(std::size_t k) const {
+      return (maskLevels >> k) & 1u
+                 ? reinterpret_cast<const unsigned char*>(this) + maskDelta + cellsAt[k]
+                 : nullptr;
+    }
   };
+  static constexpr std::size_t s_recordWords = 7;
+  static_assert(sizeof(Subtree) == 4 * s_recordWords, "the record is seven words");
 
-  // A tile of the level being split: its number, its box and its entries [begin, end).
+  // A subtree's block, on its own cache lines.
+  struct BlockDeleter {
+    void operator()(std::uint32_t* block) const {
+      ::operator delete(block, std::align_val_t(s_blockAlignment));
+    }
+  };
+  using Block = std::unique_ptr<std::uint32_t, BlockDeleter>;
+  static constexpr std::size_t s_blockAlignment = 64;
+
   struct Open {
     std::size_t tile;
     KxTileBox box;
@@ -448,7 +468,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         m_openOf[open[o].tile - s_firstLevelTile] = static_cast<std::uint32_t>(o);
       }
       m_once.reset(new tbb::collaborative_once_flag[open.size()]);
-      m_subtreeBlocks.reset(new std::unique_ptr<std::uint64_t[]>[open.size()]);
+      m_subtreeBlocks.reset(new Block[open.size()]);
       m_open = std::move(open);
       m_openEntries = std::move(entries);
       m_quantisedBoxes = std::move(boxes);
@@ -734,7 +754,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // lock; a query reaching a subtree being built waits for that one only.
   const Subtree* subtreeAt(std::size_t t) const {
     const Subtree* subtree = m_subtrees[t].load(std::memory_order_acquire);
-    if (subtree != nullptr) return subtree;
+    return subtree != nullptr ? subtree : buildSubtreeAt(t);
+  }
+
+  // subtreeAt for a subtree not seen built: out of line, so that look-ups inline the rest.
+  __attribute__((noinline)) const Subtree* buildSubtreeAt(std::size_t t) const {
     const std::uint32_t o = m_openOf[t];
     if (o == s_notOpen) return nullptr;
     tbb::collaborative_call_once(m_once[o], [&] {
@@ -751,7 +775,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The leaves above the maximum depth get the children their entries' quantised boxes overlap,
   // those on it the children their compact boxes meet. Returns the subtree's block: the record,
   // the starts, the entries and the masks.
-  std::unique_ptr<std::uint64_t[]> buildSubtree(const Open& root) const {
+  Block buildSubtree(const Open& root) const {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
     const KxTileBox* boxes = m_quantisedBoxes.get();
@@ -892,21 +916,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
     // The block: the record, then the starts, the entries and the masks of each level.
     const std::size_t numLevels = static_cast<std::size_t>(depth - s_firstLevels);
-    std::size_t numCells = 0, numMasks = 0;
-    for (std::size_t k = 0; k < numLevels; ++k) {
-      numCells += cells[k].size();
-      numMasks += masks[k].size();
+    std::size_t numCells = 0;
+    for (std::size_t k = 0; k < numLevels; ++k) numCells += cells[k].size();
+    const std::size_t firstCell = s_recordWords + s_subtreeStarts[numLevels];
+    const std::size_t bytes = sizeof(std::uint32_t) * (firstCell + numCells) + numCells;
+    if (bytes > UINT32_MAX) {
+      throw std::length_error("cell octree: a subtree of " + std::to_string(numCells) +
+                              " entries, more than its 32-bit offsets reach");
     }
-    const std::size_t numStarts = s_subtreeStarts[numLevels];
-    const std::size_t bytes =
-        sizeof(Subtree) + sizeof(std::uint32_t) * (numStarts + numCells) + numMasks;
-    std::unique_ptr<std::uint64_t[]> block(new std::uint64_t[(bytes + 7) / 8]);
-    Subtree* subtree = new (block.get()) Subtree{depth, depth, {}, {}};
-    std::uint32_t* starts = reinterpret_cast<std::uint32_t*>(subtree + 1);
-    Index* cellsOut = starts + numStarts;
-    unsigned char* masksOut = reinterpret_cast<unsigned char*>(cellsOut + numCells);
+    Block block(
+        static_cast<std::uint32_t*>(::operator new(bytes, std::align_val_t(s_blockAlignment))));
+    Subtree* subtree = new (block.get()) Subtree{};
+    subtree->depth = static_cast<std::uint8_t>(depth);
+    subtree->maskDelta =
+        static_cast<std::uint32_t>(sizeof(std::uint32_t) * (firstCell + numCells) - firstCell);
+    std::uint32_t* starts = block.get() + s_recordWords;
+    unsigned char* masksOut = reinterpret_cast<unsigned char*>(block.get() + firstCell + numCells);
     // Per level, the part of the subtree its leaves cover, in tiles of its depth.
     std::size_t cover[s_subtreeLevels] = {};
+    std::size_t at = firstCell;
     for (std::size_t k = 0; k < numLevels; ++k) {
       std::uint32_t* out = starts + s_subtreeStarts[k];
       const std::size_t numTiles = s_subtreeStarts[k + 1] - s_subtreeStarts[k] - 1;
@@ -920,18 +948,23 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
       }
       out[numTiles] = start;
-      subtree->cells[k] = cellsOut;
-      cellsOut = std::copy(cells[k].begin(), cells[k].end(), cellsOut);
+      subtree->cellsAt[k] = static_cast<std::uint32_t>(at);
+      std::copy(cells[k].begin(), cells[k].end(), block.get() + at);
       if (!masks[k].empty()) {
-        subtree->masks[k] = masksOut;
-        masksOut = std::copy(masks[k].begin(), masks[k].end(), masksOut);
+        subtree->maskLevels = static_cast<std::uint8_t>(subtree->maskLevels | (1u << k));
+        std::copy(masks[k].begin(), masks[k].end(), masksOut + (at - firstCell));
       }
+      at += cells[k].size();
     }
+    std::size_t main = numLevels - 1;
     for (std::size_t k = 0; k < numLevels; ++k) {
-      if (cover[k] > cover[static_cast<std::size_t>(subtree->main - s_firstLevels - 1)]) {
-        subtree->main = static_cast<int>(k) + s_firstLevels + 1;
-      }
+      if (cover[k] > cover[main]) main = k;
     }
+    subtree->main = static_cast<std::uint8_t>(main + s_firstLevels + 1);
+    // A scratch grown by a crowded tile is not kept.
+    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity();
+    for (std::size_t k = 0; k < s_subtreeLevels; ++k) held += kept.cells[k].capacity();
+    if (held > s_maxKeptScratch) kept = Scratch();
     return block;
   }
 
@@ -975,7 +1008,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   std::unique_ptr<std::atomic<const Subtree*>[]> m_subtrees;
   std::vector<std::uint32_t> m_openOf;
   std::unique_ptr<tbb::collaborative_once_flag[]> m_once;
-  std::unique_ptr<std::unique_ptr<std::uint64_t[]>[]> m_subtreeBlocks;
+  std::unique_ptr<Block[]> m_subtreeBlocks;
   mutable std::atomic<std::size_t> m_completeDepth{SIZE_MAX};
 
   // Per entry of the leaves on the current depth, from the one at m_deepestFirst in their block,
@@ -989,6 +1022,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.
+  // Entries a thread's subtree scratch keeps at most between builds.
+  static constexpr std::size_t s_maxKeptScratch = std::size_t(1) << 20;
   // Entries ahead whose quantised boxes a subtree build asks for.
   static constexpr std::size_t s_prefetch = 16;
   static constexpr std::size_t s_firstChunk = 8192;
