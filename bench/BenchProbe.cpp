@@ -199,12 +199,13 @@ void probeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
 }
 
 // The octree built before the loop and kept by a probe that outlives it: every iteration's probes
-// share it.
+// share it. One run before the loop builds the subtrees the points reach.
 void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   const Totals reference = gridluxTotals(c);
   std::unique_ptr<KiPointProbeUnstructured> keeper(
       KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
+  benchmark::DoNotOptimize(probeAll(c, parallel).sum);
   for (auto _ : state) {
     const Totals t = probeAll(c, parallel);
     if (t.found != reference.found) state.SkipWithError("serial and parallel runs differ");

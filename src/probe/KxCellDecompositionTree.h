@@ -28,8 +28,8 @@
 //   GRIDLUX_OCTREE_CACHE_CELLBBOX     (false) store every cell box once per build;
 //   GRIDLUX_OCTREE_MAX_DEPTH          (6)     maximum depth D, clamped to 0..9;
 //   GRIDLUX_OCTREE_MAX_CELL_PER_TILE  (40)    cells a leaf holds before it splits, at least 1.
-// The tile table is dense, one 32-bit start per tile of every level up to the current depth: a mesh
-// crowded enough to reach depth 8 needs 77 MB for it, depth 9 614 MB.
+// The tile table is dense, one 32-bit start per tile of the first levels (at most 4); below them
+// each subtree has its own dense starts, one per tile below its open tile.
 template <typename T, int Dim>
 class KxCellDecompositionTree {
   static_assert(Dim == 3, "only the three-dimensional tree exists");
@@ -95,19 +95,8 @@ class KxCellDecompositionTree {
   bool isCacheCellBbox() const { return m_cacheCellBbox; }
   int getMaxDepth() const { return m_maxDepth; }
   int getMaxCellPerTile() const { return m_maxCellPerTile; }
-  // Deepest level the tile vectors cover; SIZE_MAX while the tree is empty.
-  std::size_t getCurrentDepth() const { return m_currentDepth; }
   const KxBox3d& getBox() const { return m_box; }
   const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
-  // The list of a tile, none when it holds no cells.
-  std::optional<CellList> getTileList(std::size_t tile) const {
-    if (tile >= m_numTiles) return std::nullopt;
-    const int level = getLevelOfTile(tile);
-    const std::uint32_t* start = m_tileStarts.get() + tile + static_cast<std::size_t>(level);
-    if (start[0] == start[1]) return std::nullopt;
-    return CellList(m_levelCells[level] + start[0], m_levelCells[level] + start[1]);
-  }
-  std::size_t getNumTiles() const { return m_numTiles; }
   const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
 
  protected:
@@ -145,16 +134,16 @@ class KxCellDecompositionTree {
   // The leaves' linear indices, one block per level that has leaves (one for levels 1 to 4), each
   // level's leaves in tile order.
   std::vector<KxLargeArray<std::uint32_t>> m_cellBlocks;
-  // The tile table: per level L up to the current depth, the start of each tile's list in
+  // The tile table: per level L of the first levels, the start of each tile's list in
   // m_levelCells[L], then the end of its last tile's. Tile t of level L is at t + L and its list is
   // [start[t + L], start[t + L + 1]), empty for a tile without list (a split tile or one without
   // cells). A start and the next usually share a cache line.
   KxLargeArray<std::uint32_t> m_tileStarts;
   std::size_t m_numTiles = 0;
   std::array<const std::uint32_t*, s_maxSupportedDepth + 1> m_levelCells{};
-  // Per entry of the leaves above the current depth, bit c set when the cell's quantised box
-  // overlaps child c of its leaf: per block, and per level where its entries' bytes start (null
-  // for a level without them).
+  // Per entry of the first levels' leaves above the current depth, bit c set when the cell's
+  // quantised box overlaps child c of its leaf: per block, and per level where its entries' bytes
+  // start (null for a level without them).
   std::vector<KxLargeArray<unsigned char>> m_maskBlocks;
   std::array<const unsigned char*, s_maxSupportedDepth + 1> m_levelMasks{};
   // Per level, where its starts begin in the table; the shallowest level with a leaf (the current
@@ -163,6 +152,8 @@ class KxCellDecompositionTree {
   std::size_t m_firstLeafLevel = 0;
   std::size_t m_mainLevel = 0;
   int m_maxDepth = 6;
+  // Deepest of the first levels; SIZE_MAX while the tree is empty. Points are quantised on it
+  // when the first levels are the whole tree, else on the maximum depth.
   std::size_t m_currentDepth = SIZE_MAX;
   int m_dimension = Dim;
   int m_maxCellPerTile = 40;

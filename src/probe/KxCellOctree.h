@@ -2,6 +2,7 @@
 #pragma once
 
 #include <tbb/blocked_range.h>
+#include <tbb/collaborative_call_once.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -13,6 +14,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -33,12 +36,15 @@
 // refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
 // change while other threads query it. A build computes every cell box once, in a parallel pass
 // that also keeps a compact float box per cell (most of the queries' box tests need no mesh
-// access), then builds the tree: the first levels at once, one pass counting the cells over each
-// of their tiles and one writing every cell into the tiles it overlaps, then the deeper levels
-// one at a time: per level one pass finds the children each entry overlaps and counts them, a
-// serial pass over the chunks gives every child its place, and a second pass fills flat arrays.
-// The passes run on the module's arena unless loops are serial; every entry goes to the same
-// place either way.
+// access), then sorts the first levels at once, one pass counting the cells over each of their
+// tiles and one writing every cell into the tiles it overlaps. The passes run on the module's
+// arena unless loops are serial; every entry goes to the same place either way. A tile of the
+// last of those levels that splits (an open tile) keeps its entries and the quantised boxes, and
+// its subtree is built by the first query that reaches it, once per tile: queries reaching other
+// tiles go on (or build theirs) meanwhile, and a query reaching a built subtree takes no lock.
+// Every subtree holds the lists the whole tree would hold below its tile. The accessors whose
+// answer depends on the whole tree (getCurrentDepth, getNumTiles, getTileList, getTileIndex)
+// build every subtree first.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -98,20 +104,54 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // coordinate. Valid until the next rebuild; reads only.
   Range getCandidateCells(const KbVec3<double>& point) const { return getCandidates(point).cells; }
 
-  // getCandidateCells with the child masks. At most one of the point's tiles has a list: the one
-  // on the level whose leaves cover most of the box is read first, then the others from the
-  // current depth up to the shallowest level with leaves.
-  Candidates getCandidates(const KbVec3<double>& point) const {
+  // getCandidateCells with the child masks. At most one of the point's tiles has a list: below an
+  // open tile it is in the tile's subtree (built now when no query built it yet), else on the
+  // first levels, where the level whose leaves cover most of the box is read first, then the
+  // others from the deepest up to the shallowest level with leaves; a subtree is read the same way.
+  __attribute__((always_inline)) Candidates getCandidates(const KbVec3<double>& point) const {
     const Candidates none{Range(nullptr, nullptr), nullptr, 0};
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     const std::uint32_t* starts = this->m_tileStarts.get();
     if (starts == nullptr) return none;  // a build that failed part-way
-    const std::size_t depth = this->m_currentDepth;
+    // The point's code on the quantiser's depth: the first levels' depth when they are the whole
+    // tree, else the maximum depth.
+    const std::size_t depth = static_cast<std::size_t>(this->m_pointQuantiser.getDepth());
     std::size_t code = 0;
     std::int16_t q[3] = {0, 0, 0};
     if (depth > 0) {
       this->m_pointQuantiser.quantise(point, q);
       code = mortonCode(q);
+    }
+    // The child of the leaf on level that holds the point, as a bit of its entries' masks.
+    const auto bitOn = [&](std::size_t level) {
+      return level < depth ? 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u)
+                           : 1u << childOf(point, q);
+    };
+    if (m_subtrees) {
+      const std::size_t below = 3 * (depth - s_firstLevels);
+      if (const Subtree* subtree = subtreeAt(code >> below)) {
+        const std::size_t local = code & ((std::size_t(1) << below) - 1);
+        const auto listIn = [&](std::size_t level) {
+          const std::size_t k = level - s_firstLevels - 1;
+          const std::uint32_t* start =
+              subtree->starts() + s_subtreeStarts[k] + (local >> (3 * (depth - level)));
+          if (start[0] == start[1]) return none;
+          const std::uint32_t* cells = subtree->cells(k);
+          Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
+          if (const unsigned char* masks = subtree->masks(k)) {
+            list.masks = masks + start[0];
+            list.bit = bitOn(level);
+          }
+          return list;
+        };
+        const std::size_t main = subtree->main;
+        Candidates list = listIn(main);
+        for (std::size_t level = subtree->depth + 1;
+             list.cells.first == nullptr && level-- > s_firstLevels + 1;) {
+          if (level != main) list = listIn(level);
+        }
+        return list;
+      }
     }
     const auto listOn = [&](std::size_t level) {
       const std::uint32_t* start =
@@ -121,28 +161,97 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
       if (level < depth && this->m_levelMasks[level] != nullptr) {
         list.masks = this->m_levelMasks[level] + start[0];
-        list.bit = 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u);
+        list.bit = bitOn(level);
       } else if (level == depth && m_deepestMasks) {
         list.masks = m_deepestMasks.get() + (start[0] - m_deepestFirst);
-        list.bit = 1u << childOf(point, q);
+        list.bit = bitOn(level);
       }
       return list;
     };
     const std::size_t main = this->m_mainLevel;
     Candidates list = listOn(main);
-    for (std::size_t level = depth + 1;
+    for (std::size_t level = this->m_currentDepth + 1;
          list.cells.first == nullptr && level-- > this->m_firstLeafLevel;) {
       if (level != main) list = listOn(level);
     }
     return list;
   }
 
-  // The tile of the current depth that holds point (clamped to the box).
+  // Builds every subtree that no query built yet (in parallel unless loops are serial) and
+  // returns the tree's depth; SIZE_MAX while the tree is empty.
+  std::size_t completeTree() const {
+    if (!m_subtrees) return this->m_currentDepth;
+    std::size_t depth = m_completeDepth.load(std::memory_order_acquire);
+    if (depth != SIZE_MAX) return depth;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    forEachChunk(m_open.size(), [&](std::size_t o) {
+      try {
+        subtreeAt(m_open[o].tile - s_firstLevelTile);
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+    if (failure) std::rethrow_exception(failure);
+    depth = s_firstLevels;
+    for (const Open& tile : m_open) {
+      const Subtree* subtree =
+          m_subtrees[tile.tile - s_firstLevelTile].load(std::memory_order_acquire);
+      depth = std::max(depth, static_cast<std::size_t>(subtree->depth));
+    }
+    m_completeDepth.store(depth, std::memory_order_release);
+    return depth;
+  }
+
+  // Deepest level with tiles; SIZE_MAX while the tree is empty. Builds every subtree first.
+  std::size_t getCurrentDepth() const { return completeTree(); }
+  // Tiles of the levels up to the current depth. Builds every subtree first.
+  std::size_t getNumTiles() const {
+    const std::size_t depth = completeTree();
+    if (!m_subtrees) return this->m_numTiles;
+    return Base::getNumTilesUpToLevel(static_cast<int>(depth));
+  }
+  // The list of a tile, none when it holds no cells. Builds every subtree first.
+  std::optional<CellList> getTileList(std::size_t tile) const {
+    if (tile >= getNumTiles()) return std::nullopt;
+    const int level = Base::getLevelOfTile(tile);
+    const std::uint32_t* start;
+    const std::uint32_t* cells;
+    if (level <= static_cast<int>(this->m_currentDepth)) {
+      start = this->m_tileStarts.get() + tile + static_cast<std::size_t>(level);
+      cells = this->m_levelCells[level];
+    } else {
+      const std::size_t m = tile - Base::getNumTilesUpToLevel(level - 1);
+      const int below = 3 * (level - s_firstLevels);
+      const Subtree* subtree = m_subtrees[m >> below].load(std::memory_order_acquire);
+      if (subtree == nullptr || level > subtree->depth) return std::nullopt;
+      const std::size_t k = static_cast<std::size_t>(level - s_firstLevels - 1);
+      start = subtree->starts() + s_subtreeStarts[k] + (m & ((std::size_t(1) << below) - 1));
+      cells = subtree->cells(k);
+    }
+    if (start[0] == start[1]) return std::nullopt;
+    return CellList(cells + start[0], cells + start[1]);
+  }
+  // Open tiles, and how many of their subtrees are built.
+  std::size_t getNumOpenTiles() const { return m_open.size(); }
+  std::size_t getNumBuiltSubtrees() const {
+    std::size_t built = 0;
+    for (const Open& tile : m_open) {
+      built += m_subtrees[tile.tile - s_firstLevelTile].load(std::memory_order_acquire) != nullptr;
+    }
+    return built;
+  }
+
+  // The tile of the current depth that holds point (clamped to the box). Builds every subtree
+  // first.
   std::size_t getTileIndex(const KbVec3<double>& point) const {
-    const std::size_t depth = this->m_currentDepth;
+    const std::size_t depth = completeTree();
     if (depth == 0 || depth == SIZE_MAX) return 0;
     std::int16_t q[3];
     this->m_pointQuantiser.quantise(point, q);
+    const int shift = this->m_pointQuantiser.getDepth() - static_cast<int>(depth);
+    for (int a = 0; a < 3; ++a) q[a] = static_cast<std::int16_t>(q[a] >> shift);
     return Base::getNumTilesUpToLevel(static_cast<int>(depth) - 1) + mortonCode(q);
   }
 
@@ -197,6 +306,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     m_deepestMasks.reset();
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
+    m_subtrees.reset();
+    m_subtreeBlocks.reset();
+    m_once.reset();
+    m_openOf.clear();
+    m_open.clear();
+    m_openEntries.reset();
+    m_quantisedBoxes.reset();
+    m_completeDepth.store(SIZE_MAX, std::memory_order_relaxed);
   }
 
  protected:
@@ -268,6 +385,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  private:
   using Index = std::uint32_t;
 
+  // Levels sorted straight from the cells (the first levels); the first tile of the last of them;
+  // the levels of a subtree below it; per level of a subtree, where its starts begin (one per tile
+  // below its root and one closing the last), then their end.
+  static constexpr int s_firstLevels = 4;
+  static constexpr std::size_t s_firstLevelTile = 585;
+  static constexpr std::size_t s_subtreeLevels = Base::s_maxSupportedDepth - s_firstLevels;
+  static constexpr std::size_t s_subtreeStarts[s_subtreeLevels + 1] = {0, 9, 74, 587, 4684, 37453};
+  static constexpr std::uint32_t s_notOpen = UINT32_MAX;
+
   // A leaf found by the build: its tile and [begin, end) in its level's block (checkBlockSize
   // refuses a block these do not reach).
   struct Leaf {
@@ -279,30 +405,75 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // In a mapping of their own once large (kxMakeMappedArray), as the levels' arrays.
   using Leaves = std::vector<Leaf, KxMappedAllocator<Leaf>>;
 
-  // A tile of the level being split: its number, its box and its entries [begin, end).
+  // The record of a subtree below an open tile, at the start of its block (28 bytes, so that the
+  // starts of the first level below the open tile share its cache line): its depth, the level read
+  // first (whose leaves cover most of it), the levels whose entries have masks (bit k for level
+  // s_firstLevels + 1 + k), and per level where its entries begin, in 32-bit words from the block's
+  // start. The entries of all levels lie one after the other, then one mask per entry: an entry's
+  // mask is at maskDelta bytes plus its word offset. The starts follow the record: per level, one
+  // per tile below the open tile (in Morton order), then the end of the last tile's list; a tile
+  // without list has two equal starts.
+  struct Subtree {
+    std::uint8_t depth, main, maskLevels, unused;
+    std::uint32_t maskDelta;
+    std::uint32_t cellsAt[s_subtreeLevels];
+    const std::uint32_t* words() const { return reinterpret_cast<const std::uint32_t*>(this); }
+    const std::uint32_t* starts() const { return words() + s_recordWords; }
+    const std::uint32_t* cells(std::size_t k) const { return words() + cellsAt[k]; }
+    const unsigned char* masks(std::size_t k) const {
+      return (maskLevels >> k) & 1u
+                 ? reinterpret_cast<const unsigned char*>(this) + maskDelta + cellsAt[k]
+                 : nullptr;
+    }
+  };
+  static constexpr std::size_t s_recordWords = 7;
+  static_assert(sizeof(Subtree) == 4 * s_recordWords, "the record is seven words");
+
+  // A subtree's block, on its own cache lines.
+  struct BlockDeleter {
+    void operator()(std::uint32_t* block) const {
+      ::operator delete(block, std::align_val_t(s_blockAlignment));
+    }
+  };
+  using Block = std::unique_ptr<std::uint32_t, BlockDeleter>;
+  static constexpr std::size_t s_blockAlignment = 64;
+
   struct Open {
     std::size_t tile;
     KxTileBox box;
     std::size_t begin, end;
   };
 
-  // The tree's levels, from the quantised boxes of the box pass (a dead cell's is the empty tile
-  // box): the first levels straight from the cells, the deeper ones one at a time. Each array is
-  // released as soon as no later pass reads it.
+  // The tree's first levels, from the quantised boxes of the box pass (a dead cell's is the empty
+  // tile box). When tiles of the last of them split, the tree keeps their entries and the boxes
+  // for their subtrees, and points are quantised on the maximum depth.
   void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes) {
     Leaves leaves;
     std::vector<Open> open;
     KxLargeArray<Index> entries;
-    int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
-    if (!open.empty()) computeLeafMasks(leaves, 0, boxes.get());
+    const int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
+    this->m_currentDepth = static_cast<std::size_t>(depth);
     if (open.empty()) {
       boxes.reset();
+      this->m_pointQuantiser.setUp(depth);
     } else {
-      depth = splitLevels(depth, std::move(boxes), leaves, open, entries);
+      computeLeafMasks(leaves, 0, boxes.get());
+      this->m_pointQuantiser.setUp(this->m_maxDepth);
+      const std::size_t numTiles = Base::getNumTilesOnLevel(s_firstLevels);
+      m_subtrees.reset(new std::atomic<const Subtree*>[numTiles]);
+      for (std::size_t t = 0; t < numTiles; ++t)
+        m_subtrees[t].store(nullptr, std::memory_order_relaxed);
+      m_openOf.assign(numTiles, s_notOpen);
+      for (std::size_t o = 0; o < open.size(); ++o) {
+        m_openOf[open[o].tile - s_firstLevelTile] = static_cast<std::uint32_t>(o);
+      }
+      m_once.reset(new tbb::collaborative_once_flag[open.size()]);
+      m_subtreeBlocks.reset(new Block[open.size()]);
+      m_open = std::move(open);
+      m_openEntries = std::move(entries);
+      m_quantisedBoxes = std::move(boxes);
     }
-
-    this->m_currentDepth = static_cast<std::size_t>(depth);
-    this->m_pointQuantiser.setUp(depth);
+    m_childQuantiser.setUp(this->m_pointQuantiser.getDepth() + 1);
     fillTileTable(depth, leaves);
   }
 
@@ -382,8 +553,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void computeDeepestMasks() {
     const std::size_t depth = this->m_currentDepth;
     const std::uint32_t* starts = this->m_tileStarts.get();
-    if (depth == SIZE_MAX || starts == nullptr) return;
-    m_childQuantiser.setUp(static_cast<int>(depth) + 1);
+    if (depth == SIZE_MAX || starts == nullptr || m_subtrees) return;
     const std::uint32_t* level = starts + this->m_levelStarts[depth];
     const std::size_t numTiles = Base::getNumTilesOnLevel(static_cast<int>(depth));
     const std::uint32_t first = level[0];
@@ -407,23 +577,28 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           origin[a] *= 2;
         }
         for (std::uint32_t e = level[m]; e < level[m + 1]; ++e) {
-          const std::size_t index = cells[e];
-          unsigned mask = 0xff;
-          if (index < numBoxes) {
-            const float* v = boxes[index].v;
-            for (int a = 0; a < 3; ++a) {
-              const int low = m_childQuantiser.quantise(static_cast<double>(v[a]), a) - origin[a];
-              const int high =
-                  m_childQuantiser.quantise(static_cast<double>(v[a + 3]), a) - origin[a];
-              mask &= (low <= 0 ? s_lowerHalf[a] : 0u) | (high >= 1 ? ~s_lowerHalf[a] & 0xffu : 0u);
-            }
-          }
-          out[e - first] = static_cast<unsigned char>(mask);
+          out[e - first] = deepestMask(cells[e], origin, boxes, numBoxes);
         }
       }
     });
     m_deepestFirst = first;
     m_deepestMasks = std::move(masks);
+  }
+
+  // The mask of the cell at index in a leaf on the quantiser's depth whose first child on the next
+  // depth is at origin: the children its compact box meets, every one without compact box.
+  unsigned char deepestMask(std::size_t index, const int origin[3], const KxCompactBox* boxes,
+                            std::size_t numBoxes) const {
+    unsigned mask = 0xff;
+    if (index < numBoxes) {
+      const float* v = boxes[index].v;
+      for (int a = 0; a < 3; ++a) {
+        const int low = m_childQuantiser.quantise(static_cast<double>(v[a]), a) - origin[a];
+        const int high = m_childQuantiser.quantise(static_cast<double>(v[a + 3]), a) - origin[a];
+        mask &= (low <= 0 ? s_lowerHalf[a] : 0u) | (high >= 1 ? ~s_lowerHalf[a] & 0xffu : 0u);
+      }
+    }
+    return static_cast<unsigned char>(mask);
   }
 
   // The child of the point's tile q (on the current depth) that holds point on the next depth:
@@ -574,127 +749,223 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return depth;
   }
 
-  // The levels below depth, one at a time, from its open tiles and their entries: per level one
-  // pass finds the children each entry overlaps and counts them, a serial pass gives every child
-  // and chunk its place, a second pass writes the entries. One mask array serves every level.
-  // Returns the depth reached.
-  int splitLevels(int depth, KxLargeArray<KxTileBox> boxes, Leaves& leaves, std::vector<Open>& open,
-                  KxLargeArray<Index>& entries) {
-    std::vector<Chunk, KxMappedAllocator<Chunk>> chunks;
-    std::vector<Open> nextOpen;
-    std::vector<unsigned char> splitMasks;
-    KxLargeArray<unsigned char> masks;
-    while (!open.empty()) {
-      const int level = depth + 1;
-      const bool canSplit = level < this->m_maxDepth;
-      const int edge = 1 << (this->m_maxDepth - level);
-      const Index* in = entries.get();
-      // Chunks of at most s_chunk entries, none across two tiles.
-      chunks.clear();
-      std::size_t numChunks = 0;
-      for (const Open& tile : open) numChunks += (tile.end - tile.begin + s_chunk - 1) / s_chunk;
-      chunks.reserve(numChunks);
-      leaves.reserve(leaves.size() + 8 * open.size());
-      const std::size_t firstLeaf = leaves.size();
-      for (std::size_t o = 0; o < open.size(); ++o) {
-        for (std::size_t b = open[o].begin; b < open[o].end; b += s_chunk) {
-          chunks.push_back(Chunk{o, b, std::min(open[o].end, b + s_chunk), {}});
-        }
-      }
-      reserve(masks, open.back().end);
-      forEachChunk(chunks.size(), [&](std::size_t c) {
-        Chunk& chunk = chunks[c];
-        const KxTileBox& parent = open[chunk.open].box;
-        const std::int16_t mid[3] = {static_cast<std::int16_t>(parent.v[0] + edge),
-                                     static_cast<std::int16_t>(parent.v[1] + edge),
-                                     static_cast<std::int16_t>(parent.v[2] + edge)};
-        // Children 0 to 3 in the low word, 4 to 7 in the high one, 16 bits each: a chunk has at
-        // most s_chunk entries.
-        std::uint64_t counts[2] = {0, 0};
-        const KxTileBox* inBoxes = boxes.get();
-        unsigned char* out = masks.get();
-        for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const unsigned mask = childMask(mid, inBoxes[in[e]]);
-          counts[0] += s_countSteps[mask & 15u];
-          counts[1] += s_countSteps[mask >> 4];
-          out[e] = static_cast<unsigned char>(mask);
-        }
-        for (int child = 0; child < 8; ++child) {
-          chunk.place[child] =
-              static_cast<std::size_t>((counts[child >> 2] >> (16 * (child & 3))) & 0xffffu);
-        }
-      });
+  // The subtree of the level-s_firstLevels tile t (its number on that level), built by the first
+  // query that reaches it; null for a tile that does not split. Once built it is read without a
+  // lock; a query reaching a subtree being built waits for that one only.
+  const Subtree* subtreeAt(std::size_t t) const {
+    const Subtree* subtree = m_subtrees[t].load(std::memory_order_acquire);
+    return subtree != nullptr ? subtree : buildSubtreeAt(t);
+  }
 
-      // Every child's place: split children in the next level's entries, leaves in this level's
-      // block; then every chunk's place per child, after the chunks before it in the same tile.
+  // subtreeAt for a subtree not seen built: out of line, so that look-ups inline the rest.
+  __attribute__((noinline)) const Subtree* buildSubtreeAt(std::size_t t) const {
+    const std::uint32_t o = m_openOf[t];
+    if (o == s_notOpen) return nullptr;
+    tbb::collaborative_call_once(m_once[o], [&] {
+      m_subtreeBlocks[o] = buildSubtree(m_open[o]);
+      m_subtrees[t].store(reinterpret_cast<const Subtree*>(m_subtreeBlocks[o].get()),
+                          std::memory_order_release);
+    });
+    return m_subtrees[t].load(std::memory_order_acquire);
+  }
+
+  // The levels below the open tile root, one at a time, as the whole tree has them: per tile, the
+  // children each entry overlaps (two compares per axis against the tile's middle), their counts,
+  // and the entries written into the leaves or the split children's entries, in the tile's order.
+  // The leaves above the maximum depth get the children their entries' quantised boxes overlap,
+  // those on it the children their compact boxes meet. Returns the subtree's block: the record,
+  // the starts, the entries and the masks.
+  Block buildSubtree(const Open& root) const {
+    const int maxDepth = this->m_maxDepth;
+    const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
+    const KxTileBox* boxes = m_quantisedBoxes.get();
+    const KxCompactBox* compact = this->m_compactBoxes.get();
+    const std::size_t numCompact = this->m_numCompactBoxes;
+    // A tile of the level being split: its number below root on its level, its box, its entries.
+    struct Tile {
+      std::size_t local;
+      KxTileBox box;
+      std::size_t begin, end;
+    };
+    // A leaf: its number below root on its level and the end of its entries.
+    struct LeafEnd {
+      std::size_t local, end;
+    };
+    // Kept per thread from one subtree to the next: a build allocates its block only.
+    struct Scratch {
+      std::vector<Tile> open[2];
+      std::vector<Index> entries[2];
+      std::vector<unsigned char> entryMasks;
+      std::vector<Index> cells[s_subtreeLevels];
+      std::vector<unsigned char> masks[s_subtreeLevels];
+      std::vector<LeafEnd> leaves[s_subtreeLevels];
+    };
+    static thread_local Scratch kept;
+    std::vector<Tile>& open = kept.open[0];
+    std::vector<Tile>& nextOpen = kept.open[1];
+    std::vector<Index>* scratch = kept.entries;
+    std::vector<unsigned char>& entryMasks = kept.entryMasks;
+    std::vector<Index>* cells = kept.cells;
+    std::vector<unsigned char>* masks = kept.masks;
+    std::vector<LeafEnd>* leaves = kept.leaves;
+    open.assign(1, Tile{0, root.box, 0, root.end - root.begin});
+    for (std::size_t k = 0; k < s_subtreeLevels; ++k) {
+      cells[k].clear();
+      masks[k].clear();
+      leaves[k].clear();
+    }
+    const Index* in = m_openEntries.get() + root.begin;
+    int level = s_firstLevels;
+    for (int slot = 0; !open.empty(); slot ^= 1) {
+      ++level;  // the children's
+      const std::size_t k = static_cast<std::size_t>(level - s_firstLevels - 1);
+      const bool canSplit = level < maxDepth;
+      const int edge = 1 << (maxDepth - level);
+      std::vector<Index>& next = scratch[slot];
+      next.clear();
       nextOpen.clear();
-      splitMasks.assign(open.size(), 0);
-      std::size_t numNext = 0, numLeafEntries = 0;
-      for (std::size_t first = 0; first < chunks.size();) {
-        const std::size_t o = chunks[first].open;
-        std::size_t last = first;
-        std::size_t totals[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (; last < chunks.size() && chunks[last].open == o; ++last) {
-          for (int child = 0; child < 8; ++child) totals[child] += chunks[last].place[child];
+      std::vector<Index>& out = cells[k];
+      for (const Tile& tile : open) {
+        const std::size_t numEntries = tile.end - tile.begin;
+        const Index* entries = in + tile.begin;
+        entryMasks.resize(numEntries);
+        const std::int16_t mid[3] = {static_cast<std::int16_t>(tile.box.v[0] + edge),
+                                     static_cast<std::int16_t>(tile.box.v[1] + edge),
+                                     static_cast<std::int16_t>(tile.box.v[2] + edge)};
+        std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (std::size_t begin = 0; begin < numEntries; begin += 0xffff) {
+          const std::size_t end = std::min(numEntries, begin + 0xffff);
+          // Children 0 to 3 in the low word, 4 to 7 in the high one, 16 bits each.
+          std::uint64_t lanes[2] = {0, 0};
+          for (std::size_t e = begin; e < end; ++e) {
+            // The boxes of the entries come from all over the array.
+            if (e + s_prefetch < end) __builtin_prefetch(boxes + entries[e + s_prefetch]);
+            const unsigned mask = childMask(mid, boxes[entries[e]]);
+            lanes[0] += s_countSteps[mask & 15u];
+            lanes[1] += s_countSteps[mask >> 4];
+            entryMasks[e] = static_cast<unsigned char>(mask);
+          }
+          for (int child = 0; child < 8; ++child) {
+            counts[child] +=
+                static_cast<std::size_t>((lanes[child >> 2] >> (16 * (child & 3))) & 0xffffu);
+          }
         }
         KxTileBox children[8];
-        childBoxes(open[o].box, edge, children);
-        std::size_t start[8];
-        for (int child = 0; child < 8; ++child) {
-          const std::size_t tile = 8 * open[o].tile + 1 + static_cast<std::size_t>(child);
-          if (canSplit && totals[child] > static_cast<std::size_t>(this->m_maxCellPerTile)) {
-            splitMasks[o] = static_cast<unsigned char>(splitMasks[o] | (1u << child));
-            start[child] = numNext;
-            nextOpen.push_back(Open{tile, children[child], numNext, numNext + totals[child]});
-            numNext += totals[child];
-          } else {
-            start[child] = numLeafEntries;
-            if (totals[child] > 0) {
-              leaves.push_back(Leaf{tile, numLeafEntries, numLeafEntries + totals[child]});
-            }
-            numLeafEntries += totals[child];
-          }
-        }
-        for (std::size_t c = first; c < last; ++c) {
-          for (int child = 0; child < 8; ++child) {
-            const std::size_t count = chunks[c].place[child];
-            chunks[c].place[child] = start[child];
-            start[child] += count;
-          }
-        }
-        first = last;
-      }
-
-      checkBlockSize(numLeafEntries);
-      if (numNext == 0) boxes.reset();  // the last level: the fill reads the masks only
-      KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
-      KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
-      forEachChunk(chunks.size(), [&](std::size_t c) {
-        const Chunk& chunk = chunks[c];
-        const unsigned split = splitMasks[chunk.open];
-        // Where the chunk's next entry of each child goes.
-        Index* out[8];
+        childBoxes(tile.box, edge, children);
+        // Where the tile's next entry of each child goes: split children in next, leaves in out.
+        std::size_t at[8];
+        unsigned split = 0, leaf = 0;
         for (unsigned child = 0; child < 8; ++child) {
-          out[child] = ((split >> child) & 1u ? next.get() : cells.get()) + chunk.place[child];
-        }
-        const unsigned char* inMasks = masks.get();
-        for (std::size_t e = chunk.begin; e < chunk.end; ++e) {
-          const Index index = in[e];
-          // The children the entry overlaps, lowest first.
-          for (unsigned mask = inMasks[e]; mask != 0; mask &= mask - 1) {
-            *out[__builtin_ctz(mask)]++ = index;
+          const std::size_t count = counts[child];
+          const std::size_t local = 8 * tile.local + child;
+          if (canSplit && count > maxCells) {
+            split |= 1u << child;
+            at[child] = next.size();
+            nextOpen.push_back(Tile{local, children[child], at[child], at[child] + count});
+            next.resize(next.size() + count);
+          } else {
+            at[child] = out.size();
+            if (count > 0) {
+              leaf |= 1u << child;
+              leaves[k].push_back(LeafEnd{local, out.size() + count});
+            }
+            out.resize(out.size() + count);
           }
         }
-      });
-      this->m_levelCells[level] = cells.get();
-      this->m_cellBlocks.push_back(std::move(cells));
-      entries = std::move(next);
-      // Deeper levels follow: this level's leaves get their masks while the boxes are kept.
-      if (numNext > 0) computeLeafMasks(leaves, firstLeaf, boxes.get());
+        Index* dst[8];
+        for (unsigned child = 0; child < 8; ++child) {
+          dst[child] = ((split >> child) & 1u ? next.data() : out.data()) + at[child];
+        }
+        for (std::size_t e = 0; e < numEntries; ++e) {
+          // The children the entry overlaps, lowest first.
+          for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
+            *dst[__builtin_ctz(mask)]++ = entries[e];
+          }
+        }
+        if (canSplit) {
+          masks[k].resize(out.size());
+        } else if (numCompact > 0) {
+          masks[k].resize(out.size());
+        } else {
+          continue;
+        }
+        for (unsigned child = 0; child < 8; ++child) {
+          if (((leaf >> child) & 1u) == 0) continue;
+          const KxTileBox& box = children[child];
+          if (canSplit) {
+            const std::int16_t childMid[3] = {static_cast<std::int16_t>(box.v[0] + edge / 2),
+                                              static_cast<std::int16_t>(box.v[1] + edge / 2),
+                                              static_cast<std::int16_t>(box.v[2] + edge / 2)};
+            for (std::size_t e = at[child]; e < at[child] + counts[child]; ++e) {
+              masks[k][e] = static_cast<unsigned char>(childMask(childMid, boxes[out[e]]));
+            }
+          } else {
+            // On the maximum depth a tile's box is its coordinates.
+            const int origin[3] = {2 * box.v[0], 2 * box.v[1], 2 * box.v[2]};
+            for (std::size_t e = at[child]; e < at[child] + counts[child]; ++e) {
+              masks[k][e] = deepestMask(out[e], origin, compact, numCompact);
+            }
+          }
+        }
+      }
+      checkBlockSize(out.size());
+      in = next.data();
       open.swap(nextOpen);
-      depth = level;
     }
-    return depth;
+    const int depth = level;
+
+    // The block: the record, then the starts, the entries and the masks of each level.
+    const std::size_t numLevels = static_cast<std::size_t>(depth - s_firstLevels);
+    std::size_t numCells = 0;
+    for (std::size_t k = 0; k < numLevels; ++k) numCells += cells[k].size();
+    const std::size_t firstCell = s_recordWords + s_subtreeStarts[numLevels];
+    const std::size_t bytes = sizeof(std::uint32_t) * (firstCell + numCells) + numCells;
+    if (bytes > UINT32_MAX) {
+      throw std::length_error("cell octree: a subtree of " + std::to_string(numCells) +
+                              " entries, more than its 32-bit offsets reach");
+    }
+    Block block(
+        static_cast<std::uint32_t*>(::operator new(bytes, std::align_val_t(s_blockAlignment))));
+    Subtree* subtree = new (block.get()) Subtree{};
+    subtree->depth = static_cast<std::uint8_t>(depth);
+    subtree->maskDelta =
+        static_cast<std::uint32_t>(sizeof(std::uint32_t) * (firstCell + numCells) - firstCell);
+    std::uint32_t* starts = block.get() + s_recordWords;
+    unsigned char* masksOut = reinterpret_cast<unsigned char*>(block.get() + firstCell + numCells);
+    // Per level, the part of the subtree its leaves cover, in tiles of its depth.
+    std::size_t cover[s_subtreeLevels] = {};
+    std::size_t at = firstCell;
+    for (std::size_t k = 0; k < numLevels; ++k) {
+      std::uint32_t* out = starts + s_subtreeStarts[k];
+      const std::size_t numTiles = s_subtreeStarts[k + 1] - s_subtreeStarts[k] - 1;
+      std::uint32_t start = 0;
+      auto leaf = leaves[k].begin();
+      for (std::size_t t = 0; t < numTiles; ++t) {
+        out[t] = start;
+        if (leaf != leaves[k].end() && leaf->local == t) {
+          start = static_cast<std::uint32_t>((leaf++)->end);
+          cover[k] += std::size_t(1) << (3 * (numLevels - 1 - k));
+        }
+      }
+      out[numTiles] = start;
+      subtree->cellsAt[k] = static_cast<std::uint32_t>(at);
+      std::copy(cells[k].begin(), cells[k].end(), block.get() + at);
+      if (!masks[k].empty()) {
+        subtree->maskLevels = static_cast<std::uint8_t>(subtree->maskLevels | (1u << k));
+        std::copy(masks[k].begin(), masks[k].end(), masksOut + (at - firstCell));
+      }
+      at += cells[k].size();
+    }
+    std::size_t main = numLevels - 1;
+    for (std::size_t k = 0; k < numLevels; ++k) {
+      if (cover[k] > cover[main]) main = k;
+    }
+    subtree->main = static_cast<std::uint8_t>(main + s_firstLevels + 1);
+    // A scratch grown by a crowded tile is not kept.
+    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity();
+    for (std::size_t k = 0; k < s_subtreeLevels; ++k) held += kept.cells[k].capacity();
+    if (held > s_maxKeptScratch) kept = Scratch();
+    return block;
   }
 
   // Whether q is a dead cell's: the empty tile box, whose minimum no quantised coordinate reaches.
@@ -726,6 +997,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
   }
 
+  // The open tiles (those of level s_firstLevels that split), their entries and the quantised
+  // boxes, kept for the subtrees; per tile of that level, its subtree once built (null before and
+  // for a tile that does not split), its index in m_open (s_notOpen for the others), and per open
+  // tile the once of its build and the subtree's block. m_completeDepth is the tree's depth once
+  // every subtree is built, SIZE_MAX before.
+  std::vector<Open> m_open;
+  KxLargeArray<Index> m_openEntries;
+  KxLargeArray<KxTileBox> m_quantisedBoxes;
+  std::unique_ptr<std::atomic<const Subtree*>[]> m_subtrees;
+  std::vector<std::uint32_t> m_openOf;
+  std::unique_ptr<tbb::collaborative_once_flag[]> m_once;
+  std::unique_ptr<Block[]> m_subtreeBlocks;
+  mutable std::atomic<std::size_t> m_completeDepth{SIZE_MAX};
+
   // Per entry of the leaves on the current depth, from the one at m_deepestFirst in their block,
   // the mask computeDeepestMasks gives; null when the build made none. m_childQuantiser places
   // points on the next depth.
@@ -737,7 +1022,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.
-  static constexpr int s_firstLevels = 4;
+  // Entries a thread's subtree scratch keeps at most between builds.
+  static constexpr std::size_t s_maxKeptScratch = std::size_t(1) << 20;
+  // Entries ahead whose quantised boxes a subtree build asks for.
+  static constexpr std::size_t s_prefetch = 16;
   static constexpr std::size_t s_firstChunk = 8192;
   static constexpr std::size_t s_maxFirstChunks = 64;
   // Tile number less one of the first tile of level 1 to s_firstLevels + 1.
@@ -745,25 +1033,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Bits 0 to 3 of the index at bits 0, 3, 6 and 9.
   static constexpr std::size_t s_spread[16] = {0,   1,   8,   9,   64,  65,  72,  73,
                                                512, 513, 520, 521, 576, 577, 584, 585};
-
-  // Makes array hold at least count elements, keeping it when it does.
-  template <typename U>
-  static void reserve(KxLargeArray<U>& array, std::size_t count) {
-    if (array && array.get_deleter().count >= count) return;
-    array.reset();
-    array = kxMakeMappedArray<U>(count);
-  }
-
-  // Entries per chunk of the build's parallel passes.
-  static constexpr std::size_t s_chunk = 2048;
-  static_assert(s_chunk <= 0xffff, "a chunk's counts fit 16 bits");
-
-  // Entries [begin, end) of one open tile; place holds the chunk's count per child, then where
-  // its first entry of each child goes.
-  struct Chunk {
-    std::size_t open, begin, end;
-    std::size_t place[8];
-  };
 
   // Bit c set when child c of a tile whose halves meet at mid overlaps q, as KxTileBox::overlaps
   // answers for a q that overlaps the tile (every entry of a tile does; the root holds every

@@ -8,7 +8,8 @@
 #include "gridlux/KiMesh.h"
 #include "probe/KxCellOctreeUnstructured.h"
 
-// Built completely by the constructor. Dead cells are never inserted. A cell naming a node id
+// Built by the constructor, the subtrees below the first levels by the first query reaching
+// them. Dead cells are never inserted. A cell naming a node id
 // outside [getBeginNodeId, getEndNodeId) makes the build throw std::out_of_range naming the cell
 // and the id, before the geometry sees that id. The mesh's topology and geometry are borrowed and
 // must outlive the octree.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -602,6 +603,98 @@ TEST(KxCellOctreeUnstructuredI, BuildsOverManyChunksFollowTheTreeDefinition) {
       KxCellOctreeUnstructuredI octree(*mesh);
       KxParallel::clearForceSerial();
       expectTreeFollowsItsDefinition(octree, *mesh);
+    }
+  }
+}
+
+// Subtrees below the open tiles are built by the queries that reach them: a tree queried from
+// several threads at once, each in its own random order, gives every point the candidates (cells,
+// order and masks) and the cell of a tree whose subtrees were all built first, and equals the
+// brute-force scan; a mask never passes over a cell whose box holds the point.
+TEST(KxCellOctreeUnstructuredI, SubtreesBuiltByConcurrentQueriesEqualTheCompleteTree) {
+  for (bool tetrahedra : {false, true}) {
+    SCOPED_TRACE(tetrahedra ? "tetrahedra" : "hexahedra");
+    Settings settings(6, tetrahedra ? 14 : 5, false);
+    auto mesh = probetest::makeLatticeMesh(tetrahedra ? 5 : 8, tetrahedra, 0.03);
+    for (int i = 0; i < 60; ++i) {
+      probetest::addTetrahedron(*mesh, KbVec3d(0.9 - 0.003 * i, 0.05, 0.9), 0.002);
+    }
+    for (std::size_t id = 2; id < mesh->topology.getNumCells(); id += 9) {
+      mesh->topology.dead.insert(id);
+    }
+    const app::CellFilter filter([](std::size_t id) { return id % 4 != 3; });
+    KxCellOctreeUnstructuredI complete(*mesh);
+    ASSERT_GT(complete.getNumOpenTiles(), 0u);
+    ASSERT_EQ(complete.getCurrentDepth(), 6u);
+    ASSERT_EQ(complete.getNumBuiltSubtrees(), complete.getNumOpenTiles());
+    // Random points, then nodes, edges, faces and centres of the cells: every 31st.
+    const std::vector<KbVec3d> all = probetest::probePoints(*mesh, 600, -0.05, 1.05);
+    std::vector<KbVec3d> points;
+    for (std::size_t i = 0; i < all.size(); i += 31) points.push_back(all[i]);
+    struct Answer {
+      std::vector<std::uint32_t> cells;
+      std::vector<unsigned char> masks;
+      unsigned bit;
+      std::size_t found, filtered;
+    };
+    const auto answer = [&](KxCellOctreeUnstructuredI& octree, const KbVec3d& p) {
+      const auto candidates = octree.getCandidates(p);
+      Answer a{std::vector<std::uint32_t>(candidates.cells.first, candidates.cells.second),
+               {},
+               candidates.bit,
+               0,
+               0};
+      if (candidates.masks != nullptr)
+        a.masks.assign(candidates.masks, candidates.masks + a.cells.size());
+      std::vector<double> weights(8);
+      a.found = octree.findCell(p, weights, nullptr);
+      a.filtered = octree.findCell(p, weights, &filter);
+      return a;
+    };
+    std::vector<Answer> expected;
+    for (const KbVec3d& p : points) expected.push_back(answer(complete, p));
+
+    KxCellOctreeUnstructuredI lazy(*mesh);
+    ASSERT_EQ(lazy.getNumBuiltSubtrees(), 0u);
+    answer(lazy, points[0]);
+    ASSERT_LE(lazy.getNumBuiltSubtrees(), 1u);
+    constexpr int numThreads = 3;
+    std::vector<std::vector<Answer>> answers(numThreads, std::vector<Answer>(points.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<std::size_t> order(points.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::mt19937 random(static_cast<unsigned>(t) + 17u);
+        std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t i : order) answers[t][i] = answer(lazy, points[i]);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < numThreads; ++t) {
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const Answer& a = answers[t][i];
+        const Answer& b = expected[i];
+        ASSERT_EQ(a.cells, b.cells) << "thread " << t << " point " << points[i];
+        ASSERT_EQ(a.masks, b.masks) << "thread " << t << " point " << points[i];
+        ASSERT_EQ(a.masks.empty() ? 0u : a.bit, b.masks.empty() ? 0u : b.bit) << points[i];
+        ASSERT_EQ(a.found, b.found) << points[i];
+        ASSERT_EQ(a.filtered, b.filtered) << points[i];
+      }
+    }
+    EXPECT_EQ(lazy.getCurrentDepth(), complete.getCurrentDepth());
+    const probetest::BruteForceFinder plain(*mesh, nullptr), filtered(*mesh, &filter);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const KbVec3d& p = points[i];
+      const bool inBox = complete.getBox().contains(p);
+      ASSERT_EQ(expected[i].found, inBox ? plain.find(p) : UNDEFINED_ID) << p;
+      ASSERT_EQ(expected[i].filtered, inBox ? filtered.find(p) : UNDEFINED_ID) << p;
+      for (std::size_t e = 0; e < expected[i].masks.size(); ++e) {
+        if ((expected[i].masks[e] & expected[i].bit) != 0) continue;
+        KxBox3d box;
+        complete.getCellBbox()->getManager()->copyBbox(box, expected[i].cells[e]);
+        ASSERT_FALSE(box.contains(p)) << "cell " << expected[i].cells[e] << " at " << p;
+      }
     }
   }
 }
