@@ -115,19 +115,13 @@ void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructu
                                                      std::size_t last) {
   LeafRunLocator locator(probe.refreshOctree(), grid.cellFilter, probe.getWeightsRef());
   const std::size_t n = grid.nodesPerRow;
-  // A row's lists reserve what the row before needed and an eighth more: a row of a new
-  // extractor mostly takes one allocation instead of one per doubling of its lists.
-  std::size_t numWeights = 0, numLocated = 0;
+  const RowWeights none;
   for (std::size_t j = first; j < last; ++j) {
     const KbVec3<double>* points = grid.points + j * n;
     RowWeights& row = m_rowWeights[j];
-    row.clear();
-    row.weights.reserve(numWeights + numWeights / 8);
-    row.ends.reserve(numLocated + numLocated / 8);
+    row.clearLike(j == first ? none : m_rowWeights[j - 1]);
     locator.locate(points, n, m_nodeCells.data() + j * n, m_valid.data() + j * n, row.weights,
                    row.ends);
-    numWeights = row.weights.size();
-    numLocated = row.ends.size();
   }
 }
 

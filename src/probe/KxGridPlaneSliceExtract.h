@@ -62,9 +62,9 @@ class KxGridPlaneSliceExtract;
 // own probe serves the serial sampling and the serial data-set passes; parallel chunks create
 // theirs with createProbe. nodeCells holds, per node (i + (N + 1) j), the cell found there (the
 // probe's cell id, or the linear index i + j ni + k ni nj of the ijk probes), UNDEFINED_ID for
-// none. The unstructured kinds also keep the weights of every located node, so that their
-// data-set passes weigh node values without inverting the cells again; after a change of the
-// mesh's stamps they locate the nodes again from their cells, as the ijk kinds always do.
+// none. The weights of every located node are kept too (KxProbeKeepsWeights), so that the
+// data-set passes weigh node values without locating the nodes again; after a change of the
+// mesh's stamps they locate the nodes again from their cells.
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
@@ -152,8 +152,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
           const std::size_t cell = m_nodeCells[k];
           if (cell == UNDEFINED_ID) continue;
-          if (!kxProbeRelocate(probe, points.getCoord(i, j), cell)) continue;
-          values[k] = valueAt(probe, source);
+          values[k] = relocatedValue<Value>(probe, source, points.getCoord(i, j), cell);
         }
       }
     };
@@ -171,6 +170,15 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     }
   }
 
+  // The value at point located again from cell; 0 when no cell holds it now (a node of the grid
+  // keeps no value of an earlier fill).
+  template <typename Value, typename Source>
+  static Value relocatedValue(Probe& probe, const Source& source, const KbVec3<double>& point,
+                              std::size_t cell) {
+    if (!kxProbeRelocate(probe, point, cell)) return gridlux_detail::zeroValue<Value>();
+    return valueAt(probe, source);
+  }
+
   // Whether the kept weights are those of the mesh as it is now, for a grid of sizeJ rows.
   bool hasCurrentWeights(std::size_t sizeJ) const {
     return KxProbeKeepsWeights<Probe>::value && m_rowWeights.size() == sizeJ &&
@@ -179,43 +187,42 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   }
 
   // Row j of the values (node (i, j) at i + sizeI j) from the kept weights, as
-  // interpolateScalar and interpolateVec3 weigh the probe's: the cell's value for a PER_CELL set,
-  // else the sum from 0 in the cell's node order. The node values of a cell are read once, into
-  // nodeValues, for the run of nodes it holds. A node whose cell no longer has as many nodes as
-  // it kept weights is located again from its cell.
+  // interpolateScalar and interpolateVec3 weigh the probe's: the cell's own value for a set they
+  // do not weigh, else the sum from 0 in the order of the weights. A cell's values are read once,
+  // into nodeValues, for the run of nodes it holds. A node whose cell no longer has as many nodes
+  // as it kept weights, or no value, is located again from its cell.
   template <typename Value, typename Source>
   void weighRow(Probe& probe, Value* values, const Source& source,
                 const KeXtractedGeometryIj& points, std::size_t j, std::vector<Value>& nodeValues) {
     if constexpr (KxProbeKeepsWeights<Probe>::value) {
-      const KxPointProbeUnstructured& cells = probe;
+      constexpr std::size_t fixedCount = KxProbeWeightCount<Probe>::value;
       const std::size_t sizeI = points.getNumPointsI();
       const RowWeights& row = m_rowWeights[j];
-      const bool perNode = source.getBinding() == KiDataSet::PER_NODE;
+      const bool weighs = kxWeighsNodes(probe, source);
+      Value own = gridlux_detail::zeroValue<Value>();
+      bool hasOwn = false;
       std::size_t valuesCell = UNDEFINED_ID, located = 0, begin = 0;
       for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
         const std::size_t cellId = m_nodeCells[k];
         if (cellId == UNDEFINED_ID) continue;
-        const std::size_t end = row.ends[located++];
+        const std::size_t end = fixedCount != 0 ? begin + fixedCount : row.ends[located++];
         const std::size_t count = end - begin;
         const double* weights = row.weights.data() + begin;
         begin = end;
-        if (!perNode) {
-          values[k] = source.get(cellId);
-          continue;
-        }
         if (cellId != valuesCell) {
-          nodeValues.clear();
-          const KiCell* cell = cells.getCellOf(cellId);
-          const std::size_t n = cell == nullptr ? 0 : cell->getNumNodes();
-          for (std::size_t node = 0; node < n; ++node) {
-            nodeValues.push_back(source.get(cell->getNodeIndex(node)));
+          if (weighs) {
+            kxCellNodeValues(probe, source, cellId, nodeValues);
+          } else {
+            hasOwn = kxCellValue(probe, source, cellId, own);
           }
           valuesCell = cellId;
         }
-        if (nodeValues.size() != count) {
-          if (kxProbeRelocate(probe, points.getCoord(i, j), cellId)) {
-            values[k] = valueAt(probe, source);
-          }
+        if (weighs ? nodeValues.size() != count : !hasOwn) {
+          values[k] = relocatedValue<Value>(probe, source, points.getCoord(i, j), cellId);
+          continue;
+        }
+        if (!weighs) {
+          values[k] = own;
           continue;
         }
         Value value = gridlux_detail::zeroValue<Value>();
@@ -279,13 +286,21 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   };
   Result m_result;
   std::vector<std::size_t> m_nodeCells;
-  // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end.
+  // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end,
+  // for the probes whose weight count varies (KxProbeWeightCount 0; no ends for the others).
   struct RowWeights {
     std::vector<double> weights;
     std::vector<std::size_t> ends;
     void clear() {
       weights.clear();
       ends.clear();
+    }
+    // Cleared, with room for a row like `previous` and an eighth more: a row of a new extractor
+    // mostly takes one allocation instead of one per doubling of its lists.
+    void clearLike(const RowWeights& previous) {
+      clear();
+      weights.reserve(previous.weights.size() + previous.weights.size() / 8);
+      ends.reserve(previous.ends.size() + previous.ends.size() / 8);
     }
   };
   std::vector<RowWeights> m_rowWeights;
@@ -401,9 +416,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   // Rows [first, last) of the grid with probe: valid flags, cells and, for the kinds that keep
   // them, weights. Every node writes only its own entries and its row's weights.
   virtual void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
+    const RowWeights none;
     for (std::size_t j = first; j < last; ++j) {
       RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
-      if (row != nullptr) row->clear();
+      if (row != nullptr) row->clearLike(j == first ? none : m_rowWeights[j - 1]);
       for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
         const KbVec3<double>& point = grid.points[k];
         const bool found = probe.probe(point, grid.cellFilter);
@@ -412,7 +428,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         if constexpr (KxProbeKeepsWeights<Probe>::value) {
           if (found) {
             kxAppendProbeWeights(probe, row->weights);
-            row->ends.push_back(row->weights.size());
+            if (KxProbeWeightCount<Probe>::value == 0) row->ends.push_back(row->weights.size());
           }
         }
       }

@@ -43,18 +43,23 @@ std::size_t KxPointProbeIjk::getCellIndex() const {
   return m_i + m_j * ni + m_k * ni * nj;
 }
 
-bool KxPointProbeIjk::probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
-                                         const KiCellFilterIjk* cellFilter) {
+bool KxPointProbeIjk::splitCellIndex(std::size_t index, std::size_t& i, std::size_t& j,
+                                     std::size_t& k) const {
   const KiTopologyIjk& topology = getMesh()->getTopology();
   const std::size_t ni = topology.getNumCellsI();
   const std::size_t nij = ni * topology.getNumCellsJ();
+  if (index == UNDEFINED_ID || nij == 0 || index / nij >= topology.getNumCellsK()) return false;
+  const std::size_t r = index % nij;
+  i = r % ni;
+  j = r / ni;
+  k = index / nij;
+  return true;
+}
+
+bool KxPointProbeIjk::probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
+                                         const KiCellFilterIjk* cellFilter) {
   std::size_t i = UNDEFINED_ID, j = UNDEFINED_ID, k = UNDEFINED_ID;
-  if (index != UNDEFINED_ID && nij != 0 && index / nij < topology.getNumCellsK()) {
-    const std::size_t r = index % nij;
-    i = r % ni;
-    j = r / ni;
-    k = index / nij;
-  }
+  splitCellIndex(index, i, j, k);
   return probeFromCell(point, i, j, k, cellFilter);
 }
 

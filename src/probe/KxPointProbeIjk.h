@@ -27,12 +27,16 @@ class KxPointProbeIjk : public virtual KiPointProbeIjk {
   bool isFound() const override;
   void getCellId(std::size_t& i, std::size_t& j, std::size_t& k) const override;
   void getWeights(std::vector<double>& weights) const override;
+  // The weights of the last answer, without copy.
+  const std::vector<double>& getWeightsRef() const { return m_weights; }
 
   // i + j ni + k ni nj of the last answer with the mesh's current counts; UNDEFINED_ID when
   // nothing was found.
   virtual std::size_t getCellIndex() const;
-  // probeFromCell with the index split by the current counts; UNDEFINED_ID, an index at or above
-  // the cell count, or a mesh without cells give no hint.
+  // (i, j, k) of an index by the mesh's current counts; false (nothing written) for UNDEFINED_ID,
+  // an index at or above the cell count, or a mesh without cells.
+  bool splitCellIndex(std::size_t index, std::size_t& i, std::size_t& j, std::size_t& k) const;
+  // probeFromCell with the index split by splitCellIndex; an index it refuses gives no hint.
   virtual bool probeFromCellIndex(const KbVec3<double>& point, std::size_t index,
                                   const KiCellFilterIjk* cellFilter);
   // Brings shared views up to date with the mesh's counts; nothing here.

@@ -65,6 +65,12 @@ void KxPointProbeVolumeUnstructuredIjk::setCellFromId(std::size_t id) {
   m_i = id % ni;
 }
 
+const KiVolumeCell* KxPointProbeVolumeUnstructuredIjk::getCellAt(std::size_t id) const {
+  std::size_t i, j, k;
+  if (!splitCellIndex(id, i, j, k)) return nullptr;
+  return m_mesh->getTopology().getCell(i, j, k);
+}
+
 bool KxPointProbeVolumeUnstructuredIjk::probeInner(const KbVec3<double>& point, std::size_t index,
                                                    const KiCellFilterIjk* cellFilter) {
   if (!kxIsFinitePoint(point)) return setNotFound();

@@ -35,6 +35,8 @@ class KxPointProbeVolumeUnstructuredIjk
 
   // (i, j, k) of a view id with the mesh's current counts; UNDEFINED_ID gives none.
   void setCellFromId(std::size_t id);
+  // The topology's cell of a view id split by splitCellIndex; null for an id it refuses.
+  const KiVolumeCell* getCellAt(std::size_t id) const;
 
   // The shared view and the inner probe (null for hexahedron-ijk meshes).
   const KxVolumeMeshUnstructuredFromUnstIjk* getView() const { return m_view.get(); }

@@ -12,11 +12,17 @@ KxVolumeTopologyExplicitIjk::KxVolumeTopologyExplicitIjk(const KxVolumeTopologyE
 
 const KiVolumeCell* KxVolumeTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
                                                          std::size_t k) const {
-  const std::size_t ni = m_topology.getNumCellsI(), nj = m_topology.getNumCellsJ();
+  Cell& cell = m_cells.local();
+  setCellNodes(m_topology.getNumCellsI(), m_topology.getNumCellsJ(), i, j, k, cell.nodeIds,
+               cell.cell);
+  return &cell.cell;
+}
+
+void KxVolumeTopologyExplicitIjk::setCellNodes(std::size_t ni, std::size_t nj, std::size_t i,
+                                               std::size_t j, std::size_t k, std::size_t* n,
+                                               KxHexahedronCellImplicit& cell) {
   const std::size_t first = i + (ni + 1) * (j + k * (nj + 1));
   const std::size_t s = (ni + 1) * (nj + 1);
-  Cell& cell = m_cells.local();
-  std::size_t* n = cell.nodeIds;
   n[0] = first;
   n[1] = first + 1;
   n[2] = first + ni + 2;
@@ -25,8 +31,7 @@ const KiVolumeCell* KxVolumeTopologyExplicitIjk::getCell(std::size_t i, std::siz
   n[5] = first + s + 1;
   n[6] = first + s + ni + 2;
   n[7] = first + s + ni + 1;
-  cell.cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-  return &cell.cell;
+  cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
 }
 
 std::size_t KxVolumeTopologyExplicitIjk::getEndNodeId() const {

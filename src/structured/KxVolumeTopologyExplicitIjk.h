@@ -35,6 +35,11 @@ class KxVolumeTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
   /// The node ids most recently written into the calling thread's cell, in local order.
   const std::size_t* getLastNodeIds() const { return m_cells.local().nodeIds; }
 
+  /// Writes the node ids of cell (i, j, k) of a topology of ni x nj x any cells, in local order,
+  /// to ids and into cell, as getCell does.
+  static void setCellNodes(std::size_t ni, std::size_t nj, std::size_t i, std::size_t j,
+                           std::size_t k, std::size_t* ids, KxHexahedronCellImplicit& cell);
+
  protected:
   struct Cell {
     KxHexahedronCellImplicit cell;

@@ -10,9 +10,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../surface/CellExtractTestSupport.h"
+#include "BlockMeshKinds.h"
 #include "HexLatticeIjk.h"
 #include "ProbeFixtures.h"
 #include "ProbeTestMeshes.h"
@@ -592,6 +594,196 @@ TEST(KxGridPlaneSliceExtract, KeptWeightsEqualPerNodeLookUps) {
         }
       c.geometry->coords = before;
       c.geometry->touch();
+    }
+  }
+}
+
+// Names the probe type of a grid-plane extractor.
+template <typename Probe>
+struct ProbeTag {
+  using type = Probe;
+};
+
+// Every value of a data-set pass on a sliced ijk extractor against the pass before the weights were
+// kept: a probe's relocation from the node's cell, then its interpolation. The sets: PER_NODE
+// scalar and vector (by id or by (i, j, k), nodeScalar and nodeVec3) and PER_CELL scalar and
+// vector by (i, j, k), refilled (new stamps) at every call. The scalar node set's values go to
+// out, node by node.
+template <typename Extractor, typename Probe, typename NodeScalar, typename NodeVec3>
+void expectRelocatedValues(Extractor& x, Probe& probe, const std::vector<std::size_t>& cells,
+                           NodeScalar& nodeScalar, NodeVec3& nodeVec3, std::vector<double>& out) {
+  SetIjk<double> cellScalar([](std::size_t i, std::size_t j,
+                               std::size_t k) { return double(i + 10 * j + 100 * k) + 0.25; },
+                            KiDataSet::PER_CELL);
+  SetIjk<KbVec3d> cellVec3(
+      [](std::size_t i, std::size_t j, std::size_t k) { return KbVec3d(-0.5 * i, j, 0.125 * k); },
+      KiDataSet::PER_CELL);
+  cellScalar.name = "cs";
+  cellVec3.name = "cv";
+  nodeScalar.stamp = nodeVec3.stamp = KxTimeStamp::getTimeStamp();
+  const KeXDataSetIj<double>& ns = x.extractScalarSet(nodeScalar);
+  const KeXDataSetIj<KbVec3d>& nv = x.extractVec3Set(nodeVec3);
+  const KeXDataSetIj<double>& cs = x.extractScalarSet(cellScalar);
+  const KeXDataSetIj<KbVec3d>& cv = x.extractVec3Set(cellVec3);
+  const Result& m = full(x.getExtract());
+  const std::size_t n = m.getNumCellsI();
+  ASSERT_EQ(cells.size(), (n + 1) * (n + 1));
+  out.clear();
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      out.push_back(ns.get(i, j));
+      const std::size_t cell = cells[i + (n + 1) * j];
+      if (cell == UNDEFINED_ID) {
+        ASSERT_EQ(ns.get(i, j), 0.0);
+        ASSERT_EQ(cs.get(i, j), 0.0);
+        continue;
+      }
+      const bool found = probe.probeFromCellIndex(pointOf(m, i, j), cell, nullptr);
+      const double a[] = {ns.get(i, j), cs.get(i, j)};
+      const double b[] = {found ? interpolateScalar(probe, nodeScalar) : 0.0,
+                          found ? interpolateScalar(probe, cellScalar) : 0.0};
+      const KbVec3d va[] = {nv.get(i, j), cv.get(i, j)};
+      const KbVec3d vb[] = {found ? interpolateVec3(probe, nodeVec3) : KbVec3d(0, 0, 0),
+                            found ? interpolateVec3(probe, cellVec3) : KbVec3d(0, 0, 0)};
+      ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << i << "," << j << ": " << a[0] << " " << b[0];
+      ASSERT_EQ(std::memcmp(va, vb, sizeof va), 0) << i << "," << j;
+    }
+}
+
+// Slices with the filter, then checks every node's cell against the probe's filtered look-up and
+// every value against expectRelocatedValues; at least a tenth of the nodes are located.
+template <typename SliceProbe, typename Extractor, typename Probe, typename NodeScalar,
+          typename NodeVec3>
+void expectSliceEqualsRelocations(Extractor& x, Probe& probe, double step,
+                                  const KiCellFilterIjk& filter, NodeScalar& nodeScalar,
+                                  NodeVec3& nodeVec3, std::vector<double>& out) {
+  const Result& m = full(x.extractGridPlaneSlice(KbVec3d(1, 2, 3), 2.0, step, &filter));
+  const std::vector<std::size_t>& cells =
+      dynamic_cast<const KxGridPlaneSliceExtract<SliceProbe>&>(x).getNodeCells();
+  const std::size_t n = m.getNumCellsI();
+  ASSERT_EQ(cells.size(), (n + 1) * (n + 1));
+  std::size_t found = 0;
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      probe.probe(pointOf(m, i, j), &filter);
+      ASSERT_EQ(cells[i + (n + 1) * j], probe.getCellIndex()) << i << "," << j;
+      found += probe.isFound() ? 1 : 0;
+    }
+  EXPECT_GT(found, (n + 1) * (n + 1) / 10);
+  expectRelocatedValues(x, probe, cells, nodeScalar, nodeVec3, out);
+}
+
+// The uneven axes of app::BlockMeshKinds over their own box, shifted along X by shift.
+struct UnevenAxesInBox : app::UnevenAxes {
+  double shift = 0.0;
+  UnevenAxesInBox() : app::UnevenAxes(false) {}
+  double getX(std::size_t i) const override { return at(i, 0.0) + shift * double(i); }
+  KbVec3d getMin() const override { return KbVec3d(-0.1, -0.1, -0.1); }
+  KbVec3d getMax() const override { return KbVec3d(2.1, 2.1, 2.1); }
+};
+
+// The ijk kinds weigh their sets with the weights kept by the sampling: every value is, bit for
+// bit, what the pass gave when it located every node again (a bent curvilinear grid and bent
+// hexahedra, so the inversion is not trivial; a filter; either binding, scalar and vector; serial
+// and parallel). After the mesh moved under the kept grid (a new stamp, no new slice) the values
+// follow the moved mesh; a new slice of another grid size keeps new weights.
+TEST(KxGridPlaneSliceExtract, KeptIjkWeightsEqualRelocationsFromTheCells) {
+  const app::CellFilterIjk filter(
+      [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 5 != 2; });
+  const auto byIjk = [](std::size_t i, std::size_t j, std::size_t k) {
+    return std::sin(0.7 * double(i) + 1.3 * double(j)) + 0.5 * double(k * k);
+  };
+  const auto byId = [](std::size_t id) { return std::sin(0.37 * double(id)) + 0.01 * double(id); };
+  SetIjk<double> scalarIjk(byIjk, KiDataSet::PER_NODE);
+  SetIjk<KbVec3d> vec3Ijk(
+      [&](std::size_t i, std::size_t j, std::size_t k) {
+        return KbVec3d(byIjk(i, j, k), -double(j), byIjk(k, i, j));
+      },
+      KiDataSet::PER_NODE);
+  SetI<double> scalarId(byId, KiDataSet::PER_NODE);
+  SetI<KbVec3d> vec3Id([&](std::size_t id) { return KbVec3d(byId(id), 1.0, -byId(id + 3)); },
+                       KiDataSet::PER_NODE);
+  vec3Ijk.name = vec3Id.name = "v";
+
+  // Runs one kind: its extractor, the oracle probe, and move, which moves the mesh with a new
+  // stamp and returns whether its points moved.
+  const auto run = [&](auto sliceProbe, auto* extractor, auto& probe, auto& nodeScalar,
+                       auto& nodeVec3, const std::function<bool()>& move) {
+    using SliceProbe = typename decltype(sliceProbe)::type;
+    std::unique_ptr<std::remove_pointer_t<decltype(extractor)>> x(extractor);
+    std::vector<double> before, after;
+    expectSliceEqualsRelocations<SliceProbe>(*x, probe, 0.1, filter, nodeScalar, nodeVec3, before);
+    const bool moved = move();
+    const std::vector<std::size_t> cells =
+        dynamic_cast<const KxGridPlaneSliceExtract<SliceProbe>&>(*x).getNodeCells();
+    expectRelocatedValues(*x, probe, cells, nodeScalar, nodeVec3, after);
+    EXPECT_EQ(after != before, moved);
+    expectSliceEqualsRelocations<SliceProbe>(*x, probe, 0.09, filter, nodeScalar, nodeVec3, after);
+  };
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    app::BlockMeshKinds kinds(4, 3, KbVec3d(2, 2, 2), false);
+    kinds.curved.max = KbVec3d(2.2, 2.2, 2);
+    // Bent hexahedra: the lattice's x leans with y z, its y waves with x.
+    for (std::size_t id = app::kLatticeOffset; id < kinds.lattice.coords.size(); ++id) {
+      KbVec3d& p = kinds.lattice.coords[id];
+      p = KbVec3d(p.x + 0.08 * p.y * p.z, p.y + 0.1 * std::sin(2.0 * p.x), p.z);
+    }
+    kinds.lattice.max = KbVec3d(2.4, 2.1, 1.5);
+    const auto moveLattice = [&] {
+      for (KbVec3d& p : kinds.lattice.coords) p = KbVec3d(p.x * 1.01, p.y, p.z + 0.02 * p.x);
+      kinds.lattice.stamp = KxTimeStamp::getTimeStamp();
+      return true;
+    };
+    using Structured = ProbeTag<KxPointProbeIjk>;
+    {
+      SCOPED_TRACE("regular");
+      KxPointProbeVolumeRegular probe(kinds.regular);
+      run(Structured(), KiGridPlaneSliceExtractIjk::getNewInstance(kinds.regular, parallel), probe,
+          scalarIjk, vec3Ijk, [&] {
+            kinds.box.max = KbVec3d(2.1, 1.9, 2.05);
+            kinds.box.stamp = KxTimeStamp::getTimeStamp();
+            return true;
+          });
+    }
+    {
+      SCOPED_TRACE("rectilinear");
+      UnevenAxesInBox axes;
+      sstubs::VolumeMeshRectilinear mesh{axes, kinds.topology};
+      KxPointProbeVolumeRectilinear probe(mesh);
+      run(Structured(), KiGridPlaneSliceExtractIjk::getNewInstance(mesh, parallel), probe,
+          scalarIjk, vec3Ijk, [&] {
+            axes.shift = 0.05;
+            axes.stamp = KxTimeStamp::getTimeStamp();
+            return true;
+          });
+    }
+    {
+      SCOPED_TRACE("curvilinear");
+      KxPointProbeVolumeCurvilinear probe(kinds.curvilinear);
+      run(Structured(), KiGridPlaneSliceExtractIjk::getNewInstance(kinds.curvilinear, parallel),
+          probe, scalarIjk, vec3Ijk, [&] {
+            kinds.curved.f = [](std::size_t i, std::size_t j, std::size_t k) {
+              const KbVec3d p = app::bentNode(i, j, k);
+              return KbVec3d(p.x * 1.01, p.y + 0.03 * p.z, p.z);
+            };
+            kinds.curved.stamp = KxTimeStamp::getTimeStamp();
+            return true;
+          });
+    }
+    {
+      SCOPED_TRACE("unstructuredIjk");
+      KxPointProbeVolumeUnstructuredIjk probe(kinds.unstructuredIjk);
+      run(ProbeTag<KxPointProbeVolumeUnstructuredIjk>(),
+          KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(kinds.unstructuredIjk, parallel),
+          probe, scalarId, vec3Id, moveLattice);
+    }
+    {
+      SCOPED_TRACE("hexahedronIjk");
+      KxPointProbeVolumeHexahedronIjk probe(kinds.hexahedronIjk);
+      run(ProbeTag<KxPointProbeVolumeHexahedronIjk>(),
+          KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(kinds.hexahedronIjk, parallel),
+          probe, scalarId, vec3Id, moveLattice);
     }
   }
 }
