@@ -35,23 +35,6 @@ struct IjkIds {
   KxTriplet id(const At& at) const { return KxTriplet(at.i, at.j, at.k); }
 };
 
-// The implicit hexahedra of a structured topology in one cell object of the view's own, for one
-// look-up on one thread: the shared view's per-thread slot would be made and dropped per look-up.
-class LookUpHexahedra {
- public:
-  explicit LookUpHexahedra(const KiTopologyIjk& topology)
-      : m_ni(topology.getNumCellsI()), m_nj(topology.getNumCellsJ()) {}
-  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const {
-    std::size_t ids[8];
-    KxVolumeTopologyExplicitIjk::setCellNodes(m_ni, m_nj, i, j, k, ids, m_cell);
-    return &m_cell;
-  }
-
- private:
-  std::size_t m_ni, m_nj;
-  mutable KxHexahedronCellImplicit m_cell;
-};
-
 }  // namespace
 
 void KxCellOctreeIjk::insertAllCells() {
@@ -107,7 +90,7 @@ KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
                                             std::vector<double>& weights,
                                             const KiCellFilterIjk* filter) {
   refresh(*m_geometry);
-  const LookUpHexahedra topology(*m_topologyIjk);
+  const KxImplicitHexahedra topology(*m_topologyIjk);
   const KxGeometryIFromIjk geometry(*m_geometry, m_topologyIjk->getNumCellsI(),
                                     m_topologyIjk->getNumCellsJ(), m_topologyIjk->getNumCellsK());
   return findIn(topology, geometry, point, weights, filter);

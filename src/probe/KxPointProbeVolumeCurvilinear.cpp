@@ -12,7 +12,7 @@ KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshC
 bool KxPointProbeVolumeCurvilinear::holdsHint(const KbVec3<double>& point, std::size_t i,
                                               std::size_t j, std::size_t k) {
   const KiTopologyIjk& topology = m_mesh->getTopology();
-  const KxVolumeTopologyExplicitIjk view(topology);
+  const KxImplicitHexahedra view(topology);
   const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),
                                     topology.getNumCellsJ(), topology.getNumCellsK());
   return (!topology.hasDeadCells() || !topology.isDead(i, j, k)) &&

@@ -69,7 +69,7 @@ class KxStreamlineExtractImplicit : public KxStreamlineExtractIjk {
                             topology.getNumCellsK());
     std::size_t i, j, k;
     m_probe->getCellId(i, j, k);
-    const KxVolumeTopologyExplicitIjk view(topology);
+    const KxImplicitHexahedra view(topology);
     return view.getCell(i, j, k)->getRelativeSize(&geometry) * getStepLengthFactor();
   }
 

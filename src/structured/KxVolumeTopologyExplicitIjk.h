@@ -50,6 +50,24 @@ class KxVolumeTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
   KxPerThread<Cell> m_cells;
 };
 
+// The implicit hexahedra of a structured topology in one cell object of its own, for the calls
+// of one thread in one scope: getCell refills it, so a cell is valid until the next getCell.
+// What a look-up of one cell needs, without KxVolumeTopologyExplicitIjk's per-thread slot.
+class KxImplicitHexahedra {
+ public:
+  explicit KxImplicitHexahedra(const KiTopologyIjk& topology)
+      : m_ni(topology.getNumCellsI()), m_nj(topology.getNumCellsJ()) {}
+  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const {
+    std::size_t ids[8];
+    KxVolumeTopologyExplicitIjk::setCellNodes(m_ni, m_nj, i, j, k, ids, m_cell);
+    return &m_cell;
+  }
+
+ private:
+  std::size_t m_ni, m_nj;
+  mutable KxHexahedronCellImplicit m_cell;
+};
+
 // The application's hexahedra of a hexahedron-ijk topology: the eight node ids it gives for
 // (i, j, k) in the calling thread's KxHexahedronCell of this view, valid until the thread's next
 // getCell on the view.
