@@ -315,17 +315,17 @@ struct KxMappedAllocator {
   }
 };
 
-// The same storage, with elements that resize leaves default-initialised: a vector of a trivial
-// type grows without writing, so the threads that fill it are the first to touch its pages.
-template <typename T>
-struct KxLargeUninitAllocator : KxLargeAllocator<T> {
+// Storage's allocator, with elements that resize leaves default-initialised: a vector of a
+// trivial type grows without writing, so the threads that fill it are the first to touch its pages.
+template <typename T, template <typename> class Storage>
+struct KxUninitAllocator : Storage<T> {
   template <typename U>
   struct rebind {
-    using other = KxLargeUninitAllocator<U>;
+    using other = KxUninitAllocator<U, Storage>;
   };
-  KxLargeUninitAllocator() = default;
+  KxUninitAllocator() = default;
   template <typename U>
-  KxLargeUninitAllocator(const KxLargeUninitAllocator<U>&) {}
+  KxUninitAllocator(const KxUninitAllocator<U, Storage>&) {}
   template <typename U>
   void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
     ::new (static_cast<void*>(p)) U;
@@ -336,6 +336,13 @@ struct KxLargeUninitAllocator : KxLargeAllocator<T> {
   }
 };
 
-// A vector on that storage.
+template <typename T>
+using KxLargeUninitAllocator = KxUninitAllocator<T, KxLargeAllocator>;
+template <typename T>
+using KxMappedUninitAllocator = KxUninitAllocator<T, KxMappedAllocator>;
+
+// Vectors on that storage.
 template <typename T>
 using KxLargeUninitVector = std::vector<T, KxLargeUninitAllocator<T>>;
+template <typename T>
+using KxMappedUninitVector = std::vector<T, KxMappedUninitAllocator<T>>;

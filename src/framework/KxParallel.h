@@ -3,14 +3,20 @@
 // debugging and for checking that serial and parallel runs agree).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "framework/KxTaskArena.h"
+#include "framework/KxTriplet.h"
 
 class KxParallel {
  public:
@@ -56,6 +62,78 @@ class KxParallel {
       return;
     }
     KxTaskArena::execute([&] { tbb::parallel_reduce(range, body, partitioner); });
+  }
+
+  // Positions of forEachIndex: the index itself.
+  struct IndexWalk {
+    std::size_t start(std::size_t index) const { return index; }
+    void next(std::size_t& at) const { ++at; }
+    std::size_t id(std::size_t at) const { return at; }
+  };
+
+  // Positions of forEachIndex: cell (i, j, k) of an ni x nj grid at index i + ni (j + nj k),
+  // i fastest; one division per chunk, then counted on.
+  struct IjkWalk {
+    struct At {
+      std::size_t i, j, k;
+    };
+    std::size_t ni, nj;
+    At start(std::size_t index) const {
+      const std::size_t rest = index / ni;
+      return At{index % ni, rest % nj, rest / nj};
+    }
+    void next(At& at) const {
+      if (++at.i < ni) return;
+      at.i = 0;
+      if (++at.j < nj) return;
+      at.j = 0;
+      ++at.k;
+    }
+    KxTriplet id(const At& at) const { return KxTriplet(at.i, at.j, at.k); }
+  };
+
+  // Runs body(index, at) for every index of [0, n), at the position walk gives the index:
+  // walk.start(first) at the first index of each chunk, then walk.next(at) from one index to the
+  // next. On the module's arena unless loops are serial (then on the calling thread, in index
+  // order). When bodies throw, the exception of the lowest index is rethrown after the loop, as a
+  // serial loop would throw it; indices past a known failure may be skipped.
+  template <typename Walk, typename Body>
+  static void forEachIndex(std::size_t n, const Walk& walk, const Body& body) {
+    constexpr std::size_t grain = 512;
+    if (n == 0) return;
+    if (n <= grain || isSerial()) {
+      auto at = walk.start(0);
+      for (std::size_t index = 0; index < n; ++index, walk.next(at)) body(index, at);
+      return;
+    }
+    std::atomic<std::size_t> firstFailed{SIZE_MAX};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    // Isolated: a thread waiting for the loop takes no outer task, which could ask for a lock the
+    // caller holds (a cell octree's build runs under the tree's lock).
+    KxTaskArena::execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                            auto at = walk.start(range.begin());
+                            for (std::size_t index = range.begin(); index != range.end();
+                                 ++index, walk.next(at)) {
+                              if (index > firstFailed.load(std::memory_order_relaxed)) return;
+                              try {
+                                body(index, at);
+                              } catch (...) {
+                                std::lock_guard<std::mutex> guard(failureLock);
+                                if (index < firstFailed.load(std::memory_order_relaxed)) {
+                                  firstFailed.store(index, std::memory_order_relaxed);
+                                  failure = std::current_exception();
+                                }
+                                return;
+                              }
+                            }
+                          });
+      });
+    });
+    if (failure) std::rethrow_exception(failure);
   }
 
   // body(first, end) over [0, n): in one call unless parallel and n is above grain, else over

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
+#include <type_traits>
 
+#include "framework/KxLargeArray.h"
+#include "framework/KxParallel.h"
 #include "gridlux/KbVec3.h"
 #include "probe/KxBox3d.h"
 
@@ -57,10 +59,14 @@ class KxCellBbox {
     KxBox3d m_scratch = KxBox3d::empty();
   };
 
-  // Boxes computed once per build by setCalculator and looked up afterwards. Entries added by a
-  // resize are the empty box, which holds no point.
+  // Boxes computed once per build by setCalculator and looked up afterwards; a dead cell's is the
+  // empty box, which holds no point.
   class StorageManager : public Manager {
    public:
+    // In a mapping kept for the next build once large (KxMappedAllocator); a resize leaves the
+    // boxes unwritten, so the threads of the store pass are the first to touch their pages.
+    using Boxes = KxMappedUninitVector<KxBox3d>;
+
     KxBox3d& copyBbox(KxBox3d& box, const T& id) const override {
       box = storedBbox(id);
       return box;
@@ -70,11 +76,38 @@ class KxCellBbox {
     }
     const KxBox3d& getBbox(const T& id) override { return storedBbox(id); }
     // Every stored box, at the cell's linear index.
-    const std::vector<KxBox3d>& getBoxes() const { return m_boxes; }
+    const Boxes& getBoxes() const { return m_boxes; }
 
    protected:
     virtual const KxBox3d& storedBbox(const T& id) const = 0;
-    std::vector<KxBox3d> m_boxes;
+
+    // The store pass: a vector of n boxes, none written past it, the one at index written once by
+    // the thread that computes it: the empty box where live(index, at) is false, else
+    // calculator's box of cell walk.id(at), at the positions of KxParallel::forEachIndex. Finals
+    // lists the final calculator classes calculator may be (direct calls). When a box throws, the
+    // exception of the lowest index is rethrown, as a serial loop would throw it, and no box is
+    // kept.
+    template <typename... Finals, typename Walk, typename Live>
+    void store(const Calculator* calculator, std::size_t n, const Walk& walk, const Live& live) {
+      // Emptied first: a larger block gets no copy of the old boxes, which the pass overwrites.
+      m_boxes.clear();
+      m_boxes.resize(n);
+      KxBox3d* boxes = m_boxes.data();
+      try {
+        KxCellBbox::passWith<Finals...>(calculator, [&](const auto* exact) {
+          KxParallel::forEachIndex(n, walk, [&](std::size_t index, const auto& at) {
+            KxBox3d box = KxBox3d::empty();
+            if (live(index, at)) exact->computeBbox(walk.id(at), box);
+            boxes[index] = box;
+          });
+        });
+      } catch (...) {
+        m_boxes.clear();
+        throw;
+      }
+    }
+
+    Boxes m_boxes;
     static inline const KxBox3d s_outside = KxBox3d::empty();
   };
 
@@ -98,6 +131,14 @@ class KxCellBbox {
     KxCellBbox* m_boxes;
   };
 
+  // Runs pass(exact) with exact the calculator as the first class of Finals it is (final classes,
+  // so that pass calls their computeBbox directly), as a Calculator when it is none of them.
+  template <typename... Finals, typename Pass>
+  static void passWith(const Calculator* calculator, const Pass& pass) {
+    static_assert((std::is_final<Finals>::value && ...), "a direct call needs the final overrider");
+    if (!(passAs<Finals>(calculator, pass) || ...)) pass(calculator);
+  }
+
   const Calculator* getCalculator() const { return m_calculator.get(); }
   Manager* getManager() const { return m_manager.get(); }
   // Hands the calculator to the manager (a storing manager computes every box now).
@@ -118,4 +159,13 @@ class KxCellBbox {
   // Declared in this order so that the calculator is destroyed first.
   std::unique_ptr<Manager> m_manager;
   std::unique_ptr<Calculator> m_calculator;
+
+ private:
+  template <typename Final, typename Pass>
+  static bool passAs(const Calculator* calculator, const Pass& pass) {
+    const auto* exact = dynamic_cast<const Final*>(calculator);
+    if (exact == nullptr) return false;
+    pass(exact);
+    return true;
+  }
 };

@@ -12,22 +12,18 @@ void KxCellBboxIjk::StorageManagerIjk::setCalculator(
   const std::size_t nj = m_topology->getNumCellsJ();
   const std::size_t nk = m_topology->getNumCellsK();
   KxGridCounts::of("cell octree", ni, nj, nk);
+  // Until the store succeeds no box is kept, and every id is outside.
+  m_ni = m_nj = m_nk = 0;
+  const KiTopologyIjk& topology = *m_topology;
+  const bool hasDead = topology.hasDeadCells();
+  store<KxCellBboxCurvilinear::CalculatorCurvilinear, KxCellBboxHexaIjk::CalculatorHexaIjk>(
+      calculator, ni * nj * nk, KxParallel::IjkWalk{ni, nj},
+      [&](std::size_t, const KxParallel::IjkWalk::At& at) {
+        return !hasDead || !topology.isDead(at.i, at.j, at.k);
+      });
   m_ni = ni;
   m_nj = nj;
   m_nk = nk;
-  m_boxes.resize(ni * nj * nk, KxBox3d::empty());
-  const bool hasDead = m_topology->hasDeadCells();
-  KxTriplet cell;
-  std::size_t index = 0;
-  for (std::size_t k = 0; k < nk; ++k) {
-    for (std::size_t j = 0; j < nj; ++j) {
-      for (std::size_t i = 0; i < ni; ++i, ++index) {
-        if (hasDead && m_topology->isDead(i, j, k)) continue;
-        cell.setValue(i, j, k);
-        calculator->computeBbox(cell, m_boxes[index]);
-      }
-    }
-  }
 }
 
 const KxBox3d& KxCellBboxIjk::StorageManagerIjk::storedBbox(const KxTriplet& id) const {

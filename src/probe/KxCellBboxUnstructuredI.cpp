@@ -3,13 +3,11 @@
 
 void KxCellBboxUnstructuredI::StorageManagerI::setCalculator(
     const KxCellBbox<std::size_t>::Calculator* calculator) {
-  m_boxes.resize(m_topology->getNumCells(), KxBox3d::empty());
-  const bool hasDead = m_topology->hasDeadCells();
-  // The count is asked again at every step, but no id past the vector is ever written.
-  for (std::size_t id = 0; id < m_topology->getNumCells() && id < m_boxes.size(); ++id) {
-    if (hasDead && m_topology->isDead(id)) continue;
-    calculator->computeBbox(id, m_boxes[id]);
-  }
+  const KiVolumeTopologyExplicitI& topology = *m_topology;
+  const bool hasDead = topology.hasDeadCells();
+  store<CalculatorUnstructuredI>(
+      calculator, topology.getNumCells(), KxParallel::IndexWalk(),
+      [&](std::size_t id, std::size_t) { return !hasDead || !topology.isDead(id); });
 }
 
 KxCellBboxUnstructuredI::KxCellBboxUnstructuredI(const KiVolumeMeshUnstructured& mesh,

@@ -30,7 +30,7 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
     const KiVolumeTopologyExplicitI* m_topology;
   };
 
-  // Stores one box per cell id; dead cells keep the empty box of their first resize.
+  // Stores one box per cell id, as many as the topology has cells when the build starts.
   class StorageManagerI : public KxCellBbox<std::size_t>::StorageManager {
    public:
     explicit StorageManagerI(const KiVolumeTopologyExplicitI& topology) : m_topology(&topology) {}

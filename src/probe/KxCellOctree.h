@@ -319,50 +319,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  protected:
   KxCellOctree(const KiTopology* topology, const KiGeometry* geometry) : Base(topology, geometry) {}
 
-  // Runs body(index, at) for every index of [0, n), at the position ids gives the cell at index:
-  // ids.start(first) at the first index of each chunk, then ids.next(at) from one index to the
-  // next (an ijk mesh counts (i, j, k) on rather than dividing every index). On the module's arena
-  // unless loops are serial. When bodies throw, the exception of the lowest index is rethrown
-  // after the loop, as a serial loop would throw it; indices past a known failure may be skipped.
-  template <typename Ids, typename Body>
-  static void forEachIndex(std::size_t n, const Ids& ids, const Body& body) {
-    constexpr std::size_t grain = 512;
-    if (n == 0) return;
-    if (n <= grain || KxParallel::isSerial()) {
-      auto at = ids.start(0);
-      for (std::size_t index = 0; index < n; ++index, ids.next(at)) body(index, at);
-      return;
-    }
-    std::atomic<std::size_t> firstFailed{SIZE_MAX};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    // Isolated: a thread waiting for the loop never takes an outer task that could ask this
-    // tree's lock.
-    KxTaskArena::execute([&] {
-      tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain),
-                          [&](const tbb::blocked_range<std::size_t>& range) {
-                            auto at = ids.start(range.begin());
-                            for (std::size_t index = range.begin(); index != range.end();
-                                 ++index, ids.next(at)) {
-                              if (index > firstFailed.load(std::memory_order_relaxed)) return;
-                              try {
-                                body(index, at);
-                              } catch (...) {
-                                std::lock_guard<std::mutex> guard(failureLock);
-                                if (index < firstFailed.load(std::memory_order_relaxed)) {
-                                  firstFailed.store(index, std::memory_order_relaxed);
-                                  failure = std::current_exception();
-                                }
-                                return;
-                              }
-                            }
-                          });
-      });
-    });
-    if (failure) std::rethrow_exception(failure);
-  }
-
   // Builds the tree of the live cells of [0, n). ids walks the cells in index order, as
   // forEachIndex walks them: ids.start(index) is the position of the cell at a linear index,
   // ids.next(at) moves at to the next index's and ids.id(at) is the cell's id; live(index, at)
@@ -1096,7 +1052,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
     if (storage != nullptr) {
       const std::size_t stored = storage->getBoxes().size();
-      forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
+      KxParallel::forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
         KxBox3d box = KxBox3d::empty();
         const bool isLive = live(index, at);
         if (isLive && index < stored) box = storage->getBoxes()[index];
@@ -1112,7 +1068,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
     // Every box written once, as the pass first touches the arrays' pages.
     const auto pass = [&](const auto* calculator) {
-      forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
+      KxParallel::forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
         if (!live(index, at)) {
           compact[index] = dead;
           quantised[index] = KxTileBox::empty();
@@ -1124,19 +1080,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         quantised[index] = this->m_boxQuantiser.quantise(box);
       });
     };
-    const typename KxCellBbox<T>::Calculator* calculator = this->m_cellBbox->getCalculator();
-    if (!(passWith<Calculators>(calculator, pass) || ...)) pass(calculator);
+    KxCellBbox<T>::template passWith<Calculators...>(this->m_cellBbox->getCalculator(), pass);
     return n;
-  }
-
-  // Runs pass with calculator as a Calculator when it is one (a final class: direct calls).
-  template <typename Calculator, typename Pass>
-  static bool passWith(const typename KxCellBbox<T>::Calculator* calculator, const Pass& pass) {
-    static_assert(std::is_final<Calculator>::value, "a direct call needs the final overrider");
-    const auto* exact = dynamic_cast<const Calculator*>(calculator);
-    if (exact == nullptr) return false;
-    pass(exact);
-    return true;
   }
 
   bool isUpToDate() const {

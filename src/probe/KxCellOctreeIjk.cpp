@@ -13,30 +13,6 @@ std::size_t KxCellOctreeIjk::getNumCells() const {
          m_topologyIjk->getNumCellsI();
 }
 
-namespace {
-
-// Cells of the box pass by (i, j, k), i fastest: one division per chunk, then counted on.
-struct IjkIds {
-  struct At {
-    std::size_t i, j, k;
-  };
-  std::size_t ni, nj;
-  At start(std::size_t index) const {
-    const std::size_t rest = index / ni;
-    return At{index % ni, rest % nj, rest / nj};
-  }
-  void next(At& at) const {
-    if (++at.i < ni) return;
-    at.i = 0;
-    if (++at.j < nj) return;
-    at.j = 0;
-    ++at.k;
-  }
-  KxTriplet id(const At& at) const { return KxTriplet(at.i, at.j, at.k); }
-};
-
-}  // namespace
-
 void KxCellOctreeIjk::insertAllCells() {
   const std::size_t ni = m_topologyIjk->getNumCellsI();
   const std::size_t nj = m_topologyIjk->getNumCellsJ();
@@ -47,10 +23,10 @@ void KxCellOctreeIjk::insertAllCells() {
   const bool hasDead = m_topologyIjk->hasDeadCells();
   buildTree<KxCellBboxCurvilinear::CalculatorCurvilinear, KxCellBboxHexaIjk::CalculatorHexaIjk>(
       ni * nj * nk,
-      [&](std::size_t, const IjkIds::At& at) {
+      [&](std::size_t, const KxParallel::IjkWalk::At& at) {
         return !hasDead || !m_topologyIjk->isDead(at.i, at.j, at.k);
       },
-      IjkIds{ni, nj});
+      KxParallel::IjkWalk{ni, nj});
 }
 
 template <typename View>

@@ -6,17 +6,6 @@
 #include "probe/KxCellBboxUnstructuredI.h"
 #include "probe/KxUndefinedId.h"
 
-namespace {
-
-// Cell ids of the box pass: the linear index itself.
-struct IndexIds {
-  std::size_t start(std::size_t index) const { return index; }
-  void next(std::size_t& at) const { ++at; }
-  std::size_t id(std::size_t at) const { return at; }
-};
-
-}  // namespace
-
 KxCellOctreeUnstructuredI::KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh)
     : KxCellOctree<std::size_t>(&mesh.getTopology(), &mesh.getGeometry()),
       KxCellOctreeUnstructured<std::size_t>(mesh.getTopology(), mesh.getGeometry()),
@@ -34,7 +23,7 @@ void KxCellOctreeUnstructuredI::insertAllCells() {
   const bool hasDead = m_topology->hasDeadCells();
   buildTree<KxCellBboxUnstructuredI::CalculatorUnstructuredI>(
       n, [&](std::size_t id, std::size_t) { return !hasDead || !m_topology->isDead(id); },
-      IndexIds());
+      KxParallel::IndexWalk());
 }
 
 std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,

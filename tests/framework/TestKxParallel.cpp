@@ -6,6 +6,7 @@
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/KxParallel.h"
@@ -75,6 +76,35 @@ TEST(KxParallel, ExceptionsReachTheCaller) {
                    },
                    partitioner),
                std::runtime_error);
+}
+
+// forEachIndex visits every index once with the walk's position, (i, j, k) counted on also from
+// chunks that start inside a row, and rethrows the exception of the lowest failing index.
+TEST(KxParallel, ForEachIndexWalksEveryIndexAndRethrowsTheLowestFailure) {
+  const std::size_t ni = 7, nj = 5, nk = 40, n = ni * nj * nk;
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    std::vector<std::atomic<int>> hits(n);
+    std::atomic<int> misplaced{0};
+    KxParallel::forEachIndex(n, KxParallel::IjkWalk{ni, nj},
+                             [&](std::size_t index, const KxParallel::IjkWalk::At& at) {
+                               ++hits[index];
+                               if (at.i + ni * (at.j + nj * at.k) != index) ++misplaced;
+                             });
+    for (const auto& h : hits) ASSERT_EQ(h.load(), 1);
+    EXPECT_EQ(misplaced.load(), 0);
+    try {
+      KxParallel::forEachIndex(n, KxParallel::IndexWalk(), [](std::size_t index, std::size_t at) {
+        if (index != at) throw std::logic_error("walk");
+        if (index == 700 || index == n - 3) throw std::out_of_range(std::to_string(index));
+      });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), "700");
+    }
+  }
+  KxParallel::clearForceSerial();
 }
 
 }  // namespace

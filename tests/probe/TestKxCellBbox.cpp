@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "BlockMeshKinds.h"
 #include "ProbeTestMeshes.h"
+#include "StructuredStubs.h"
+#include "framework/KxParallel.h"
+#include "probe/KxCellBboxIjk.h"
 #include "probe/KxCellBboxUnstructuredI.h"
+#include "probe/KxCellOctreeIjk.h"
+#include "probe/KxCellOctreeUnstructuredI.h"
 
 namespace test_kx_cell_bbox {
 
@@ -58,6 +68,221 @@ TEST(KxCellBbox, StoredBoxesFollowTheMeshAtEachBuildAndNeverReadPastTheVector) {
   boxes.prepare();
   EXPECT_TRUE(sameBox(boxes.getManager()->copyBbox(box, 0), KxBox3d{{0, 0, 0, 2, 2, 2}}));
   EXPECT_TRUE(sameBox(boxes.getManager()->copyBbox(box, 1), KxBox3d{{5, 5, 5, 6, 6, 6}}));
+}
+
+// A bent curvilinear lattice and a hexahedron-ijk lattice of ni x nj x nk cells. The hexahedra
+// whose linear index is a key of bad name that key's value as their node 5.
+struct IjkKinds {
+  struct Hexahedra : sstubs::HexaTopologyIjk {
+    using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+    std::map<std::size_t, std::size_t> bad;
+    void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0,
+                        std::size_t& n1, std::size_t& n2, std::size_t& n3, std::size_t& n4,
+                        std::size_t& n5, std::size_t& n6, std::size_t& n7) const override {
+      sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+      const auto it = bad.find(i + ni * (j + nj * k));
+      if (it != bad.end()) n5 = it->second;
+    }
+  };
+
+  stubs::TopologyIjk topology;
+  sstubs::GeometryIjk curved{app::bentNode};
+  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
+  app::LatticeGeometry lattice;
+  Hexahedra hexa;
+  sstubs::VolumeMeshHexahedronIjk hexahedra{lattice, hexa};
+
+  IjkKinds(std::size_t ni, std::size_t nj, std::size_t nk)
+      : topology(ni, nj, nk), hexa(ni, nj, nk, app::kLatticeOffset) {
+    lattice.fill(ni, nj, nk);
+  }
+  std::size_t numCells() const { return topology.ni * topology.nj * topology.nk; }
+  KxTriplet cellAt(std::size_t index) const {
+    const std::size_t ni = topology.ni, nj = topology.nj;
+    return KxTriplet(index % ni, index / ni % nj, index / (ni * nj));
+  }
+  bool isLive(std::size_t index) const {
+    const KxTriplet c = cellAt(index);
+    return !topology.isDead(c.getI(), c.getJ(), c.getK());
+  }
+  // Every third cell dead and the nodes moved (changed), or all cells live on the first nodes.
+  void setChanged(bool changed) {
+    topology.dead.clear();
+    hexa.dead.clear();
+    topology.deadFlag = hexa.deadFlag = changed;
+    for (std::size_t index = 0; changed && index < numCells(); index += 3) {
+      const KxTriplet c = cellAt(index);
+      topology.dead.insert({c.getI(), c.getJ(), c.getK()});
+      hexa.dead.insert({c.getI(), c.getJ(), c.getK()});
+    }
+    const double shift = changed ? 0.25 : 0.0;
+    curved.f = [shift](std::size_t i, std::size_t j, std::size_t k) {
+      return app::bentNode(i, j, k) + KbVec3d(shift, 0, -shift);
+    };
+    lattice.fill(topology.ni, topology.nj, topology.nk);
+    for (KbVec3d& p : lattice.coords) p = p + KbVec3d(0, shift, 0);
+  }
+};
+
+template <typename T>
+const typename KxCellBbox<T>::StorageManager::Boxes& storedBoxes(const KxCellBbox<T>& boxes) {
+  return dynamic_cast<const typename KxCellBbox<T>::StorageManager&>(*boxes.getManager())
+      .getBoxes();
+}
+
+// Stores the boxes of mesh unchanged, then changes it (setChanged: other coordinates, dead cells)
+// and stores them again, serially or in parallel: every box is then the box computed on request of
+// cell idOf(index), bit for bit, or the empty box where live(index) is false.
+template <typename Bbox, typename T, typename Mesh>
+void expectStoredBoxesAreComputedBoxes(const Mesh& mesh, std::size_t n,
+                                       const std::function<void(bool)>& setChanged,
+                                       const std::function<T(std::size_t)>& idOf,
+                                       const std::function<bool(std::size_t)>& live) {
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    setChanged(false);
+    Bbox stored(mesh, true);
+    stored.prepare();
+    setChanged(true);
+    KxParallel::setForceSerial(serial);
+    stored.prepare();
+    KxParallel::clearForceSerial();
+    Bbox computed(mesh, false);
+    computed.prepare();
+    const auto& boxes = storedBoxes<T>(stored);
+    ASSERT_EQ(boxes.size(), n);
+    std::size_t numLive = 0;
+    for (std::size_t index = 0; index < n; ++index) {
+      KxBox3d expected = KxBox3d::empty();
+      if (live(index)) {
+        ++numLive;
+        computed.getManager()->copyBbox(expected, idOf(index));
+      }
+      ASSERT_TRUE(sameBox(boxes[index], expected)) << index;
+    }
+    EXPECT_GT(numLive, n / 2);
+  }
+}
+
+// Stored serially and in parallel, on meshes of several chunks of the parallel pass: the boxes
+// computed on request, bit for bit, also where the vector held other boxes of an earlier build, and
+// the empty box of every dead cell.
+TEST(KxCellBbox, StoredBoxesAreTheComputedBoxesSerialAndParallel) {
+  {
+    SCOPED_TRACE("unstructured");
+    auto mesh = probetest::makeLatticeMesh(7, true, 0.05);  // 2,058 tetrahedra
+    mesh->topology.add<probetest::NodelessCell>({});
+    const std::vector<KbVec3d> first = mesh->geometry.coords;
+    const std::size_t n = mesh->topology.getNumCells();
+    expectStoredBoxesAreComputedBoxes<KxCellBboxUnstructuredI, std::size_t>(
+        *mesh, n,
+        [&](bool changed) {
+          mesh->topology.dead.clear();
+          mesh->geometry.coords = first;
+          if (!changed) return;
+          for (std::size_t id = 1; id < n; id += 4) mesh->topology.dead.insert(id);
+          for (KbVec3d& p : mesh->geometry.coords) p = p * 1.5;
+        },
+        [](std::size_t index) { return index; },
+        [&](std::size_t index) { return mesh->topology.dead.count(index) == 0; });
+  }
+  IjkKinds kinds(13, 11, 9);  // 1,287 cells
+  const auto setChanged = [&](bool changed) { kinds.setChanged(changed); };
+  const auto idOf = [&](std::size_t index) { return kinds.cellAt(index); };
+  const auto live = [&](std::size_t index) { return kinds.isLive(index); };
+  {
+    SCOPED_TRACE("curvilinear");
+    expectStoredBoxesAreComputedBoxes<KxCellBboxCurvilinear, KxTriplet>(
+        kinds.curvilinear, kinds.numCells(), setChanged, idOf, live);
+  }
+  {
+    SCOPED_TRACE("hexahedron-ijk");
+    expectStoredBoxesAreComputedBoxes<KxCellBboxHexaIjk, KxTriplet>(
+        kinds.hexahedra, kinds.numCells(), setChanged, idOf, live);
+  }
+}
+
+// The message of the std::out_of_range that f throws; empty, with a failure, when it throws none.
+std::string outOfRangeMessage(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::out_of_range& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no std::out_of_range";
+  return std::string();
+}
+
+// Bad node ids in two late cells of different chunks: storing the boxes, and building an octree
+// with stored boxes, throw for the lower cell, with the same message serially and in parallel.
+// After the failed store no box is kept; once the mesh is mended the next store succeeds.
+TEST(KxCellBbox, BadNodeIdsInLateCellsThrowForTheLowestSerialAndParallel) {
+  probetest::Settings settings(6, 40, true);
+  auto mesh = probetest::makeLatticeMesh(7, true, 0.0);  // 2,058 tetrahedra
+  IjkKinds kinds(13, 11, 9);                             // 1,287 hexahedra
+  const std::size_t n = mesh->topology.getNumCells();
+  std::ostringstream lowestIjk;
+  lowestIjk << "cell " << kinds.cellAt(1000) << " names node id 900000";
+  struct Case {
+    const char* name;
+    std::string expected;
+    std::function<void(bool)> setBad;
+    std::function<std::size_t()> store;  // the stored boxes' count
+    std::function<void()> buildOctree;
+  };
+  std::unique_ptr<KxCellBboxUnstructuredI> unstructured;
+  std::unique_ptr<KxCellBboxHexaIjk> hexahedra;
+  const Case cases[] = {{"unstructured", "cell 1400 names node id 900000",
+                         [&](bool bad) {
+                           mesh->topology.idsOf(1400)[2] = bad ? 900000 : 1;
+                           mesh->topology.idsOf(n - 1)[0] = bad ? 900001 : 2;
+                         },
+                         [&] {
+                           if (!unstructured)
+                             unstructured = std::make_unique<KxCellBboxUnstructuredI>(*mesh, true);
+                           unstructured->prepare();
+                           return storedBoxes<std::size_t>(*unstructured).size();
+                         },
+                         [&] { KxCellOctreeUnstructuredI octree(*mesh); }},
+                        {"hexahedron-ijk", lowestIjk.str(),
+                         [&](bool bad) {
+                           kinds.hexa.bad.clear();
+                           if (bad)
+                             kinds.hexa.bad = {{1000, 900000}, {kinds.numCells() - 2, 900001}};
+                         },
+                         [&] {
+                           if (!hexahedra)
+                             hexahedra = std::make_unique<KxCellBboxHexaIjk>(kinds.hexahedra, true);
+                           hexahedra->prepare();
+                           return storedBoxes<KxTriplet>(*hexahedra).size();
+                         },
+                         [&] { KxCellOctreeHexahedronIjk octree(kinds.hexahedra); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setBad(false);
+    const std::size_t count = c.store();
+    c.setBad(true);
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE(serial ? "serial" : "parallel");
+      KxParallel::setForceSerial(serial);
+      const std::string stored = outOfRangeMessage([&] { c.store(); });
+      const std::string built = outOfRangeMessage(c.buildOctree);
+      KxParallel::clearForceSerial();
+      EXPECT_EQ(stored.rfind(c.expected, 0), 0u) << stored;
+      EXPECT_EQ(built, stored);
+    }
+    if (c.name == std::string("unstructured")) {
+      EXPECT_TRUE(storedBoxes<std::size_t>(*unstructured).empty());
+      EXPECT_FALSE(unstructured->isPointInBbox(KbVec3d(0.01, 0.01, 0.01), 0));
+    } else {
+      EXPECT_TRUE(storedBoxes<KxTriplet>(*hexahedra).empty());
+      EXPECT_FALSE(hexahedra->isPointInBbox(app::latticePoint(0, 0, 0), KxTriplet(0, 0, 0)));
+    }
+    c.setBad(false);
+    EXPECT_EQ(c.store(), count);
+    EXPECT_NO_THROW(c.buildOctree());
+  }
+  EXPECT_FALSE(mesh->geometry.badIdSeen.load());
 }
 
 }  // namespace
