@@ -125,13 +125,18 @@ bool kxCellValue(const KxPointProbeVolumeUnstructuredIjk&, const KiDataSetI<T>&,
   return false;
 }
 
+// The values of set at the nodes of c in local order; none for a null cell.
+template <typename T>
+void kxNodeValuesOf(const KiCell* c, const KiDataSetI<T>& set, std::vector<T>& out) {
+  out.clear();
+  const std::size_t n = c == nullptr ? 0 : c->getNumNodes();
+  for (std::size_t node = 0; node < n; ++node) out.push_back(set.get(c->getNodeIndex(node)));
+}
+
 template <typename T>
 void kxCellNodeValues(const KxPointProbeUnstructured& probe, const KiDataSetI<T>& set,
                       std::size_t cell, std::vector<T>& out) {
-  out.clear();
-  const KiCell* c = probe.getCellOf(cell);
-  const std::size_t n = c == nullptr ? 0 : c->getNumNodes();
-  for (std::size_t node = 0; node < n; ++node) out.push_back(set.get(c->getNodeIndex(node)));
+  kxNodeValuesOf(probe.getCellOf(cell), set, out);
 }
 template <typename T>
 void kxCellNodeValues(const KxPointProbeIjk& probe, const KiDataSetIjk<T>& set, std::size_t cell,
@@ -155,8 +160,5 @@ void kxCellNodeValues(const KxPointProbeIjk& probe, const KiDataSetIjk<T>& set, 
 template <typename T>
 void kxCellNodeValues(const KxPointProbeVolumeUnstructuredIjk& probe, const KiDataSetI<T>& set,
                       std::size_t cell, std::vector<T>& out) {
-  out.clear();
-  const KiCell* c = probe.getCellAt(cell);
-  const std::size_t n = c == nullptr ? 0 : c->getNumNodes();
-  for (std::size_t node = 0; node < n; ++node) out.push_back(set.get(c->getNodeIndex(node)));
+  kxNodeValuesOf(probe.getCellAt(cell), set, out);
 }
