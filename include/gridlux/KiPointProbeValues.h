@@ -43,6 +43,16 @@ inline KbVec3<double> zeroValue<KbVec3<double>>() {
   return KbVec3<double>(0.0, 0.0, 0.0);
 }
 
+// The value of set at corner c (0 to 7) of cell (i, j, k), the corners in the hexahedron's local
+// order: (i, j, k), (i+1, j, k), (i+1, j+1, k), (i, j+1, k), then the same at k+1.
+template <typename T>
+T cornerValue(const KiDataSetIjk<T>& set, std::size_t i, std::size_t j, std::size_t k, int c) {
+  const std::size_t di = static_cast<std::size_t>(((c + 1) >> 1) & 1);
+  const std::size_t dj = static_cast<std::size_t>((c >> 1) & 1);
+  const std::size_t dk = static_cast<std::size_t>((c >> 2) & 1);
+  return set.get(i + di, j + dj, k + dk);
+}
+
 template <typename T>
 T sumOverCellNodes(const KiCell* cell, const std::vector<double>& weights,
                    const KiDataSetI<T>& set) {
@@ -73,14 +83,7 @@ T interpolate(const KiPointProbeIjk& probe, const KiDataSetIjk<T>& set) {
   probe.getWeights(weights);
   weights.resize(8, 0.0);
   T result = zeroValue<T>();
-  result += set.get(i, j, k) * weights[0];
-  result += set.get(i + 1, j, k) * weights[1];
-  result += set.get(i + 1, j + 1, k) * weights[2];
-  result += set.get(i, j + 1, k) * weights[3];
-  result += set.get(i, j, k + 1) * weights[4];
-  result += set.get(i + 1, j, k + 1) * weights[5];
-  result += set.get(i + 1, j + 1, k + 1) * weights[6];
-  result += set.get(i, j + 1, k + 1) * weights[7];
+  for (int c = 0; c < 8; ++c) result += cornerValue(set, i, j, k, c) * weights[c];
   return result;
 }
 

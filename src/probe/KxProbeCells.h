@@ -58,11 +58,14 @@ using KxProbeWeightCount = std::integral_constant<
 // Appends the weights of the cell the probe found, as interpolateScalar and interpolateVec3 read
 // them, to out: its node count of them (unstructured and unstructured-ijk probes), or the eight
 // of a hexahedron, zeros past the probe's (other ijk probes).
-inline void kxAppendProbeWeights(const KxPointProbeUnstructured& probe, std::vector<double>& out) {
-  const KiCell* cell = probe.getCellOf(probe.getCellId());
-  const std::vector<double>& weights = probe.getWeightsRef();
+// Appends the weights of cell's nodes (none for a null cell), at most those there are, to out.
+inline void kxAppendCellWeights(const KiCell* cell, const std::vector<double>& weights,
+                                std::vector<double>& out) {
   const std::size_t n = cell == nullptr ? 0 : std::min(cell->getNumNodes(), weights.size());
   out.insert(out.end(), weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(n));
+}
+inline void kxAppendProbeWeights(const KxPointProbeUnstructured& probe, std::vector<double>& out) {
+  kxAppendCellWeights(probe.getCellOf(probe.getCellId()), probe.getWeightsRef(), out);
 }
 inline void kxAppendProbeWeights(const KxPointProbeIjk& probe, std::vector<double>& out) {
   const std::vector<double>& weights = probe.getWeightsRef();
@@ -72,10 +75,7 @@ inline void kxAppendProbeWeights(const KxPointProbeIjk& probe, std::vector<doubl
 }
 inline void kxAppendProbeWeights(const KxPointProbeVolumeUnstructuredIjk& probe,
                                  std::vector<double>& out) {
-  const KiCell* cell = probe.getCell();
-  const std::vector<double>& weights = probe.getWeightsRef();
-  const std::size_t n = cell == nullptr ? 0 : std::min(cell->getNumNodes(), weights.size());
-  out.insert(out.end(), weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(n));
+  kxAppendCellWeights(probe.getCell(), probe.getWeightsRef(), out);
 }
 inline void kxAppendProbeWeights(const KxPointProbeVolumeHexahedronIjk& probe,
                                  std::vector<double>& out) {
@@ -147,15 +147,7 @@ void kxCellNodeValues(const KxPointProbeIjk& probe, const KiDataSetIjk<T>& set, 
     return;
   }
   out.resize(8);
-  T* v = out.data();
-  v[0] = set.get(i, j, k);
-  v[1] = set.get(i + 1, j, k);
-  v[2] = set.get(i + 1, j + 1, k);
-  v[3] = set.get(i, j + 1, k);
-  v[4] = set.get(i, j, k + 1);
-  v[5] = set.get(i + 1, j, k + 1);
-  v[6] = set.get(i + 1, j + 1, k + 1);
-  v[7] = set.get(i, j + 1, k + 1);
+  for (int c = 0; c < 8; ++c) out[c] = gridlux_detail::cornerValue(set, i, j, k, c);
 }
 template <typename T>
 void kxCellNodeValues(const KxPointProbeVolumeUnstructuredIjk& probe, const KiDataSetI<T>& set,
