@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <vector>
 
+#include "framework/KxParallel.h"
 #include "framework/KxTriplet.h"
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
@@ -37,6 +40,68 @@ class KxCellBboxIjk : public virtual KxCellBbox<KxTriplet> {
 // Boxes of curvilinear cells: the 8 grid nodes (i, j, k) to (i + 1, j + 1, k + 1).
 class KxCellBboxCurvilinear : public KxCellBboxIjk {
  public:
+  // The boxes of the cells of one (j, k) line, from rows of nodes read once by getCoordRow: per
+  // node column i, the box of its nodes (i, j, k), (i, j, k + 1) at j and at j + 1 (the pair at
+  // j + 1 kept for the next line), and a cell's box from its two columns. Minimum and maximum
+  // keep the first of equal values and skip NaN, so folding the eight nodes in computeBbox's
+  // order or the columns' boxes one after the other gives the same bits.
+  class LineBoxes {
+   public:
+    // The box of cell (i, j, k) of a grid of ni cells along i, its line read first when it is not
+    // the last line read; false (box unwritten) when the line's rows could not be read.
+    bool boxOf(const KiGeometryIjk& geometry, std::size_t ni, std::size_t i, std::size_t j,
+               std::size_t k, KxBox3d& box) {
+      if (j != m_j || k != m_k) readLine(geometry, ni, j, k);
+      if (!m_read) return false;
+      box = m_columns[i];
+      foldInto(box, m_columns[i + 1]);
+      return true;
+    }
+
+   private:
+    // box then next, as one fold: each bound replaced where next's is beyond it.
+    static void foldInto(KxBox3d& box, const KxBox3d& next) {
+      for (int a = 0; a < 3; ++a) {
+        box.v[a] = next.v[a] < box.v[a] ? next.v[a] : box.v[a];
+        box.v[a + 3] = next.v[a + 3] > box.v[a + 3] ? next.v[a + 3] : box.v[a + 3];
+      }
+    }
+    void readLine(const KiGeometryIjk& geometry, std::size_t ni, std::size_t j, std::size_t k);
+    // pairs[c]: the box of nodes (c, j, k) and (c, j, k + 1), c from 0 to ni.
+    void readPairs(const KiGeometryIjk& geometry, std::size_t ni, std::size_t j, std::size_t k,
+                   std::vector<KxBox3d>& pairs);
+
+    std::size_t m_j = SIZE_MAX, m_k = SIZE_MAX;
+    bool m_read = false;
+    // The line whose j + 1 pairs m_upper holds (SIZE_MAX: none).
+    std::size_t m_upperJ = SIZE_MAX, m_upperK = SIZE_MAX;
+    std::vector<KbVec3<double>> m_rows;
+    std::vector<KxBox3d> m_lower, m_upper, m_columns;
+  };
+
+  // Positions of the box passes (KxParallel::forEachIndex) over a curvilinear grid: IjkWalk's
+  // (i, j, k), with the line boxes of the chunk's thread; id(at) is the cell the calculator
+  // computes from them.
+  struct RowWalk {
+    struct At : KxParallel::IjkWalk::At {
+      // Scratch of the chunk's own thread, filled by the calculator as it reaches a new line.
+      mutable LineBoxes lines;
+    };
+    struct Cell {
+      const At* at;
+      std::size_t ni;
+      operator KxTriplet() const { return KxTriplet(at->i, at->j, at->k); }
+    };
+    KxParallel::IjkWalk cells;
+    At start(std::size_t index) const {
+      At at;
+      static_cast<KxParallel::IjkWalk::At&>(at) = cells.start(index);
+      return at;
+    }
+    void next(At& at) const { cells.next(at); }
+    Cell id(const At& at) const { return Cell{&at, cells.ni}; }
+  };
+
   // Final and defined here, so that the octree's box pass calls computeBbox directly.
   class CalculatorCurvilinear final : public KxCellBbox<KxTriplet>::Calculator {
    public:
@@ -54,6 +119,14 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
       }
       box.extend(coords.data(), 8);
     }
+    // The box of a RowWalk's cell, bit for bit computeBbox's of its (i, j, k). A line whose rows
+    // could not be read has its cells computed one by one, which throw as computeBbox throws.
+    void computeBbox(const RowWalk::Cell& cell, KxBox3d& box) const {
+      const RowWalk::At& at = *cell.at;
+      if (!at.lines.boxOf(*m_geometry, cell.ni, at.i, at.j, at.k, box))
+        computeBbox(KxTriplet(cell), box);
+    }
+    const KiGeometryIjk& getGeometry() const { return *m_geometry; }
 
    private:
     const KiGeometryIjk* m_geometry;

@@ -5,7 +5,6 @@
 
 #include "framework/KxGridCounts.h"
 #include "probe/KxCellBboxIjk.h"
-#include "structured/KxGeometryIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
 
 std::size_t KxCellOctreeIjk::getNumCells() const {
@@ -13,20 +12,22 @@ std::size_t KxCellOctreeIjk::getNumCells() const {
          m_topologyIjk->getNumCellsI();
 }
 
-void KxCellOctreeIjk::insertAllCells() {
+std::size_t KxCellOctreeIjk::takeCounts(KxParallel::IjkWalk& cells) {
   const std::size_t ni = m_topologyIjk->getNumCellsI();
   const std::size_t nj = m_topologyIjk->getNumCellsJ();
   const std::size_t nk = m_topologyIjk->getNumCellsK();
   KxGridCounts::of("cell octree", ni, nj, nk);
   m_strideJ = ni;
   m_strideK = ni * nj;
-  const bool hasDead = m_topologyIjk->hasDeadCells();
+  cells = KxParallel::IjkWalk{ni, nj};
+  return ni * nj * nk;
+}
+
+void KxCellOctreeIjk::insertAllCells() {
+  KxParallel::IjkWalk cells{0, 0};
+  const std::size_t n = takeCounts(cells);
   buildTree<KxCellBboxCurvilinear::CalculatorCurvilinear, KxCellBboxHexaIjk::CalculatorHexaIjk>(
-      ni * nj * nk,
-      [&](std::size_t, const KxParallel::IjkWalk::At& at) {
-        return !hasDead || !m_topologyIjk->isDead(at.i, at.j, at.k);
-      },
-      KxParallel::IjkWalk{ni, nj});
+      n, Live{m_topologyIjk, m_topologyIjk->hasDeadCells()}, cells);
 }
 
 template <typename View>
@@ -40,17 +41,25 @@ KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
     // Without a filter, a candidate whose child mask or compact box rejects the point is passed
     // over before its (i, j, k) is divided out of its index.
     if (!found.mayHold(it) || (filter == nullptr && compactBoxMisses(index, point))) continue;
-    const std::size_t k = index / m_strideK, rest = index % m_strideK;
-    const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
-    if (filter != nullptr && !filter->acceptCell(i, j, k)) continue;
-    const KxTriplet id(i, j, k);
-    if (!isPointInCellBox(point, index, id)) continue;
-    const KiCell* cell = view.getCell(i, j, k);
-    if (cell == nullptr) continue;
-    if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());
-    if (cell->isPointInsideCell(geometry, point, weights)) return id;
+    KxTriplet id;
+    if (holdsIn(view, geometry, index, point, weights, filter, id)) return id;
   }
   return KxTriplet::undefined();
+}
+
+template <typename View>
+bool KxCellOctreeIjk::holdsIn(const View& view, const KiGeometryI& geometry, std::size_t index,
+                              const KbVec3<double>& point, std::vector<double>& weights,
+                              const KiCellFilterIjk* filter, KxTriplet& id) const {
+  const std::size_t k = index / m_strideK, rest = index % m_strideK;
+  const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
+  if (filter != nullptr && !filter->acceptCell(i, j, k)) return false;
+  id = KxTriplet(i, j, k);
+  if (!isPointInCellBox(point, index, id)) return false;
+  const KiCell* cell = view.getCell(i, j, k);
+  if (cell == nullptr) return false;
+  if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());
+  return cell->isPointInsideCell(geometry, point, weights);
 }
 
 KxCellOctreeCurvilinear::KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh)
@@ -61,6 +70,26 @@ KxCellOctreeCurvilinear::KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& 
 }
 
 KxCellOctreeCurvilinear::~KxCellOctreeCurvilinear() { m_cellBbox.reset(); }
+
+void KxCellOctreeCurvilinear::insertAllCells() {
+  KxParallel::IjkWalk cells{0, 0};
+  const std::size_t n = takeCounts(cells);
+  buildTree<KxCellBboxCurvilinear::CalculatorCurvilinear>(
+      n, Live{m_topologyIjk, m_topologyIjk->hasDeadCells()}, KxCellBboxCurvilinear::RowWalk{cells});
+}
+
+KxCellOctreeCurvilinear::Cells::Cells(const KxCellOctreeCurvilinear& octree)
+    : m_octree(&octree),
+      m_topology(*octree.m_topologyIjk),
+      m_geometry(*octree.m_geometry, octree.m_topologyIjk->getNumCellsI(),
+                 octree.m_topologyIjk->getNumCellsJ(), octree.m_topologyIjk->getNumCellsK()) {}
+
+bool KxCellOctreeCurvilinear::Cells::holdsPoint(std::size_t index, const KbVec3<double>& point,
+                                                std::vector<double>& weights,
+                                                const KiCellFilterIjk* filter) const {
+  KxTriplet id;
+  return m_octree->holdsIn(m_topology, m_geometry, index, point, weights, filter, id);
+}
 
 KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
                                             std::vector<double>& weights,

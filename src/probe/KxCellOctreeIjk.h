@@ -5,10 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "framework/KxParallel.h"
 #include "framework/KxTriplet.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiMesh.h"
 #include "probe/KxCellOctreeUnstructured.h"
+#include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 // Cells are inserted with i running fastest, then j, then k, so among cells holding a point the
 // first in k, j, i order wins. The cell counts are taken at every build, so a mesh whose counts
@@ -39,9 +42,26 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
     refresh(geometry);
   }
   // The candidate loop shared by both mesh kinds; View gives the hexahedron of (i, j, k).
+  // The mesh's counts, checked, as the strides and the walk over its cells; returns the count.
+  std::size_t takeCounts(KxParallel::IjkWalk& cells);
+  // Whether the cell at a walk's position is live.
+  struct Live {
+    const KiTopologyIjk* topology;
+    bool hasDead;
+    bool operator()(std::size_t, const KxParallel::IjkWalk::At& at) const {
+      return !hasDead || !topology->isDead(at.i, at.j, at.k);
+    }
+  };
   template <typename View>
   KxTriplet findIn(const View& view, const KiGeometryI& geometry, const KbVec3<double>& point,
                    std::vector<double>& weights, const KiCellFilterIjk* filter) const;
+  // Whether the cell at linear index holds the point, tested as findIn tests a candidate past its
+  // child mask and compact box: the filter, the cell's box, the inside test (which fills weights,
+  // enlarged first when shorter); id receives the cell once the filter accepts it.
+  template <typename View>
+  bool holdsIn(const View& view, const KiGeometryI& geometry, std::size_t index,
+               const KbVec3<double>& point, std::vector<double>& weights,
+               const KiCellFilterIjk* filter, KxTriplet& id) const;
 
   const KiTopologyIjk* m_topologyIjk;
 };
@@ -52,6 +72,24 @@ class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
   explicit KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh);
   ~KxCellOctreeCurvilinear() override;
 
+  // The grid's hexahedra as findCell tests them, for callers that walk the leaves themselves;
+  // one per thread. The counts are taken at construction.
+  class Cells {
+   public:
+    explicit Cells(const KxCellOctreeCurvilinear& octree);
+    // Whether the cell at linear index holds the point, as findCell tests a candidate that its
+    // child mask and compact box let through (weights as findCell's). Reads only.
+    bool holdsPoint(std::size_t index, const KbVec3<double>& point, std::vector<double>& weights,
+                    const KiCellFilterIjk* filter) const;
+
+   private:
+    const KxCellOctreeCurvilinear* m_octree;
+    const KxImplicitHexahedra m_topology;
+    const KxGeometryIFromIjk m_geometry;
+  };
+
+  // The box pass reads the grid's nodes row by row (KxCellBboxCurvilinear::RowWalk).
+  void insertAllCells() override;
   KxTriplet findCell(const KbVec3<double>& point, std::vector<double>& weights,
                      const KiCellFilterIjk* filter) override;
 

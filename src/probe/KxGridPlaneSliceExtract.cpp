@@ -10,27 +10,27 @@
 
 namespace {
 
-// Locates the nodes of grid rows as KxCellOctreeUnstructuredI::findCell does, run by run of
-// consecutive nodes whose look-ups read one leaf: one descent per quantised tile, and one pass
-// over the leaf's candidates per run that keeps those whose compact box meets the run's points.
-// Every other candidate's box test fails at every node of the run, so testing the kept ones in
-// the leaf's order finds the same first cell, with the same inside test and weights.
+// Locates the nodes of grid rows as the octree's findCell does, run by run of consecutive nodes
+// whose look-ups read one leaf: one descent per quantised tile, and one pass over the leaf's
+// candidates per run that keeps those whose compact box meets the run's points. Every other
+// candidate's box test fails at every node of the run, so testing the kept ones in the leaf's
+// order finds the same first cell, with the same inside test and weights. Search is the octree
+// with its candidates' test (UnstructuredSearch, CurvilinearSearch).
+template <typename Search>
 class LeafRunLocator {
  public:
-  using Octree = KxCellOctreeUnstructuredI;
-
   // weights: the vector the probe's look-ups would receive (its size grows alike).
-  LeafRunLocator(const Octree& octree, const KiCellFilterI* filter,
-                 const std::vector<double>& weights)
-      : m_octree(octree), m_filter(filter), m_weights(weights) {}
+  LeafRunLocator(const Search& search, const std::vector<double>& weights)
+      : m_search(search), m_octree(search.octree), m_weights(weights) {}
 
   // Nodes points[0, n): cells[i] (UNDEFINED_ID for none) and valid[i]; the weights of every
-  // located node appended to rowWeights, its end to ends.
+  // located node appended to rowWeights, as the probe appends them (its end to ends where the
+  // count varies).
   void locate(const KbVec3<double>* points, std::size_t n, std::size_t* cells, unsigned char* valid,
               std::vector<double>& rowWeights, std::vector<std::size_t>& ends) {
     findLeaves(points, n);
     for (std::size_t i = 0; i < n;) {
-      const Octree::Range leaf = m_leaves[i];
+      const Range leaf = m_leaves[i];
       if (leaf.first == leaf.second) {
         cells[i] = UNDEFINED_ID;
         valid[i] = 0;
@@ -51,22 +51,23 @@ class LeafRunLocator {
         if (m_octree.mayHoldPointOf(*it, run)) m_kept.push_back(*it);
       }
       for (; i < end; ++i) {
-        cells[i] = findCell(points[i], rowWeights);
+        cells[i] = findCell(points[i], rowWeights, ends);
         valid[i] = cells[i] != UNDEFINED_ID ? 1 : 0;
-        if (valid[i]) ends.push_back(rowWeights.size());
       }
     }
   }
 
  private:
+  using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
+
   // m_leaves[i]: the candidates of node i, none for a node outside the octree's box or not
   // finite. Nodes of one quantised tile have the same leaf: one descent per tile.
   void findLeaves(const KbVec3<double>* points, std::size_t n) {
     m_leaves.resize(n);
     const KxBox3d& box = m_octree.getBox();
     const KxCellOctreeQuantiser& quantiser = m_octree.getPointQuantiser();
-    const Octree::Range none(nullptr, nullptr);
-    Octree::Range leaf = none;
+    const Range none(nullptr, nullptr);
+    Range leaf = none;
     // No tile yet: quantised coordinates are never negative.
     std::int16_t tile[3] = {-1, -1, -1};
     for (std::size_t i = 0; i < n; ++i) {
@@ -89,40 +90,88 @@ class LeafRunLocator {
 
   // The first kept candidate that holds p, tested as the octree's look-up tests it; its weights
   // appended to rowWeights.
-  std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights) {
-    std::size_t numNodes = 0;
+  std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights,
+                       std::vector<std::size_t>& ends) {
     for (const std::uint32_t id : m_kept) {
-      if (m_octree.holdsPoint(id, p, m_weights, m_filter, numNodes)) {
-        rowWeights.insert(rowWeights.end(), m_weights.begin(),
-                          m_weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
-        return id;
-      }
+      if (m_search.holds(id, p, m_weights, rowWeights, ends)) return id;
     }
     return UNDEFINED_ID;
   }
 
-  const Octree& m_octree;
-  const KiCellFilterI* m_filter;
+  const Search& m_search;
+  const typename Search::Octree& m_octree;
   std::vector<double> m_weights;
-  std::vector<Octree::Range> m_leaves;
+  std::vector<Range> m_leaves;
   std::vector<std::uint32_t> m_kept;
 };
+
+// The unstructured octree's candidates, with the weights of the found cell's node count and their
+// end.
+struct UnstructuredSearch {
+  using Octree = KxCellOctreeUnstructuredI;
+  const Octree& octree;
+  const KiCellFilterI* filter;
+  bool holds(std::size_t id, const KbVec3<double>& p, std::vector<double>& weights,
+             std::vector<double>& rowWeights, std::vector<std::size_t>& ends) const {
+    std::size_t numNodes = 0;
+    if (!octree.holdsPoint(id, p, weights, filter, numNodes)) return false;
+    rowWeights.insert(rowWeights.end(), weights.begin(),
+                      weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
+    ends.push_back(rowWeights.size());
+    return true;
+  }
+};
+
+// The curvilinear octree's candidates, with eight weights as kxAppendProbeWeights appends them.
+struct CurvilinearSearch {
+  using Octree = KxCellOctreeCurvilinear;
+  const Octree& octree;
+  const Octree::Cells cells;
+  const KiCellFilterIjk* filter;
+  bool holds(std::size_t index, const KbVec3<double>& p, std::vector<double>& weights,
+             std::vector<double>& rowWeights, std::vector<std::size_t>&) const {
+    if (!cells.holdsPoint(index, p, weights, filter)) return false;
+    const std::size_t n = std::min<std::size_t>(8, weights.size());
+    rowWeights.insert(rowWeights.end(), weights.begin(),
+                      weights.begin() + static_cast<std::ptrdiff_t>(n));
+    rowWeights.resize(rowWeights.size() + (8 - n), 0.0);
+    return true;
+  }
+};
+
+// Rows [first, last) of a grid of n nodes a row (node (i, j) at points[i + n j]) by locator, into
+// the nodes' cells and valid flags and the rows' weights (each reserved like the row before).
+template <typename Locator, typename Rows>
+void locateRows(Locator& locator, const KbVec3<double>* points, std::size_t n, std::size_t first,
+                std::size_t last, Rows& rows, std::size_t* cells, unsigned char* valid) {
+  const typename Rows::value_type none;
+  for (std::size_t j = first; j < last; ++j) {
+    auto& row = rows[j];
+    row.clearLike(j == first ? none : rows[j - 1]);
+    locator.locate(points + j * n, n, cells + j * n, valid + j * n, row.weights, row.ends);
+  }
+}
 
 }  // namespace
 
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
                                                      const Grid& grid, std::size_t first,
                                                      std::size_t last) {
-  LeafRunLocator locator(probe.refreshOctree(), grid.cellFilter, probe.getWeightsRef());
-  const std::size_t n = grid.nodesPerRow;
-  const RowWeights none;
-  for (std::size_t j = first; j < last; ++j) {
-    const KbVec3<double>* points = grid.points + j * n;
-    RowWeights& row = m_rowWeights[j];
-    row.clearLike(j == first ? none : m_rowWeights[j - 1]);
-    locator.locate(points, n, m_nodeCells.data() + j * n, m_valid.data() + j * n, row.weights,
-                   row.ends);
-  }
+  const UnstructuredSearch search{probe.refreshOctree(), grid.cellFilter};
+  LeafRunLocator<UnstructuredSearch> locator(search, probe.getWeightsRef());
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, m_rowWeights, m_nodeCells.data(),
+             m_valid.data());
+}
+
+void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, const Grid& grid,
+                                                    std::size_t first, std::size_t last) {
+  // Every probe of this extractor is made by createProbe.
+  auto& curvilinear = static_cast<KxPointProbeVolumeCurvilinear&>(probe);
+  const KxCellOctreeCurvilinear& octree = curvilinear.refreshOctree();
+  const CurvilinearSearch search{octree, KxCellOctreeCurvilinear::Cells(octree), grid.cellFilter};
+  LeafRunLocator<CurvilinearSearch> locator(search, probe.getWeightsRef());
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, m_rowWeights, m_nodeCells.data(),
+             m_valid.data());
 }
 
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(

@@ -57,8 +57,19 @@ using KxGridPlaneSliceExtractRegular =
     KxGridPlaneSliceExtractStructured<KiVolumeMeshRegular, KxPointProbeVolumeRegular>;
 using KxGridPlaneSliceExtractRectilinear =
     KxGridPlaneSliceExtractStructured<KiVolumeMeshRectilinear, KxPointProbeVolumeRectilinear>;
-using KxGridPlaneSliceExtractCurvilinear =
-    KxGridPlaneSliceExtractStructured<KiVolumeMeshCurvilinear, KxPointProbeVolumeCurvilinear>;
+
+class KxGridPlaneSliceExtractCurvilinear
+    : public KxGridPlaneSliceExtractStructured<KiVolumeMeshCurvilinear,
+                                               KxPointProbeVolumeCurvilinear> {
+ public:
+  using KxGridPlaneSliceExtractStructured::KxGridPlaneSliceExtractStructured;
+
+ protected:
+  // The rows located run by run of nodes in one octree leaf: the same cells and weights as a
+  // look-up per node.
+  void sampleRows(KxPointProbeIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+};
 
 // Unstructured-ijk and hexahedron-ijk meshes: PER_CELL sets by (i, j, k), PER_NODE sets by id.
 template <typename Mesh, typename ConcreteProbe>

@@ -20,6 +20,12 @@ class KxPointProbeByOctree : public Base {
   }
 
   const auto* getOctree() const { return m_octree.get(); }
+  // The shared octree brought up to date as a query brings it (a changed mesh rebuilds it here,
+  // on this thread unless the probe is parallel), for callers that walk it themselves.
+  const auto& refreshOctree() {
+    this->searchSerially([&] { m_octree->refresh(this->m_mesh->getGeometry()); });
+    return *m_octree;
+  }
 
  protected:
   template <typename... Args>

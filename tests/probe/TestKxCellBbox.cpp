@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BlockMeshKinds.h"
 #include "ProbeTestMeshes.h"
@@ -283,6 +288,82 @@ TEST(KxCellBbox, BadNodeIdsInLateCellsThrowForTheLowestSerialAndParallel) {
     EXPECT_NO_THROW(c.buildOctree());
   }
   EXPECT_FALSE(mesh->geometry.badIdSeen.load());
+}
+
+// The curvilinear box passes read the nodes row by row (RowWalk): every cell's box is the one
+// computed from its eight nodes, bit for bit, on a bent grid of odd counts with dead cells, signed
+// zeros, infinities and NaN coordinates, serially and in chunks; a node that throws makes the
+// lowest cell reading it throw, as the per-cell boxes do.
+TEST(KxCellBbox, CurvilinearRowWalkGivesTheCellBoxesBitForBit) {
+  const std::size_t ni = 13, nj = 11, nk = 9;  // 1,287 cells, three chunks of the parallel pass
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  std::pair<std::size_t, std::size_t> throwing{SIZE_MAX, SIZE_MAX};  // node ids i + 100 (j + 100 k)
+  sstubs::GeometryIjk geometry([&](std::size_t i, std::size_t j, std::size_t k) {
+    const std::size_t id = i + 100 * (j + 100 * k);
+    if (id == throwing.first || id == throwing.second)
+      throw std::runtime_error("node " + std::to_string(id));
+    KbVec3d p = app::bentNode(i, j, k);
+    switch ((i + 3 * j + 5 * k) % 11) {
+      case 0:
+        p.x = -0.0;
+        break;
+      case 1:
+        p.x = 0.0;
+        break;
+      case 2:
+        p.y = nan;
+        break;
+      case 3:
+        p.z = (k % 2 != 0) ? inf : -inf;
+        break;
+      case 4:
+        p = KbVec3d(nan, nan, nan);
+        break;
+      case 5:
+        p.y = (j % 2 != 0) ? -0.0 : 0.0;
+        break;
+      default:
+        break;
+    }
+    return p;
+  });
+  stubs::TopologyIjk topology(ni, nj, nk);
+  topology.deadFlag = true;
+  for (std::size_t k = 0; k < nk; ++k)
+    for (std::size_t i = 0; i < ni; i += 4) topology.dead.insert({i, (i + k) % nj, k});
+  const KxCellBboxCurvilinear::CalculatorCurvilinear calculator(geometry);
+  const KxParallel::IjkWalk cells{ni, nj};
+  const std::size_t n = ni * nj * nk;
+  // The boxes of the live cells from walk; a dead cell's stays empty.
+  const auto boxesOf = [&](const auto& walk) {
+    std::vector<KxBox3d> boxes(n, KxBox3d::empty());
+    KxParallel::forEachIndex(n, walk, [&](std::size_t index, const auto& at) {
+      if (!topology.isDead(at.i, at.j, at.k)) calculator.computeBbox(walk.id(at), boxes[index]);
+    });
+    return boxes;
+  };
+  const auto messageOf = [&](const auto& walk) {
+    try {
+      boxesOf(walk);
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no throw");
+  };
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    throwing = {SIZE_MAX, SIZE_MAX};
+    const std::vector<KxBox3d> expected = boxesOf(cells);
+    const std::vector<KxBox3d> rows = boxesOf(KxCellBboxCurvilinear::RowWalk{cells});
+    for (std::size_t index = 0; index < n; ++index)
+      ASSERT_EQ(std::memcmp(rows[index].v, expected[index].v, sizeof(KxBox3d)), 0) << index;
+    // Node (6, 4, 3) first read by cell (5, 3, 2); node (2, 9, 7) by a later chunk.
+    throwing = {2 + 100 * (9 + 100 * 7), 6 + 100 * (4 + 100 * 3)};
+    EXPECT_EQ(messageOf(KxCellBboxCurvilinear::RowWalk{cells}), messageOf(cells));
+    EXPECT_EQ(messageOf(cells), "node 30406");
+    KxParallel::clearForceSerial();
+  }
 }
 
 }  // namespace

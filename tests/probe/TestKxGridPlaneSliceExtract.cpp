@@ -1114,6 +1114,102 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
   }
 }
 
+// The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
+struct CurvilinearRowSampler : KxGridPlaneSliceExtractCurvilinear {
+  CurvilinearRowSampler(const KiVolumeMeshCurvilinear& mesh, bool parallel, bool perNode)
+      : KxGridPlaneSliceExtractCurvilinear(mesh, parallel), m_perNode(perNode) {}
+  const auto& rowWeights() const { return m_rowWeights; }
+  void sampleRows(KxPointProbeIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override {
+    if (m_perNode) {
+      KxGridPlaneSliceExtract<KxPointProbeIjk>::sampleRows(probe, grid, first, last);
+    } else {
+      KxGridPlaneSliceExtractCurvilinear::sampleRows(probe, grid, first, last);
+    }
+  }
+  bool m_perNode;
+};
+
+// Curvilinear leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and
+// dead cells, serial and parallel, on trees with leaves on several levels and with stored boxes; a
+// lattice whose nodes the grid meets, and a bent grid of odd counts with dead cells; a filter,
+// planes leaving the box and a NaN plane.
+TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 0.5, 0.0625},
+                                     {KbVec3d(1, 0, 0), 0.25, 0.0625},
+                                     {KbVec3d(1, 2, 3), 1.2, 0.03},
+                                     {KbVec3d(0, 0, 1), 0.0, 0.05},
+                                     {KbVec3d(0, 0, 1), kNaN, 0.05}};
+  // The 4^3 lattice of step 0.25, and a bent 5 x 4 x 3 grid scaled into about the unit cube.
+  sstubs::GeometryIjk lattice([](std::size_t i, std::size_t j, std::size_t k) {
+    return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
+  });
+  sstubs::GeometryIjk bent(
+      [](std::size_t i, std::size_t j, std::size_t k) { return app::bentNode(i, j, k) * 0.4; });
+  bent.min = KbVec3d(0, -0.04, 0);
+  bent.max = KbVec3d(1.1, 0.84, 0.6);
+  stubs::TopologyIjk cube(4, 4, 4), odd(5, 4, 3);
+  odd.deadFlag = true;
+  odd.dead = {{0, 0, 0}, {2, 1, 1}, {4, 3, 2}, {3, 2, 0}};
+  const sstubs::VolumeMeshCurvilinear meshes[] = {{lattice, cube}, {bent, odd}};
+  const app::CellFilterIjk filter(
+      [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
+  struct Tree {
+    int depth, cellsPerTile;
+    bool cacheBoxes;
+  };
+  for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
+    probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
+    for (const sstubs::VolumeMeshCurvilinear& mesh : meshes) {
+      CurvilinearRowSampler perNode(mesh, false, true);
+      CurvilinearRowSampler serial(mesh, false, false);
+      CurvilinearRowSampler parallel(mesh, true, false);
+      for (const Plane& plane : planes) {
+        for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
+                                         static_cast<const KiCellFilterIjk*>(&filter)}) {
+          SCOPED_TRACE(testing::Message()
+                       << tree.cellsPerTile << (tree.cacheBoxes ? " stored " : " ")
+                       << (&mesh == meshes ? "lattice " : "bent ") << plane.normal << " "
+                       << plane.distance << (f ? " filtered" : ""));
+          const Result& a =
+              full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+          const std::size_t n = a.getNumCellsI();
+          std::size_t located = 0;
+          for (std::size_t cell : perNode.getNodeCells()) located += cell != UNDEFINED_ID;
+          if (plane.distance == 0.5) {
+            EXPECT_GT(located, n);
+          }
+          for (CurvilinearRowSampler* x : {&serial, &parallel}) {
+            const Result& b =
+                full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+            ASSERT_EQ(b.getNumCellsI(), n);
+            ASSERT_EQ(x->getNodeCells(), perNode.getNodeCells());
+            for (std::size_t j = 0; j <= n; ++j) {
+              const std::vector<double>& want = perNode.rowWeights()[j].weights;
+              const std::vector<double>& got = x->rowWeights()[j].weights;
+              ASSERT_EQ(got.size(), want.size()) << j;
+              ASSERT_TRUE(want.empty() ||
+                          std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
+                  << j;
+              for (std::size_t i = 0; i <= n; ++i) {
+                const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+                ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+                if (i < n && j < n) {
+                  ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A cell naming a node id out of range after a good slice: std::out_of_range naming cell and id,
 // no callback, the last grid and its node cells untouched.
 TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
