@@ -1,6 +1,7 @@
 // Cell boxes of curvilinear and hexahedron-ijk meshes.
 #include "probe/KxCellBboxIjk.h"
 
+#include <cfloat>
 #include <cstdint>
 
 #include "framework/KxGridCounts.h"
@@ -48,6 +49,18 @@ void KxCellBboxCurvilinear::LineBoxes::readLine(const KiGeometryIjk& geometry, s
   m_j = j;
   m_k = k;
   m_read = false;
+  if (k + 1 != m_nextK) {
+    // A new plane: the rows kept while walking the plane below are its rows at k.
+    if (k == m_nextK) {
+      m_kept.swap(m_next);
+      m_keptRows = m_nextRows;
+    } else {
+      m_keptRows = 0;
+    }
+    m_keptK = k;
+    m_nextK = k + 1;
+    m_nextRows = 0;
+  }
   try {
     // The j pairs are the last line's j + 1 pairs when it was the line below.
     if (m_upperJ == j && m_upperK == k) {
@@ -76,15 +89,36 @@ void KxCellBboxCurvilinear::LineBoxes::readPairs(const KiGeometryIjk& geometry, 
                                                  std::size_t j, std::size_t k,
                                                  std::vector<KxBox3d>& pairs) {
   const std::size_t count = ni + 1;
-  m_rows.resize(2 * count);
-  geometry.getCoordRow(0, j, k, 0, count, m_rows.data());
-  geometry.getCoordRow(0, j, k + 1, 0, count, m_rows.data() + count);
+  const KbVec3<double>* lower;
+  if (k == m_keptK && j < m_keptRows) {
+    lower = m_kept.data() + j * count;
+  } else {
+    m_row.resize(count);
+    geometry.getCoordRow(0, j, k, 0, count, m_row.data());
+    lower = m_row.data();
+  }
+  // Row (j, k + 1) is kept for the plane above while the rows kept so far run from j = 0.
+  const KbVec3<double>* upper;
+  if (k + 1 == m_nextK && j == m_nextRows) {
+    m_next.resize((j + 1) * count);
+    geometry.getCoordRow(0, j, k + 1, 0, count, m_next.data() + j * count);
+    ++m_nextRows;
+    upper = m_next.data() + j * count;
+  } else {
+    m_upperRow.resize(count);
+    geometry.getCoordRow(0, j, k + 1, 0, count, m_upperRow.data());
+    upper = m_upperRow.data();
+  }
   pairs.resize(count);
   for (std::size_t c = 0; c < count; ++c) {
+    // The fold of the two nodes from the inverted box, as KxBox3d::extend folds them.
     KxBox3d& box = pairs[c];
-    box = KxBox3d::inverted();
-    box.extend(m_rows[c]);
-    box.extend(m_rows[count + c]);
+    for (int a = 0; a < 3; ++a) {
+      const double p = lower[c][a], q = upper[c][a];
+      const double lo = p < DBL_MAX ? p : DBL_MAX, hi = p > -DBL_MAX ? p : -DBL_MAX;
+      box.v[a] = q < lo ? q : lo;
+      box.v[a + 3] = q > hi ? q : hi;
+    }
   }
 }
 

@@ -40,9 +40,9 @@ class KxCellBboxIjk : public virtual KxCellBbox<KxTriplet> {
 // Boxes of curvilinear cells: the 8 grid nodes (i, j, k) to (i + 1, j + 1, k + 1).
 class KxCellBboxCurvilinear : public KxCellBboxIjk {
  public:
-  // The boxes of the cells of one (j, k) line, from rows of nodes read once by getCoordRow: per
-  // node column i, the box of its nodes (i, j, k), (i, j, k + 1) at j and at j + 1 (the pair at
-  // j + 1 kept for the next line), and a cell's box from its two columns. Minimum and maximum
+  // The boxes of the cells of one (j, k) line, from rows of nodes read by getCoordRow: per node
+  // column i, the box of its nodes (i, j, k), (i, j, k + 1) at j and at j + 1 (the pair at j + 1
+  // kept for the next line), and a cell's box from its two columns. Minimum and maximum
   // keep the first of equal values and skip NaN, so folding the eight nodes in computeBbox's
   // order or the columns' boxes one after the other gives the same bits.
   class LineBoxes {
@@ -75,8 +75,12 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
     bool m_read = false;
     // The line whose j + 1 pairs m_upper holds (SIZE_MAX: none).
     std::size_t m_upperJ = SIZE_MAX, m_upperK = SIZE_MAX;
-    std::vector<KbVec3<double>> m_rows;
     std::vector<KxBox3d> m_lower, m_upper, m_columns;
+    // Rows (j, m_keptK) for j below m_keptRows, read while walking the plane below; rows
+    // (j, m_nextK) for j below m_nextRows, read while walking this plane, for the next (a chunk
+    // that walks whole planes reads every row once); scratch rows.
+    std::size_t m_keptK = SIZE_MAX, m_keptRows = 0, m_nextK = SIZE_MAX, m_nextRows = 0;
+    std::vector<KbVec3<double>> m_kept, m_next, m_row, m_upperRow;
   };
 
   // Positions of the box passes (KxParallel::forEachIndex) over a curvilinear grid: IjkWalk's
