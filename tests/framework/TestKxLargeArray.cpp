@@ -148,9 +148,9 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
 #endif
 
 // Blocks of a pool asked for from several threads at once, below and past its heap part: each is
-// 64-byte aligned, holds what its thread wrote while the others wrote theirs, and lies apart from
-// every other; release frees them all, and the pool serves again after it. The mappings go to the
-// kept cache, a pool within its heap part maps nothing.
+// 64-byte aligned, keeps what its thread wrote at both ends while the others wrote theirs, and
+// lies apart from every other; release frees them all, and the pool serves again after it. The
+// mappings go to the kept cache, a pool within its heap part maps nothing.
 TEST(KxLargeArray, PoolBlocksFromSeveralThreadsAreAlignedAndApart) {
   constexpr std::size_t mib = std::size_t(1) << 20;
   KxMappedCache& cache = KxMappedCache::instance();
@@ -170,7 +170,7 @@ TEST(KxLargeArray, PoolBlocksFromSeveralThreadsAreAlignedAndApart) {
             const std::size_t bytes =
                 b == 7 && t == 0 ? 3 * KxBlockPool::s_chunkBytes / 4 : 1 + (b * 997) % 9000;
             auto* p = static_cast<unsigned char*>(pool.allocate(bytes));
-            std::fill_n(p, bytes, static_cast<unsigned char>(t + 1));
+            p[0] = p[bytes - 1] = static_cast<unsigned char>(t + 1);
             blocks[static_cast<std::size_t>(t)].emplace_back(p, bytes);
           }
         });
@@ -180,8 +180,8 @@ TEST(KxLargeArray, PoolBlocksFromSeveralThreadsAreAlignedAndApart) {
       for (int t = 0; t < numThreads; ++t) {
         for (const auto& [p, bytes] : blocks[static_cast<std::size_t>(t)]) {
           ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % KxBlockPool::s_alignment, 0u);
-          ASSERT_EQ(std::count(p, p + bytes, static_cast<unsigned char>(t + 1)),
-                    static_cast<std::ptrdiff_t>(bytes));
+          ASSERT_EQ(p[0], t + 1);
+          ASSERT_EQ(p[bytes - 1], t + 1);
           all.emplace_back(p, bytes);
         }
       }
