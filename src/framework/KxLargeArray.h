@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -346,3 +347,148 @@ template <typename T>
 using KxLargeUninitVector = std::vector<T, KxLargeUninitAllocator<T>>;
 template <typename T>
 using KxMappedUninitVector = std::vector<T, KxMappedUninitAllocator<T>>;
+
+// Blocks of any size, 64-byte aligned, carved one after another from 2 MiB mappings of kxMapLarge
+// (whole pages advised for huge pages, so that blocks read together share few TLB entries),
+// released all together by release or the destructor. The first heapBytes handed out come from
+// the heap, so that a small pool maps no 2 MiB page; so does everything off Linux. When the pool
+// expects expectedBlocks blocks, the last ones that would start a chunk come from the heap too
+// when the blocks left, at the mean size so far, fill less than half a chunk (whose huge page
+// would be resident whole).
+// A block larger than a quarter of a chunk gets a mapping (or a heap block) of its own. allocate
+// may be called from several threads at once.
+class KxBlockPool {
+ public:
+  static constexpr std::size_t s_alignment = 64;
+  static constexpr std::size_t s_chunkBytes = std::size_t(2) << 20;
+
+  explicit KxBlockPool(std::size_t heapBytes, std::size_t expectedBlocks = 0)
+      : m_heapBytes(heapBytes), m_expectedBlocks(expectedBlocks) {}
+  ~KxBlockPool() { release(); }
+  KxBlockPool(const KxBlockPool&) = delete;
+  KxBlockPool& operator=(const KxBlockPool&) = delete;
+
+  // At least bytes bytes, unwritten; throws std::bad_alloc when none are left.
+  void* allocate(std::size_t bytes) {
+    if (bytes > SIZE_MAX - s_chunkBytes) throw std::bad_alloc();
+    bytes = std::max<std::size_t>(1, (bytes + s_alignment - 1) / s_alignment) * s_alignment;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    void* p = nullptr;
+    if (static_cast<std::size_t>(m_end - m_next) >= bytes) {
+      p = m_next;
+      m_next += bytes;
+    } else if (m_handedOut + bytes > m_heapBytes && (bytes > s_chunkBytes / 4 || !isTail(bytes))) {
+      p = map(bytes);
+    }
+    if (p == nullptr) {
+      m_heapBlocks.reserve(m_heapBlocks.size() + 1);
+      p = ::operator new(bytes, std::align_val_t(s_alignment));
+      m_heapBlocks.push_back(p);
+    }
+    m_handedOut += bytes;
+    ++m_numBlocks;
+    return p;
+  }
+
+  // Releases every block; the mappings go to KxMappedCache. Not concurrent with allocate.
+  void release() noexcept {
+    for (void* p : m_heapBlocks) ::operator delete(p, std::align_val_t(s_alignment));
+    for (const Mapping& m : m_mappings) KxMappedCache::instance().give(m.begin, m.bytes);
+    m_heapBlocks.clear();
+    m_mappings.clear();
+    m_next = m_end = nullptr;
+    m_handedOut = 0;
+    m_numBlocks = 0;
+  }
+
+  // Bytes handed out so far, heap and mapped.
+  std::size_t getHandedOut() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_handedOut;
+  }
+
+ private:
+  struct Mapping {
+    void* begin;
+    std::size_t bytes;
+  };
+
+  // Whether the blocks expected after one of bytes, at the mean size with it, fill less than half
+  // a chunk.
+  bool isTail(std::size_t bytes) const {
+    if (m_expectedBlocks == 0) return false;
+    if (m_expectedBlocks <= m_numBlocks + 1) return true;
+    const std::size_t mean = std::max<std::size_t>(1, (m_handedOut + bytes) / (m_numBlocks + 1));
+    return m_expectedBlocks - m_numBlocks - 1 < s_chunkBytes / 2 / mean;
+  }
+
+  // bytes from a new chunk (the rest of which serves the next blocks) or, past a quarter of a
+  // chunk, from a mapping of its own; null when kxMapLarge maps nothing.
+  void* map(std::size_t bytes) {
+    const bool own = bytes > s_chunkBytes / 4;
+    std::size_t mapped = 0;
+    m_mappings.reserve(m_mappings.size() + 1);
+    void* p = kxMapLarge(own ? bytes : s_chunkBytes, mapped);
+    if (p == nullptr) return nullptr;
+    m_mappings.push_back(Mapping{p, mapped});
+    if (!own) {
+      m_next = static_cast<char*>(p) + bytes;
+      m_end = static_cast<char*>(p) + mapped;
+    }
+    return p;
+  }
+
+  const std::size_t m_heapBytes;
+  const std::size_t m_expectedBlocks;
+  mutable std::mutex m_mutex;
+  std::vector<void*> m_heapBlocks;
+  std::vector<Mapping> m_mappings;
+  // The free part of the last chunk.
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+  std::size_t m_handedOut = 0;
+  std::size_t m_numBlocks = 0;
+};
+
+// Releases an array of kxMakeZeroedArray: unmaps it (mapped: its mapping's size) or frees it.
+struct KxZeroedDeleter {
+  std::size_t mapped = 0;
+  template <typename T>
+  void operator()(T* p) const {
+    static_assert(std::is_trivially_destructible<T>::value, "nothing to destroy");
+#if defined(__linux__)
+    if (mapped != 0) {
+      munmap(static_cast<void*>(p), mapped);
+      return;
+    }
+#endif
+    ::operator delete(static_cast<void*>(p), std::align_val_t(KxBlockPool::s_alignment));
+  }
+};
+
+template <typename T>
+using KxZeroedArray = std::unique_ptr<T[], KxZeroedDeleter>;
+
+// n elements of a trivially destructible type whose bytes are all zero, 64-byte aligned. On Linux
+// a mapping of their own whose pages become resident when first written: a table of which few
+// entries are written costs few pages.
+template <typename T>
+KxZeroedArray<T> kxMakeZeroedArray(std::size_t n) {
+  static_assert(alignof(T) <= KxBlockPool::s_alignment, "64-byte alignment at most");
+  if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  const std::size_t bytes = std::max<std::size_t>(1, n * sizeof(T));
+  std::size_t mapped = 0;
+  void* p = nullptr;
+#if defined(__linux__)
+  p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  mapped = bytes;
+#else
+  p = ::operator new(bytes, std::align_val_t(KxBlockPool::s_alignment));
+  std::memset(p, 0, bytes);
+#endif
+  // Trivially default-constructible types keep their zero bytes.
+  T* array = static_cast<T*>(p);
+  std::uninitialized_default_construct_n(array, n);
+  return KxZeroedArray<T>(array, KxZeroedDeleter{mapped});
+}

@@ -128,24 +128,32 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     };
     if (m_subtrees) {
       const std::size_t below = 3 * (depth - s_firstLevels);
-      if (const Subtree* subtree = subtreeAt(code >> below)) {
+      const std::size_t t = code >> below;
+      const Slot& slot = m_subtrees[t];
+      const Subtree* subtree = slot.subtree.load(std::memory_order_acquire);
+      if (subtree == nullptr) subtree = buildSubtreeAt(t);
+      if (subtree != nullptr) {
         const std::size_t local = code & ((std::size_t(1) << below) - 1);
+        // The first level below the tile from the slot alone, the others from the block.
         const auto listIn = [&](std::size_t level) {
           const std::size_t k = level - s_firstLevels - 1;
           const std::uint32_t* start =
-              subtree->starts() + s_subtreeStarts[k] + (local >> (3 * (depth - level)));
+              (k == 0 ? slot.starts : subtree->starts() + s_subtreeStarts[k]) +
+              (local >> (3 * (depth - level)));
           if (start[0] == start[1]) return none;
-          const std::uint32_t* cells = subtree->cells(k);
+          const std::uint32_t at = k < 2 ? slot.cellsAt[k] : subtree->cellsAt[k];
+          const std::uint32_t* cells = subtree->words() + at;
           Candidates list{Range(cells + start[0], cells + start[1]), nullptr, 0};
-          if (const unsigned char* masks = subtree->masks(k)) {
-            list.masks = masks + start[0];
+          if ((slot.maskLevels >> k) & 1u) {
+            list.masks =
+                reinterpret_cast<const unsigned char*>(subtree) + slot.maskDelta + at + start[0];
             list.bit = bitOn(level);
           }
           return list;
         };
-        const std::size_t main = subtree->main;
+        const std::size_t main = slot.main;
         Candidates list = listIn(main);
-        for (std::size_t level = subtree->depth + 1;
+        for (std::size_t level = slot.depth + 1;
              list.cells.first == nullptr && level-- > s_firstLevels + 1;) {
           if (level != main) list = listIn(level);
         }
@@ -196,7 +204,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     depth = s_firstLevels;
     for (const Open& tile : m_open) {
       const Subtree* subtree =
-          m_subtrees[tile.tile - s_firstLevelTile].load(std::memory_order_acquire);
+          m_subtrees[tile.tile - s_firstLevelTile].subtree.load(std::memory_order_acquire);
       depth = std::max(depth, static_cast<std::size_t>(subtree->depth));
     }
     m_completeDepth.store(depth, std::memory_order_release);
@@ -223,7 +231,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     } else {
       const std::size_t m = tile - Base::getNumTilesUpToLevel(level - 1);
       const int below = 3 * (level - s_firstLevels);
-      const Subtree* subtree = m_subtrees[m >> below].load(std::memory_order_acquire);
+      const Subtree* subtree = m_subtrees[m >> below].subtree.load(std::memory_order_acquire);
       if (subtree == nullptr || level > subtree->depth) return std::nullopt;
       const std::size_t k = static_cast<std::size_t>(level - s_firstLevels - 1);
       start = subtree->starts() + s_subtreeStarts[k] + (m & ((std::size_t(1) << below) - 1));
@@ -237,7 +245,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   std::size_t getNumBuiltSubtrees() const {
     std::size_t built = 0;
     for (const Open& tile : m_open) {
-      built += m_subtrees[tile.tile - s_firstLevelTile].load(std::memory_order_acquire) != nullptr;
+      built += m_subtrees[tile.tile - s_firstLevelTile].subtree.load(std::memory_order_acquire) !=
+               nullptr;
     }
     return built;
   }
@@ -306,7 +315,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     this->m_cellBlocks.clear();
     this->m_currentDepth = SIZE_MAX;
     m_subtrees.reset();
-    m_subtreeBlocks.reset();
+    m_subtreePool.reset();
     m_once.reset();
     m_openOf.clear();
     m_open.clear();
@@ -375,23 +384,23 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::uint32_t* words() const { return reinterpret_cast<const std::uint32_t*>(this); }
     const std::uint32_t* starts() const { return words() + s_recordWords; }
     const std::uint32_t* cells(std::size_t k) const { return words() + cellsAt[k]; }
-    const unsigned char* masks(std::size_t k) const {
-      return (maskLevels >> k) & 1u
-                 ? reinterpret_cast<const unsigned char*>(this) + maskDelta + cellsAt[k]
-                 : nullptr;
-    }
   };
   static constexpr std::size_t s_recordWords = 7;
   static_assert(sizeof(Subtree) == 4 * s_recordWords, "the record is seven words");
 
-  // A subtree's block, on its own cache lines.
-  struct BlockDeleter {
-    void operator()(std::uint32_t* block) const {
-      ::operator delete(block, std::align_val_t(s_blockAlignment));
-    }
+  // What a look-up reads of the subtree of a tile of level s_firstLevels besides the lists, on one
+  // cache line: the subtree (null until built, published last), a copy of its record's depth, main
+  // level, mask levels, mask offset and entry offsets of the first two levels, and the starts of
+  // the first level below the tile. A look-up whose list lies on that level reads this line, then
+  // the list and its masks.
+  struct alignas(64) Slot {
+    std::atomic<const Subtree*> subtree;
+    std::uint8_t depth, main, maskLevels, unused;
+    std::uint32_t maskDelta;
+    std::uint32_t cellsAt[2];
+    std::uint32_t starts[s_subtreeStarts[1]];
   };
-  using Block = std::unique_ptr<std::uint32_t, BlockDeleter>;
-  static constexpr std::size_t s_blockAlignment = 64;
+  static_assert(sizeof(Slot) == 64, "one cache line");
 
   struct Open {
     std::size_t tile;
@@ -415,15 +424,16 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       computeLeafMasks(leaves, 0, boxes.get());
       this->m_pointQuantiser.setUp(this->m_maxDepth);
       const std::size_t numTiles = Base::getNumTilesOnLevel(s_firstLevels);
-      m_subtrees.reset(new std::atomic<const Subtree*>[numTiles]);
-      for (std::size_t t = 0; t < numTiles; ++t)
-        m_subtrees[t].store(nullptr, std::memory_order_relaxed);
+      m_subtrees = kxMakeZeroedArray<Slot>(numTiles);
       m_openOf.assign(numTiles, s_notOpen);
       for (std::size_t o = 0; o < open.size(); ++o) {
         m_openOf[open[o].tile - s_firstLevelTile] = static_cast<std::uint32_t>(o);
       }
       m_once.reset(new tbb::collaborative_once_flag[open.size()]);
-      m_subtreeBlocks.reset(new Block[open.size()]);
+      // Subtrees take at least 5 bytes per entry of the open tiles: from huge pages when that
+      // reaches the mapping threshold, else from the heap up to it; one block per open tile.
+      m_subtreePool = std::make_unique<KxBlockPool>(
+          5 * open.back().end < kxMappedArrayThreshold ? kxMappedArrayThreshold : 0, open.size());
       m_open = std::move(open);
       m_openEntries = std::move(entries);
       m_quantisedBoxes = std::move(boxes);
@@ -708,7 +718,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // query that reaches it; null for a tile that does not split. Once built it is read without a
   // lock; a query reaching a subtree being built waits for that one only.
   const Subtree* subtreeAt(std::size_t t) const {
-    const Subtree* subtree = m_subtrees[t].load(std::memory_order_acquire);
+    const Subtree* subtree = m_subtrees[t].subtree.load(std::memory_order_acquire);
     return subtree != nullptr ? subtree : buildSubtreeAt(t);
   }
 
@@ -717,11 +727,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::uint32_t o = m_openOf[t];
     if (o == s_notOpen) return nullptr;
     tbb::collaborative_call_once(m_once[o], [&] {
-      m_subtreeBlocks[o] = buildSubtree(m_open[o]);
-      m_subtrees[t].store(reinterpret_cast<const Subtree*>(m_subtreeBlocks[o].get()),
-                          std::memory_order_release);
+      Slot& slot = m_subtrees[t];
+      slot.subtree.store(buildSubtree(m_open[o], slot), std::memory_order_release);
     });
-    return m_subtrees[t].load(std::memory_order_acquire);
+    return m_subtrees[t].subtree.load(std::memory_order_acquire);
   }
 
   // The levels below the open tile root, one at a time, as the whole tree has them: per tile, the
@@ -729,8 +738,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // and the entries written into the leaves or the split children's entries, in the tile's order.
   // The leaves above the maximum depth get the children their entries' quantised boxes overlap,
   // those on it the children their compact boxes meet. Returns the subtree's block: the record,
-  // the starts, the entries and the masks.
-  Block buildSubtree(const Open& root) const {
+  // the starts, the entries and the masks, from the tree's pool; copy receives the look-up's copy
+  // of the record and the first level's starts.
+  const Subtree* buildSubtree(const Open& root, Slot& copy) const {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
     const KxTileBox* boxes = m_quantisedBoxes.get();
@@ -879,14 +889,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       throw std::length_error("cell octree: a subtree of " + std::to_string(numCells) +
                               " entries, more than its 32-bit offsets reach");
     }
-    Block block(
-        static_cast<std::uint32_t*>(::operator new(bytes, std::align_val_t(s_blockAlignment))));
-    Subtree* subtree = new (block.get()) Subtree{};
+    std::uint32_t* block = static_cast<std::uint32_t*>(m_subtreePool->allocate(bytes));
+    Subtree* subtree = new (block) Subtree{};
     subtree->depth = static_cast<std::uint8_t>(depth);
     subtree->maskDelta =
         static_cast<std::uint32_t>(sizeof(std::uint32_t) * (firstCell + numCells) - firstCell);
-    std::uint32_t* starts = block.get() + s_recordWords;
-    unsigned char* masksOut = reinterpret_cast<unsigned char*>(block.get() + firstCell + numCells);
+    std::uint32_t* starts = block + s_recordWords;
+    unsigned char* masksOut = reinterpret_cast<unsigned char*>(block + firstCell + numCells);
     // Per level, the part of the subtree its leaves cover, in tiles of its depth.
     std::size_t cover[s_subtreeLevels] = {};
     std::size_t at = firstCell;
@@ -904,7 +913,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       }
       out[numTiles] = start;
       subtree->cellsAt[k] = static_cast<std::uint32_t>(at);
-      std::copy(cells[k].begin(), cells[k].end(), block.get() + at);
+      std::copy(cells[k].begin(), cells[k].end(), block + at);
       if (!masks[k].empty()) {
         subtree->maskLevels = static_cast<std::uint8_t>(subtree->maskLevels | (1u << k));
         std::copy(masks[k].begin(), masks[k].end(), masksOut + (at - firstCell));
@@ -916,11 +925,17 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (cover[k] > cover[main]) main = k;
     }
     subtree->main = static_cast<std::uint8_t>(main + s_firstLevels + 1);
+    copy.depth = subtree->depth;
+    copy.main = subtree->main;
+    copy.maskLevels = subtree->maskLevels;
+    copy.maskDelta = subtree->maskDelta;
+    for (std::size_t k = 0; k < 2; ++k) copy.cellsAt[k] = subtree->cellsAt[k];
+    std::copy(starts, starts + s_subtreeStarts[1], copy.starts);
     // A scratch grown by a crowded tile is not kept.
     std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity();
     for (std::size_t k = 0; k < s_subtreeLevels; ++k) held += kept.cells[k].capacity();
     if (held > s_maxKeptScratch) kept = Scratch();
-    return block;
+    return subtree;
   }
 
   // Whether q is a dead cell's: the empty tile box, whose minimum no quantised coordinate reaches.
@@ -953,17 +968,17 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // The open tiles (those of level s_firstLevels that split), their entries and the quantised
-  // boxes, kept for the subtrees; per tile of that level, its subtree once built (null before and
-  // for a tile that does not split), its index in m_open (s_notOpen for the others), and per open
-  // tile the once of its build and the subtree's block. m_completeDepth is the tree's depth once
-  // every subtree is built, SIZE_MAX before.
+  // boxes, kept for the subtrees; per tile of that level, its slot (the subtree null before the
+  // build and for a tile that does not split) and its index in m_open (s_notOpen for the others);
+  // per open tile the once of its build. The subtrees' blocks come from m_subtreePool.
+  // m_completeDepth is the tree's depth once every subtree is built, SIZE_MAX before.
   std::vector<Open> m_open;
   KxLargeArray<Index> m_openEntries;
   KxLargeArray<KxTileBox> m_quantisedBoxes;
-  std::unique_ptr<std::atomic<const Subtree*>[]> m_subtrees;
+  KxZeroedArray<Slot> m_subtrees;
   std::vector<std::uint32_t> m_openOf;
   std::unique_ptr<tbb::collaborative_once_flag[]> m_once;
-  std::unique_ptr<Block[]> m_subtreeBlocks;
+  std::unique_ptr<KxBlockPool> m_subtreePool;
   mutable std::atomic<std::size_t> m_completeDepth{SIZE_MAX};
 
   // Per entry of the leaves on the current depth, from the one at m_deepestFirst in their block,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/KxLargeArray.h"
@@ -144,9 +147,103 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
 }
 #endif
 
+// Blocks of a pool asked for from several threads at once, below and past its heap part: each is
+// 64-byte aligned, keeps what its thread wrote at both ends while the others wrote theirs, and
+// lies apart from every other; release frees them all, and the pool serves again after it. The
+// mappings go to the kept cache, a pool within its heap part maps nothing.
+TEST(KxLargeArray, PoolBlocksFromSeveralThreadsAreAlignedAndApart) {
+  constexpr std::size_t mib = std::size_t(1) << 20;
+  KxMappedCache& cache = KxMappedCache::instance();
+  cache.clear();
+  for (const std::size_t heapBytes : {std::size_t(0), std::size_t(256) << 10, 64 * mib}) {
+    SCOPED_TRACE(heapBytes);
+    KxBlockPool pool(heapBytes);
+    for (int round = 0; round < 2; ++round) {
+      // Sizes from a byte to 9,000, and one block of its own (past a quarter of a chunk).
+      constexpr int numThreads = 4;
+      constexpr std::size_t numBlocks = 150;
+      std::vector<std::vector<std::pair<unsigned char*, std::size_t>>> blocks(numThreads);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < numThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (std::size_t b = 0; b < numBlocks; ++b) {
+            const std::size_t bytes =
+                b == 7 && t == 0 ? 3 * KxBlockPool::s_chunkBytes / 4 : 1 + (b * 997) % 9000;
+            auto* p = static_cast<unsigned char*>(pool.allocate(bytes));
+            p[0] = p[bytes - 1] = static_cast<unsigned char>(t + 1);
+            blocks[static_cast<std::size_t>(t)].emplace_back(p, bytes);
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      std::vector<std::pair<unsigned char*, std::size_t>> all;
+      for (int t = 0; t < numThreads; ++t) {
+        for (const auto& [p, bytes] : blocks[static_cast<std::size_t>(t)]) {
+          ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % KxBlockPool::s_alignment, 0u);
+          ASSERT_EQ(p[0], t + 1);
+          ASSERT_EQ(p[bytes - 1], t + 1);
+          all.emplace_back(p, bytes);
+        }
+      }
+      std::sort(all.begin(), all.end());
+      for (std::size_t b = 1; b < all.size(); ++b) {
+        ASSERT_LE(all[b - 1].first + all[b - 1].second, all[b].first) << b;
+      }
+      EXPECT_GE(pool.getHandedOut(), 3 * KxBlockPool::s_chunkBytes / 4 + numThreads * 500000);
+      pool.release();
+      EXPECT_EQ(pool.getHandedOut(), 0u);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+      if (heapBytes == 64 * mib) {
+        EXPECT_EQ(cache.getKeptBytes(), 0u);
+      } else if (cache.getBound() >= 64 * mib) {
+        EXPECT_GE(cache.getKeptBytes(), 2 * mib);
+      }
+#endif
+      cache.clear();
+    }
+  }
+}
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// A pool that expects a few small blocks maps no chunk for them: its huge page would stay mostly
+// unused. The same blocks unannounced take one.
+TEST(KxLargeArray, PoolTakesTheLastSmallBlocksFromTheHeap) {
+  KxMappedCache& cache = KxMappedCache::instance();
+  if (cache.getBound() < KxBlockPool::s_chunkBytes) GTEST_SKIP() << "no mapping kept";
+  for (const std::size_t expected : {std::size_t(8), std::size_t(0)}) {
+    SCOPED_TRACE(expected);
+    cache.clear();
+    {
+      KxBlockPool pool(0, expected);
+      for (int b = 0; b < 8; ++b) std::fill_n(static_cast<char*>(pool.allocate(1000)), 1000, 'x');
+    }
+    EXPECT_EQ(cache.getKeptBytes(), expected == 0 ? KxBlockPool::s_chunkBytes : 0u);
+  }
+  cache.clear();
+}
+#endif
+
+// A zeroed array reads zero everywhere and keeps what is written; a table of pointers among them.
+TEST(KxLargeArray, ZeroedArraysReadZeroAndKeepWrites) {
+  for (const std::size_t n : {std::size_t(1), std::size_t(4096), std::size_t(70000)}) {
+    SCOPED_TRACE(n);
+    KxZeroedArray<std::uint64_t> values = kxMakeZeroedArray<std::uint64_t>(n);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.get()) % KxBlockPool::s_alignment, 0u);
+    EXPECT_EQ(std::count(values.get(), values.get() + n, 0u), static_cast<std::ptrdiff_t>(n));
+    values[n / 2] = 5;
+    values[n - 1] = 6;
+    EXPECT_EQ(values[n / 2] + values[n - 1], n == 1 ? 12u : 11u);
+  }
+  KxZeroedArray<std::atomic<const int*>> pointers = kxMakeZeroedArray<std::atomic<const int*>>(512);
+  for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(pointers[i].load(), nullptr) << i;
+}
+
 TEST(KxLargeArray, SizesWhoseBytesOverflowAreRefused) {
   EXPECT_THROW(kxMakeLargeArray<std::uint64_t>(SIZE_MAX / 4), std::bad_alloc);
   EXPECT_THROW(KxLargeAllocator<std::uint64_t>().allocate(SIZE_MAX / 4), std::bad_alloc);
+  KxBlockPool pool(0);
+  EXPECT_THROW(pool.allocate(SIZE_MAX - 100), std::bad_alloc);
+  EXPECT_THROW(kxMakeZeroedArray<std::uint64_t>(SIZE_MAX / 4), std::bad_alloc);
 }
 
 }  // namespace
