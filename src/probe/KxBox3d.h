@@ -31,9 +31,12 @@ struct KxBox3d {
   // minimum or maximum instruction that keeps the bound when the coordinate is NaN, as extend does.
   void extend(const KbVec3<double>* points, std::size_t count) {
 #if defined(__SSE2__)
-    // x and y as a pair: min(p, bound) keeps its second operand, the bound, for NaN.
-    __m128d loXY = _mm_loadu_pd(v), loZ = _mm_load_sd(v + 2);
-    __m128d hiXY = _mm_loadu_pd(v + 3), hiZ = _mm_load_sd(v + 5);
+    // The bounds are read and written as the pairs (0, 1), (2, 3) and (4, 5), as the compact box
+    // and the quantiser read them right after: a load spanning two stores waits until both reach
+    // the cache. x and y as a pair: min(p, bound) keeps its second operand, the bound, for NaN.
+    const __m128d v23 = _mm_loadu_pd(v + 2), v45 = _mm_loadu_pd(v + 4);
+    __m128d loXY = _mm_loadu_pd(v), loZ = v23;
+    __m128d hiXY = _mm_shuffle_pd(v23, v45, 1), hiZ = _mm_unpackhi_pd(v45, v45);
     for (std::size_t n = 0; n < count; ++n) {
       const __m128d xy = _mm_loadu_pd(&points[n].x), z = _mm_load_sd(&points[n].z);
       loXY = _mm_min_pd(xy, loXY);
@@ -42,9 +45,8 @@ struct KxBox3d {
       hiZ = _mm_max_sd(z, hiZ);
     }
     _mm_storeu_pd(v, loXY);
-    _mm_store_sd(v + 2, loZ);
-    _mm_storeu_pd(v + 3, hiXY);
-    _mm_store_sd(v + 5, hiZ);
+    _mm_storeu_pd(v + 2, _mm_unpacklo_pd(loZ, hiXY));
+    _mm_storeu_pd(v + 4, _mm_shuffle_pd(hiXY, hiZ, 1));
 #else
     double x0 = v[0], y0 = v[1], z0 = v[2], x1 = v[3], y1 = v[4], z1 = v[5];
     for (std::size_t n = 0; n < count; ++n) {

@@ -20,11 +20,22 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes once.
     // Every node id is checked against nodes before the geometry sees it; id only names the cell
     // in the message. The coordinates of up to s_block nodes are asked before they are folded into
-    // the box, so that the box is not reloaded around every call.
-    void computeCellBbox(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
-                         KxBox3d& box) const {
+    // the box, so that the box is not reloaded around every call; a cell of at most s_block nodes
+    // has its box folded once, after the last call, with nothing of it kept across a call.
+    __attribute__((always_inline)) void computeCellBbox(const KiCell& cell, const T& id,
+                                                        const KxNodeIdRange& nodes,
+                                                        KxBox3d& box) const {
       const std::size_t numNodes = cell.getNumNodes();
       KxPointBlock<s_block> coords;
+      if (numNodes <= s_block) {
+        for (std::size_t n = 0; n < numNodes; ++n) {
+          const std::size_t node = cell.getNodeIndex(n);
+          kxCheckNodeId(nodes, id, node);
+          new (coords.slot(n)) KbVec3<double>(m_geometry->getCoord(node));
+        }
+        box.extend(coords.data(), numNodes);
+        return;
+      }
       for (std::size_t first = 0; first < numNodes; first += s_block) {
         const std::size_t count = std::min(s_block, numNodes - first);
         for (std::size_t n = 0; n < count; ++n) {

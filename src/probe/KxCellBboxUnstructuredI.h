@@ -9,14 +9,17 @@
 
 class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
  public:
-  // Final and defined here, so that the octree's box pass calls computeBbox directly.
+  // Final and defined here, so that the octree's box pass calls computeBbox directly; inlined
+  // there, so that the box of a cell of at most eight nodes stays in registers from its fold to
+  // the compact and quantised boxes.
   class CalculatorUnstructuredI final
       : public KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured {
    public:
     CalculatorUnstructuredI(const KiGeometryI& geometry, const KiVolumeTopologyExplicitI& topology)
         : CalculatorUnstructured(geometry), m_topology(&topology) {}
     // The inverted box for a cell without nodes or without a cell object.
-    void computeBbox(const std::size_t& id, KxBox3d& box) const override {
+    __attribute__((always_inline)) void computeBbox(const std::size_t& id,
+                                                    KxBox3d& box) const override {
       box = KxBox3d::inverted();
       const KiCell* cell = m_topology->getCell(id);
       if (cell == nullptr) return;

@@ -608,16 +608,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     KxLargeArray<std::uint32_t> counts = kxMakeMappedArray<std::uint32_t>(numChunks * numTiles);
     std::vector<std::size_t> liveBefore(numChunks + 1, 0);
     forEachChunk(numChunks, [&](std::size_t c) {
-      std::uint32_t* count = counts.get() + c * numTiles;
-      std::fill_n(count, numTiles, 0u);
-      std::size_t numLive = 0;
       const std::size_t end = std::min(n, (c + 1) * chunkCells);
-      for (std::size_t index = c * chunkCells; index < end; ++index) {
-        if (isDead(boxes[index])) continue;
-        ++numLive;
-        forEachTile(boxes[index], 1, last, [count](std::size_t t) { ++count[t]; });
-      }
-      liveBefore[c + 1] = numLive;
+      liveBefore[c + 1] = countChunk(boxes, c * chunkCells, end, last, counts.get() + c * numTiles);
     });
     for (std::size_t c = 0; c < numChunks; ++c) liveBefore[c + 1] += liveBefore[c];
     const std::size_t numLive = liveBefore[numChunks];
@@ -697,21 +689,165 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (start[t] != unlisted) listed[t] = (splits[t] != 0 ? next.get() : cells.get()) + start[t];
     }
     if (numNext + numLeafEntries > 0) {
+      const std::size_t firstTile = s_levelStart[firstListed];
       forEachChunk(numChunks, [&](std::size_t c) {
-        std::uint32_t* cursor = counts.get() + c * numTiles;
-        const std::size_t end = std::min(n, (c + 1) * chunkCells);
-        for (std::size_t index = c * chunkCells; index < end; ++index) {
-          if (isDead(boxes[index])) continue;
-          forEachTile(boxes[index], firstListed, last, [&](std::size_t t) {
-            if (Index* out = listed[t]) out[cursor[t]++] = static_cast<Index>(index);
-          });
+        // Where the chunk's next entry of each listed tile goes; null for the others.
+        const std::uint32_t* cursor = counts.get() + c * numTiles;
+        std::vector<Index*> at(numTiles - firstTile);
+        for (std::size_t t = firstTile; t < numTiles; ++t) {
+          at[t - firstTile] = listed[t] != nullptr ? listed[t] + cursor[t] : nullptr;
         }
+        const std::size_t end = std::min(n, (c + 1) * chunkCells);
+        fillChunk(boxes, c * chunkCells, end, firstListed, last, at.data());
       });
     }
     std::fill(this->m_levelCells.begin() + 1, this->m_levelCells.begin() + last + 1, cells.get());
     this->m_cellBlocks.push_back(std::move(cells));
     entries = std::move(next);
     return depth;
+  }
+
+  // The count of sortFirstLevels for the cells [begin, end): per tile of levels 1 to last (at
+  // most s_firstLevels), the live cells overlapping it, into count (by tile number less one), as
+  // forEachTile visits them. Returns the live cells. A cell is counted on level last only, once
+  // per tile of that level it overlaps, in the tile's class (forEachLastTile): a tile of class c
+  // stands for the cell on levels last - c to last, and every tile the cell overlaps on a level
+  // has exactly one tile below it standing for the cell there, so the count of a tile of level k
+  // is the sum of the classes last - k and up over the tiles of level last below it. A box
+  // crossed on level last (a minimum above its maximum) may still meet tiles above it and is
+  // counted by forEachTile.
+  std::size_t countChunk(const KxTileBox* boxes, std::size_t begin, std::size_t end, int last,
+                         std::uint32_t* count) const {
+    const std::size_t numTiles = Base::getNumTilesUpToLevel(last) - 1;
+    std::fill_n(count, numTiles, 0u);
+    std::size_t numLive = 0;
+    if (last == 0) {
+      for (std::size_t index = begin; index < end; ++index) numLive += !isDead(boxes[index]);
+      return numLive;
+    }
+    const int shift = this->m_maxDepth - last;
+    const std::size_t lastTiles = Base::getNumTilesOnLevel(last);
+    std::vector<std::uint32_t> classes(static_cast<std::size_t>(last) * lastTiles, 0u);
+    std::uint32_t* in = classes.data();
+    for (std::size_t index = begin; index < end; ++index) {
+      const KxTileBox& q = boxes[index];
+      if (isDead(q)) continue;
+      ++numLive;
+      const bool ordered = forEachLastTile(q, shift, last, [in, lastTiles](std::size_t m, int c) {
+        ++in[static_cast<std::size_t>(c) * lastTiles + m];
+      });
+      if (!ordered) forEachTile(q, 1, last, [count](std::size_t t) { ++count[t]; });
+    }
+    // Level k from the classes last - k and up, summed into the last class, over the tiles below.
+    std::uint32_t* sum = in + static_cast<std::size_t>(last - 1) * lastTiles;
+    for (int level = 1; level <= last; ++level) {
+      if (level > 1) {
+        const std::uint32_t* add = in + static_cast<std::size_t>(last - level) * lastTiles;
+        for (std::size_t m = 0; m < lastTiles; ++m) sum[m] += add[m];
+      }
+      const std::size_t below = std::size_t(1) << (3 * (last - level));
+      std::uint32_t* out = count + s_levelStart[level];
+      const std::size_t onLevel = Base::getNumTilesOnLevel(level);
+      for (std::size_t p = 0; p < onLevel; ++p) {
+        std::uint32_t total = 0;
+        for (std::size_t m = p * below; m < (p + 1) * below; ++m) total += sum[m];
+        out[p] += total;
+      }
+    }
+    return numLive;
+  }
+
+  // The fill of sortFirstLevels for the cells [begin, end): every live cell written into each
+  // tile of levels from to last it overlaps whose next[t - s_levelStart[from]] (t the tile number
+  // less one) is not null, which then moves on.
+  void fillChunk(const KxTileBox* boxes, std::size_t begin, std::size_t end, int from, int last,
+                 Index** next) const {
+    const auto put = [next](std::size_t t, std::size_t index) {
+      if (Index* out = next[t]) {
+        *out = static_cast<Index>(index);
+        next[t] = out + 1;
+      }
+    };
+    if (from < last) {
+      for (std::size_t index = begin; index < end; ++index) {
+        if (isDead(boxes[index])) continue;
+        forEachTile(boxes[index], from, last,
+                    [&](std::size_t t) { put(t - s_levelStart[from], index); });
+      }
+      return;
+    }
+    const int shift = this->m_maxDepth - last;
+    for (std::size_t index = begin; index < end; ++index) {
+      if (isDead(boxes[index])) continue;
+      forEachLastTile(boxes[index], shift, last, [&](std::size_t m, int) { put(m, index); });
+    }
+  }
+
+  // Calls f(m, c) for every tile of level last (1 to s_firstLevels) that forEachTile visits for q
+  // on that level, m the tile's number on it and c its class: the levels above last on which the
+  // tile stands for q, that is on which its ancestor's first tile on level last (on every axis
+  // the ancestor's first, or q's first on level last when that lies further) is the tile itself.
+  // The tile of q's lowest corner stands for q on every level (class last - 1), a tile past it on
+  // an axis for the levels whose tiles start at its coordinate there. Without a call, false for a
+  // q crossed on that level (a minimum above its maximum). shift is the maximum depth less last.
+  template <typename F>
+  static bool forEachLastTile(const KxTileBox& q, int shift, int last, const F& f) {
+    const int x0 = q.v[0] >> shift, y0 = q.v[1] >> shift, z0 = q.v[2] >> shift;
+    const int x1 = q.v[3] >> shift, y1 = q.v[4] >> shift, z1 = q.v[5] >> shift;
+    const int top = last - 1;
+    const std::size_t corner = s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2;
+    const int wide = (x1 - x0) | (y1 - y0) | (z1 - z0);
+    if (wide == 0) {
+      f(corner, top);
+      return true;
+    }
+    if (wide < 0) return false;
+    if (wide > 1) {
+      forEachWideTile(x0, y0, z0, x1, y1, z1, top, f);
+      return true;
+    }
+    // At most two tiles per axis: the corner, then each set of the axes spanning two moved to
+    // their upper tile, its class the least of theirs.
+    f(corner, top);
+    const unsigned span = static_cast<unsigned>(x1 - x0) | static_cast<unsigned>(y1 - y0) << 1 |
+                          static_cast<unsigned>(z1 - z0) << 2;
+    const std::size_t flip[3] = {s_spread[x0] ^ s_spread[x1], (s_spread[y0] ^ s_spread[y1]) << 1,
+                                 (s_spread[z0] ^ s_spread[z1]) << 2};
+    const int upper[3] = {upperClass(x1, top), upperClass(y1, top), upperClass(z1, top)};
+    for (unsigned b = span; b != 0; b = (b - 1) & span) {
+      std::size_t m = corner;
+      int c = top;
+      for (int a = 0; a < 3; ++a) {
+        if ((b >> a) & 1u) {
+          m ^= flip[a];
+          c = std::min(c, upper[a]);
+        }
+      }
+      f(m, c);
+    }
+    return true;
+  }
+
+  // The class of a tile past the lowest corner at coordinate c (1 to 15) on an axis: the levels
+  // whose tiles start there, the trailing zero bits of c (at most top).
+  static int upperClass(int c, int top) {
+    return std::min(top, __builtin_ctz(static_cast<unsigned>(c) | 16u));
+  }
+
+  // forEachLastTile for a q spanning more than two tiles on an axis.
+  template <typename F>
+  __attribute__((noinline)) static void forEachWideTile(int x0, int y0, int z0, int x1, int y1,
+                                                        int z1, int top, const F& f) {
+    for (int z = z0; z <= z1; ++z) {
+      const int cz = z == z0 ? top : upperClass(z, top);
+      for (int y = y0; y <= y1; ++y) {
+        const int cy = std::min(cz, y == y0 ? top : upperClass(y, top));
+        const std::size_t yz = s_spread[y] << 1 | s_spread[z] << 2;
+        for (int x = x0; x <= x1; ++x) {
+          f(yz | s_spread[x], std::min(cy, x == x0 ? top : upperClass(x, top)));
+        }
+      }
+    }
   }
 
   // The subtree of the level-s_firstLevels tile t (its number on that level), built by the first
