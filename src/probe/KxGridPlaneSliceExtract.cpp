@@ -24,16 +24,15 @@ class LeafRunLocator {
                  const std::vector<double>& weights)
       : m_octree(octree), m_filter(filter), m_weights(weights) {}
 
-  // Nodes points[0, n): cells[i] (UNDEFINED_ID for none) and valid[i]; the weights of every
-  // located node appended to rowWeights, its end to ends.
-  void locate(const KbVec3<double>* points, std::size_t n, std::size_t* cells, unsigned char* valid,
-              std::vector<double>& rowWeights, std::vector<std::size_t>& ends) {
+  // Nodes points[0, n): bit i of found (64 nodes a word, all 0 before) set and the cell appended
+  // to cells for every located node i, its weights appended to rowWeights and their end to ends.
+  void locate(const KbVec3<double>* points, std::size_t n, std::uint64_t* found,
+              std::vector<std::uint32_t>& cells, std::vector<double>& rowWeights,
+              std::vector<std::size_t>& ends) {
     findLeaves(points, n);
     for (std::size_t i = 0; i < n;) {
       const Octree::Range leaf = m_leaves[i];
       if (leaf.first == leaf.second) {
-        cells[i] = UNDEFINED_ID;
-        valid[i] = 0;
         ++i;
         continue;
       }
@@ -51,9 +50,11 @@ class LeafRunLocator {
         if (m_octree.mayHoldPointOf(*it, run)) m_kept.push_back(*it);
       }
       for (; i < end; ++i) {
-        cells[i] = findCell(points[i], rowWeights);
-        valid[i] = cells[i] != UNDEFINED_ID ? 1 : 0;
-        if (valid[i]) ends.push_back(rowWeights.size());
+        const std::uint32_t cell = findCell(points[i], rowWeights);
+        if (cell == s_none) continue;
+        found[i / 64] |= std::uint64_t(1) << (i % 64);
+        cells.push_back(cell);
+        ends.push_back(rowWeights.size());
       }
     }
   }
@@ -87,9 +88,9 @@ class LeafRunLocator {
     }
   }
 
-  // The first kept candidate that holds p, tested as the octree's look-up tests it; its weights
-  // appended to rowWeights.
-  std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights) {
+  // The first kept candidate that holds p, tested as the octree's look-up tests it, s_none for
+  // none; its weights appended to rowWeights.
+  std::uint32_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights) {
     std::size_t numNodes = 0;
     for (const std::uint32_t id : m_kept) {
       if (m_octree.holdsPoint(id, p, m_weights, m_filter, numNodes)) {
@@ -98,8 +99,11 @@ class LeafRunLocator {
         return id;
       }
     }
-    return UNDEFINED_ID;
+    return s_none;
   }
+
+  // No cell: the octree's lists hold indices below 2^32 - 1.
+  static constexpr std::uint32_t s_none = UINT32_MAX;
 
   const Octree& m_octree;
   const KiCellFilterI* m_filter;
@@ -115,13 +119,12 @@ void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructu
                                                      std::size_t last) {
   LeafRunLocator locator(probe.refreshOctree(), grid.cellFilter, probe.getWeightsRef());
   const std::size_t n = grid.nodesPerRow;
-  const RowWeights none;
+  RowScratch scratch;
   for (std::size_t j = first; j < last; ++j) {
-    const KbVec3<double>* points = grid.points + j * n;
-    RowWeights& row = m_rowWeights[j];
-    row.clearLike(j == first ? none : m_rowWeights[j - 1]);
-    locator.locate(points, n, m_nodeCells.data() + j * n, m_valid.data() + j * n, row.weights,
-                   row.ends);
+    scratch.start(n);
+    locator.locate(grid.points + j * n, n, scratch.found.data(), scratch.cells, scratch.weights,
+                   scratch.ends);
+    m_rowWeights[j].keep(scratch, 0);
   }
 }
 
