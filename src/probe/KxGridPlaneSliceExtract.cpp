@@ -23,17 +23,15 @@ class LeafRunLocator {
   LeafRunLocator(const Search& search, const std::vector<double>& weights)
       : m_search(search), m_octree(search.octree), m_weights(weights) {}
 
-  // Nodes points[0, n): cells[i] (UNDEFINED_ID for none) and valid[i]; the weights of every
-  // located node appended to rowWeights, as the probe appends them (its end to ends where the
-  // count varies).
-  void locate(const KbVec3<double>* points, std::size_t n, std::size_t* cells, unsigned char* valid,
-              std::vector<double>& rowWeights, std::vector<std::size_t>& ends) {
+  // Nodes points[0, n), into row (a sampled row's scratch): every located node i added with its
+  // cell (row.add), its weights appended to row.weights as the probe appends them (their end to
+  // row.ends where the count varies).
+  template <typename Row>
+  void locate(const KbVec3<double>* points, std::size_t n, Row& row) {
     findLeaves(points, n);
     for (std::size_t i = 0; i < n;) {
       const Range leaf = m_leaves[i];
       if (leaf.first == leaf.second) {
-        cells[i] = UNDEFINED_ID;
-        valid[i] = 0;
         ++i;
         continue;
       }
@@ -51,8 +49,8 @@ class LeafRunLocator {
         if (m_octree.mayHoldPointOf(*it, run)) m_kept.push_back(*it);
       }
       for (; i < end; ++i) {
-        cells[i] = findCell(points[i], rowWeights, ends);
-        valid[i] = cells[i] != UNDEFINED_ID ? 1 : 0;
+        const std::uint32_t cell = findCell(points[i], row.weights, row.ends);
+        if (cell != s_none) row.add(i, cell);
       }
     }
   }
@@ -88,15 +86,18 @@ class LeafRunLocator {
     }
   }
 
-  // The first kept candidate that holds p, tested as the octree's look-up tests it; its weights
-  // appended to rowWeights.
-  std::size_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights,
-                       std::vector<std::size_t>& ends) {
+  // The first kept candidate that holds p, tested as the octree's look-up tests it, s_none for
+  // none; its weights appended to rowWeights.
+  std::uint32_t findCell(const KbVec3<double>& p, std::vector<double>& rowWeights,
+                         std::vector<std::size_t>& ends) {
     for (const std::uint32_t id : m_kept) {
       if (m_search.holds(id, p, m_weights, rowWeights, ends)) return id;
     }
-    return UNDEFINED_ID;
+    return s_none;
   }
+
+  // No cell: the octree's lists hold indices below 2^32 - 1.
+  static constexpr std::uint32_t s_none = UINT32_MAX;
 
   const Search& m_search;
   const typename Search::Octree& m_octree;
@@ -139,16 +140,16 @@ struct CurvilinearSearch {
   }
 };
 
-// Rows [first, last) of a grid of n nodes a row (node (i, j) at points[i + n j]) by locator, into
-// the nodes' cells and valid flags and the rows' weights (each reserved like the row before).
-template <typename Locator, typename Rows>
+// Rows [first, last) of a grid of n nodes a row (node (i, j) at points[i + n j]) by locator, each
+// sampled into scratch and kept in rows[j] at its exact size (fixedCount: the probe's weight
+// count, 0 where it varies).
+template <typename Locator, typename Scratch, typename Rows>
 void locateRows(Locator& locator, const KbVec3<double>* points, std::size_t n, std::size_t first,
-                std::size_t last, Rows& rows, std::size_t* cells, unsigned char* valid) {
-  const typename Rows::value_type none;
+                std::size_t last, Scratch& scratch, Rows& rows, std::size_t fixedCount) {
   for (std::size_t j = first; j < last; ++j) {
-    auto& row = rows[j];
-    row.clearLike(j == first ? none : rows[j - 1]);
-    locator.locate(points + j * n, n, cells + j * n, valid + j * n, row.weights, row.ends);
+    scratch.start(n);
+    locator.locate(points + j * n, n, scratch);
+    rows[j].keep(scratch, fixedCount);
   }
 }
 
@@ -159,8 +160,9 @@ void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructu
                                                      std::size_t last) {
   const UnstructuredSearch search{probe.refreshOctree(), grid.cellFilter};
   LeafRunLocator<UnstructuredSearch> locator(search, probe.getWeightsRef());
-  locateRows(locator, grid.points, grid.nodesPerRow, first, last, m_rowWeights, m_nodeCells.data(),
-             m_valid.data());
+  RowScratch scratch;
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
+             KxProbeWeightCount<KxPointProbeVolumeUnstructured>::value);
 }
 
 void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, const Grid& grid,
@@ -170,8 +172,9 @@ void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, cons
   const KxCellOctreeCurvilinear& octree = curvilinear.refreshOctree();
   const CurvilinearSearch search{octree, KxCellOctreeCurvilinear::Cells(octree), grid.cellFilter};
   LeafRunLocator<CurvilinearSearch> locator(search, probe.getWeightsRef());
-  locateRows(locator, grid.points, grid.nodesPerRow, first, last, m_rowWeights, m_nodeCells.data(),
-             m_valid.data());
+  RowScratch scratch;
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
+             KxProbeWeightCount<KxPointProbeIjk>::value);
 }
 
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(

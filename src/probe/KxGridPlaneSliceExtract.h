@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,11 +61,11 @@ class KxGridPlaneSliceExtract;
 
 // Plane, grid, sampling, dead cells, callbacks and the resampling of data sets. The extractor's
 // own probe serves the serial sampling and the serial data-set passes; parallel chunks create
-// theirs with createProbe. nodeCells holds, per node (i + (N + 1) j), the cell found there (the
-// probe's cell id, or the linear index i + j ni + k ni nj of the ijk probes), UNDEFINED_ID for
-// none. The weights of every located node are kept too (KxProbeKeepsWeights), so that the
-// data-set passes weigh node values without locating the nodes again; after a change of the
-// mesh's stamps they locate the nodes again from their cells.
+// theirs with createProbe. Every row keeps which of its nodes were located, and per located node
+// its cell (the probe's cell id, or the linear index i + j ni + k ni nj of the ijk probes) and
+// its weights (KxProbeKeepsWeights), so that the data-set passes weigh node values without
+// locating the nodes again; after a change of the mesh's stamps they locate the nodes again from
+// their cells. Nothing is kept per node that found no cell.
 template <typename Probe>
 class KxGridPlaneSliceExtract : public KxExtractor {
  public:
@@ -88,7 +89,20 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     w = n.cross(u);
   }
 
-  const std::vector<std::size_t>& getNodeCells() const { return m_nodeCells; }
+  // Per node (i + (N + 1) j) of the last grid, the cell found there, UNDEFINED_ID for none;
+  // empty without a grid. Gathered from the rows at every call, for inspection.
+  const std::vector<std::size_t>& getNodeCells() const {
+    m_nodeCells.clear();
+    const std::size_t sizeI = m_points().getNumPointsI(), sizeJ = m_points().getNumPointsJ();
+    if (!hasGrid(sizeI, sizeJ)) return m_nodeCells;
+    m_nodeCells.assign(sizeI * sizeJ, UNDEFINED_ID);
+    for (std::size_t j = 0; j < sizeJ; ++j) {
+      const RowWeights& row = m_rowWeights[j];
+      row.forEachLocated(
+          sizeI, [&](std::size_t i, std::size_t q) { m_nodeCells[i + j * sizeI] = row.cells[q]; });
+    }
+    return m_nodeCells;
+  }
   const Probe& getProbe() const { return *m_probe; }
 
  protected:
@@ -121,7 +135,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   const Target& extractSet(Target& target, const Source& source) {
     const std::size_t sizeI = m_result.getNumCellsI() + 1, sizeJ = m_result.getNumCellsJ() + 1;
     const KeXtractedGeometryIj& points = m_points();
-    if (m_nodeCells.size() != sizeI * sizeJ || points.getNumPointsI() != sizeI ||
+    if (!hasGrid(sizeI, sizeJ) || points.getNumPointsI() != sizeI ||
         points.getNumPointsJ() != sizeJ) {
       // No grid (none yet, or a rebuild that failed, which renewed the result's stamp): an empty
       // set, nothing read.
@@ -149,11 +163,11 @@ class KxGridPlaneSliceExtract : public KxExtractor {
           weighRow(probe, values, source, points, j, nodeValues);
           continue;
         }
-        for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
-          const std::size_t cell = m_nodeCells[k];
-          if (cell == UNDEFINED_ID) continue;
-          values[k] = relocatedValue<Value>(probe, source, points.getCoord(i, j), cell);
-        }
+        const RowWeights& row = m_rowWeights[j];
+        row.forEachLocated(sizeI, [&](std::size_t i, std::size_t q) {
+          values[i + j * sizeI] =
+              relocatedValue<Value>(probe, source, points.getCoord(i, j), row.cells[q]);
+        });
       }
     };
     if (m_parallel && !KxParallel::isSerial()) {
@@ -179,6 +193,13 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     return valueAt(probe, source);
   }
 
+  // Whether the rows of a sampled grid of sizeI x sizeJ nodes are kept (none before the first
+  // grid and after a rebuild that failed).
+  bool hasGrid(std::size_t sizeI, std::size_t sizeJ) const {
+    return sizeJ != 0 && m_rowWeights.size() == sizeJ &&
+           m_rowWeights[0].found.size() == words(sizeI);
+  }
+
   // Whether the kept weights are those of the mesh as it is now, for a grid of sizeJ rows.
   bool hasCurrentWeights(std::size_t sizeJ) const {
     return KxProbeKeepsWeights<Probe>::value && m_rowWeights.size() == sizeJ &&
@@ -201,11 +222,11 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       const bool weighs = kxWeighsNodes(probe, source);
       Value own = gridlux_detail::zeroValue<Value>();
       bool hasOwn = false;
-      std::size_t valuesCell = UNDEFINED_ID, located = 0, begin = 0;
-      for (std::size_t i = 0, k = j * sizeI; i < sizeI; ++i, ++k) {
-        const std::size_t cellId = m_nodeCells[k];
-        if (cellId == UNDEFINED_ID) continue;
-        const std::size_t end = fixedCount != 0 ? begin + fixedCount : row.ends[located++];
+      std::size_t valuesCell = UNDEFINED_ID, begin = 0;
+      row.forEachLocated(sizeI, [&](std::size_t i, std::size_t q) {
+        const std::size_t k = i + j * sizeI;
+        const std::size_t cellId = row.cells[q];
+        const std::size_t end = fixedCount != 0 ? begin + fixedCount : row.endOf(q, begin);
         const std::size_t count = end - begin;
         const double* weights = row.weights.data() + begin;
         begin = end;
@@ -219,16 +240,16 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         }
         if (weighs ? nodeValues.size() != count : !hasOwn) {
           values[k] = relocatedValue<Value>(probe, source, points.getCoord(i, j), cellId);
-          continue;
+          return;
         }
         if (!weighs) {
           values[k] = own;
-          continue;
+          return;
         }
         Value value = gridlux_detail::zeroValue<Value>();
         for (std::size_t node = 0; node < count; ++node) value += nodeValues[node] * weights[node];
         values[k] = value;
-      }
+      });
     } else {
       (void)probe;
       (void)values;
@@ -266,16 +287,20 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       KeXtractedSurfaceMeshIj::setDimensions(cells, cells);
       getPoints().setLattice(cells + 1, cells + 1, along, stepJ);
     }
-    // Marks dead, as setDeadCell does, every cell with a corner node whose valid[i + (ni + 1) j]
-    // is 0.
-    void markDeadCells(const unsigned char* valid) {
+    // Marks dead, as setDeadCell does, every cell with a corner node (i, j) whose bit i of
+    // found(j) (64 nodes a word) is 0.
+    template <typename Found>
+    void markDeadCells(const Found& found) {
       const std::size_t ni = getNumCellsI(), nj = getNumCellsJ();
+      const auto at = [](const std::uint64_t* bits, std::size_t i) {
+        return (bits[i / 64] >> (i % 64)) & 1u;
+      };
       bool any = false;
       for (std::size_t j = 0; j < nj; ++j) {
-        const unsigned char* below = valid + j * (ni + 1);
-        const unsigned char* above = below + ni + 1;
+        const std::uint64_t* below = found(j);
+        const std::uint64_t* above = found(j + 1);
         for (std::size_t i = 0; i < ni; ++i) {
-          if (!below[i] || !below[i + 1] || !above[i + 1] || !above[i]) {
+          if (!at(below, i) || !at(below, i + 1) || !at(above, i + 1) || !at(above, i)) {
             m_deadCells[i + j * ni] = true;
             any = true;
           }
@@ -285,29 +310,87 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     }
   };
   Result m_result;
-  std::vector<std::size_t> m_nodeCells;
-  // Per row, the weights of its located nodes in i order; ends[q] is where the q-th one's end,
-  // for the probes whose weight count varies (KxProbeWeightCount 0; no ends for the others).
-  struct RowWeights {
+  // A cell as the rows keep it: the unstructured probes' ids are below 2^32 - 1 (their octree
+  // refuses more cells), the ijk probes' linear indices take a size_t.
+  using Cell = typename std::conditional<std::is_base_of<KxPointProbeUnstructured, Probe>::value,
+                                         std::uint32_t, std::size_t>::type;
+  // 64-bit words of the found bits of a row of n nodes.
+  static std::size_t words(std::size_t n) { return n / 64 + (n % 64 != 0 ? 1 : 0); }
+  // A row being sampled, as RowWeights keeps it, but with every end.
+  struct RowScratch {
+    std::vector<std::uint64_t> found;
+    std::vector<Cell> cells;
     std::vector<double> weights;
     std::vector<std::size_t> ends;
-    void clear() {
+    // Empty, for a row of n nodes.
+    void start(std::size_t n) {
+      found.assign(words(n), 0);
+      cells.clear();
       weights.clear();
       ends.clear();
     }
-    // Cleared, with room for a row like `previous` and an eighth more: a row of a new extractor
-    // mostly takes one allocation instead of one per doubling of its lists.
-    void clearLike(const RowWeights& previous) {
-      clear();
-      weights.reserve(previous.weights.size() + previous.weights.size() / 8);
-      ends.reserve(previous.ends.size() + previous.ends.size() / 8);
+    // Node i located in cell. @throw std::length_error for a cell a Cell does not hold.
+    void add(std::size_t i, std::size_t cell) {
+      if (cell >= static_cast<std::size_t>(std::numeric_limits<Cell>::max()))
+        throw std::length_error("grid-plane slice: cell " + std::to_string(cell) +
+                                " beyond the kept cells' range");
+      found[i / 64] |= std::uint64_t(1) << (i % 64);
+      cells.push_back(static_cast<Cell>(cell));
+    }
+  };
+  // A sampled row, every list at its exact size: bit i of found (64 nodes a word) when node i
+  // found a cell; per located node (q-th in i order) its cell and its weights, which end at
+  // ends[q], or for a row whose located nodes all have `count` weights (every row of the probes
+  // with a fixed count, KxProbeWeightCount) after count more, with no ends.
+  struct RowWeights {
+    std::vector<std::uint64_t> found;
+    std::vector<Cell> cells;
+    std::vector<double> weights;
+    std::vector<std::uint32_t> ends;
+    std::size_t count = 0;
+
+    // f(i, q) for every located node i, the q-th in i order.
+    template <typename F>
+    void forEachLocated(std::size_t n, const F& f) const {
+      std::size_t q = 0;
+      for (std::size_t w = 0; w < found.size(); ++w) {
+        for (std::uint64_t bits = found[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t i = 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
+          if (i < n) f(i, q++);
+        }
+      }
+    }
+    // Where the weights of the q-th located node end, those starting at begin.
+    std::size_t endOf(std::size_t q, std::size_t begin) const {
+      return ends.empty() ? begin + count : ends[q];
+    }
+    // Keeps the row sampled into s, its lists at their exact sizes. @throw std::length_error for
+    // a row of more weights than 32-bit ends reach.
+    void keep(const RowScratch& s, std::size_t fixedCount) {
+      found.assign(s.found.begin(), s.found.end());
+      cells.assign(s.cells.begin(), s.cells.end());
+      weights.assign(s.weights.begin(), s.weights.end());
+      ends.clear();
+      count = fixedCount;
+      if (fixedCount != 0 || s.ends.empty()) return;
+      // A count shared by every located node keeps no ends.
+      count = s.ends[0];
+      bool uniform = true;
+      for (std::size_t e = 0; e < s.ends.size() && uniform; ++e)
+        uniform = s.ends[e] == (e + 1) * count;
+      if (uniform) return;
+      count = 0;
+      if (s.weights.size() > UINT32_MAX)
+        throw std::length_error("grid-plane slice: " + std::to_string(s.weights.size()) +
+                                " weights in one row, more than 2^32 - 1");
+      ends.assign(s.ends.begin(), s.ends.end());
     }
   };
   std::vector<RowWeights> m_rowWeights;
   // The mesh's stamps when the weights were kept.
   std::size_t m_weightsTopologyStamp = SIZE_MAX, m_weightsGeometryStamp = SIZE_MAX;
-  // Per node, whether a cell was found there.
-  std::vector<unsigned char> m_valid;
+  // getNodeCells' answer.
+  mutable std::vector<std::size_t> m_nodeCells;
   // Per column i of the last grid, origin + Us i.
   std::vector<KbVec3<double>> m_along;
   // The geometry's getMin and getMax at its stamp.
@@ -372,12 +455,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         m_along[i] = origin + stepI * double(i);
       }
       m_result.setGrid(cells, m_along.data(), stepJ);
-      // Every entry is written below; the arrays keep their storage from one rebuild to the next.
-      m_nodeCells.resize(nodesPerRow * nodesPerRow);
-      m_valid.resize(nodesPerRow * nodesPerRow);
+      // Every row is written below; rows keep their storage from one rebuild to the next.
       m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
       m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
-      if (KxProbeKeepsWeights<Probe>::value) m_rowWeights.resize(nodesPerRow);
+      m_rowWeights.resize(nodesPerRow);
       const Grid grid{nodesPerRow, cellFilter, m_result.getPoints().getCoords()};
       if (m_parallel) {
         KxParallel::parallelFor(
@@ -391,11 +472,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
         sampleRows(*m_probe, grid, 0, nodesPerRow);
       }
       // Cleared cells are live: only the dead are marked.
-      m_result.markDeadCells(m_valid.data());
+      m_result.markDeadCells([this](std::size_t j) { return m_rowWeights[j].found.data(); });
     } catch (...) {
       // No half-sampled grid is ever read by the data-set passes, and no point of an earlier one
       // is left in the result.
-      m_nodeCells.clear();
       m_rowWeights.clear();
       KeXtractedGeometryIj& points = m_result.getPoints();
       std::fill(points.getCoords(),
@@ -413,25 +493,25 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const KbVec3<double>* points;
   };
 
-  // Rows [first, last) of the grid with probe: valid flags, cells and, for the kinds that keep
-  // them, weights. Every node writes only its own entries and its row's weights.
+  // Rows [first, last) of the grid with probe: found bits, cells and, for the kinds that keep
+  // them, weights. Every row is written by one call only.
   virtual void sampleRows(Probe& probe, const Grid& grid, std::size_t first, std::size_t last) {
-    const RowWeights none;
+    RowScratch scratch;
     for (std::size_t j = first; j < last; ++j) {
-      RowWeights* row = KxProbeKeepsWeights<Probe>::value ? &m_rowWeights[j] : nullptr;
-      if (row != nullptr) row->clearLike(j == first ? none : m_rowWeights[j - 1]);
+      scratch.start(grid.nodesPerRow);
       for (std::size_t i = 0, k = j * grid.nodesPerRow; i < grid.nodesPerRow; ++i, ++k) {
         const KbVec3<double>& point = grid.points[k];
         const bool found = probe.probe(point, grid.cellFilter);
-        m_valid[k] = found ? 1 : 0;
-        m_nodeCells[k] = kxProbeCellOf(probe);
+        if (found) scratch.add(i, kxProbeCellOf(probe));
         if constexpr (KxProbeKeepsWeights<Probe>::value) {
           if (found) {
-            kxAppendProbeWeights(probe, row->weights);
-            if (KxProbeWeightCount<Probe>::value == 0) row->ends.push_back(row->weights.size());
+            kxAppendProbeWeights(probe, scratch.weights);
+            if (KxProbeWeightCount<Probe>::value == 0)
+              scratch.ends.push_back(scratch.weights.size());
           }
         }
       }
+      m_rowWeights[j].keep(scratch, KxProbeWeightCount<Probe>::value);
     }
   }
 };

@@ -1210,6 +1210,62 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
   }
 }
 
+// Rows whose located nodes lie in cells of different node counts keep every weight's end (rows of
+// one count keep none): on a lattice of hexahedra and tetrahedra in turn, both row walks keep the
+// same rows, and every value is, bit for bit, a per-node look-up's interpolation, serial and
+// parallel.
+TEST(KxGridPlaneSliceExtract, MixedCellRowsWeighAsLookUps) {
+  auto mesh = std::make_unique<probetest::Mesh>();
+  const std::size_t n = 4;
+  app::Geometry lattice;
+  app::fillLattice(n, lattice);
+  mesh->geometry.coords = lattice.coords;
+  static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                          {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+  std::size_t h[8];
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        app::hexNodes(n, i, j, k, h);
+        if ((i + j + k) % 2 == 0) {
+          mesh->topology.add<app::HexCell>(std::vector<std::size_t>(h, h + 8));
+          continue;
+        }
+        for (const auto& t : split)
+          mesh->topology.add<app::TetCell>({h[t[0]], h[t[1]], h[t[2]], h[t[3]]});
+      }
+  mesh->topology.endNode = mesh->geometry.coords.size();
+  const probetest::Geometry& g = mesh->geometry;
+  SetI<double> f([&g](std::size_t id) { return std::sin(3.0 * g.getCoord(id).length()); },
+                 KiDataSet::PER_NODE);
+  for (const KbVec3d& normal : {KbVec3d(0, 0, 1), KbVec3d(1, 2, 3)}) {
+    RowSampler perNode(*mesh, false, true);
+    const Result& a = full(perNode.extractGridPlaneSlice(normal, 0.55, 0.03, nullptr));
+    const std::size_t cells = a.getNumCellsI();
+    std::size_t mixedRows = 0;
+    for (const auto& row : perNode.rowWeights()) mixedRows += row.ends.empty() ? 0 : 1;
+    EXPECT_GT(mixedRows, 0u);
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << normal << (parallel ? " parallel" : " serial"));
+      RowSampler x(*mesh, parallel, false);
+      full(x.extractGridPlaneSlice(normal, 0.55, 0.03, nullptr));
+      ASSERT_EQ(x.getNodeCells(), perNode.getNodeCells());
+      for (std::size_t j = 0; j <= cells; ++j) {
+        ASSERT_EQ(x.rowWeights()[j].ends, perNode.rowWeights()[j].ends) << j;
+        ASSERT_EQ(x.rowWeights()[j].count, perNode.rowWeights()[j].count) << j;
+      }
+      const KeXDataSetIj<double>& fs = x.extractScalarSet(f);
+      KxPointProbeVolumeUnstructured probe(*mesh);
+      for (std::size_t j = 0; j <= cells; ++j)
+        for (std::size_t i = 0; i <= cells; ++i) {
+          const double got = fs.get(i, j);
+          const double want = probe.probe(pointOf(a, i, j)) ? interpolateScalar(probe, f) : 0.0;
+          ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << i << "," << j;
+        }
+    }
+  }
+}
+
 // A cell naming a node id out of range after a good slice: std::out_of_range naming cell and id,
 // no callback, the last grid and its node cells untouched.
 TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
