@@ -106,9 +106,11 @@ class Mesh : public KiVolumeMeshUnstructured {
   const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
 };
 
-// The n^3 lattice of the unit cube with interior nodes moved by up to jitter (deterministic), as
-// hexahedra or as six tetrahedra per hexahedron.
-inline std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, bool tetrahedra, double jitter) {
+// The n^3 lattice of the unit cube with interior nodes moved by up to jitter (deterministic), the
+// lattice's hexahedron (i, j, k) as six tetrahedra where asTetrahedra(i, j, k).
+template <typename AsTetrahedra>
+std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, double jitter,
+                                      const AsTetrahedra& asTetrahedra) {
   auto mesh = std::make_unique<Mesh>();
   app::Geometry lattice;
   app::fillLattice(n, lattice);
@@ -127,7 +129,7 @@ inline std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, bool tetrahedra, dou
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         app::hexNodes(n, i, j, k, h);
-        if (!tetrahedra) {
+        if (!asTetrahedra(i, j, k)) {
           mesh->topology.add<app::HexCell>(std::vector<std::size_t>(h, h + 8));
           continue;
         }
@@ -137,6 +139,12 @@ inline std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, bool tetrahedra, dou
       }
   mesh->topology.endNode = mesh->geometry.coords.size();
   return mesh;
+}
+
+// The lattice as hexahedra or as six tetrahedra per hexahedron.
+inline std::unique_ptr<Mesh> makeLatticeMesh(std::size_t n, bool tetrahedra, double jitter) {
+  return makeLatticeMesh(
+      n, jitter, [tetrahedra](std::size_t, std::size_t, std::size_t) { return tetrahedra; });
 }
 
 // A tetrahedron with corner c and edge e along the axes.

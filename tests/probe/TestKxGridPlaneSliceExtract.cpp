@@ -1022,22 +1022,25 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
-// The row sampling's cells and kept weights, and with sampleRows per node (perNode), the look-up
-// of every node by the probe as the generic sampling does it.
-struct RowSampler : KxGridPlaneSliceExtractUnstructured {
-  RowSampler(const KiVolumeMeshUnstructured& mesh, bool parallel, bool perNode)
-      : KxGridPlaneSliceExtractUnstructured(mesh, parallel), m_perNode(perNode) {}
-  const auto& rowWeights() const { return m_rowWeights; }
-  void sampleRows(KxPointProbeVolumeUnstructured& probe, const Grid& grid, std::size_t first,
+// The row sampling of Extractor (whose probes are Probe): its cells and kept weights, and with
+// perNode the look-up of every node by the probe as the generic sampling does it.
+template <typename Extractor, typename Probe, typename Mesh>
+struct RowSamplerOf : Extractor {
+  RowSamplerOf(const Mesh& mesh, bool parallel, bool perNode)
+      : Extractor(mesh, parallel), m_perNode(perNode) {}
+  const auto& rowWeights() const { return this->m_rowWeights; }
+  void sampleRows(Probe& probe, const typename Extractor::Grid& grid, std::size_t first,
                   std::size_t last) override {
     if (m_perNode) {
-      KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>::sampleRows(probe, grid, first, last);
+      KxGridPlaneSliceExtract<Probe>::sampleRows(probe, grid, first, last);
     } else {
-      KxGridPlaneSliceExtractUnstructured::sampleRows(probe, grid, first, last);
+      Extractor::sampleRows(probe, grid, first, last);
     }
   }
   bool m_perNode;
 };
+using RowSampler = RowSamplerOf<KxGridPlaneSliceExtractUnstructured, KxPointProbeVolumeUnstructured,
+                                KiVolumeMeshUnstructured>;
 
 // Leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and dead cells,
 // serial and parallel, on octrees with leaves on many levels (and the stored-box variant), grid
@@ -1115,20 +1118,8 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
 }
 
 // The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
-struct CurvilinearRowSampler : KxGridPlaneSliceExtractCurvilinear {
-  CurvilinearRowSampler(const KiVolumeMeshCurvilinear& mesh, bool parallel, bool perNode)
-      : KxGridPlaneSliceExtractCurvilinear(mesh, parallel), m_perNode(perNode) {}
-  const auto& rowWeights() const { return m_rowWeights; }
-  void sampleRows(KxPointProbeIjk& probe, const Grid& grid, std::size_t first,
-                  std::size_t last) override {
-    if (m_perNode) {
-      KxGridPlaneSliceExtract<KxPointProbeIjk>::sampleRows(probe, grid, first, last);
-    } else {
-      KxGridPlaneSliceExtractCurvilinear::sampleRows(probe, grid, first, last);
-    }
-  }
-  bool m_perNode;
-};
+using CurvilinearRowSampler =
+    RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
 
 // Curvilinear leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and
 // dead cells, serial and parallel, on trees with leaves on several levels and with stored boxes; a
@@ -1215,26 +1206,8 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
 // same rows, and every value is, bit for bit, a per-node look-up's interpolation, serial and
 // parallel.
 TEST(KxGridPlaneSliceExtract, MixedCellRowsWeighAsLookUps) {
-  auto mesh = std::make_unique<probetest::Mesh>();
-  const std::size_t n = 4;
-  app::Geometry lattice;
-  app::fillLattice(n, lattice);
-  mesh->geometry.coords = lattice.coords;
-  static const std::size_t split[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
-                                          {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
-  std::size_t h[8];
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < n; ++i) {
-        app::hexNodes(n, i, j, k, h);
-        if ((i + j + k) % 2 == 0) {
-          mesh->topology.add<app::HexCell>(std::vector<std::size_t>(h, h + 8));
-          continue;
-        }
-        for (const auto& t : split)
-          mesh->topology.add<app::TetCell>({h[t[0]], h[t[1]], h[t[2]], h[t[3]]});
-      }
-  mesh->topology.endNode = mesh->geometry.coords.size();
+  const auto mesh = probetest::makeLatticeMesh(
+      4, 0.0, [](std::size_t i, std::size_t j, std::size_t k) { return (i + j + k) % 2 != 0; });
   const probetest::Geometry& g = mesh->geometry;
   SetI<double> f([&g](std::size_t id) { return std::sin(3.0 * g.getCoord(id).length()); },
                  KiDataSet::PER_NODE);
