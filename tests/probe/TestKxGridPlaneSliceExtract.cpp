@@ -184,6 +184,18 @@ KbVec3d pointOf(const KeXSurfaceMeshCurvilinear& m, std::size_t i, std::size_t j
   return m.getGeometry().getCoord(i, j);
 }
 
+// The grid points and dead cells of b are those of a (n cells a side), bit for bit.
+void expectSameGrid(const Result& a, const Result& b, std::size_t n) {
+  for (std::size_t j = 0; j <= n; ++j)
+    for (std::size_t i = 0; i <= n; ++i) {
+      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+      if (i < n && j < n) {
+        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+      }
+    }
+}
+
 bool inBox(const KbVec3d& p, const KbVec3d& lo, const KbVec3d& hi) {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
@@ -1101,14 +1113,8 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
                             std::memcmp(got.weights.data(), want.weights.data(),
                                         want.weights.size() * sizeof(double)) == 0)
                     << j;
-                for (std::size_t i = 0; i <= n; ++i) {
-                  const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-                  ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-                  if (i < n && j < n) {
-                    ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-                  }
-                }
               }
+              ASSERT_NO_FATAL_FAILURE(expectSameGrid(a, b, n));
             }
           }
         }
@@ -1186,14 +1192,8 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
               ASSERT_TRUE(want.empty() ||
                           std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
                   << j;
-              for (std::size_t i = 0; i <= n; ++i) {
-                const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-                ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-                if (i < n && j < n) {
-                  ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-                }
-              }
             }
+            ASSERT_NO_FATAL_FAILURE(expectSameGrid(a, b, n));
           }
         }
       }
