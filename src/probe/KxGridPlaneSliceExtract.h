@@ -311,8 +311,8 @@ class KxGridPlaneSliceExtract : public KxExtractor {
           const std::uint64_t next = (64 * (w + 1) <= ni) ? below[w + 1] & above[w + 1] : 0;
           const std::uint64_t live = both & (both >> 1 | next << 63);
           const std::size_t first = 64 * w, count = std::min<std::size_t>(64, ni - first);
-          std::uint64_t dead = ~live & (count == 64 ? ~std::uint64_t(0)
-                                                    : (std::uint64_t(1) << count) - 1);
+          std::uint64_t dead =
+              ~live & (count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1);
           while (dead != 0) {
             const unsigned start = static_cast<unsigned>(__builtin_ctzll(dead));
             const std::uint64_t rest = ~(dead >> start);
