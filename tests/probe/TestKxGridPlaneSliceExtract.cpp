@@ -1022,6 +1022,45 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
+// On grids of rows wider than 64 nodes, a cell is dead exactly when a corner node found no cell,
+// serial and parallel: tilted planes whose sections start and end anywhere in a row's words, a
+// plane missing the mesh (every cell dead) and grids whose side is a multiple of 64 cells.
+TEST(KxGridPlaneSliceExtract, DeadCellsFollowTheirCornersOnWideRows) {
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  const double side128 = std::sqrt(3.0) / 127.5;  // 128 cells a side over the unit cube
+  const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 0.5, 0.007},
+                                     {KbVec3d(1, 2, -0.5), 0.3, 0.006},
+                                     {KbVec3d(-1, 0.3, 2), 0.7, 0.0051},
+                                     {KbVec3d(0, 0, 1), 0.5, side128},
+                                     {KbVec3d(0, 0, 1), 5.0, 0.01}};
+  auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
+  for (bool parallel : {false, true}) {
+    KxGridPlaneSliceExtractUnstructured x(*mesh, parallel);
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(testing::Message() << parallel << " " << plane.normal << " " << plane.step);
+      const Result& m =
+          full(x.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, nullptr));
+      const std::size_t n = m.getNumCellsI();
+      ASSERT_GE(n, 128u);
+      const std::vector<std::size_t>& cells = x.getNodeCells();
+      bool anyDead = false;
+      for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t k = i + (n + 1) * j;
+          const bool dead = cells[k] == UNDEFINED_ID || cells[k + 1] == UNDEFINED_ID ||
+                            cells[k + n + 1] == UNDEFINED_ID || cells[k + n + 2] == UNDEFINED_ID;
+          ASSERT_EQ(m.isDead(i, j), dead) << i << "," << j;
+          anyDead = anyDead || dead;
+        }
+      }
+      EXPECT_EQ(m.getTopology().hasDeadCells(), anyDead);
+    }
+  }
+}
+
 // The row sampling of Extractor (whose probes are Probe): its cells and kept weights, and with
 // perNode the look-up of every node by the probe as the generic sampling does it.
 template <typename Extractor, typename Probe, typename Mesh>
