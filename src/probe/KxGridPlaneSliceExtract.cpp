@@ -123,11 +123,13 @@ struct UnstructuredSearch {
   }
 };
 
-// The curvilinear octree's candidates, with eight weights as kxAppendProbeWeights appends them.
-struct CurvilinearSearch {
-  using Octree = KxCellOctreeCurvilinear;
+// The candidates of an octree over (i, j, k) cells (curvilinear or hexahedron-ijk) through its
+// Cells, with eight weights as kxAppendProbeWeights appends them.
+template <typename O>
+struct IjkSearch {
+  using Octree = O;
   const Octree& octree;
-  const Octree::Cells cells;
+  const typename Octree::Cells cells;
   const KiCellFilterIjk* filter;
   bool holds(std::size_t index, const KbVec3<double>& p, std::vector<double>& weights,
              std::vector<double>& rowWeights, std::vector<std::size_t>&) const {
@@ -170,11 +172,24 @@ void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, cons
   // Every probe of this extractor is made by createProbe.
   auto& curvilinear = static_cast<KxPointProbeVolumeCurvilinear&>(probe);
   const KxCellOctreeCurvilinear& octree = curvilinear.refreshOctree();
-  const CurvilinearSearch search{octree, KxCellOctreeCurvilinear::Cells(octree), grid.cellFilter};
-  LeafRunLocator<CurvilinearSearch> locator(search, probe.getWeightsRef());
+  using Search = IjkSearch<KxCellOctreeCurvilinear>;
+  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
+  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
   RowScratch scratch;
   locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
              KxProbeWeightCount<KxPointProbeIjk>::value);
+}
+
+void KxGridPlaneSliceExtractHexahedronIjk::sampleRows(KxPointProbeVolumeHexahedronIjk& probe,
+                                                      const Grid& grid, std::size_t first,
+                                                      std::size_t last) {
+  const KxCellOctreeHexahedronIjk& octree = probe.refreshOctree();
+  using Search = IjkSearch<KxCellOctreeHexahedronIjk>;
+  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
+  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
+  RowScratch scratch;
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
+             KxProbeWeightCount<KxPointProbeVolumeHexahedronIjk>::value);
 }
 
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(

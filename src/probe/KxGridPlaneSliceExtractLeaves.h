@@ -107,5 +107,15 @@ class KxGridPlaneSliceExtractExplicitIjk
 using KxGridPlaneSliceExtractUnstructuredIjk =
     KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
                                        KxPointProbeVolumeUnstructuredIjk>;
-using KxGridPlaneSliceExtractHexahedronIjk =
-    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk, KxPointProbeVolumeHexahedronIjk>;
+class KxGridPlaneSliceExtractHexahedronIjk
+    : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk,
+                                                KxPointProbeVolumeHexahedronIjk> {
+ public:
+  using KxGridPlaneSliceExtractExplicitIjk::KxGridPlaneSliceExtractExplicitIjk;
+
+ protected:
+  // The rows located run by run of nodes in one octree leaf: the same cells and weights as a
+  // look-up per node.
+  void sampleRows(KxPointProbeVolumeHexahedronIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+};

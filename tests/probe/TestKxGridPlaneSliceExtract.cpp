@@ -1160,6 +1160,30 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
 using CurvilinearRowSampler =
     RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
 
+// Rows of sampler x (its result b) bit for bit those of perNode (its result a): node cells, kept
+// weights, points and dead cells.
+template <typename Sampler>
+void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, const Result& b) {
+  const std::size_t n = a.getNumCellsI();
+  ASSERT_EQ(b.getNumCellsI(), n);
+  ASSERT_EQ(x.getNodeCells(), perNode.getNodeCells());
+  for (std::size_t j = 0; j <= n; ++j) {
+    const std::vector<double>& want = perNode.rowWeights()[j].weights;
+    const std::vector<double>& got = x.rowWeights()[j].weights;
+    ASSERT_EQ(got.size(), want.size()) << j;
+    ASSERT_TRUE(want.empty() ||
+                std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
+        << j;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+      if (i < n && j < n) {
+        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+      }
+    }
+  }
+}
+
 // Curvilinear leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and
 // dead cells, serial and parallel, on trees with leaves on several levels and with stored boxes; a
 // lattice whose nodes the grid meets, and a bent grid of odd counts with dead cells; a filter,
@@ -1216,23 +1240,76 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
           for (CurvilinearRowSampler* x : {&serial, &parallel}) {
             const Result& b =
                 full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-            ASSERT_EQ(b.getNumCellsI(), n);
-            ASSERT_EQ(x->getNodeCells(), perNode.getNodeCells());
-            for (std::size_t j = 0; j <= n; ++j) {
-              const std::vector<double>& want = perNode.rowWeights()[j].weights;
-              const std::vector<double>& got = x->rowWeights()[j].weights;
-              ASSERT_EQ(got.size(), want.size()) << j;
-              ASSERT_TRUE(want.empty() ||
-                          std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
-                  << j;
-              for (std::size_t i = 0; i <= n; ++i) {
-                const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-                ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-                if (i < n && j < n) {
-                  ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-                }
-              }
-            }
+            expectSameRows(perNode, a, *x, b);
+          }
+        }
+      }
+    }
+  }
+}
+
+using HexahedronIjkRowSampler =
+    RowSamplerOf<KxGridPlaneSliceExtractHexahedronIjk, KxPointProbeVolumeHexahedronIjk,
+                 KiVolumeMeshHexahedronIjk>;
+
+// Hexahedron-ijk leaf runs against per-node look-ups, bit for bit, serial and parallel, on trees
+// with leaves on several levels and with stored boxes: the 3 x 2 x 5 lattice, whose nodes the grid
+// meets, and the lattice with its inner nodes moved and dead cells; a filter, planes leaving the
+// box and a NaN plane.
+TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 1.0, 0.125},
+                                     {KbVec3d(1, 0, 0), 0.5, 0.0625},
+                                     {KbVec3d(1, 2, 3), 2.2, 0.05},
+                                     {KbVec3d(0, 0, 1), 0.0, 0.1},
+                                     {KbVec3d(0, 0, 1), kNaN, 0.1}};
+  app::HexLattice lattice, moved;
+  // Inner nodes (ids from kLatticeOffset, i fastest over 4 x 3 x 6) moved by up to a fifth of a
+  // cell; dead cells in the moved one.
+  for (std::size_t k = 1; k < 5; ++k) {
+    for (std::size_t j = 1; j < 2; ++j) {
+      for (std::size_t i = 1; i < 3; ++i) {
+        const double t = double(i + 3 * j + 7 * k);
+        moved.geometry.coords[app::kLatticeOffset + i + 4 * (j + 3 * k)] +=
+            KbVec3d(0.1 * std::sin(t), 0.1 * std::cos(2 * t), 0.1 * std::sin(3 * t));
+      }
+    }
+  }
+  moved.hexahedra.deadFlag = true;
+  moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
+  const app::CellFilterIjk filter(
+      [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
+  struct Tree {
+    int depth, cellsPerTile;
+    bool cacheBoxes;
+  };
+  for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
+    probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
+    for (const app::HexLattice* mesh : {&lattice, &moved}) {
+      HexahedronIjkRowSampler perNode(mesh->hexahedronIjk, false, true);
+      HexahedronIjkRowSampler serial(mesh->hexahedronIjk, false, false);
+      HexahedronIjkRowSampler parallel(mesh->hexahedronIjk, true, false);
+      for (const Plane& plane : planes) {
+        for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
+                                         static_cast<const KiCellFilterIjk*>(&filter)}) {
+          SCOPED_TRACE(testing::Message()
+                       << tree.cellsPerTile << (tree.cacheBoxes ? " stored " : " ")
+                       << (mesh == &lattice ? "lattice " : "moved ") << plane.normal << " "
+                       << plane.distance << (f ? " filtered" : ""));
+          const Result& a =
+              full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+          std::size_t located = 0;
+          for (std::size_t cell : perNode.getNodeCells()) located += cell != UNDEFINED_ID;
+          if (plane.distance == 1.0) {
+            EXPECT_GT(located, a.getNumCellsI());
+          }
+          for (HexahedronIjkRowSampler* x : {&serial, &parallel}) {
+            const Result& b =
+                full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+            expectSameRows(perNode, a, *x, b);
           }
         }
       }
