@@ -104,9 +104,18 @@ class KxGridPlaneSliceExtractExplicitIjk
   const Mesh* m_mesh;
 };
 
-using KxGridPlaneSliceExtractUnstructuredIjk =
-    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
-                                       KxPointProbeVolumeUnstructuredIjk>;
+class KxGridPlaneSliceExtractUnstructuredIjk
+    : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
+                                                KxPointProbeVolumeUnstructuredIjk> {
+ public:
+  using KxGridPlaneSliceExtractExplicitIjk::KxGridPlaneSliceExtractExplicitIjk;
+
+ protected:
+  // The rows located run by run of nodes in one leaf of the view's octree: the same cells and
+  // weights as a look-up per node.
+  void sampleRows(KxPointProbeVolumeUnstructuredIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+};
 class KxGridPlaneSliceExtractHexahedronIjk
     : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk,
                                                 KxPointProbeVolumeHexahedronIjk> {

@@ -1248,15 +1248,11 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
   }
 }
 
-using HexahedronIjkRowSampler =
-    RowSamplerOf<KxGridPlaneSliceExtractHexahedronIjk, KxPointProbeVolumeHexahedronIjk,
-                 KiVolumeMeshHexahedronIjk>;
-
-// Hexahedron-ijk leaf runs against per-node look-ups, bit for bit, serial and parallel, on trees
-// with leaves on several levels and with stored boxes: the 3 x 2 x 5 lattice, whose nodes the grid
-// meets, and the lattice with its inner nodes moved and dead cells; a filter, planes leaving the
-// box and a NaN plane.
-TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
+// Leaf runs of Extractor (probes Probe) on the lattices' meshes (mesh picks one) against its
+// per-node look-ups, as in the test below.
+template <typename Extractor, typename Probe, typename Mesh, typename Pick>
+void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
+  using Sampler = RowSamplerOf<Extractor, Probe, Mesh>;
   struct Plane {
     KbVec3d normal;
     double distance, step;
@@ -1278,6 +1274,8 @@ TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
       }
     }
   }
+  moved.cells.deadFlag = true;
+  moved.cells.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
   moved.hexahedra.deadFlag = true;
   moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
   const app::CellFilterIjk filter(
@@ -1288,16 +1286,16 @@ TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
   };
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
-    for (const app::HexLattice* mesh : {&lattice, &moved}) {
-      HexahedronIjkRowSampler perNode(mesh->hexahedronIjk, false, true);
-      HexahedronIjkRowSampler serial(mesh->hexahedronIjk, false, false);
-      HexahedronIjkRowSampler parallel(mesh->hexahedronIjk, true, false);
+    for (app::HexLattice* lattices : {&lattice, &moved}) {
+      Sampler perNode(mesh(*lattices), false, true);
+      Sampler serial(mesh(*lattices), false, false);
+      Sampler parallel(mesh(*lattices), true, false);
       for (const Plane& plane : planes) {
         for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
                                          static_cast<const KiCellFilterIjk*>(&filter)}) {
           SCOPED_TRACE(testing::Message()
                        << tree.cellsPerTile << (tree.cacheBoxes ? " stored " : " ")
-                       << (mesh == &lattice ? "lattice " : "moved ") << plane.normal << " "
+                       << (lattices == &lattice ? "lattice " : "moved ") << plane.normal << " "
                        << plane.distance << (f ? " filtered" : ""));
           const Result& a =
               full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
@@ -1306,7 +1304,7 @@ TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
           if (plane.distance == 1.0) {
             EXPECT_GT(located, a.getNumCellsI());
           }
-          for (HexahedronIjkRowSampler* x : {&serial, &parallel}) {
+          for (Sampler* x : {&serial, &parallel}) {
             const Result& b =
                 full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
             expectSameRows(perNode, a, *x, b);
@@ -1314,6 +1312,27 @@ TEST(KxGridPlaneSliceExtract, HexahedronIjkLeafRunsEqualPerNodeLookUps) {
         }
       }
     }
+  }
+}
+
+// Hexahedron-ijk and unstructured-ijk leaf runs against per-node look-ups, bit for bit, serial and
+// parallel, on trees with leaves on several levels and with stored boxes: the 3 x 2 x 5 lattice,
+// whose nodes the grid meets, and the lattice with its inner nodes moved and dead cells; a filter,
+// planes leaving the box and a NaN plane.
+TEST(KxGridPlaneSliceExtract, IjkLeafRunsEqualPerNodeLookUps) {
+  {
+    SCOPED_TRACE("hexahedron-ijk");
+    expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractHexahedronIjk,
+                                         KxPointProbeVolumeHexahedronIjk,
+                                         KiVolumeMeshHexahedronIjk>(
+        [](app::HexLattice& l) -> const KiVolumeMeshHexahedronIjk& { return l.hexahedronIjk; });
+  }
+  {
+    SCOPED_TRACE("unstructured-ijk");
+    expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractUnstructuredIjk,
+                                         KxPointProbeVolumeUnstructuredIjk,
+                                         KiVolumeMeshUnstructuredIjk>(
+        [](app::HexLattice& l) -> const KiVolumeMeshUnstructuredIjk& { return l.unstructuredIjk; });
   }
 }
 
