@@ -11,6 +11,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -134,6 +135,34 @@ class KxParallel {
       });
     });
     if (failure) std::rethrow_exception(failure);
+  }
+
+  // f0() and f1(): at once on two threads of the module's arena, or one after the other when
+  // loops are serial. When both throw, f0's exception is rethrown, as the serial order throws it.
+  template <typename F0, typename F1>
+  static void invokeBoth(const F0& f0, const F1& f1) {
+    if (isSerial()) {
+      f0();
+      f1();
+      return;
+    }
+    std::exception_ptr failures[2];
+    const auto guarded = [](const auto& f, std::exception_ptr& failure) {
+      try {
+        f();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    };
+    // Isolated, as forEachIndex: the caller may hold a lock.
+    KxTaskArena::execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_invoke([&] { guarded(f0, failures[0]); }, [&] { guarded(f1, failures[1]); });
+      });
+    });
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
   }
 
   // body(first, end) over [0, n): in one call unless parallel and n is above grain, else over

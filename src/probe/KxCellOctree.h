@@ -1247,7 +1247,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     clear();
     this->m_numCompactBoxes = 0;
     this->m_compactBoxes.reset();
-    setBox(geometry.getMin(), geometry.getMax());
+    // The geometry's two scans of its nodes at once in a parallel build.
+    KbVec3<double> lo, hi;
+    KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
+    setBox(lo, hi);
     this->m_boxQuantiser.setUp(this->m_maxDepth);
     {
       const typename KxCellBbox<T>::BoxPass pass(*this->m_cellBbox);

@@ -118,3 +118,13 @@ KxTriplet KxCellOctreeHexahedronIjk::findCell(const KbVec3<double>& point,
   const KxHexahedronTopologyExplicitIjk topology(*m_topology);
   return findIn(topology, *m_geometry, point, weights, filter);
 }
+
+KxCellOctreeHexahedronIjk::Cells::Cells(const KxCellOctreeHexahedronIjk& octree)
+    : m_octree(&octree), m_topology(*octree.m_topology) {}
+
+bool KxCellOctreeHexahedronIjk::Cells::holdsPoint(std::size_t index, const KbVec3<double>& point,
+                                                  std::vector<double>& weights,
+                                                  const KiCellFilterIjk* filter) const {
+  KxTriplet id;
+  return m_octree->holdsIn(m_topology, *m_octree->m_geometry, index, point, weights, filter, id);
+}

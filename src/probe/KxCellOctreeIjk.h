@@ -110,6 +110,21 @@ class KxCellOctreeHexahedronIjk : public KxCellOctreeIjk,
   KxTriplet findCell(const KbVec3<double>& point, std::vector<double>& weights,
                      const KiCellFilterIjk* filter) override;
 
+  // The application's hexahedra as findCell tests them, for callers that walk the leaves
+  // themselves; one per thread.
+  class Cells {
+   public:
+    explicit Cells(const KxCellOctreeHexahedronIjk& octree);
+    // Whether the cell at linear index holds the point, as findCell tests a candidate that its
+    // child mask and compact box let through (weights as findCell's). Reads only.
+    bool holdsPoint(std::size_t index, const KbVec3<double>& point, std::vector<double>& weights,
+                    const KiCellFilterIjk* filter) const;
+
+   private:
+    const KxCellOctreeHexahedronIjk* m_octree;
+    const KxHexahedronTopologyExplicitIjk m_topology;
+  };
+
  private:
   const KiHexahedronTopologyExplicitIjk* m_topology;
 };

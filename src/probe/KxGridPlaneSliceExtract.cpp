@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "probe/KxFinitePoint.h"
+#include "structured/KxCellFilterIFromIjk.h"
 
 namespace {
 
@@ -123,11 +124,13 @@ struct UnstructuredSearch {
   }
 };
 
-// The curvilinear octree's candidates, with eight weights as kxAppendProbeWeights appends them.
-struct CurvilinearSearch {
-  using Octree = KxCellOctreeCurvilinear;
+// The candidates of an octree over (i, j, k) cells (curvilinear or hexahedron-ijk) through its
+// Cells, with eight weights as kxAppendProbeWeights appends them.
+template <typename O>
+struct IjkSearch {
+  using Octree = O;
   const Octree& octree;
-  const Octree::Cells cells;
+  const typename Octree::Cells cells;
   const KiCellFilterIjk* filter;
   bool holds(std::size_t index, const KbVec3<double>& p, std::vector<double>& weights,
              std::vector<double>& rowWeights, std::vector<std::size_t>&) const {
@@ -153,6 +156,13 @@ void locateRows(Locator& locator, const KbVec3<double>* points, std::size_t n, s
   }
 }
 
+// Stands in for a missing filter in the wrapper of the unstructured-ijk rows.
+struct AcceptAllIjk : KiCellFilterIjk {
+  bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return true; }
+  std::size_t getTimeStamp() const override { return 0; }
+};
+const AcceptAllIjk s_acceptAll;
+
 }  // namespace
 
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
@@ -170,11 +180,46 @@ void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, cons
   // Every probe of this extractor is made by createProbe.
   auto& curvilinear = static_cast<KxPointProbeVolumeCurvilinear&>(probe);
   const KxCellOctreeCurvilinear& octree = curvilinear.refreshOctree();
-  const CurvilinearSearch search{octree, KxCellOctreeCurvilinear::Cells(octree), grid.cellFilter};
-  LeafRunLocator<CurvilinearSearch> locator(search, probe.getWeightsRef());
+  using Search = IjkSearch<KxCellOctreeCurvilinear>;
+  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
+  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
   RowScratch scratch;
   locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
              KxProbeWeightCount<KxPointProbeIjk>::value);
+}
+
+void KxGridPlaneSliceExtractHexahedronIjk::sampleRows(KxPointProbeVolumeHexahedronIjk& probe,
+                                                      const Grid& grid, std::size_t first,
+                                                      std::size_t last) {
+  const KxCellOctreeHexahedronIjk& octree = probe.refreshOctree();
+  using Search = IjkSearch<KxCellOctreeHexahedronIjk>;
+  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
+  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
+  RowScratch scratch;
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
+             KxProbeWeightCount<KxPointProbeVolumeHexahedronIjk>::value);
+}
+
+void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstructuredIjk& probe,
+                                                        const Grid& grid, std::size_t first,
+                                                        std::size_t last) {
+  const KiTopologyIjk& topology = probe.getMesh()->getTopology();
+  const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
+  const KxCellOctreeUnstructuredI* octree = probe.refreshInnerOctree();
+  const KxPointProbeVolumeUnstructured* inner = probe.getInnerProbe();
+  if (octree == nullptr || inner == nullptr || ni == 0 || nj == 0) {
+    // No cell (and no stride to split view ids by): the look-ups per node find none.
+    KxGridPlaneSliceExtractExplicitIjk::sampleRows(probe, grid, first, last);
+    return;
+  }
+  // The filter of the per-node look-ups: the grid's, on view ids.
+  const KxCellFilterIFromIjk wrapped(grid.cellFilter != nullptr ? *grid.cellFilter : s_acceptAll,
+                                     ni, nj);
+  const UnstructuredSearch search{*octree, grid.cellFilter != nullptr ? &wrapped : nullptr};
+  LeafRunLocator<UnstructuredSearch> locator(search, inner->getWeightsRef());
+  RowScratch scratch;
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
+             KxProbeWeightCount<KxPointProbeVolumeUnstructuredIjk>::value);
 }
 
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(

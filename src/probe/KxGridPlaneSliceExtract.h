@@ -288,25 +288,47 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       getPoints().setLattice(cells + 1, cells + 1, along, stepJ);
     }
     // Marks dead, as setDeadCell does, every cell with a corner node (i, j) whose bit i of
-    // found(j) (64 nodes a word) is 0.
+    // found(j) (64 nodes a word) is 0: 64 cells a word, each run of dead cells filled at once.
     template <typename Found>
     void markDeadCells(const Found& found) {
       const std::size_t ni = getNumCellsI(), nj = getNumCellsJ();
-      const auto at = [](const std::uint64_t* bits, std::size_t i) {
-        return (bits[i / 64] >> (i % 64)) & 1u;
+      const std::size_t cellWords = ni / 64 + (ni % 64 != 0 ? 1 : 0);
+      // The run [runBegin, runEnd) of dead cells (by index i + ni j) not yet filled.
+      std::size_t runBegin = 0, runEnd = 0;
+      const auto flush = [&] {
+        if (runEnd == runBegin) return;
+        std::fill(m_deadCells.begin() + static_cast<std::ptrdiff_t>(runBegin),
+                  m_deadCells.begin() + static_cast<std::ptrdiff_t>(runEnd), true);
+        m_anyDeadCell = true;
       };
-      bool any = false;
       for (std::size_t j = 0; j < nj; ++j) {
         const std::uint64_t* below = found(j);
         const std::uint64_t* above = found(j + 1);
-        for (std::size_t i = 0; i < ni; ++i) {
-          if (!at(below, i) || !at(below, i + 1) || !at(above, i + 1) || !at(above, i)) {
-            m_deadCells[i + j * ni] = true;
-            any = true;
+        for (std::size_t w = 0; w < cellWords; ++w) {
+          // Nodes found in both rows; cell i lives when nodes i and i + 1 do (node ni + 1 and
+          // up never are).
+          const std::uint64_t both = below[w] & above[w];
+          const std::uint64_t next = (64 * (w + 1) <= ni) ? below[w + 1] & above[w + 1] : 0;
+          const std::uint64_t live = both & (both >> 1 | next << 63);
+          const std::size_t first = 64 * w, count = std::min<std::size_t>(64, ni - first);
+          std::uint64_t dead =
+              ~live & (count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1);
+          while (dead != 0) {
+            const unsigned start = static_cast<unsigned>(__builtin_ctzll(dead));
+            const std::uint64_t rest = ~(dead >> start);
+            const unsigned length =
+                rest == 0 ? 64 - start : static_cast<unsigned>(__builtin_ctzll(rest));
+            const std::size_t begin = first + start + ni * j;
+            if (begin != runEnd) {
+              flush();
+              runBegin = begin;
+            }
+            runEnd = begin + length;
+            dead = length + start >= 64 ? 0 : dead & (~std::uint64_t(0) << (start + length));
           }
         }
       }
-      m_anyDeadCell = m_anyDeadCell || any;
+      flush();
     }
   };
   Result m_result;
@@ -417,8 +439,15 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const std::size_t geometryStamp = m_changes.currentStamp(KxInput::Geometry);
     if (!m_bounds.known || m_bounds.stamp != geometryStamp) {
       m_bounds.known = false;
-      m_bounds.min = m_geometry->getMin();
-      m_bounds.max = m_geometry->getMax();
+      // A parallel extractor has the geometry scan its nodes for both at once.
+      const auto readMin = [&] { m_bounds.min = m_geometry->getMin(); };
+      const auto readMax = [&] { m_bounds.max = m_geometry->getMax(); };
+      if (m_parallel) {
+        KxParallel::invokeBoth(readMin, readMax);
+      } else {
+        readMin();
+        readMax();
+      }
       m_bounds.stamp = geometryStamp;
       m_bounds.known = true;
     }

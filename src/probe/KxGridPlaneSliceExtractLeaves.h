@@ -104,8 +104,27 @@ class KxGridPlaneSliceExtractExplicitIjk
   const Mesh* m_mesh;
 };
 
-using KxGridPlaneSliceExtractUnstructuredIjk =
-    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
-                                       KxPointProbeVolumeUnstructuredIjk>;
-using KxGridPlaneSliceExtractHexahedronIjk =
-    KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk, KxPointProbeVolumeHexahedronIjk>;
+class KxGridPlaneSliceExtractUnstructuredIjk
+    : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
+                                                KxPointProbeVolumeUnstructuredIjk> {
+ public:
+  using KxGridPlaneSliceExtractExplicitIjk::KxGridPlaneSliceExtractExplicitIjk;
+
+ protected:
+  // The rows located run by run of nodes in one leaf of the view's octree: the same cells and
+  // weights as a look-up per node.
+  void sampleRows(KxPointProbeVolumeUnstructuredIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+};
+class KxGridPlaneSliceExtractHexahedronIjk
+    : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshHexahedronIjk,
+                                                KxPointProbeVolumeHexahedronIjk> {
+ public:
+  using KxGridPlaneSliceExtractExplicitIjk::KxGridPlaneSliceExtractExplicitIjk;
+
+ protected:
+  // The rows located run by run of nodes in one octree leaf: the same cells and weights as a
+  // look-up per node.
+  void sampleRows(KxPointProbeVolumeHexahedronIjk& probe, const Grid& grid, std::size_t first,
+                  std::size_t last) override;
+};

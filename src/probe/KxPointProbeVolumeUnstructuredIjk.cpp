@@ -52,6 +52,12 @@ void KxPointProbeVolumeUnstructuredIjk::refreshView() {
 
 void KxPointProbeVolumeUnstructuredIjk::update() { refreshView(); }
 
+const KxCellOctreeUnstructuredI* KxPointProbeVolumeUnstructuredIjk::refreshInnerOctree() {
+  if (!m_inner) return nullptr;
+  refreshView();
+  return searchSerially([&] { return &m_inner->refreshOctree(); });
+}
+
 void KxPointProbeVolumeUnstructuredIjk::setCellFromId(std::size_t id) {
   const KiTopologyIjk& topology = m_mesh->getTopology();
   const std::size_t ni = topology.getNumCellsI();

@@ -38,6 +38,11 @@ class KxPointProbeVolumeUnstructuredIjk
   // The topology's cell of a view id split by splitCellIndex; null for an id it refuses.
   const KiVolumeCell* getCellAt(std::size_t id) const;
 
+  // The inner probe's octree over the view, brought up to date as a query brings it (the view
+  // updated first), for callers that walk its leaves themselves: a view id is the linear index
+  // i + ni (j + nj k) by the mesh's counts. Null without an inner probe (hexahedron-ijk meshes).
+  const KxCellOctreeUnstructuredI* refreshInnerOctree();
+
   // The shared view and the inner probe (null for hexahedron-ijk meshes).
   const KxVolumeMeshUnstructuredFromUnstIjk* getView() const { return m_view.get(); }
   const KxPointProbeVolumeUnstructured* getInnerProbe() const { return m_inner.get(); }

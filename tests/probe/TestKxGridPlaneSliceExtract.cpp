@@ -184,18 +184,6 @@ KbVec3d pointOf(const KeXSurfaceMeshCurvilinear& m, std::size_t i, std::size_t j
   return m.getGeometry().getCoord(i, j);
 }
 
-// The grid points and dead cells of b are those of a (n cells a side), bit for bit.
-void expectSameGrid(const Result& a, const Result& b, std::size_t n) {
-  for (std::size_t j = 0; j <= n; ++j)
-    for (std::size_t i = 0; i <= n; ++i) {
-      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-      if (i < n && j < n) {
-        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-      }
-    }
-}
-
 bool inBox(const KbVec3d& p, const KbVec3d& lo, const KbVec3d& hi) {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
@@ -1034,6 +1022,45 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
+// On grids of rows wider than 64 nodes, a cell is dead exactly when a corner node found no cell,
+// serial and parallel: tilted planes whose sections start and end anywhere in a row's words, a
+// plane missing the mesh (every cell dead) and grids whose side is a multiple of 64 cells.
+TEST(KxGridPlaneSliceExtract, DeadCellsFollowTheirCornersOnWideRows) {
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  const double side128 = std::sqrt(3.0) / 127.5;  // 128 cells a side over the unit cube
+  const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 0.5, 0.007},
+                                     {KbVec3d(1, 2, -0.5), 0.3, 0.006},
+                                     {KbVec3d(-1, 0.3, 2), 0.7, 0.0051},
+                                     {KbVec3d(0, 0, 1), 0.5, side128},
+                                     {KbVec3d(0, 0, 1), 5.0, 0.01}};
+  auto mesh = probetest::makeLatticeMesh(3, true, 0.05);
+  for (bool parallel : {false, true}) {
+    KxGridPlaneSliceExtractUnstructured x(*mesh, parallel);
+    for (const Plane& plane : planes) {
+      SCOPED_TRACE(testing::Message() << parallel << " " << plane.normal << " " << plane.step);
+      const Result& m =
+          full(x.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, nullptr));
+      const std::size_t n = m.getNumCellsI();
+      ASSERT_GE(n, 128u);
+      const std::vector<std::size_t>& cells = x.getNodeCells();
+      bool anyDead = false;
+      for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t k = i + (n + 1) * j;
+          const bool dead = cells[k] == UNDEFINED_ID || cells[k + 1] == UNDEFINED_ID ||
+                            cells[k + n + 1] == UNDEFINED_ID || cells[k + n + 2] == UNDEFINED_ID;
+          ASSERT_EQ(m.isDead(i, j), dead) << i << "," << j;
+          anyDead = anyDead || dead;
+        }
+      }
+      EXPECT_EQ(m.getTopology().hasDeadCells(), anyDead);
+    }
+  }
+}
+
 // The row sampling of Extractor (whose probes are Probe): its cells and kept weights, and with
 // perNode the look-up of every node by the probe as the generic sampling does it.
 template <typename Extractor, typename Probe, typename Mesh>
@@ -1113,8 +1140,14 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
                             std::memcmp(got.weights.data(), want.weights.data(),
                                         want.weights.size() * sizeof(double)) == 0)
                     << j;
+                for (std::size_t i = 0; i <= n; ++i) {
+                  const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+                  ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+                  if (i < n && j < n) {
+                    ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+                  }
+                }
               }
-              ASSERT_NO_FATAL_FAILURE(expectSameGrid(a, b, n));
             }
           }
         }
@@ -1126,6 +1159,30 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
 // The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
 using CurvilinearRowSampler =
     RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
+
+// Rows of sampler x (its result b) bit for bit those of perNode (its result a): node cells, kept
+// weights, points and dead cells.
+template <typename Sampler>
+void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, const Result& b) {
+  const std::size_t n = a.getNumCellsI();
+  ASSERT_EQ(b.getNumCellsI(), n);
+  ASSERT_EQ(x.getNodeCells(), perNode.getNodeCells());
+  for (std::size_t j = 0; j <= n; ++j) {
+    const std::vector<double>& want = perNode.rowWeights()[j].weights;
+    const std::vector<double>& got = x.rowWeights()[j].weights;
+    ASSERT_EQ(got.size(), want.size()) << j;
+    ASSERT_TRUE(want.empty() ||
+                std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
+        << j;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+      if (i < n && j < n) {
+        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+      }
+    }
+  }
+}
 
 // Curvilinear leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and
 // dead cells, serial and parallel, on trees with leaves on several levels and with stored boxes; a
@@ -1183,21 +1240,99 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
           for (CurvilinearRowSampler* x : {&serial, &parallel}) {
             const Result& b =
                 full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-            ASSERT_EQ(b.getNumCellsI(), n);
-            ASSERT_EQ(x->getNodeCells(), perNode.getNodeCells());
-            for (std::size_t j = 0; j <= n; ++j) {
-              const std::vector<double>& want = perNode.rowWeights()[j].weights;
-              const std::vector<double>& got = x->rowWeights()[j].weights;
-              ASSERT_EQ(got.size(), want.size()) << j;
-              ASSERT_TRUE(want.empty() ||
-                          std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
-                  << j;
-            }
-            ASSERT_NO_FATAL_FAILURE(expectSameGrid(a, b, n));
+            expectSameRows(perNode, a, *x, b);
           }
         }
       }
     }
+  }
+}
+
+// Leaf runs of Extractor (probes Probe) on the lattices' meshes (mesh picks one) against its
+// per-node look-ups, as in the test below.
+template <typename Extractor, typename Probe, typename Mesh, typename Pick>
+void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
+  using Sampler = RowSamplerOf<Extractor, Probe, Mesh>;
+  struct Plane {
+    KbVec3d normal;
+    double distance, step;
+  };
+  const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 1.0, 0.125},
+                                     {KbVec3d(1, 0, 0), 0.5, 0.0625},
+                                     {KbVec3d(1, 2, 3), 2.2, 0.05},
+                                     {KbVec3d(0, 0, 1), 0.0, 0.1},
+                                     {KbVec3d(0, 0, 1), kNaN, 0.1}};
+  app::HexLattice lattice, moved;
+  // Inner nodes (ids from kLatticeOffset, i fastest over 4 x 3 x 6) moved by up to a fifth of a
+  // cell; dead cells in the moved one.
+  for (std::size_t k = 1; k < 5; ++k) {
+    for (std::size_t j = 1; j < 2; ++j) {
+      for (std::size_t i = 1; i < 3; ++i) {
+        const double t = double(i + 3 * j + 7 * k);
+        moved.geometry.coords[app::kLatticeOffset + i + 4 * (j + 3 * k)] +=
+            KbVec3d(0.1 * std::sin(t), 0.1 * std::cos(2 * t), 0.1 * std::sin(3 * t));
+      }
+    }
+  }
+  moved.cells.deadFlag = true;
+  moved.cells.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
+  moved.hexahedra.deadFlag = true;
+  moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
+  const app::CellFilterIjk filter(
+      [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
+  struct Tree {
+    int depth, cellsPerTile;
+    bool cacheBoxes;
+  };
+  for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
+    probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
+    for (app::HexLattice* lattices : {&lattice, &moved}) {
+      Sampler perNode(mesh(*lattices), false, true);
+      Sampler serial(mesh(*lattices), false, false);
+      Sampler parallel(mesh(*lattices), true, false);
+      for (const Plane& plane : planes) {
+        for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
+                                         static_cast<const KiCellFilterIjk*>(&filter)}) {
+          SCOPED_TRACE(testing::Message()
+                       << tree.cellsPerTile << (tree.cacheBoxes ? " stored " : " ")
+                       << (lattices == &lattice ? "lattice " : "moved ") << plane.normal << " "
+                       << plane.distance << (f ? " filtered" : ""));
+          const Result& a =
+              full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+          std::size_t located = 0;
+          for (std::size_t cell : perNode.getNodeCells()) located += cell != UNDEFINED_ID;
+          if (plane.distance == 1.0) {
+            EXPECT_GT(located, a.getNumCellsI());
+          }
+          for (Sampler* x : {&serial, &parallel}) {
+            const Result& b =
+                full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
+            expectSameRows(perNode, a, *x, b);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Hexahedron-ijk and unstructured-ijk leaf runs against per-node look-ups, bit for bit, serial and
+// parallel, on trees with leaves on several levels and with stored boxes: the 3 x 2 x 5 lattice,
+// whose nodes the grid meets, and the lattice with its inner nodes moved and dead cells; a filter,
+// planes leaving the box and a NaN plane.
+TEST(KxGridPlaneSliceExtract, IjkLeafRunsEqualPerNodeLookUps) {
+  {
+    SCOPED_TRACE("hexahedron-ijk");
+    expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractHexahedronIjk,
+                                         KxPointProbeVolumeHexahedronIjk,
+                                         KiVolumeMeshHexahedronIjk>(
+        [](app::HexLattice& l) -> const KiVolumeMeshHexahedronIjk& { return l.hexahedronIjk; });
+  }
+  {
+    SCOPED_TRACE("unstructured-ijk");
+    expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractUnstructuredIjk,
+                                         KxPointProbeVolumeUnstructuredIjk,
+                                         KiVolumeMeshUnstructuredIjk>(
+        [](app::HexLattice& l) -> const KiVolumeMeshUnstructuredIjk& { return l.unstructuredIjk; });
   }
 }
 
