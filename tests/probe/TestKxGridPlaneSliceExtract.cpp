@@ -1081,6 +1081,32 @@ struct RowSamplerOf : Extractor {
 using RowSampler = RowSamplerOf<KxGridPlaneSliceExtractUnstructured, KxPointProbeVolumeUnstructured,
                                 KiVolumeMeshUnstructured>;
 
+// Rows of sampler x (its result b) bit for bit those of perNode (its result a): node cells, kept
+// weights and their ends, points and dead cells.
+template <typename Sampler>
+void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, const Result& b) {
+  const std::size_t n = a.getNumCellsI();
+  ASSERT_EQ(b.getNumCellsI(), n);
+  ASSERT_EQ(x.getNodeCells(), perNode.getNodeCells());
+  ASSERT_EQ(x.rowWeights().size(), n + 1);
+  for (std::size_t j = 0; j <= n; ++j) {
+    ASSERT_EQ(x.rowWeights()[j].ends, perNode.rowWeights()[j].ends) << j;
+    const std::vector<double>& want = perNode.rowWeights()[j].weights;
+    const std::vector<double>& got = x.rowWeights()[j].weights;
+    ASSERT_EQ(got.size(), want.size()) << j;
+    ASSERT_TRUE(want.empty() ||
+                std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
+        << j;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
+      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+      if (i < n && j < n) {
+        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
+      }
+    }
+  }
+}
+
 // Leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and dead cells,
 // serial and parallel, on octrees with leaves on many levels (and the stored-box variant), grid
 // nodes on the mesh's nodes, edges and faces, jittered cells whose compact boxes are inexact, a
@@ -1124,30 +1150,10 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
                          << plane.normal << " " << plane.distance << (f ? " filtered" : ""));
             const Result& a =
                 full(perNode.extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-            const std::size_t n = a.getNumCellsI();
             for (RowSampler* x : {&serial, &parallel}) {
               const Result& b =
                   full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-              ASSERT_EQ(b.getNumCellsI(), n);
-              ASSERT_EQ(x->getNodeCells(), perNode.getNodeCells());
-              ASSERT_EQ(x->rowWeights().size(), n + 1);
-              for (std::size_t j = 0; j <= n; ++j) {
-                const auto& want = perNode.rowWeights()[j];
-                const auto& got = x->rowWeights()[j];
-                ASSERT_EQ(got.ends, want.ends) << j;
-                ASSERT_EQ(got.weights.size(), want.weights.size()) << j;
-                ASSERT_TRUE(want.weights.empty() ||
-                            std::memcmp(got.weights.data(), want.weights.data(),
-                                        want.weights.size() * sizeof(double)) == 0)
-                    << j;
-                for (std::size_t i = 0; i <= n; ++i) {
-                  const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-                  ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-                  if (i < n && j < n) {
-                    ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-                  }
-                }
-              }
+              ASSERT_NO_FATAL_FAILURE(expectSameRows(perNode, a, *x, b));
             }
           }
         }
@@ -1159,30 +1165,6 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
 // The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
 using CurvilinearRowSampler =
     RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
-
-// Rows of sampler x (its result b) bit for bit those of perNode (its result a): node cells, kept
-// weights, points and dead cells.
-template <typename Sampler>
-void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, const Result& b) {
-  const std::size_t n = a.getNumCellsI();
-  ASSERT_EQ(b.getNumCellsI(), n);
-  ASSERT_EQ(x.getNodeCells(), perNode.getNodeCells());
-  for (std::size_t j = 0; j <= n; ++j) {
-    const std::vector<double>& want = perNode.rowWeights()[j].weights;
-    const std::vector<double>& got = x.rowWeights()[j].weights;
-    ASSERT_EQ(got.size(), want.size()) << j;
-    ASSERT_TRUE(want.empty() ||
-                std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0)
-        << j;
-    for (std::size_t i = 0; i <= n; ++i) {
-      const KbVec3d p = pointOf(a, i, j), q = pointOf(b, i, j);
-      ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
-      if (i < n && j < n) {
-        ASSERT_EQ(a.isDead(i, j), b.isDead(i, j)) << i << "," << j;
-      }
-    }
-  }
-}
 
 // Curvilinear leaf runs against per-node look-ups, bit for bit: cells, kept weights, points and
 // dead cells, serial and parallel, on trees with leaves on several levels and with stored boxes; a
@@ -1240,7 +1222,7 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
           for (CurvilinearRowSampler* x : {&serial, &parallel}) {
             const Result& b =
                 full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-            expectSameRows(perNode, a, *x, b);
+            ASSERT_NO_FATAL_FAILURE(expectSameRows(perNode, a, *x, b));
           }
         }
       }
@@ -1307,7 +1289,7 @@ void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
           for (Sampler* x : {&serial, &parallel}) {
             const Result& b =
                 full(x->extractGridPlaneSlice(plane.normal, plane.distance, plane.step, f));
-            expectSameRows(perNode, a, *x, b);
+            ASSERT_NO_FATAL_FAILURE(expectSameRows(perNode, a, *x, b));
           }
         }
       }
