@@ -10,7 +10,8 @@
 // a probe (the octree build) alone, against the peer's BuildLocator on one thread or on all;
 // "kept" cases probe with the octree (the peer's locator) built before the loop; "/bbox" cases
 // cache the cell boxes in the octree. The octree build runs on the module's arena: for serial
-// figures of the build, pin the run to one core (taskset -c 2 ...).
+// figures of the build, pin the run to one core (taskset -c 2 ...). The peak memory of the new
+// probes and builds is that of each side's first run in a process of its own (registerColdCase).
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -214,6 +216,26 @@ void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, 
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
+// The first runs of the new probe and of the build; the box setting stays for the process.
+std::function<void()> probeGridluxFirst(bench::Kind kind, std::size_t n, bool parallel,
+                                        bool boxes) {
+  const bench::Case& c = bench::getCase(kind, n);
+  points();
+  if (boxes) setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", "1", 1);
+  return [&c, parallel] { benchmark::DoNotOptimize(probeAll(c, parallel).sum); };
+}
+
+std::function<void()> buildGridluxFirst(bench::Kind kind, std::size_t n, bool boxes,
+                                        bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  if (boxes) setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", "1", 1);
+  return [&c, parallel] {
+    std::unique_ptr<KiPointProbeUnstructured> probe(
+        KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
+    benchmark::DoNotOptimize(probe.get());
+  };
+}
+
 void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes,
                   bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
@@ -231,6 +253,14 @@ void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
   peerGrid(c);
   for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel).sum);
   state.counters["items"] = static_cast<double>(kNumPoints);
+}
+
+std::function<void()> probePeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peerGrid(c);
+  points();
+  peer::useThreads(parallel);
+  return [&c, parallel] { benchmark::DoNotOptimize(locate(c, parallel).sum); };
 }
 
 void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
@@ -253,6 +283,16 @@ void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
     locator->BuildLocator();
   }
 }
+
+std::function<void()> buildPeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
+  vtkUnstructuredGrid* grid = peerGrid(bench::getCase(kind, n));
+  peer::useThreads(parallel);
+  return [grid] {
+    vtkNew<vtkStaticCellLocator> locator;
+    locator->SetDataSet(grid);
+    locator->BuildLocator();
+  };
+}
 #endif
 
 const int registered = [] {
@@ -261,22 +301,31 @@ const int registered = [] {
       const std::string base =
           std::string("probe/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      bench::registerCase(base + "/gridlux_serial", false, probeGridlux, kind, n, false, false);
-      bench::registerCase(base + "/gridlux_parallel", true, probeGridlux, kind, n, true, false);
-      bench::registerCase(base + "/gridlux_serial/bbox", false, probeGridlux, kind, n, false, true);
-      bench::registerCase(base + "/gridlux_parallel/bbox", true, probeGridlux, kind, n, true, true);
-      bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false, false);
-      bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true, false);
-      bench::registerCase(base + "/gridlux_build_parallel", true, buildGridlux, kind, n, false,
-                          true);
+      bench::registerColdCase(base + "/gridlux_serial", false, probeGridlux, probeGridluxFirst,
+                              kind, n, false, false);
+      bench::registerColdCase(base + "/gridlux_parallel", true, probeGridlux, probeGridluxFirst,
+                              kind, n, true, false);
+      bench::registerColdCase(base + "/gridlux_serial/bbox", false, probeGridlux, probeGridluxFirst,
+                              kind, n, false, true);
+      bench::registerColdCase(base + "/gridlux_parallel/bbox", true, probeGridlux,
+                              probeGridluxFirst, kind, n, true, true);
+      bench::registerColdCase(base + "/gridlux_build", false, buildGridlux, buildGridluxFirst, kind,
+                              n, false, false);
+      bench::registerColdCase(base + "/gridlux_build/bbox", false, buildGridlux, buildGridluxFirst,
+                              kind, n, true, false);
+      bench::registerColdCase(base + "/gridlux_build_parallel", true, buildGridlux,
+                              buildGridluxFirst, kind, n, false, true);
       bench::registerCase(base + "/gridlux_kept_serial", false, probeKeptGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_kept_parallel", true, probeKeptGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkStaticCellLocator_1thread", false, probePeer, kind, n, false);
-      bench::registerCase(base + "/vtkStaticCellLocator", true, probePeer, kind, n, true);
-      bench::registerCase(base + "/vtkStaticCellLocator_build", false, buildPeer, kind, n, false);
-      bench::registerCase(base + "/vtkStaticCellLocator_build_parallel", true, buildPeer, kind, n,
-                          true);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_1thread", false, probePeer,
+                              probePeerFirst, kind, n, false);
+      bench::registerColdCase(base + "/vtkStaticCellLocator", true, probePeer, probePeerFirst, kind,
+                              n, true);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_build", false, buildPeer,
+                              buildPeerFirst, kind, n, false);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_build_parallel", true, buildPeer,
+                              buildPeerFirst, kind, n, true);
       bench::registerCase(base + "/vtkStaticCellLocator_kept_1thread", false, probeKeptPeer, kind,
                           n, false);
       bench::registerCase(base + "/vtkStaticCellLocator_kept", true, probeKeptPeer, kind, n, true);
@@ -294,6 +343,15 @@ const int registered = [] {
       bench::addRatio("probe build " + label + " / locator build all threads",
                       base + "/gridlux_build_parallel",
                       base + "/vtkStaticCellLocator_build_parallel");
+      bench::addRatioMemory("probe " + label + " serial / locator 1 thread",
+                            base + "/gridlux_serial", base + "/vtkStaticCellLocator_1thread");
+      bench::addRatioMemory("probe " + label + " parallel / locator", base + "/gridlux_parallel",
+                            base + "/vtkStaticCellLocator");
+      bench::addRatioMemory("probe build " + label + " / locator build", base + "/gridlux_build",
+                            base + "/vtkStaticCellLocator_build");
+      bench::addRatioMemory("probe build " + label + " / locator build all threads",
+                            base + "/gridlux_build_parallel",
+                            base + "/vtkStaticCellLocator_build_parallel");
       bench::addRatioPerItem("probe kept " + label + " serial / locator 1 thread",
                              base + "/gridlux_kept_serial",
                              base + "/vtkStaticCellLocator_kept_1thread");
