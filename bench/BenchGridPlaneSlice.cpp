@@ -2,20 +2,23 @@
 //
 // The plane z = 0.5 (normal (0, 0, 1), distance 0.5) with step sqrt(3) / 511.5, so N = 512 and the
 // grid has 513 x 513 nodes centred on (0.5, 0.5, 0.5); each iteration slices and resamples f.
-// "cold": a new extractor per iteration, so the octree is built inside the loop as the peer
-// builds its locator per run; "steady": one extractor, the distance alternating between 0.5 and
-// 0.5 + 1e-3 so that every iteration rebuilds. The peer runs vtkProbeFilter with a
-// vtkStaticCellLocator on exactly the same points (a vtkImageData with our origin and spacing),
-// on one thread or on all. Before timing, both must find the same number of points and sums of
-// f within 1e-8 relative. Besides the ratios of times, the ratios per point compare the time per
-// located grid node (Gridlux, "items" = nodes found, about a third of the grid) with the peer's
-// time per sampled point ("items" = every point it samples). The "section" peer cases sample only
-// the grid's points over the mesh's bounds (the same points, an extent of the same image), as an
-// application probing the mesh's part of the plane would. The "curvilinear" cases slice the hex
-// cube as a curvilinear grid (an octree over (i, j, k) cells, built in every cold iteration) with
-// the field per (i, j, k) node, against the peer's probe filter on its structured grid of the
-// same points and field. The cold cases' peak memory is that of each side's first run in a process
-// of its own (registerColdCase): the peer's grid points are computed before it, by a library slice.
+// "cold": a new extractor per iteration, so the octree is built inside the loop; "steady": one
+// extractor, the distance alternating between 0.5 and 0.5 + 1e-3 so that every iteration
+// rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same points
+// (a vtkImageData with our origin and spacing), on one thread or on all. On image-data input the
+// filter walks the source's cells and finds the image points in each: it builds no locator, cell
+// links or point locator (none is built under gdb), and the source keeps only its bounds, which
+// every run recomputes on a bare copy of the source made with the timing paused. Before timing,
+// both must find the same number of points and sums of f within 1e-8 relative. Besides the ratios
+// of times, the ratios per point compare the time per located grid node (Gridlux, "items" = nodes
+// found, about a third of the grid) with the peer's time per sampled point ("items" = every point
+// it samples). The "section" peer cases sample only the grid's points over the mesh's bounds (the
+// same points, an extent of the same image), as an application probing the mesh's part of the plane
+// would. The "curvilinear" cases slice the hex cube as a curvilinear grid (an octree over (i, j, k)
+// cells, built in every cold iteration) with the field per (i, j, k) node, against the peer's probe
+// filter on its structured grid of the same points and field. The cold cases' peak memory is that
+// of each side's first run in a process of its own (registerColdCase): the peer's grid points are
+// computed before it, by a library slice.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +32,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "ProbeTotals.h"
 #include "UnitCubeBlocks.h"
 #include "gridlux/KiGridPlaneSliceExtractIjk.h"
@@ -133,9 +139,12 @@ vtkStructuredGrid* peerStructuredGrid(const bench::Case& c) {
   return grid;
 }
 
-// The peer's source for a case: the unstructured grid, or with structured the structured grid.
-vtkDataSet* peerSource(const bench::Case& c, bool structured) {
-  return structured ? static_cast<vtkDataSet*>(peerStructuredGrid(c)) : peerGrid(c);
+// The peer's source for a run: a bare copy of the case's unstructured grid or, with structured,
+// of its structured grid, so that nothing an earlier run computed on the source (its bounds) is
+// reused.
+vtkSmartPointer<vtkDataSet> peerSource(const bench::Case& c, bool structured) {
+  if (structured) return peer::bareCopy(peerStructuredGrid(c));
+  return peer::bareCopy(peerGrid(c));
 }
 
 // Our grid's points as the peer's image: the origin node (0, 0), spacing |step| along x and y, and
@@ -173,8 +182,7 @@ PeerPoints peerPointsOf(const bench::Case& c, bool section) {
   return peerPointsOf(c, x->getExtract(), section);
 }
 
-Totals probePeer(const bench::Case& c, const PeerPoints& p, bool parallel,
-                 bool structured = false) {
+Totals probePeer(vtkDataSet* source, const PeerPoints& p, bool parallel) {
   peer::useThreads(parallel);
   vtkNew<vtkImageData> image;
   image->SetOrigin(p.origin.x, p.origin.y, p.origin.z);
@@ -183,7 +191,7 @@ Totals probePeer(const bench::Case& c, const PeerPoints& p, bool parallel,
   vtkNew<vtkStaticCellLocator> locator;
   vtkNew<vtkProbeFilter> filter;
   filter->SetInputData(image);
-  filter->SetSourceData(peerSource(c, structured));
+  filter->SetSourceData(source);
   filter->SetCellLocatorPrototype(locator);
   filter->Update();
   vtkDataArray* values = filter->GetOutput()->GetPointData()->GetArray("field");
@@ -208,9 +216,9 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, bool struct
     const Totals ours =
         structured ? sliceCurvilinearOnce(curvilinearOf(c), false) : sliceOnce(*x, c, kDistance);
     if (structured) x->extractGridPlaneSlice(kNormal, kDistance, kStep);
-    const Summaries s{ours,
-                      probePeer(c, peerPointsOf(c, x->getExtract(), false), false, structured),
-                      probePeer(c, peerPointsOf(c, x->getExtract(), true), false, structured)};
+    const Summaries s{
+        ours, probePeer(peerSource(c, structured), peerPointsOf(c, x->getExtract(), false), false),
+        probePeer(peerSource(c, structured), peerPointsOf(c, x->getExtract(), true), false)};
     it = cache.emplace(std::make_pair(&c, structured), s).first;
   }
   const Summaries& s = it->second;
@@ -281,7 +289,12 @@ void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
   const bench::Case& c = bench::getCase(kind, n);
   if (!checkAgainstPeer(state, c, structured)) return;
   const PeerPoints points = peerPointsOf(c, section);
-  for (auto _ : state) benchmark::DoNotOptimize(probePeer(c, points, parallel, structured).sum);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkDataSet> source = peerSource(c, structured);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(probePeer(source, points, parallel).sum);
+  }
   state.counters["items"] = points.count();
 }
 
@@ -289,11 +302,10 @@ void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
 std::function<void()> slicePeerFirst(bench::Kind kind, std::size_t n, bool parallel, bool section,
                                      bool structured) {
   const bench::Case& c = bench::getCase(kind, n);
-  peerSource(c, structured);
   peer::useThreads(parallel);
   const PeerPoints points = peerPointsOf(c, section);
-  return [&c, points, parallel, structured] {
-    benchmark::DoNotOptimize(probePeer(c, points, parallel, structured).sum);
+  return [points, parallel, source = peerSource(c, structured)] {
+    benchmark::DoNotOptimize(probePeer(source, points, parallel).sum);
   };
 }
 #endif

@@ -5,13 +5,16 @@
 // the octree is built inside the loop as the peer's locator is. Serial: one probe for all points;
 // parallel: one probe before the loop (the build), then one probe per chunk of a TBB loop, as an
 // application would. The peer builds a vtkStaticCellLocator, then calls FindCell and interpolates
-// with its weights, on one thread or on all (vtkSMPTools). Before timing, both must find the same
-// number of points and sums of f within 1e-8 relative. "build" cases time creating and deleting
-// a probe (the octree build) alone, against the peer's BuildLocator on one thread or on all;
-// "kept" cases probe with the octree (the peer's locator) built before the loop; "/bbox" cases
-// cache the cell boxes in the octree. The octree build runs on the module's arena: for serial
-// figures of the build, pin the run to one core (taskset -c 2 ...). The peak memory of the new
-// probes and builds is that of each side's first run in a process of its own (registerColdCase).
+// with its weights, on one thread or on all (vtkSMPTools). A new locator builds its bins from
+// scratch, and a build leaves nothing on the grid but its bounds: each run takes a bare copy of the
+// grid (made with the timing paused), whose bounds the build computes again. Before timing, both
+// must find the same number of points and sums of f within 1e-8 relative. "build" cases time
+// creating and deleting a probe (the octree build) alone, against the peer's BuildLocator on one
+// thread or on all; "kept" cases probe with the octree (the peer's locator) built before the loop;
+// "/bbox" cases cache the cell boxes in the octree. The octree build runs on the module's arena:
+// for serial figures of the build, pin the run to one core (taskset -c 2 ...). The peak memory of
+// the new probes and builds is that of each side's first run in a process of its own
+// (registerColdCase).
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -28,6 +31,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "ProbeTotals.h"
 #include "gridlux/KiPointProbeUnstructured.h"
 #include "gridlux/KiPointProbeValues.h"
@@ -136,10 +142,14 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-// Every point located with kept (null: a locator built now) and f interpolated.
-Totals locate(const bench::Case& c, bool parallel, vtkStaticCellLocator* kept = nullptr) {
+// A bare copy of the case's grid, as a new run meets it: no bounds kept from an earlier run.
+vtkSmartPointer<vtkUnstructuredGrid> bareGrid(const bench::Case& c) {
+  return peer::bareCopy(peerGrid(c));
+}
+
+// Every point of grid located with kept (null: a locator built now) and f interpolated.
+Totals locate(vtkUnstructuredGrid* grid, bool parallel, vtkStaticCellLocator* kept = nullptr) {
   peer::useThreads(parallel);
-  vtkUnstructuredGrid* grid = peerGrid(c);
   vtkDataArray* field = grid->GetPointData()->GetScalars();
   vtkSmartPointer<vtkStaticCellLocator> locator = kept;
   if (locator == nullptr) {
@@ -174,7 +184,7 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, const Total
 #ifdef GRIDLUX_BENCH_HAS_VTK
   static std::map<const bench::Case*, Totals> cache;
   auto it = cache.find(&c);
-  if (it == cache.end()) it = cache.emplace(&c, locate(c, false)).first;
+  if (it == cache.end()) it = cache.emplace(&c, locate(bareGrid(c), false)).first;
   const Totals& theirs = it->second;
   if (!bench::agreeWithPeer(state, ours, theirs)) return false;
 #else
@@ -248,19 +258,23 @@ void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
+// A new locator per iteration on a bare copy of the grid (made with the timing paused).
 void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
-  peerGrid(c);
-  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel).sum);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkUnstructuredGrid> grid = bareGrid(c);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(locate(grid, parallel).sum);
+  }
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
 std::function<void()> probePeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
-  peerGrid(c);
   points();
   peer::useThreads(parallel);
-  return [&c, parallel] { benchmark::DoNotOptimize(locate(c, parallel).sum); };
+  return [parallel, grid = bareGrid(c)] { benchmark::DoNotOptimize(locate(grid, parallel).sum); };
 }
 
 void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
@@ -269,15 +283,17 @@ void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, boo
   vtkNew<vtkStaticCellLocator> locator;
   locator->SetDataSet(peerGrid(c));
   locator->BuildLocator();
-  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel, locator).sum);
+  for (auto _ : state) benchmark::DoNotOptimize(locate(peerGrid(c), parallel, locator).sum);
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
 void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
-  vtkUnstructuredGrid* grid = peerGrid(c);
   peer::useThreads(parallel);
   for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkUnstructuredGrid> grid = bareGrid(c);
+    state.ResumeTiming();
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(grid);
     locator->BuildLocator();
@@ -285,9 +301,8 @@ void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
 }
 
 std::function<void()> buildPeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
-  vtkUnstructuredGrid* grid = peerGrid(bench::getCase(kind, n));
   peer::useThreads(parallel);
-  return [grid] {
+  return [grid = bareGrid(bench::getCase(kind, n))] {
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(grid);
     locator->BuildLocator();

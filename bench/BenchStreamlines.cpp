@@ -6,11 +6,12 @@
 // recomputes all lines (the vector set takes a new stamp) while the cell octree stays, as the
 // peer keeps its cached cell locator between updates; "cold" cases create a new extractor (a new
 // tracer) per iteration, so the octree is built inside the loop, as a first run pays it. The
-// peer's tracer finds cells through the grid's point locator and cell links, which the grid keeps:
-// only its first run builds them, so its cold iterations reuse them. Both run on one thread. The
-// lines leave the cube through its top; the exact total length is 156.49 (each line is a helix of
-// known pitch), which both sides must reach to 1%. The cold cases' peak memory is that of each
-// side's first run in a process of its own (registerColdCase), the peer's with the grid's locator.
+// peer's tracer finds cells through the grid's point locator and cell links, which the grid keeps
+// once built: its cold iterations therefore trace a new grid on the same points, cells and field
+// (made with the timing paused), so that every run builds both, and frees them, as the first does.
+// Both run on one thread. The lines leave the cube through its top; the exact total length is
+// 156.49 (each line is a helix of known pitch), which both sides must reach to 1%. The cold cases'
+// peak memory is that of each side's first run in a process of its own (registerColdCase).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +26,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "gridlux/KeStreamlineMesh.h"
 #include "gridlux/KiStreamlineExtractUnstructured.h"
 
@@ -204,21 +208,27 @@ vtkSmartPointer<vtkPolyData> seedSource() {
   return source;
 }
 
-// A new tracer's lines (the grid's locator and links are built by the first only).
+// A new tracer's lines; the grid keeps the point locator and cell links the tracer builds.
 Totals traceNew(vtkUnstructuredGrid* grid, vtkPolyData* source) {
   vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
   tracer->Update();
   return totalsOf(tracer->GetOutput());
 }
 
-// A new tracer per iteration.
+// A new tracer per iteration on a bare copy of the grid, so that every run builds (and frees) the
+// point locator and cell links.
 void streamPeerCold(benchmark::State& state, bench::Kind kind, std::size_t n) {
   const bench::Case& c = bench::getCase(kind, n);
   vtkUnstructuredGrid* grid = peerGrid(c);
   vtkSMPTools::SetBackend("Sequential");
   const vtkSmartPointer<vtkPolyData> source = seedSource();
   Totals t;
-  for (auto _ : state) t = traceNew(grid, source);
+  for (auto _ : state) {
+    state.PauseTiming();
+    vtkSmartPointer<vtkUnstructuredGrid> bare = peer::bareCopy(grid);
+    state.ResumeTiming();
+    t = traceNew(bare, source);
+  }
   report(state, t);
 }
 
