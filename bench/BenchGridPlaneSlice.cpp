@@ -2,23 +2,28 @@
 //
 // The plane z = 0.5 (normal (0, 0, 1), distance 0.5) with step sqrt(3) / 511.5, so N = 512 and the
 // grid has 513 x 513 nodes centred on (0.5, 0.5, 0.5); each iteration slices and resamples f.
-// "cold": a new extractor per iteration, so the octree is built inside the loop as the peer
-// builds its locator per run; "steady": one extractor, the distance alternating between 0.5 and
-// 0.5 + 1e-3 so that every iteration rebuilds. The peer runs vtkProbeFilter with a
-// vtkStaticCellLocator on exactly the same points (a vtkImageData with our origin and spacing),
-// on one thread or on all. Before timing, both must find the same number of points and sums of
-// f within 1e-8 relative. Besides the ratios of times, the ratios per point compare the time per
-// located grid node (Gridlux, "items" = nodes found, about a third of the grid) with the peer's
-// time per sampled point ("items" = every point it samples). The "section" peer cases sample only
-// the grid's points over the mesh's bounds (the same points, an extent of the same image), as an
-// application probing the mesh's part of the plane would. The "curvilinear" cases slice the hex
-// cube as a curvilinear grid (an octree over (i, j, k) cells, built in every cold iteration) with
-// the field per (i, j, k) node, against the peer's probe filter on its structured grid of the
-// same points and field.
+// "cold": a new extractor per iteration, so the octree is built inside the loop; "steady": one
+// extractor, the distance alternating between 0.5 and 0.5 + 1e-3 so that every iteration
+// rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same points
+// (a vtkImageData with our origin and spacing), on one thread or on all. On image-data input the
+// filter walks the source's cells and finds the image points in each: it builds no locator, cell
+// links or point locator (none is built under gdb), and the source keeps only its bounds, which
+// every run recomputes on a bare copy of the source made with the timing paused. Before timing,
+// both must find the same number of points and sums of f within 1e-8 relative. Besides the ratios
+// of times, the ratios per point compare the time per located grid node (Gridlux, "items" = nodes
+// found, about a third of the grid) with the peer's time per sampled point ("items" = every point
+// it samples). The "section" peer cases sample only the grid's points over the mesh's bounds (the
+// same points, an extent of the same image), as an application probing the mesh's part of the plane
+// would. The "curvilinear" cases slice the hex cube as a curvilinear grid (an octree over (i, j, k)
+// cells, built in every cold iteration) with the field per (i, j, k) node, against the peer's probe
+// filter on its structured grid of the same points and field. The cold cases' peak memory is that
+// of each side's first run in a process of its own (registerColdCase): the peer's grid points are
+// computed before it, by a library slice.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -27,6 +32,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "ProbeTotals.h"
 #include "UnitCubeBlocks.h"
 #include "gridlux/KiGridPlaneSliceExtractIjk.h"
@@ -65,6 +73,13 @@ Totals totalsOf(const KeXDataSetIj<double>& set) {
 Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, double distance) {
   x.extractGridPlaneSlice(kNormal, distance, kStep);
   return totalsOf(x.extractScalarSet(*c.field));
+}
+
+// A new extractor's slice: the octree is built every time.
+Totals sliceNew(const bench::Case& c, bool parallel) {
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  return sliceOnce(*x, c, kDistance);
 }
 
 // The hex case's cube as a curvilinear grid with the field per (i, j, k) node, built once.
@@ -124,54 +139,59 @@ vtkStructuredGrid* peerStructuredGrid(const bench::Case& c) {
   return grid;
 }
 
-// The peer's source for a case: the unstructured grid, or with structured the structured grid.
-vtkDataSet* peerSource(const bench::Case& c, bool structured) {
-  return structured ? static_cast<vtkDataSet*>(peerStructuredGrid(c)) : peerGrid(c);
+// The peer's source for a run: a bare copy of the case's unstructured grid or, with structured,
+// of its structured grid, so that nothing an earlier run computed on the source (its bounds) is
+// reused.
+vtkSmartPointer<vtkDataSet> peerSource(const bench::Case& c, bool structured) {
+  if (structured) return peer::bareCopy(peerStructuredGrid(c));
+  return peer::bareCopy(peerGrid(c));
 }
 
-// The image indices of our grid's points along x and y: every node, or with section those over
-// the mesh's bounds only.
-struct Extent {
+// Our grid's points as the peer's image: the origin node (0, 0), spacing |step| along x and y, and
+// the image indices along x and y of every node or, with section, of those over the mesh's bounds.
+struct PeerPoints {
+  KbVec3d origin;
   int first[2];
   int last[2];
-  double points() const {
+  double count() const {
     return static_cast<double>(last[0] - first[0] + 1) *
            static_cast<double>(last[1] - first[1] + 1);
   }
 };
 
-Extent extentOf(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool section) {
+PeerPoints peerPointsOf(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool section) {
   const int nodes = static_cast<int>(ours.getTopology().getNumCellsI() + 1);
-  Extent e{{0, 0}, {nodes - 1, nodes - 1}};
-  if (!section) return e;
-  const KbVec3d o = ours.getGeometry().getCoord(0, 0);
+  PeerPoints p{ours.getGeometry().getCoord(0, 0), {0, 0}, {nodes - 1, nodes - 1}};
+  if (!section) return p;
   double bounds[6];
   peerGrid(c)->GetBounds(bounds);
-  const double origin[2] = {o.x, o.y};
+  const double origin[2] = {p.origin.x, p.origin.y};
   for (int a = 0; a < 2; ++a) {
-    e.first[a] = std::max(0, static_cast<int>(std::ceil((bounds[2 * a] - origin[a]) / kStep)));
-    e.last[a] =
+    p.first[a] = std::max(0, static_cast<int>(std::ceil((bounds[2 * a] - origin[a]) / kStep)));
+    p.last[a] =
         std::min(nodes - 1, static_cast<int>(std::floor((bounds[2 * a + 1] - origin[a]) / kStep)));
   }
-  return e;
+  return p;
 }
 
-// Our grid's points as an image: origin node (0, 0), spacing |step| along x and y; with section
-// only the extent over the mesh's bounds.
-Totals probePeer(const bench::Case& c, const KeXSurfaceMeshCurvilinear& ours, bool parallel,
-                 bool section = false, bool structured = false) {
+// The points of a library slice of the case, by an extractor gone before any peer run.
+PeerPoints peerPointsOf(const bench::Case& c, bool section) {
+  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+      KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
+  x->extractGridPlaneSlice(kNormal, kDistance, kStep);
+  return peerPointsOf(c, x->getExtract(), section);
+}
+
+Totals probePeer(vtkDataSet* source, const PeerPoints& p, bool parallel) {
   peer::useThreads(parallel);
-  const KiGeometryIj& g = ours.getGeometry();
-  const KbVec3d o = g.getCoord(0, 0);
-  const Extent e = extentOf(c, ours, section);
   vtkNew<vtkImageData> image;
-  image->SetOrigin(o.x, o.y, o.z);
+  image->SetOrigin(p.origin.x, p.origin.y, p.origin.z);
   image->SetSpacing(kStep, kStep, 1.0);
-  image->SetExtent(e.first[0], e.last[0], e.first[1], e.last[1], 0, 0);
+  image->SetExtent(p.first[0], p.last[0], p.first[1], p.last[1], 0, 0);
   vtkNew<vtkStaticCellLocator> locator;
   vtkNew<vtkProbeFilter> filter;
   filter->SetInputData(image);
-  filter->SetSourceData(peerSource(c, structured));
+  filter->SetSourceData(source);
   filter->SetCellLocatorPrototype(locator);
   filter->Update();
   vtkDataArray* values = filter->GetOutput()->GetPointData()->GetArray("field");
@@ -196,8 +216,9 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, bool struct
     const Totals ours =
         structured ? sliceCurvilinearOnce(curvilinearOf(c), false) : sliceOnce(*x, c, kDistance);
     if (structured) x->extractGridPlaneSlice(kNormal, kDistance, kStep);
-    const Summaries s{ours, probePeer(c, x->getExtract(), false, false, structured),
-                      probePeer(c, x->getExtract(), false, true, structured)};
+    const Summaries s{
+        ours, probePeer(peerSource(c, structured), peerPointsOf(c, x->getExtract(), false), false),
+        probePeer(peerSource(c, structured), peerPointsOf(c, x->getExtract(), true), false)};
     it = cache.emplace(std::make_pair(&c, structured), s).first;
   }
   const Summaries& s = it->second;
@@ -216,13 +237,16 @@ void sliceCold(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
   if (!checkAgainstPeer(state, c)) return;
   double found = 0.0;
   for (auto _ : state) {
-    std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
-        KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
-    const Totals t = sliceOnce(*x, c, kDistance);
+    const Totals t = sliceNew(c, parallel);
     benchmark::DoNotOptimize(t.sum);
     found += static_cast<double>(t.found);
   }
   state.counters["items"] = found / static_cast<double>(state.iterations());
+}
+
+std::function<void()> sliceColdFirst(bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  return [&c, parallel] { benchmark::DoNotOptimize(sliceNew(c, parallel).sum); };
 }
 
 // A new curvilinear extractor per iteration: the octree over (i, j, k) cells is built every time.
@@ -237,6 +261,11 @@ void sliceCurvilinearCold(benchmark::State& state, std::size_t n, bool parallel)
     found += static_cast<double>(t.found);
   }
   state.counters["items"] = found / static_cast<double>(state.iterations());
+}
+
+std::function<void()> sliceCurvilinearColdFirst(std::size_t n, bool parallel) {
+  const Curvilinear& cube = curvilinearOf(bench::getCase(bench::Kind::Hex, n));
+  return [&cube, parallel] { benchmark::DoNotOptimize(sliceCurvilinearOnce(cube, parallel).sum); };
 }
 
 void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
@@ -259,25 +288,39 @@ void slicePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool pa
                bool section, bool structured) {
   const bench::Case& c = bench::getCase(kind, n);
   if (!checkAgainstPeer(state, c, structured)) return;
-  std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
-      KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh()));
-  x->extractGridPlaneSlice(kNormal, kDistance, kStep);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(probePeer(c, x->getExtract(), parallel, section, structured).sum);
-  state.counters["items"] = extentOf(c, x->getExtract(), section).points();
+  const PeerPoints points = peerPointsOf(c, section);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkDataSet> source = peerSource(c, structured);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(probePeer(source, points, parallel).sum);
+  }
+  state.counters["items"] = points.count();
+}
+
+// The peer's first run: its source, back end and the grid's points prepared before it.
+std::function<void()> slicePeerFirst(bench::Kind kind, std::size_t n, bool parallel, bool section,
+                                     bool structured) {
+  const bench::Case& c = bench::getCase(kind, n);
+  peer::useThreads(parallel);
+  const PeerPoints points = peerPointsOf(c, section);
+  return [points, parallel, source = peerSource(c, structured)] {
+    benchmark::DoNotOptimize(probePeer(source, points, parallel).sum);
+  };
 }
 #endif
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 // The peer's probe filter on the full grid and over the section, on one thread and on all.
 void registerPeers(const std::string& base, bench::Kind kind, std::size_t n, bool structured) {
-  bench::registerCase(base + "/vtkProbeFilter_1thread", false, slicePeer, kind, n, false, false,
-                      structured);
-  bench::registerCase(base + "/vtkProbeFilter", true, slicePeer, kind, n, true, false, structured);
-  bench::registerCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer, kind, n, false,
-                      true, structured);
-  bench::registerCase(base + "/vtkProbeFilter_section", true, slicePeer, kind, n, true, true,
-                      structured);
+  bench::registerColdCase(base + "/vtkProbeFilter_1thread", false, slicePeer, slicePeerFirst, kind,
+                          n, false, false, structured);
+  bench::registerColdCase(base + "/vtkProbeFilter", true, slicePeer, slicePeerFirst, kind, n, true,
+                          false, structured);
+  bench::registerColdCase(base + "/vtkProbeFilter_section_1thread", false, slicePeer,
+                          slicePeerFirst, kind, n, false, true, structured);
+  bench::registerColdCase(base + "/vtkProbeFilter_section", true, slicePeer, slicePeerFirst, kind,
+                          n, true, true, structured);
 }
 #endif
 
@@ -297,6 +340,7 @@ void addRatios(const std::string& base, const std::string& label,
       const std::string section =
           base + (parallel ? "/vtkProbeFilter_section" : "/vtkProbeFilter_section_1thread");
       bench::addRatioPerItem(what + " over the section, per point", ours, section);
+      if (std::string(run) == "cold") bench::addRatioMemory(what, ours, peer);
     }
   }
 }
@@ -306,8 +350,10 @@ const int registered = [] {
     for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
       const std::string base =
           std::string("gridplane/") + bench::kindName(kind) + "/" + std::to_string(n);
-      bench::registerCase(base + "/gridlux_cold_serial", false, sliceCold, kind, n, false);
-      bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCold, kind, n, true);
+      bench::registerColdCase(base + "/gridlux_cold_serial", false, sliceCold, sliceColdFirst, kind,
+                              n, false);
+      bench::registerColdCase(base + "/gridlux_cold_parallel", true, sliceCold, sliceColdFirst,
+                              kind, n, true);
       bench::registerCase(base + "/gridlux_steady_serial", false, sliceSteady, kind, n, false);
       bench::registerCase(base + "/gridlux_steady_parallel", true, sliceSteady, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -318,8 +364,10 @@ const int registered = [] {
     }
     // The hex cube as a curvilinear grid, against the peer's structured grid.
     const std::string base = "gridplane/curvilinear/" + std::to_string(n);
-    bench::registerCase(base + "/gridlux_cold_serial", false, sliceCurvilinearCold, n, false);
-    bench::registerCase(base + "/gridlux_cold_parallel", true, sliceCurvilinearCold, n, true);
+    bench::registerColdCase(base + "/gridlux_cold_serial", false, sliceCurvilinearCold,
+                            sliceCurvilinearColdFirst, n, false);
+    bench::registerColdCase(base + "/gridlux_cold_parallel", true, sliceCurvilinearCold,
+                            sliceCurvilinearColdFirst, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
     registerPeers(base, bench::Kind::Hex, n, true);
 #endif

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -28,11 +29,15 @@ std::set<std::string>& parallelCases() {
 }
 
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer, false});
+  ratios().push_back({label, ours, peer, false, false});
 }
 
 void addRatioPerItem(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer, true});
+  ratios().push_back({label, ours, peer, true, false});
+}
+
+void addRatioMemory(const std::string& label, const std::string& ours, const std::string& peer) {
+  ratios().push_back({label, ours, peer, false, true});
 }
 
 void addParallelCase(const std::string& name) { parallelCases().insert(name); }
@@ -83,6 +88,9 @@ int usableCores() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A process of its own for one case's first run (BenchMemory.h), before any thread pool exists.
+  if (argc == 3 && std::strcmp(argv[1], bench::kFirstRunOption) == 0)
+    return bench::firstRunMain(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const int cores = usableCores();
@@ -111,6 +119,7 @@ int main(int argc, char** argv) {
 
   bool header = false;
   for (const bench::Ratio& r : bench::ratios()) {
+    if (r.memory) continue;
     auto ours = reporter.times.find(r.ours);
     auto peer = reporter.times.find(r.peer);
     if (ours == reporter.times.end() || peer == reporter.times.end()) continue;
@@ -130,6 +139,27 @@ int main(int argc, char** argv) {
     std::printf("%-56s %10.2f %7.1f %10.2f %7.1f %7.3f\n", r.label.c_str(), ours->second.wall * 1e3,
                 ours->second.threads(), peer->second.wall * 1e3, peer->second.threads(),
                 ours->second.wall / peer->second.wall);
+  }
+
+  // Peaks of first runs, each in a process of its own.
+  header = false;
+  const std::map<std::string, bench::FirstRun>& first = bench::firstRuns();
+  for (const bench::Ratio& r : bench::ratios()) {
+    if (!r.memory) continue;
+    auto ours = first.find(r.ours);
+    auto peer = first.find(r.peer);
+    if (ours == first.end() || peer == first.end() || ours->second.residentMb < 0 ||
+        peer->second.residentMb < 0)
+      continue;
+    if (!header) {
+      std::printf("\n%-56s %12s %10s %7s %12s %10s\n", "first run, peak MB", "gridlux RSS",
+                  "peer RSS", "ratio", "gridlux heap", "peer heap");
+      header = true;
+    }
+    std::printf("%-56s %12.1f %10.1f %7.3f %12.1f %10.1f\n", r.label.c_str(),
+                ours->second.residentMb, peer->second.residentMb,
+                ours->second.residentMb / peer->second.residentMb, ours->second.heapMb,
+                peer->second.heapMb);
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace bench {
 
@@ -21,5 +23,34 @@ class PeakResident {
  private:
   long long m_startKb = -1;
 };
+
+/// Peaks of a case's first run in a process of its own, in MB (negative when not measured).
+struct FirstRun {
+  double residentMb = -1.0;
+  double heapMb = -1.0;
+};
+
+/// A case's first run: called outside the measure, it prepares what the case has before its loop
+/// (meshes, inputs, the peer's grid) and returns the run that is measured.
+using FirstRunSetup = std::function<std::function<void()>()>;
+
+/// The option that makes the program measure one first run (firstRunMain) instead of benchmarking.
+constexpr const char* kFirstRunOption = "--gridlux_first_run";
+
+/// Registers the first run of the case name.
+void addFirstRun(const std::string& name, FirstRunSetup setup);
+
+/// The peaks of the case's first run: this program is run again (/proc/self/exe kFirstRunOption
+/// name), so that the setup and one run happen in a fresh process, with no pages, heap or kept
+/// arrays left by other cases and no thread pool inherited. Measured once per case and process.
+FirstRun measureFirstRun(const std::string& name);
+
+/// Every first run measured so far, by case name.
+const std::map<std::string, FirstRun>& firstRuns();
+
+/// The measuring process: sets up the case name, measures its run (PeakResident and
+/// peakHeapMegabytes), writes both peaks to stdout and exits; returns 2 when no case has that
+/// name.
+int firstRunMain(const char* name);
 
 }  // namespace bench

@@ -5,12 +5,16 @@
 // the octree is built inside the loop as the peer's locator is. Serial: one probe for all points;
 // parallel: one probe before the loop (the build), then one probe per chunk of a TBB loop, as an
 // application would. The peer builds a vtkStaticCellLocator, then calls FindCell and interpolates
-// with its weights, on one thread or on all (vtkSMPTools). Before timing, both must find the same
-// number of points and sums of f within 1e-8 relative. "build" cases time creating and deleting
-// a probe (the octree build) alone, against the peer's BuildLocator on one thread or on all;
-// "kept" cases probe with the octree (the peer's locator) built before the loop; "/bbox" cases
-// cache the cell boxes in the octree. The octree build runs on the module's arena: for serial
-// figures of the build, pin the run to one core (taskset -c 2 ...).
+// with its weights, on one thread or on all (vtkSMPTools). A new locator builds its bins from
+// scratch, and a build leaves nothing on the grid but its bounds: each run takes a bare copy of the
+// grid (made with the timing paused), whose bounds the build computes again. Before timing, both
+// must find the same number of points and sums of f within 1e-8 relative. "build" cases time
+// creating and deleting a probe (the octree build) alone, against the peer's BuildLocator on one
+// thread or on all; "kept" cases probe with the octree (the peer's locator) built before the loop;
+// "/bbox" cases cache the cell boxes in the octree. The octree build runs on the module's arena:
+// for serial figures of the build, pin the run to one core (taskset -c 2 ...). The peak memory of
+// the new probes and builds is that of each side's first run in a process of its own
+// (registerColdCase).
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -18,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +31,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "ProbeTotals.h"
 #include "gridlux/KiPointProbeUnstructured.h"
 #include "gridlux/KiPointProbeValues.h"
@@ -134,10 +142,14 @@ vtkUnstructuredGrid* peerGrid(const bench::Case& c) {
   return grid;
 }
 
-// Every point located with kept (null: a locator built now) and f interpolated.
-Totals locate(const bench::Case& c, bool parallel, vtkStaticCellLocator* kept = nullptr) {
+// A bare copy of the case's grid, as a new run meets it: no bounds kept from an earlier run.
+vtkSmartPointer<vtkUnstructuredGrid> bareGrid(const bench::Case& c) {
+  return peer::bareCopy(peerGrid(c));
+}
+
+// Every point of grid located with kept (null: a locator built now) and f interpolated.
+Totals locate(vtkUnstructuredGrid* grid, bool parallel, vtkStaticCellLocator* kept = nullptr) {
   peer::useThreads(parallel);
-  vtkUnstructuredGrid* grid = peerGrid(c);
   vtkDataArray* field = grid->GetPointData()->GetScalars();
   vtkSmartPointer<vtkStaticCellLocator> locator = kept;
   if (locator == nullptr) {
@@ -172,7 +184,7 @@ bool checkAgainstPeer(benchmark::State& state, const bench::Case& c, const Total
 #ifdef GRIDLUX_BENCH_HAS_VTK
   static std::map<const bench::Case*, Totals> cache;
   auto it = cache.find(&c);
-  if (it == cache.end()) it = cache.emplace(&c, locate(c, false)).first;
+  if (it == cache.end()) it = cache.emplace(&c, locate(bareGrid(c), false)).first;
   const Totals& theirs = it->second;
   if (!bench::agreeWithPeer(state, ours, theirs)) return false;
 #else
@@ -214,6 +226,26 @@ void probeKeptGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, 
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
+// The first runs of the new probe and of the build; the box setting stays for the process.
+std::function<void()> probeGridluxFirst(bench::Kind kind, std::size_t n, bool parallel,
+                                        bool boxes) {
+  const bench::Case& c = bench::getCase(kind, n);
+  points();
+  if (boxes) setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", "1", 1);
+  return [&c, parallel] { benchmark::DoNotOptimize(probeAll(c, parallel).sum); };
+}
+
+std::function<void()> buildGridluxFirst(bench::Kind kind, std::size_t n, bool boxes,
+                                        bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  if (boxes) setenv("GRIDLUX_OCTREE_CACHE_CELLBBOX", "1", 1);
+  return [&c, parallel] {
+    std::unique_ptr<KiPointProbeUnstructured> probe(
+        KiPointProbeUnstructured::getNewInstance(c.mesh(), parallel));
+    benchmark::DoNotOptimize(probe.get());
+  };
+}
+
 void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxes,
                   bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
@@ -226,11 +258,23 @@ void buildGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
+// A new locator per iteration on a bare copy of the grid (made with the timing paused).
 void probePeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
-  peerGrid(c);
-  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel).sum);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkUnstructuredGrid> grid = bareGrid(c);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(locate(grid, parallel).sum);
+  }
   state.counters["items"] = static_cast<double>(kNumPoints);
+}
+
+std::function<void()> probePeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  points();
+  peer::useThreads(parallel);
+  return [parallel, grid = bareGrid(c)] { benchmark::DoNotOptimize(locate(grid, parallel).sum); };
 }
 
 void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
@@ -239,19 +283,30 @@ void probeKeptPeer(benchmark::State& state, bench::Kind kind, std::size_t n, boo
   vtkNew<vtkStaticCellLocator> locator;
   locator->SetDataSet(peerGrid(c));
   locator->BuildLocator();
-  for (auto _ : state) benchmark::DoNotOptimize(locate(c, parallel, locator).sum);
+  for (auto _ : state) benchmark::DoNotOptimize(locate(peerGrid(c), parallel, locator).sum);
   state.counters["items"] = static_cast<double>(kNumPoints);
 }
 
 void buildPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
-  vtkUnstructuredGrid* grid = peerGrid(c);
   peer::useThreads(parallel);
   for (auto _ : state) {
+    state.PauseTiming();
+    const vtkSmartPointer<vtkUnstructuredGrid> grid = bareGrid(c);
+    state.ResumeTiming();
     vtkNew<vtkStaticCellLocator> locator;
     locator->SetDataSet(grid);
     locator->BuildLocator();
   }
+}
+
+std::function<void()> buildPeerFirst(bench::Kind kind, std::size_t n, bool parallel) {
+  peer::useThreads(parallel);
+  return [grid = bareGrid(bench::getCase(kind, n))] {
+    vtkNew<vtkStaticCellLocator> locator;
+    locator->SetDataSet(grid);
+    locator->BuildLocator();
+  };
 }
 #endif
 
@@ -261,22 +316,31 @@ const int registered = [] {
       const std::string base =
           std::string("probe/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label = std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      bench::registerCase(base + "/gridlux_serial", false, probeGridlux, kind, n, false, false);
-      bench::registerCase(base + "/gridlux_parallel", true, probeGridlux, kind, n, true, false);
-      bench::registerCase(base + "/gridlux_serial/bbox", false, probeGridlux, kind, n, false, true);
-      bench::registerCase(base + "/gridlux_parallel/bbox", true, probeGridlux, kind, n, true, true);
-      bench::registerCase(base + "/gridlux_build", false, buildGridlux, kind, n, false, false);
-      bench::registerCase(base + "/gridlux_build/bbox", false, buildGridlux, kind, n, true, false);
-      bench::registerCase(base + "/gridlux_build_parallel", true, buildGridlux, kind, n, false,
-                          true);
+      bench::registerColdCase(base + "/gridlux_serial", false, probeGridlux, probeGridluxFirst,
+                              kind, n, false, false);
+      bench::registerColdCase(base + "/gridlux_parallel", true, probeGridlux, probeGridluxFirst,
+                              kind, n, true, false);
+      bench::registerColdCase(base + "/gridlux_serial/bbox", false, probeGridlux, probeGridluxFirst,
+                              kind, n, false, true);
+      bench::registerColdCase(base + "/gridlux_parallel/bbox", true, probeGridlux,
+                              probeGridluxFirst, kind, n, true, true);
+      bench::registerColdCase(base + "/gridlux_build", false, buildGridlux, buildGridluxFirst, kind,
+                              n, false, false);
+      bench::registerColdCase(base + "/gridlux_build/bbox", false, buildGridlux, buildGridluxFirst,
+                              kind, n, true, false);
+      bench::registerColdCase(base + "/gridlux_build_parallel", true, buildGridlux,
+                              buildGridluxFirst, kind, n, false, true);
       bench::registerCase(base + "/gridlux_kept_serial", false, probeKeptGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_kept_parallel", true, probeKeptGridlux, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(base + "/vtkStaticCellLocator_1thread", false, probePeer, kind, n, false);
-      bench::registerCase(base + "/vtkStaticCellLocator", true, probePeer, kind, n, true);
-      bench::registerCase(base + "/vtkStaticCellLocator_build", false, buildPeer, kind, n, false);
-      bench::registerCase(base + "/vtkStaticCellLocator_build_parallel", true, buildPeer, kind, n,
-                          true);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_1thread", false, probePeer,
+                              probePeerFirst, kind, n, false);
+      bench::registerColdCase(base + "/vtkStaticCellLocator", true, probePeer, probePeerFirst, kind,
+                              n, true);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_build", false, buildPeer,
+                              buildPeerFirst, kind, n, false);
+      bench::registerColdCase(base + "/vtkStaticCellLocator_build_parallel", true, buildPeer,
+                              buildPeerFirst, kind, n, true);
       bench::registerCase(base + "/vtkStaticCellLocator_kept_1thread", false, probeKeptPeer, kind,
                           n, false);
       bench::registerCase(base + "/vtkStaticCellLocator_kept", true, probeKeptPeer, kind, n, true);
@@ -294,6 +358,15 @@ const int registered = [] {
       bench::addRatio("probe build " + label + " / locator build all threads",
                       base + "/gridlux_build_parallel",
                       base + "/vtkStaticCellLocator_build_parallel");
+      bench::addRatioMemory("probe " + label + " serial / locator 1 thread",
+                            base + "/gridlux_serial", base + "/vtkStaticCellLocator_1thread");
+      bench::addRatioMemory("probe " + label + " parallel / locator", base + "/gridlux_parallel",
+                            base + "/vtkStaticCellLocator");
+      bench::addRatioMemory("probe build " + label + " / locator build", base + "/gridlux_build",
+                            base + "/vtkStaticCellLocator_build");
+      bench::addRatioMemory("probe build " + label + " / locator build all threads",
+                            base + "/gridlux_build_parallel",
+                            base + "/vtkStaticCellLocator_build_parallel");
       bench::addRatioPerItem("probe kept " + label + " serial / locator 1 thread",
                              base + "/gridlux_kept_serial",
                              base + "/vtkStaticCellLocator_kept_1thread");

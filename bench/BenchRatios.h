@@ -1,5 +1,5 @@
 // What the driver prints after the run besides Google Benchmark's own table: the threads every
-// case kept busy, and pairs of cases whose time ratio it prints.
+// case kept busy, and pairs of cases whose time ratio (or first runs' peak memory) it prints.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,15 +19,29 @@ struct Ratio {
   std::string peer;
   // Compare the times per item (the "items" counter of each benchmark) rather than per run.
   bool perItem = false;
+  // Compare the peaks of the first runs (cold cases) rather than times.
+  bool memory = false;
 };
 
 /// Registers a comparison; printed only when both benchmarks ran.
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer);
 /// The same comparison on the time per item of each benchmark.
 void addRatioPerItem(const std::string& label, const std::string& ours, const std::string& peer);
+/// The same comparison on the peaks of each side's first run (cases of registerColdCase).
+void addRatioMemory(const std::string& label, const std::string& ours, const std::string& peer);
 
 /// Marks a registered case as parallel (registerCase does it).
 void addParallelCase(const std::string& name);
+
+/// Registers a benchmark of body(state) with the options of every case.
+template <typename Body>
+void registerBody(const std::string& name, bool parallel, Body body) {
+  benchmark::RegisterBenchmark(name.c_str(), body)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
+  if (parallel) addParallelCase(name);
+}
 
 /// Registers a case timed in wall time, with the CPU time of the whole process beside it, so
 /// that their quotient is the number of threads the case kept busy. A parallel case is one meant
@@ -36,17 +50,28 @@ void addParallelCase(const std::string& name);
 /// resident memory before it, "peak RSS MB" (BenchMemory.h), where the system tells it.
 template <typename Fn, typename... Args>
 void registerCase(const std::string& name, bool parallel, Fn fn, Args... args) {
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [=](benchmark::State& state) {
-                                 const PeakResident resident;
-                                 fn(state, args...);
-                                 const double mb = resident.megabytes();
-                                 if (mb >= 0) state.counters["peak RSS MB"] = mb;
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MeasureProcessCPUTime();
-  if (parallel) addParallelCase(name);
+  registerBody(name, parallel, [=](benchmark::State& state) {
+    const PeakResident resident;
+    fn(state, args...);
+    const double mb = resident.megabytes();
+    if (mb >= 0) state.counters["peak RSS MB"] = mb;
+  });
+}
+
+/// A cold case (a new extractor, locator or tracer per run), timed as registerCase does; its
+/// "peak RSS MB" and "peak MB" are those of its first run in a process of its own
+/// (measureFirstRun), set up by setup(args...) and run once. The process running every case
+/// measures neither: its heap, pages and the library's kept arrays carry over from earlier runs.
+template <typename Fn, typename Setup, typename... Args>
+void registerColdCase(const std::string& name, bool parallel, Fn fn, Setup setup, Args... args) {
+  addFirstRun(name, [=] { return setup(args...); });
+  registerBody(name, parallel, [=](benchmark::State& state) {
+    fn(state, args...);
+    if (state.error_occurred()) return;
+    const FirstRun first = measureFirstRun(name);
+    if (first.residentMb >= 0) state.counters["peak RSS MB"] = first.residentMb;
+    if (first.heapMb >= 0) state.counters["peak MB"] = first.heapMb;
+  });
 }
 
 }  // namespace bench

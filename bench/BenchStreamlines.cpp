@@ -5,15 +5,19 @@
 // the peer's fixed fourth-order Runge-Kutta step of 0.5 cell length. Every timed Gridlux iteration
 // recomputes all lines (the vector set takes a new stamp) while the cell octree stays, as the
 // peer keeps its cached cell locator between updates; "cold" cases create a new extractor (a new
-// tracer) per iteration, so the octree (the locator) is built inside the loop, as a first run
-// pays it. Both run on one thread. The lines leave the
-// cube through its top; the exact total length is 156.49 (each line is a helix of known pitch),
-// which both sides must reach to 1%.
+// tracer) per iteration, so the octree is built inside the loop, as a first run pays it. The
+// peer's tracer finds cells through the grid's point locator and cell links, which the grid keeps
+// once built: its cold iterations therefore trace a new grid on the same points, cells and field
+// (made with the timing paused), so that every run builds both, and frees them, as the first does.
+// Both run on one thread. The lines leave the cube through its top; the exact total length is
+// 156.49 (each line is a helix of known pitch), which both sides must reach to 1%. The cold cases'
+// peak memory is that of each side's first run in a process of its own (registerColdCase).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +26,9 @@
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
 #include "Peer.h"
+#ifdef GRIDLUX_BENCH_HAS_VTK
+#include "PeerVtk.h"
+#endif
 #include "gridlux/KeStreamlineMesh.h"
 #include "gridlux/KiStreamlineExtractUnstructured.h"
 
@@ -90,21 +97,33 @@ void report(benchmark::State& state, const Totals& t) {
   }
 }
 
+// A new extractor's lines: its octree is built every time.
+Totals streamNew(const bench::Case& c, const app::Vec3Set& vectors,
+                 const std::vector<KbVec3d>& starts) {
+  std::unique_ptr<KiStreamlineExtractUnstructured> extractor(
+      KiStreamlineExtractUnstructured::getNewInstance(c.mesh(), false));
+  extractor->setMaxLength(kMaxLength);
+  extractor->setIntegrationStepLengthFactor(kStepFactor);
+  extractor->extractStreamline(vectors, starts);
+  return totalsOf(extractor->getExtract());
+}
+
 // A new extractor per iteration: its octree is built inside the loop.
 void streamGridluxCold(benchmark::State& state, bench::Kind kind, std::size_t n) {
   const bench::Case& c = bench::getCase(kind, n);
   app::Vec3Set& vectors = vectorsOf(c);
   const std::vector<KbVec3d> starts = seeds();
   Totals t;
-  for (auto _ : state) {
-    std::unique_ptr<KiStreamlineExtractUnstructured> extractor(
-        KiStreamlineExtractUnstructured::getNewInstance(c.mesh(), false));
-    extractor->setMaxLength(kMaxLength);
-    extractor->setIntegrationStepLengthFactor(kStepFactor);
-    extractor->extractStreamline(vectors, starts);
-    t = totalsOf(extractor->getExtract());
-  }
+  for (auto _ : state) t = streamNew(c, vectors, starts);
   report(state, t);
+}
+
+std::function<void()> streamGridluxColdFirst(bench::Kind kind, std::size_t n) {
+  const bench::Case& c = bench::getCase(kind, n);
+  const app::Vec3Set& vectors = vectorsOf(c);
+  return [&c, &vectors, starts = seeds()] {
+    benchmark::DoNotOptimize(streamNew(c, vectors, starts).length);
+  };
 }
 
 void streamGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool boxCache) {
@@ -180,32 +199,50 @@ Totals totalsOf(vtkPolyData* out) {
   return t;
 }
 
-// A new tracer per iteration: its locator is built inside the loop.
+// The seeds as the peer's source.
+vtkSmartPointer<vtkPolyData> seedSource() {
+  auto source = vtkSmartPointer<vtkPolyData>::New();
+  vtkNew<vtkPoints> points;
+  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
+  source->SetPoints(points);
+  return source;
+}
+
+// A new tracer's lines; the grid keeps the point locator and cell links the tracer builds.
+Totals traceNew(vtkUnstructuredGrid* grid, vtkPolyData* source) {
+  vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
+  tracer->Update();
+  return totalsOf(tracer->GetOutput());
+}
+
+// A new tracer per iteration on a bare copy of the grid, so that every run builds (and frees) the
+// point locator and cell links.
 void streamPeerCold(benchmark::State& state, bench::Kind kind, std::size_t n) {
   const bench::Case& c = bench::getCase(kind, n);
   vtkUnstructuredGrid* grid = peerGrid(c);
   vtkSMPTools::SetBackend("Sequential");
-  vtkNew<vtkPolyData> source;
-  vtkNew<vtkPoints> points;
-  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
-  source->SetPoints(points);
+  const vtkSmartPointer<vtkPolyData> source = seedSource();
   Totals t;
   for (auto _ : state) {
-    vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
-    tracer->Update();
-    t = totalsOf(tracer->GetOutput());
+    state.PauseTiming();
+    vtkSmartPointer<vtkUnstructuredGrid> bare = peer::bareCopy(grid);
+    state.ResumeTiming();
+    t = traceNew(bare, source);
   }
   report(state, t);
+}
+
+std::function<void()> streamPeerColdFirst(bench::Kind kind, std::size_t n) {
+  vtkUnstructuredGrid* grid = peerGrid(bench::getCase(kind, n));
+  vtkSMPTools::SetBackend("Sequential");
+  return [grid, source = seedSource()] { benchmark::DoNotOptimize(traceNew(grid, source).length); };
 }
 
 void streamPeer(benchmark::State& state, bench::Kind kind, std::size_t n) {
   const bench::Case& c = bench::getCase(kind, n);
   vtkUnstructuredGrid* grid = peerGrid(c);
   vtkSMPTools::SetBackend("Sequential");
-  vtkNew<vtkPolyData> source;
-  vtkNew<vtkPoints> points;
-  for (const KbVec3d& s : seeds()) points->InsertNextPoint(s.x, s.y, s.z);
-  source->SetPoints(points);
+  const vtkSmartPointer<vtkPolyData> source = seedSource();
   vtkSmartPointer<vtkStreamTracer> tracer = newTracer(grid, source);
   tracer->Update();  // builds the locator outside the timing
   vtkDataArray* v = grid->GetPointData()->GetVectors();
@@ -227,10 +264,12 @@ const int registered = [] {
       const std::string base = "streamlines/" + name + "/" + std::to_string(n);
       bench::registerCase(base + "/gridlux_serial", false, streamGridlux, kind, n, false);
       bench::registerCase(base + "/gridlux_serial_boxcache", false, streamGridlux, kind, n, true);
-      bench::registerCase(base + "/gridlux_cold_serial", false, streamGridluxCold, kind, n);
+      bench::registerColdCase(base + "/gridlux_cold_serial", false, streamGridluxCold,
+                              streamGridluxColdFirst, kind, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(base + "/vtkStreamTracer_1thread", false, streamPeer, kind, n);
-      bench::registerCase(base + "/vtkStreamTracer_cold_1thread", false, streamPeerCold, kind, n);
+      bench::registerColdCase(base + "/vtkStreamTracer_cold_1thread", false, streamPeerCold,
+                              streamPeerColdFirst, kind, n);
 #endif
       const std::string label = "streamlines " + name + " " + std::to_string(n);
       bench::addRatio(label + " / vtkStreamTracer", base + "/gridlux_serial",
@@ -239,6 +278,8 @@ const int registered = [] {
                       base + "/vtkStreamTracer_1thread");
       bench::addRatio(label + " cold / vtkStreamTracer cold", base + "/gridlux_cold_serial",
                       base + "/vtkStreamTracer_cold_1thread");
+      bench::addRatioMemory(label + " cold / vtkStreamTracer cold", base + "/gridlux_cold_serial",
+                            base + "/vtkStreamTracer_cold_1thread");
     }
   }
   return 0;

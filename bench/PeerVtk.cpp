@@ -28,6 +28,7 @@
 #include <vtkSMPTools.h>
 #include <vtkShrinkFilter.h>
 #include <vtkSmartPointer.h>
+#include <vtkStructuredGrid.h>
 #include <vtkTessellatorFilter.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkVersion.h>
@@ -122,6 +123,27 @@ void fillCaseFieldGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   for (std::size_t i = 0; i < c.field->values.size(); ++i)
     field->SetValue(static_cast<vtkIdType>(i), c.field->values[i]);
   grid->GetPointData()->SetScalars(field);
+}
+
+vtkSmartPointer<vtkUnstructuredGrid> bareCopy(vtkUnstructuredGrid* grid) {
+  // Not ShallowCopy, which shares the cell links.
+  vtkNew<vtkPoints> points;
+  points->SetData(grid->GetPoints()->GetData());
+  auto copy = vtkSmartPointer<vtkUnstructuredGrid>::New();
+  copy->SetPoints(points);
+  copy->SetCells(grid->GetCellTypesArray(), grid->GetCells());
+  copy->GetPointData()->ShallowCopy(grid->GetPointData());
+  return copy;
+}
+
+vtkSmartPointer<vtkStructuredGrid> bareCopy(vtkStructuredGrid* grid) {
+  vtkNew<vtkPoints> points;
+  points->SetData(grid->GetPoints()->GetData());
+  auto copy = vtkSmartPointer<vtkStructuredGrid>::New();
+  copy->SetDimensions(grid->GetDimensions());
+  copy->SetPoints(points);
+  copy->GetPointData()->ShallowCopy(grid->GetPointData());
+  return copy;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "Peer.h"
 
+class vtkStructuredGrid;
+
 namespace peer {
 
 struct Grid {
@@ -19,6 +21,13 @@ struct Grid {
 struct Image {
   vtkSmartPointer<vtkImageData> image;
 };
+
+/// A new grid on grid's coordinates (a new vtkPoints over the same array), cells and point data.
+/// It holds nothing a search of grid left there (point locator, cell links, cell locator,
+/// bounds): a filter run on it builds what it needs, as on a grid it meets for the first time.
+vtkSmartPointer<vtkUnstructuredGrid> bareCopy(vtkUnstructuredGrid* grid);
+/// The same for a structured grid (dimensions, coordinates and point data).
+vtkSmartPointer<vtkStructuredGrid> bareCopy(vtkStructuredGrid* grid);
 
 /// Points, polygons and total polygon area of a polygonal output.
 Summary summarize(vtkPolyData* pd);
