@@ -1143,9 +1143,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
         masks[k].resize(out.size());
         nextMasks.resize(next.size());
-        unsigned char* dstMask[8];
+        // Per child, where its entries and their masks go and its next entry's place there: one
+        // cursor for both.
+        Index* base[8];
+        unsigned char* maskBase[8];
         for (unsigned child = 0; child < 8; ++child) {
-          dstMask[child] = ((split >> child) & 1u ? nextMasks.data() : masks[k].data()) + at[child];
+          const bool isSplit = ((split >> child) & 1u) != 0;
+          base[child] = isSplit ? next.data() : out.data();
+          maskBase[child] = isSplit ? nextMasks.data() : masks[k].data();
         }
         // Writes every entry into the children it overlaps, lowest first, with its mask there.
         const auto fill = [&](const auto* ahead, const auto& masksOf) {
@@ -1155,8 +1160,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             const std::uint64_t childMasks = masksOf(index);
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
               const unsigned child = static_cast<unsigned>(__builtin_ctz(mask));
-              *dst[child]++ = index;
-              *dstMask[child]++ = static_cast<unsigned char>(childMasks >> (8 * child));
+              const std::size_t place = at[child]++;
+              base[child][place] = index;
+              maskBase[child][place] = static_cast<unsigned char>(childMasks >> (8 * child));
             }
           }
         };
