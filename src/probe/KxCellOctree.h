@@ -1302,10 +1302,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   KxCellOctreeQuantiser m_childQuantiser{this->m_box};
   // The cuts of setUpChildCuts: per axis, one per tile coordinate on the quantiser's depth.
   std::vector<float> m_childCuts;
+  // Per side, the masks of kxChildMaskTable.
   static constexpr std::array<std::uint64_t, 64> s_childMaskTables[2] = {kxChildMaskTable(0),
                                                                          kxChildMaskTable(1)};
-  // Per axis, the children in the lower half of their parent.
-  static constexpr unsigned s_lowerHalf[3] = {0x55, 0x33, 0x0f};
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.
