@@ -6,11 +6,17 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -26,6 +32,29 @@
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
+
+// The child masks of the eight children of a tile, child c's in byte c, as far as the axes on
+// which c lies on side `side` (0 lower, 1 upper) decide them: sides bit a when a box reaches the
+// lower half of such a child on axis a, bit 3 + a the upper half. A child's mask is the AND of the
+// words of both sides.
+constexpr std::array<std::uint64_t, 64> kxChildMaskTable(unsigned side) {
+  std::array<std::uint64_t, 64> table{};
+  const unsigned lower[3] = {0x55, 0x33, 0x0f};
+  for (unsigned sides = 0; sides < 64; ++sides) {
+    std::uint64_t word = 0;
+    for (unsigned c = 0; c < 8; ++c) {
+      unsigned mask = 0xff;
+      for (unsigned a = 0; a < 3; ++a) {
+        if (((c >> a) & 1u) != side) continue;
+        mask &= (((sides >> a) & 1u) != 0 ? lower[a] : 0u) |
+                (((sides >> (a + 3)) & 1u) != 0 ? ~lower[a] & 0xffu : 0u);
+      }
+      word |= std::uint64_t(mask) << (8 * c);
+    }
+    table[sides] = word;
+  }
+  return table;
+}
 
 // Cells are sorted by their boxes, quantised at the maximum depth, into every leaf their box
 // overlaps; a tile splits when more than M cells overlap it, except on the maximum depth, so the
@@ -349,6 +378,104 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
  private:
   using Index = std::uint32_t;
 
+  // The child masks of the eight children of a tile (child c's in byte c) from the sides of a box
+  // against the children's middles: bits 0 to 5 against the lower children's, 6 to 11 against
+  // the upper ones' (kxChildMaskTable).
+  static std::uint64_t childMasksOf(unsigned sides) {
+    return s_childMaskTables[0][sides & 63u] & s_childMaskTables[1][(sides >> 6) & 63u];
+  }
+
+  // The middles of the children of a tile, per side and axis, against quantised boxes: a box
+  // reaches the lower half of a child on an axis when it starts below the child's middle there,
+  // the upper half when it ends at or above it (as childMask).
+  struct TileCuts {
+    explicit TileCuts(const std::int16_t mids[2][3]) {
+#if defined(__SSE2__)
+      for (int h = 0; h < 2; ++h) {
+        m[h] = _mm_setr_epi16(mids[h][0], mids[h][1], mids[h][2], mids[h][0], mids[h][1],
+                              mids[h][2], 0, 0);
+      }
+#else
+      std::copy(&mids[0][0], &mids[0][0] + 6, &m[0][0]);
+#endif
+    }
+    std::uint64_t masks(const KxTileBox& q) const {
+#if defined(__SSE2__)
+      std::int32_t last;
+      std::memcpy(&last, q.v + 4, sizeof last);
+      const __m128i box = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
+                                             _mm_cvtsi32_si128(last));
+      // Lane a (and 8 + a) set when bound a is below the middle: a minimum reaches the lower half,
+      // a maximum misses the upper one.
+      const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_cmplt_epi16(box, m[0]), _mm_cmplt_epi16(box, m[1]))));
+      const unsigned sides = below ^ 0x3838u;
+      return childMasksOf((sides & 0x3fu) | ((sides >> 2) & 0xfc0u));
+#else
+      unsigned sides = 0;
+      for (int h = 0; h < 2; ++h) {
+        for (int a = 0; a < 3; ++a) {
+          sides |= static_cast<unsigned>(q.v[a] < m[h][a]) << (6 * h + a);
+          sides |= static_cast<unsigned>(q.v[a + 3] >= m[h][a]) << (6 * h + a + 3);
+        }
+      }
+      return childMasksOf(sides);
+#endif
+    }
+#if defined(__SSE2__)
+    __m128i m[2];
+#else
+    std::int16_t m[2][3];
+#endif
+  };
+
+  // The cuts of the children of a tile on the quantiser's depth, per side and axis, against
+  // compact boxes (setUpChildCuts): a box reaches the lower half of a child on an axis unless its
+  // minimum is at or above the cut (a NaN bound quantises to 0, in the lower half), the upper half
+  // when its maximum is at or above it; the same as its bounds quantised on the next depth
+  // compared with the child's first coordinate there plus one.
+  struct CompactCuts {
+    explicit CompactCuts(const float cuts[2][3]) {
+#if defined(__SSE2__)
+      for (int h = 0; h < 2; ++h) {
+        c[h] = _mm_setr_ps(cuts[h][0], cuts[h][1], cuts[h][2], cuts[h][0]);
+      }
+      upper = _mm_setr_ps(cuts[0][1], cuts[0][2], cuts[1][1], cuts[1][2]);
+#else
+      std::copy(&cuts[0][0], &cuts[0][0] + 6, &c[0][0]);
+#endif
+    }
+    std::uint64_t masks(const KxCompactBox& box) const {
+#if defined(__SSE2__)
+      const __m128 v0123 = _mm_loadu_ps(box.v);
+      const __m128 v45 =
+          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(box.v + 4)));
+      // Bit a set when bound a is at or above the cut (false for NaN).
+      const unsigned side0 = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(v0123, c[0])));
+      const unsigned side1 = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(v0123, c[1])));
+      const unsigned last =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_movelh_ps(v45, v45), upper)));
+      const unsigned atOrAbove = side0 | (last & 3u) << 4 | side1 << 6 | (last >> 2) << 10;
+      return childMasksOf(atOrAbove ^ 0x1c7u);
+#else
+      unsigned sides = 0;
+      for (int h = 0; h < 2; ++h) {
+        for (int a = 0; a < 3; ++a) {
+          sides |= static_cast<unsigned>(!(box.v[a] >= c[h][a])) << (6 * h + a);
+          sides |= static_cast<unsigned>(box.v[a + 3] >= c[h][a]) << (6 * h + a + 3);
+        }
+      }
+      return childMasksOf(sides);
+#endif
+    }
+#if defined(__SSE2__)
+    __m128 c[2];
+    __m128 upper;
+#else
+    float c[2][3];
+#endif
+  };
+
   // Levels sorted straight from the cells (the first levels); the first tile of the last of them;
   // the levels of a subtree below it; per level of a subtree, where its starts begin (one per tile
   // below its root and one closing the last), then their end.
@@ -439,6 +566,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       m_quantisedBoxes = std::move(boxes);
     }
     m_childQuantiser.setUp(this->m_pointQuantiser.getDepth() + 1);
+    setUpChildCuts();
     fillTileTable(depth, leaves);
   }
 
@@ -533,16 +661,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const std::size_t end = std::min(numTiles, (c + 1) * tilesPerChunk);
       for (std::size_t m = c * tilesPerChunk; m < end; ++m) {
         if (level[m] == level[m + 1]) continue;
-        // The tile's coordinates on the next depth.
-        int origin[3] = {0, 0, 0};
+        // The tile's coordinates.
+        int coords[3] = {0, 0, 0};
         for (int a = 0; a < 3; ++a) {
           for (std::size_t b = 0; b < depth; ++b) {
-            origin[a] |= static_cast<int>((m >> (3 * b + static_cast<std::size_t>(a))) & 1u) << b;
+            coords[a] |= static_cast<int>((m >> (3 * b + static_cast<std::size_t>(a))) & 1u) << b;
           }
-          origin[a] *= 2;
         }
+        const CompactCuts cuts = childCuts(coords);
         for (std::uint32_t e = level[m]; e < level[m + 1]; ++e) {
-          out[e - first] = deepestMask(cells[e], origin, boxes, numBoxes);
+          const Index index = cells[e];
+          out[e - first] =
+              static_cast<unsigned char>(index < numBoxes ? cuts.masks(boxes[index]) : 0xffu);
         }
       }
     });
@@ -550,20 +680,33 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     m_deepestMasks = std::move(masks);
   }
 
-  // The mask of the cell at index in a leaf on the quantiser's depth whose first child on the next
-  // depth is at origin: the children its compact box meets, every one without compact box.
-  unsigned char deepestMask(std::size_t index, const int origin[3], const KxCompactBox* boxes,
-                            std::size_t numBoxes) const {
-    unsigned mask = 0xff;
-    if (index < numBoxes) {
-      const float* v = boxes[index].v;
-      for (int a = 0; a < 3; ++a) {
-        const int low = m_childQuantiser.quantise(static_cast<double>(v[a]), a) - origin[a];
-        const int high = m_childQuantiser.quantise(static_cast<double>(v[a + 3]), a) - origin[a];
-        mask &= (low <= 0 ? s_lowerHalf[a] : 0u) | (high >= 1 ? ~s_lowerHalf[a] & 0xffu : 0u);
+  // Per axis, per tile coordinate i on the quantiser's depth, the smallest float whose coordinate
+  // quantises on the next depth to 2 i + 1 or above (KxCellOctreeQuantiser::threshold): a
+  // coordinate f lies in the upper child of tile i there exactly when f >= the cut.
+  void setUpChildCuts() {
+    const std::size_t perAxis = std::size_t(1) << (m_childQuantiser.getDepth() - 1);
+    m_childCuts.resize(3 * perAxis);
+    for (int a = 0; a < 3; ++a) {
+      for (std::size_t i = 0; i < perAxis; ++i) {
+        m_childCuts[static_cast<std::size_t>(a) * perAxis + i] =
+            m_childQuantiser.threshold(static_cast<int>(2 * i + 1), a);
       }
     }
-    return static_cast<unsigned char>(mask);
+  }
+
+  // The cuts of the children of the tile whose lower child on the quantiser's depth has
+  // coordinates first (its upper child first + 1 on every axis; first + 1 may be off the grid
+  // when no upper child is asked for).
+  CompactCuts childCuts(const int first[3]) const {
+    const std::size_t perAxis = m_childCuts.size() / 3;
+    float cuts[2][3];
+    for (std::size_t a = 0; a < 3; ++a) {
+      for (std::size_t h = 0; h < 2; ++h) {
+        const std::size_t i = static_cast<std::size_t>(first[a]) + h;
+        cuts[h][a] = m_childCuts[a * perAxis + std::min(i, perAxis - 1)];
+      }
+    }
+    return CompactCuts(cuts);
   }
 
   // The child of the point's tile q (on the current depth) that holds point on the next depth:
@@ -869,13 +1012,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return m_subtrees[t].subtree.load(std::memory_order_acquire);
   }
 
-  // The levels below the open tile root, one at a time, as the whole tree has them: per tile, the
-  // children each entry overlaps (two compares per axis against the tile's middle), their counts,
-  // and the entries written into the leaves or the split children's entries, in the tile's order.
-  // The leaves above the maximum depth get the children their entries' quantised boxes overlap,
-  // those on it the children their compact boxes meet. Returns the subtree's block: the record,
-  // the starts, the entries and the masks, from the tree's pool; copy receives the look-up's copy
-  // of the record and the first level's starts.
+  // The levels below the open tile root, one at a time, as the whole tree has them: per tile,
+  // the children each entry overlaps (two compares per axis against the tile's middle), their
+  // counts, and the entries written into the leaves or the split children's entries, in the
+  // tile's order. The fill reads each entry's box once and forms the masks of all its children at
+  // once (TileCuts, CompactCuts), which the leaves keep and the split children count and fill by
+  // on the next level: the leaves above the maximum depth get the children their entries'
+  // quantised boxes overlap, those on it the children their compact boxes meet. Returns the
+  // subtree's block: the record, the starts, the entries and the masks, from the tree's pool;
+  // copy receives the look-up's copy of the record and the first level's starts.
   const Subtree* buildSubtree(const Open& root, Slot& copy) const {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
@@ -892,11 +1037,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     struct LeafEnd {
       std::size_t local, end;
     };
-    // Kept per thread from one subtree to the next: a build allocates its block only.
+    // Kept per thread from one subtree to the next: a build allocates its block only. Beside each
+    // entry of the tiles being split, the children of its tile it overlaps.
     struct Scratch {
       std::vector<Tile> open[2];
       std::vector<Index> entries[2];
-      std::vector<unsigned char> entryMasks;
+      std::vector<unsigned char> entryMasks[2];
       std::vector<Index> cells[s_subtreeLevels];
       std::vector<unsigned char> masks[s_subtreeLevels];
       std::vector<LeafEnd> leaves[s_subtreeLevels];
@@ -905,7 +1051,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::vector<Tile>& open = kept.open[0];
     std::vector<Tile>& nextOpen = kept.open[1];
     std::vector<Index>* scratch = kept.entries;
-    std::vector<unsigned char>& entryMasks = kept.entryMasks;
     std::vector<Index>* cells = kept.cells;
     std::vector<unsigned char>* masks = kept.masks;
     std::vector<LeafEnd>* leaves = kept.leaves;
@@ -916,35 +1061,48 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       leaves[k].clear();
     }
     const Index* in = m_openEntries.get() + root.begin;
+    // The root's children of its entries; those of the levels below come from the fill.
+    const unsigned char* inMasks = nullptr;
+    {
+      std::vector<unsigned char>& rootMasks = kept.entryMasks[1];
+      const std::size_t numEntries = root.end - root.begin;
+      rootMasks.resize(numEntries);
+      const int edge = 1 << (maxDepth - s_firstLevels - 1);
+      const std::int16_t mid[3] = {static_cast<std::int16_t>(root.box.v[0] + edge),
+                                   static_cast<std::int16_t>(root.box.v[1] + edge),
+                                   static_cast<std::int16_t>(root.box.v[2] + edge)};
+      for (std::size_t e = 0; e < numEntries; ++e) {
+        // The boxes of the entries come from all over the array.
+        if (e + s_prefetch < numEntries) __builtin_prefetch(boxes + in[e + s_prefetch]);
+        rootMasks[e] = static_cast<unsigned char>(childMask(mid, boxes[in[e]]));
+      }
+      inMasks = rootMasks.data();
+    }
     int level = s_firstLevels;
     for (int slot = 0; !open.empty(); slot ^= 1) {
       ++level;  // the children's
       const std::size_t k = static_cast<std::size_t>(level - s_firstLevels - 1);
       const bool canSplit = level < maxDepth;
+      const bool withMasks = canSplit || numCompact > 0;
       const int edge = 1 << (maxDepth - level);
       std::vector<Index>& next = scratch[slot];
+      std::vector<unsigned char>& nextMasks = kept.entryMasks[slot];
       next.clear();
+      nextMasks.clear();
       nextOpen.clear();
       std::vector<Index>& out = cells[k];
       for (const Tile& tile : open) {
         const std::size_t numEntries = tile.end - tile.begin;
         const Index* entries = in + tile.begin;
-        entryMasks.resize(numEntries);
-        const std::int16_t mid[3] = {static_cast<std::int16_t>(tile.box.v[0] + edge),
-                                     static_cast<std::int16_t>(tile.box.v[1] + edge),
-                                     static_cast<std::int16_t>(tile.box.v[2] + edge)};
+        const unsigned char* entryMasks = inMasks + tile.begin;
         std::size_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (std::size_t begin = 0; begin < numEntries; begin += 0xffff) {
           const std::size_t end = std::min(numEntries, begin + 0xffff);
           // Children 0 to 3 in the low word, 4 to 7 in the high one, 16 bits each.
           std::uint64_t lanes[2] = {0, 0};
           for (std::size_t e = begin; e < end; ++e) {
-            // The boxes of the entries come from all over the array.
-            if (e + s_prefetch < end) __builtin_prefetch(boxes + entries[e + s_prefetch]);
-            const unsigned mask = childMask(mid, boxes[entries[e]]);
-            lanes[0] += s_countSteps[mask & 15u];
-            lanes[1] += s_countSteps[mask >> 4];
-            entryMasks[e] = static_cast<unsigned char>(mask);
+            lanes[0] += s_countSteps[entryMasks[e] & 15u];
+            lanes[1] += s_countSteps[entryMasks[e] >> 4];
           }
           for (int child = 0; child < 8; ++child) {
             counts[child] +=
@@ -955,7 +1113,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         childBoxes(tile.box, edge, children);
         // Where the tile's next entry of each child goes: split children in next, leaves in out.
         std::size_t at[8];
-        unsigned split = 0, leaf = 0;
+        unsigned split = 0;
         for (unsigned child = 0; child < 8; ++child) {
           const std::size_t count = counts[child];
           const std::size_t local = 8 * tile.local + child;
@@ -966,10 +1124,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             next.resize(next.size() + count);
           } else {
             at[child] = out.size();
-            if (count > 0) {
-              leaf |= 1u << child;
-              leaves[k].push_back(LeafEnd{local, out.size() + count});
-            }
+            if (count > 0) leaves[k].push_back(LeafEnd{local, out.size() + count});
             out.resize(out.size() + count);
           }
         }
@@ -977,40 +1132,62 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (unsigned child = 0; child < 8; ++child) {
           dst[child] = ((split >> child) & 1u ? next.data() : out.data()) + at[child];
         }
-        for (std::size_t e = 0; e < numEntries; ++e) {
-          // The children the entry overlaps, lowest first.
-          for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
-            *dst[__builtin_ctz(mask)]++ = entries[e];
+        if (!withMasks) {
+          for (std::size_t e = 0; e < numEntries; ++e) {
+            // The children the entry overlaps, lowest first.
+            for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
+              *dst[__builtin_ctz(mask)]++ = entries[e];
+            }
           }
-        }
-        if (canSplit) {
-          masks[k].resize(out.size());
-        } else if (numCompact > 0) {
-          masks[k].resize(out.size());
-        } else {
           continue;
         }
+        masks[k].resize(out.size());
+        nextMasks.resize(next.size());
+        // Per child, where its entries and their masks go and its next entry's place there: one
+        // cursor for both.
+        Index* base[8];
+        unsigned char* maskBase[8];
         for (unsigned child = 0; child < 8; ++child) {
-          if (((leaf >> child) & 1u) == 0) continue;
-          const KxTileBox& box = children[child];
-          if (canSplit) {
-            const std::int16_t childMid[3] = {static_cast<std::int16_t>(box.v[0] + edge / 2),
-                                              static_cast<std::int16_t>(box.v[1] + edge / 2),
-                                              static_cast<std::int16_t>(box.v[2] + edge / 2)};
-            for (std::size_t e = at[child]; e < at[child] + counts[child]; ++e) {
-              masks[k][e] = static_cast<unsigned char>(childMask(childMid, boxes[out[e]]));
-            }
-          } else {
-            // On the maximum depth a tile's box is its coordinates.
-            const int origin[3] = {2 * box.v[0], 2 * box.v[1], 2 * box.v[2]};
-            for (std::size_t e = at[child]; e < at[child] + counts[child]; ++e) {
-              masks[k][e] = deepestMask(out[e], origin, compact, numCompact);
+          const bool isSplit = ((split >> child) & 1u) != 0;
+          base[child] = isSplit ? next.data() : out.data();
+          maskBase[child] = isSplit ? nextMasks.data() : masks[k].data();
+        }
+        // Writes every entry into the children it overlaps, lowest first, with its mask there.
+        const auto fill = [&](const auto* ahead, const auto& masksOf) {
+          for (std::size_t e = 0; e < numEntries; ++e) {
+            if (e + s_prefetch < numEntries) __builtin_prefetch(ahead + entries[e + s_prefetch]);
+            const Index index = entries[e];
+            const std::uint64_t childMasks = masksOf(index);
+            for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
+              const unsigned child = static_cast<unsigned>(__builtin_ctz(mask));
+              const std::size_t place = at[child]++;
+              base[child][place] = index;
+              maskBase[child][place] = static_cast<unsigned char>(childMasks >> (8 * child));
             }
           }
+        };
+        if (canSplit) {
+          // The middles of the lower and upper children's halves.
+          std::int16_t mids[2][3];
+          for (int h = 0; h < 2; ++h) {
+            for (int a = 0; a < 3; ++a) {
+              mids[h][a] = static_cast<std::int16_t>(tile.box.v[a] + h * edge + edge / 2);
+            }
+          }
+          const TileCuts cuts(mids);
+          fill(boxes, [&](Index index) { return cuts.masks(boxes[index]); });
+        } else {
+          // On the maximum depth a tile's box is its coordinates.
+          const int first[3] = {tile.box.v[0], tile.box.v[1], tile.box.v[2]};
+          const CompactCuts cuts = childCuts(first);
+          fill(compact, [&](Index index) {
+            return index < numCompact ? cuts.masks(compact[index]) : ~std::uint64_t(0);
+          });
         }
       }
       checkBlockSize(out.size());
       in = next.data();
+      inMasks = nextMasks.data();
       open.swap(nextOpen);
     }
     const int depth = level;
@@ -1123,8 +1300,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   KxLargeArray<unsigned char> m_deepestMasks;
   std::uint32_t m_deepestFirst = 0;
   KxCellOctreeQuantiser m_childQuantiser{this->m_box};
-  // Per axis, the children in the lower half of their parent.
-  static constexpr unsigned s_lowerHalf[3] = {0x55, 0x33, 0x0f};
+  // The cuts of setUpChildCuts: per axis, one per tile coordinate on the quantiser's depth.
+  std::vector<float> m_childCuts;
+  // Per side, the masks of kxChildMaskTable.
+  static constexpr std::array<std::uint64_t, 64> s_childMaskTables[2] = {kxChildMaskTable(0),
+                                                                         kxChildMaskTable(1)};
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.

@@ -1,9 +1,11 @@
 // Maps coordinates inside the octree's box to integer cells of a 2^d grid per axis.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,7 +92,55 @@ class KxCellOctreeQuantiser {
     return q;
   }
 
+  // The smallest float t (by value) whose coordinate on axis quantises to j or above; NaN when no
+  // float reaches j. The quantisation is monotonic, so for every float f, quantise(f, axis) >= j
+  // exactly when f >= t (false for a NaN f, which quantises to 0, and for a NaN t). Found by
+  // bisection over the floats in value order, from a bracket around the unrounded inverse.
+  float threshold(int j, int axis) const {
+    const auto reaches = [&](std::uint32_t key) {
+      return quantise(static_cast<double>(floatOfKey(key)), axis) >= j;
+    };
+    std::uint32_t below = keyOfFloat(-std::numeric_limits<float>::infinity());
+    std::uint32_t above = keyOfFloat(std::numeric_limits<float>::infinity());
+    if (!reaches(above)) return std::numeric_limits<float>::quiet_NaN();
+    if (reaches(below)) return floatOfKey(below);
+    const double guess = (j + m_offset[axis]) / m_scale[axis];
+    if (std::isfinite(guess)) {
+      // Steps of 1, 2, 4, ... floats from the guess until the answer is bracketed.
+      const std::uint32_t start = keyOfFloat(static_cast<float>(std::clamp<double>(
+          guess, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())));
+      const bool up = !reaches(start);
+      (up ? below : above) = start;
+      for (std::uint64_t step = 1; above - below > step; step *= 2) {
+        const std::uint32_t next = static_cast<std::uint32_t>(up ? below + step : above - step);
+        if (reaches(next) == up) {
+          (up ? above : below) = next;
+          break;
+        }
+        (up ? below : above) = next;
+      }
+    }
+    while (above - below > 1) {
+      const std::uint32_t middle = below + (above - below) / 2;
+      (reaches(middle) ? above : below) = middle;
+    }
+    return floatOfKey(above);
+  }
+
  private:
+  // Floats that are not NaN as unsigned keys in the order of their values (-0 just below +0).
+  static std::uint32_t keyOfFloat(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+  }
+  static float floatOfKey(std::uint32_t key) {
+    const std::uint32_t bits = (key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+
   // A scaled coordinate to [0, 2^d - 1], truncated; a NaN (an infinite coordinate on an axis that
   // does not scale, whose scale and offset are 0) gives 0, as every other coordinate there does.
   // Both selects compile to a minimum and a maximum instruction, without branches.

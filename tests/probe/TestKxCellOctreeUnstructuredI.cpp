@@ -20,6 +20,7 @@
 #include "framework/KxParallel.h"
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
+#include "probe/KxCompactBox.h"
 #include "probe/KxPointProbeVolumeUnstructured.h"
 
 namespace test_kx_cell_octree_unstructured_i {
@@ -694,6 +695,90 @@ TEST(KxCellOctreeUnstructuredI, SubtreesBuiltByConcurrentQueriesEqualTheComplete
         KxBox3d box;
         complete.getCellBbox()->getManager()->copyBbox(box, expected[i].cells[e]);
         ASSERT_FALSE(box.contains(p)) << "cell " << expected[i].cells[e] << " at " << p;
+      }
+    }
+  }
+}
+
+// The masks of every leaf a point reaches, from their definition: on the quantiser's depth (the
+// maximum depth when subtrees exist, else the current depth) the children of the leaf's tile on
+// the next depth that the cell's compact box meets, its float bounds quantised there; above it
+// the children that its box quantised at the maximum depth overlaps. On subtrees of several
+// levels and on a tree without subtrees, with NaN-cornered, point-like and dead cells.
+TEST(KxCellOctreeUnstructuredI, LeafMasksFollowTheirDefinition) {
+  auto mesh = probetest::makeLatticeMesh(6, true, 0.03);
+  for (int i = 0; i < 80; ++i) {
+    probetest::addTetrahedron(*mesh, KbVec3d(0.9 - 0.003 * i, 0.05, 0.9), 0.002);
+    probetest::addTetrahedron(*mesh, KbVec3d(0.5, 0.004 * i, 0.004 * i), 0.0);
+  }
+  Mesh& m = *mesh;
+  const std::size_t first = m.geometry.coords.size();
+  for (const KbVec3d& p : {KbVec3d(0.1, 0.1, 0.5), KbVec3d(0.6, 0.1, 0.5), KbVec3d(0.1, 0.6, 0.5),
+                           KbVec3d(kNaN, 0.5, 0.5)}) {
+    m.geometry.coords.push_back(p);
+  }
+  m.topology.add<app::TetCell>({first, first + 1, first + 2, first + 3});  // NaN corner
+  m.topology.endNode = m.geometry.coords.size();
+  for (std::size_t id = 4; id < m.topology.getNumCells(); id += 9) m.topology.dead.insert(id);
+  // Random points, then nodes, edges, faces and centres of the cells: every 7th.
+  const std::vector<KbVec3d> points = probetest::probePoints(m, 400, -0.05, 1.05);
+  std::vector<KbVec3d> all;
+  for (std::size_t i = 0; i < points.size(); i += 7) all.push_back(points[i]);
+  for (const OracleSettings& s :
+       {OracleSettings{6, 6, false}, OracleSettings{7, 10, false}, OracleSettings{4, 10, true}}) {
+    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE("D" + std::to_string(s.depth) + (serial ? " serial" : " parallel"));
+      KxParallel::setForceSerial(serial);
+      KxCellOctreeUnstructuredI octree(m);
+      KxParallel::clearForceSerial();
+      const int maxDepth = octree.getMaxDepth();
+      const int current = static_cast<int>(octree.getCurrentDepth());
+      ASSERT_EQ(octree.getNumOpenTiles() > 0, s.depth > 4);
+      const int deepest = octree.getNumOpenTiles() > 0 ? maxDepth : current;
+      KxCellOctreeQuantiser boxes(octree.getBox()), children(octree.getBox());
+      boxes.setUp(maxDepth);
+      children.setUp(deepest + 1);
+      std::size_t checked[2] = {0, 0};
+      for (const KbVec3d& p : all) {
+        if (!octree.getBox().contains(p)) continue;
+        const auto candidates = octree.getCandidates(p);
+        if (candidates.masks == nullptr) continue;
+        // The leaf: the point's tile on the current depth or the ancestor with a list.
+        std::size_t tile = octree.getTileIndex(p);
+        int level = current;
+        while (!octree.getTileList(tile)) tile = (tile - 1) / 8, --level;
+        const KxTileBox tileBox = octree.getTileBox(tile, level);
+        for (const std::uint32_t* it = candidates.cells.first; it != candidates.cells.second;
+             ++it) {
+          KxBox3d box;
+          octree.getCellBbox()->getManager()->copyBbox(box, *it);
+          unsigned want = 0xff;
+          for (int a = 0; a < 3; ++a) {
+            const unsigned lower = a == 0 ? 0x55u : a == 1 ? 0x33u : 0x0fu;
+            bool low, high;
+            if (level == deepest) {
+              const KxCompactBox c = KxCompactBox::enclosing(box);
+              const int origin = 2 * (tileBox.v[a] >> (maxDepth - deepest));
+              low = children.quantise(static_cast<double>(c.v[a]), a) <= origin;
+              high = children.quantise(static_cast<double>(c.v[a + 3]), a) > origin;
+            } else {
+              const KxTileBox q = boxes.quantise(box);
+              const int mid = (tileBox.v[a] + tileBox.v[a + 3] + 1) / 2;
+              low = q.v[a] < mid;
+              high = q.v[a + 3] >= mid;
+            }
+            want &= (low ? lower : 0u) | (high ? ~lower & 0xffu : 0u);
+          }
+          ASSERT_EQ(candidates.masks[it - candidates.cells.first], want)
+              << "cell " << *it << " level " << level << " at " << p;
+          ++checked[level == deepest ? 0 : 1];
+        }
+      }
+      EXPECT_GT(checked[0], 0u);
+      // A tree without subtrees keeps masks on its current depth only.
+      if (octree.getNumOpenTiles() > 0) {
+        EXPECT_GT(checked[1], 0u);
       }
     }
   }
