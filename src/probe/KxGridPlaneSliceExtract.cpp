@@ -156,13 +156,6 @@ void locateRows(Locator& locator, const KbVec3<double>* points, std::size_t n, s
   }
 }
 
-// Stands in for a missing filter in the wrapper of the unstructured-ijk rows.
-struct AcceptAllIjk : KiCellFilterIjk {
-  bool acceptCell(std::size_t, std::size_t, std::size_t) const override { return true; }
-  std::size_t getTimeStamp() const override { return 0; }
-};
-const AcceptAllIjk s_acceptAll;
-
 }  // namespace
 
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
@@ -213,7 +206,9 @@ void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstru
     return;
   }
   // The filter of the per-node look-ups: the grid's, on view ids.
-  const KxCellFilterIFromIjk wrapped(grid.cellFilter != nullptr ? *grid.cellFilter : s_acceptAll,
+  const KxCellFilterIFromIjk wrapped(grid.cellFilter != nullptr
+                                         ? *grid.cellFilter
+                                         : KxPointProbeVolumeUnstructuredIjk::acceptAll(),
                                      ni, nj);
   const UnstructuredSearch search{*octree, grid.cellFilter != nullptr ? &wrapped : nullptr};
   LeafRunLocator<UnstructuredSearch> locator(search, inner->getWeightsRef());

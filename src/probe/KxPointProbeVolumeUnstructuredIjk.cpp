@@ -27,6 +27,8 @@ struct KxAcceptAllIjk : KiCellFilterIjk {
 const KxAcceptAllIjk s_acceptAll;
 }  // namespace
 
+const KiCellFilterIjk& KxPointProbeVolumeUnstructuredIjk::acceptAll() { return s_acceptAll; }
+
 KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(
     const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
     : KxPointProbeOf(&mesh, parallel), m_view(KxPerMeshCaches::unstructuredIjk(), mesh) {

@@ -42,6 +42,8 @@ class KxPointProbeVolumeUnstructuredIjk
   // updated first), for callers that walk its leaves themselves: a view id is the linear index
   // i + ni (j + nj k) by the mesh's counts. Null without an inner probe (hexahedron-ijk meshes).
   const KxCellOctreeUnstructuredI* refreshInnerOctree();
+  // A filter accepting every cell, where a wrapper needs one in place of a missing filter.
+  static const KiCellFilterIjk& acceptAll();
 
   // The shared view and the inner probe (null for hexahedron-ijk meshes).
   const KxVolumeMeshUnstructuredFromUnstIjk* getView() const { return m_view.get(); }
