@@ -74,6 +74,7 @@ typedef double Pair __attribute__((vector_size(16)));
 class TrilinearMap {
  public:
   TrilinearMap(const KbVec3<double>* x, const KbVec3<double>& point) : m_x(x), m_point(point) {
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kNumNodes; ++i) {
       for (std::size_t a = 0; a < 3; ++a) m_spread[i][a] = Pair{x[i][a], x[i][a]};
     }
@@ -102,7 +103,10 @@ class TrilinearMap {
     second[6] = Pair{u, u} * wV;
     second[7] = Pair{mu, mu} * wV;
     Pair sumFirst[3] = {}, sumSecond[3] = {};
+    // Unrolled, so that the six sums stay in registers.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kNumNodes; ++i) {
+#pragma GCC unroll 3
       for (std::size_t a = 0; a < 3; ++a) {
         const Pair termFirst = m_spread[i][a] * first[i];
         const Pair termSecond = m_spread[i][a] * second[i];
