@@ -29,6 +29,12 @@ inline void valuesAt(const KbVec3<double>& c, double* weights) {
   weights[7] = mu * v * w;
 }
 
+// The 8 shape-function values at c into weights, which must hold them.
+void weightsAt(const KbVec3<double>& c, std::vector<double>& weights) {
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
+  valuesAt(c, weights.data());
+}
+
 // The 24 derivatives at c: by u, by v, by w.
 inline void derivsAt(const KbVec3<double>& c, double* d) {
   const double u = c.x, v = c.y, w = c.z;
@@ -165,8 +171,7 @@ KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI&
 }
 
 void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
-  valuesAt(c, weights.data());
+  weightsAt(c, weights);
 }
 
 void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
@@ -185,7 +190,7 @@ bool KxHexahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                 std::vector<double>& weights) {
   const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
   if (!KxCellKernelTools::settledInCube(inversion)) return false;
-  getWeight(inversion.coord, weights);
+  weightsAt(inversion.coord, weights);
   return true;
 }
 

@@ -43,6 +43,7 @@ class KxMatrix3x3 {
     // with 0 (each instruction returns its second operand when one is NaN or both are zero). The
     // sum that does not take the term receives +0 or -0, which changes neither: no sum can be -0.
     const __m128d zero = _mm_setzero_pd();
+#pragma GCC unroll 6
     for (double t : terms) {
       const __m128d term = _mm_set_sd(t);
       pos += _mm_cvtsd_f64(_mm_max_sd(term, zero));
