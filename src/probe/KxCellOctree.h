@@ -336,7 +336,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const std::uint32_t* cells = candidates.cells.first;
     const std::size_t n = static_cast<std::size_t>(candidates.cells.second - cells);
     for (std::size_t first = 0; first < n; first += 64) {
-      std::uint64_t held = candidates.mayHoldFrom(first, std::min<std::size_t>(n - first, 64));
+      const std::size_t m = std::min<std::size_t>(n - first, 64);
+      // The block's entries asked for before the masks are read: their loads then overlap, where
+      // the entries' addresses would otherwise wait for the masks.
+      for (std::size_t i = 0; i < m; i += 16) __builtin_prefetch(cells + first + i);
+      __builtin_prefetch(cells + first + m - 1);
+      std::uint64_t held = candidates.mayHoldFrom(first, m);
       for (std::uint64_t rest = held; rest != 0; rest &= rest - 1) {
         const std::uint32_t index = cells[first + static_cast<std::size_t>(__builtin_ctzll(rest))];
         if (index >= count) continue;
