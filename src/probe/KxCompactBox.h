@@ -86,8 +86,8 @@ struct KxCompactBox {
   // every inexact bound is inside the double box.
   Answer classify(const KbVec3<double>& p) const { return misses(p) ? OUTSIDE : classifyMet(p); }
 
-  // Whether p is outside the float box (classify's OUTSIDE; a NaN coordinate is outside), with one
-  // branch at most.
+  // Whether p is outside the float box (classify's OUTSIDE; a NaN coordinate is outside), without
+  // a branch where SSE2 is available.
   bool misses(const KbVec3<double>& p) const {
 #if defined(__SSE2__)
     // The floats widened exactly, as the comparisons of the plain test widen them.
