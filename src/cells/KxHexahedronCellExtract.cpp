@@ -29,6 +29,12 @@ inline void valuesAt(const KbVec3<double>& c, double* weights) {
   weights[7] = mu * v * w;
 }
 
+// The 8 shape-function values at c into weights, which must hold them.
+void weightsAt(const KbVec3<double>& c, std::vector<double>& weights) {
+  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
+  valuesAt(c, weights.data());
+}
+
 // The 24 derivatives at c: by u, by v, by w.
 inline void derivsAt(const KbVec3<double>& c, double* d) {
   const double u = c.x, v = c.y, w = c.z;
@@ -74,6 +80,7 @@ typedef double Pair __attribute__((vector_size(16)));
 class TrilinearMap {
  public:
   TrilinearMap(const KbVec3<double>* x, const KbVec3<double>& point) : m_x(x), m_point(point) {
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kNumNodes; ++i) {
       for (std::size_t a = 0; a < 3; ++a) m_spread[i][a] = Pair{x[i][a], x[i][a]};
     }
@@ -102,7 +109,10 @@ class TrilinearMap {
     second[6] = Pair{u, u} * wV;
     second[7] = Pair{mu, mu} * wV;
     Pair sumFirst[3] = {}, sumSecond[3] = {};
+    // Unrolled, so that the six sums stay in registers.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kNumNodes; ++i) {
+#pragma GCC unroll 3
       for (std::size_t a = 0; a < 3; ++a) {
         const Pair termFirst = m_spread[i][a] * first[i];
         const Pair termSecond = m_spread[i][a] * second[i];
@@ -161,8 +171,7 @@ KbVec3<double> KxHexahedronCellExtract::getIsoParametricCoord(const KiGeometryI&
 }
 
 void KxHexahedronCellExtract::getWeight(const KbVec3<double>& c, std::vector<double>& weights) {
-  KxCellKernelTools::requireSize(weights, kNumNodes, "weights");
-  valuesAt(c, weights.data());
+  weightsAt(c, weights);
 }
 
 void KxHexahedronCellExtract::getWeight(const KiGeometryI& geometry, const KiVolumeCell* cell,
@@ -181,7 +190,7 @@ bool KxHexahedronCellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                 std::vector<double>& weights) {
   const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
   if (!KxCellKernelTools::settledInCube(inversion)) return false;
-  getWeight(inversion.coord, weights);
+  weightsAt(inversion.coord, weights);
   return true;
 }
 

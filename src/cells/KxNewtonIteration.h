@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "cells/KxCellKernelTools.h"
 
@@ -226,6 +228,14 @@ Tools::Inversion invert(Map& map, const KbVec3<double>& start, const KbVec3<doub
   return {result, false};
 }
 
+// The coordinates of the cell's nodes I..., read in order (a braced list is evaluated in order)
+// straight into the array.
+template <std::size_t... I>
+std::array<KbVec3<double>, sizeof...(I)> readNodes(const KiGeometryI& geometry, const KiCell* cell,
+                                                   std::index_sequence<I...>) {
+  return {{geometry.getCoord(cell->getNodeIndex(I))...}};
+}
+
 // KxCellKernelTools::newtonInversion of a volume cell type of N nodes over Map, built from the
 // nodes and the point, that computes the changes and residuals as VolumeMap over the type's shape
 // functions does, to the last bit: the nodes live on the stack.
@@ -233,11 +243,10 @@ template <std::size_t N, class Map>
 Tools::Inversion volumeInversion(const KiGeometryI& geometry, const KiCell* cell,
                                  const KbVec3<double>& point) {
   Tools::requireCell(cell, N);
-  KbVec3<double> x[N];
-  for (std::size_t i = 0; i < N; ++i) x[i] = geometry.getCoord(cell->getNodeIndex(i));
-  Map map(x, point);
+  const std::array<KbVec3<double>, N> x = readNodes(geometry, cell, std::make_index_sequence<N>());
+  Map map(x.data(), point);
   const double s = Tools::kNewtonStart;
-  return invert(map, KbVec3<double>(s, s, s), x, N, point);
+  return invert(map, KbVec3<double>(s, s, s), x.data(), N, point);
 }
 
 }  // namespace kx_newton

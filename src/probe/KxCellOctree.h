@@ -27,6 +27,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 #include "framework/KxTaskArena.h"
@@ -91,11 +95,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
            v[2] <= box.v[5] && box.v[2] <= v[5];
   }
 
-  // Rebuilds the tree when the mesh changed since the last complete build. An unchanged mesh is
-  // recognised without the lock; otherwise the check is repeated under it. When the build throws,
-  // the lock is released, nothing is recorded and the next refresh builds again.
-  void refresh(const KiGeometry& geometry) {
+  // Rebuilds the tree when the mesh changed since the last complete build (on the calling thread
+  // when serial, see KxParallel::SerialScope). An unchanged mesh is recognised without the lock;
+  // otherwise the check is repeated under it. When the build throws, the lock is released, nothing
+  // is recorded and the next refresh builds again.
+  void refresh(const KiGeometry& geometry, bool serial = false) {
     if (isUpToDate()) return;
+    const KxParallel::SerialScope scope(serial);
     tbb::spin_mutex::scoped_lock lock(this->m_lock);
     if (this->m_changes.classify() == KxChange::None) return;
     try {
@@ -126,6 +132,30 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     bool mayHold(const std::uint32_t* it) const {
       return masks == nullptr || (masks[it - cells.first] & bit) != 0;
     }
+    // mayHold of the n (at most 64) candidates from the one at first, bit i for candidate first +
+    // i; the masks read 16 and 8 at a time.
+    std::uint64_t mayHoldFrom(std::size_t first, std::size_t n) const {
+      if (masks == nullptr) return n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+      const unsigned char* m = masks + first;
+      std::uint64_t held = 0;
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      const __m128i b = _mm_set1_epi8(static_cast<char>(bit)), zero = _mm_setzero_si128();
+      for (; i + 16 <= n; i += 16) {
+        const __m128i lacks = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)), b), zero);
+        held |= std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffffu) << i;
+      }
+      if (i + 8 <= n) {
+        const __m128i lacks = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i)), b), zero);
+        held |= std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffu) << i;
+        i += 8;
+      }
+#endif
+      for (; i < n; ++i) held |= std::uint64_t((m[i] & bit) != 0) << i;
+      return held;
+    }
   };
 
   // The cells listed in the leaf that holds point; empty outside the box or for a NaN
@@ -133,10 +163,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   Range getCandidateCells(const KbVec3<double>& point) const { return getCandidates(point).cells; }
 
   // getCandidateCells with the child masks. At most one of the point's tiles has a list: below an
-  // open tile it is in the tile's subtree (built now when no query built it yet), else on the
-  // first levels, where the level whose leaves cover most of the box is read first, then the
-  // others from the deepest up to the shallowest level with leaves; a subtree is read the same way.
-  __attribute__((always_inline)) Candidates getCandidates(const KbVec3<double>& point) const {
+  // open tile it is in the tile's subtree (built now when no query built it yet, on the calling
+  // thread when serial), else on the first levels, where the level whose leaves cover most of the
+  // box is read first, then the others from the deepest up to the shallowest level with leaves; a
+  // subtree is read the same way.
+  __attribute__((always_inline)) Candidates getCandidates(const KbVec3<double>& point,
+                                                          bool serial = false) const {
     const Candidates none{Range(nullptr, nullptr), nullptr, 0};
     if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
     const std::uint32_t* starts = this->m_tileStarts.get();
@@ -160,7 +192,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const std::size_t t = code >> below;
       const Slot& slot = m_subtrees[t];
       const Subtree* subtree = slot.subtree.load(std::memory_order_acquire);
-      if (subtree == nullptr) subtree = buildSubtreeAt(t);
+      if (subtree == nullptr) {
+        const KxParallel::SerialScope scope(serial);
+        subtree = buildSubtreeAt(t);
+      }
       if (subtree != nullptr) {
         const std::size_t local = code & ((std::size_t(1) << below) - 1);
         // The first level below the tile from the slot alone, the others from the block.
@@ -315,6 +350,47 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     for (const std::uint32_t* it = candidates.cells.first; it != candidates.cells.second; ++it) {
       if (candidates.mayHold(it) && *it < count) __builtin_prefetch(boxes + *it);
     }
+  }
+
+  // The first candidate, in order, that mayHold, whose compact box does not settle that its box
+  // misses point, and for which holds(index, answer) is true, answer being its compact box's
+  // (INSIDE or UNDECIDED; UNDECIDED for a cell without one); null when none. Blocks of up to 64
+  // candidates have their masks read at once, then the compact boxes of those that mayHold asked
+  // for, then are tested: one branch per candidate that mayHold for its box.
+  template <typename Holds>
+  const std::uint32_t* firstHolding(const Candidates& candidates, const KbVec3<double>& point,
+                                    const Holds& holds) const {
+    const KxCompactBox* boxes = this->m_compactBoxes.get();
+    const std::size_t count = this->m_numCompactBoxes;
+    const std::uint32_t* cells = candidates.cells.first;
+    const std::size_t n = static_cast<std::size_t>(candidates.cells.second - cells);
+    for (std::size_t first = 0; first < n; first += 64) {
+      const std::size_t m = std::min<std::size_t>(n - first, 64);
+      // The block's entries asked for before the masks are read: their loads then overlap, where
+      // the entries' addresses would otherwise wait for the masks.
+      for (std::size_t i = 0; i < m; i += 16) __builtin_prefetch(cells + first + i);
+      __builtin_prefetch(cells + first + m - 1);
+      std::uint64_t held = candidates.mayHoldFrom(first, m);
+      for (std::uint64_t rest = held; rest != 0; rest &= rest - 1) {
+        const std::uint32_t index = cells[first + static_cast<std::size_t>(__builtin_ctzll(rest))];
+        if (index >= count) continue;
+        // Both lines of a box that spans two.
+        const char* box = reinterpret_cast<const char*>(boxes + index);
+        __builtin_prefetch(box);
+        __builtin_prefetch(box + sizeof(KxCompactBox) - 1);
+      }
+      for (; held != 0; held &= held - 1) {
+        const std::uint32_t* it = cells + first + static_cast<std::size_t>(__builtin_ctzll(held));
+        KxCompactBox::Answer answer = KxCompactBox::UNDECIDED;
+        if (*it < count) {
+          const KxCompactBox& box = boxes[*it];
+          if (box.misses(point)) continue;
+          answer = box.classifyMet(point);
+        }
+        if (holds(static_cast<std::size_t>(*it), answer)) return it;
+      }
+    }
+    return nullptr;
   }
 
   // Whether the compact box of the cell at linear index index settles that its box misses point.

@@ -34,15 +34,26 @@ template <typename View>
 KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
-  const Candidates found = getCandidates(point).forFilter(filter != nullptr);
+  if (filter == nullptr) {
+    // A candidate whose child mask or compact box rejects the point is passed over before its
+    // (i, j, k) is divided out of its index.
+    KxTriplet id;
+    const std::uint32_t* found =
+        firstHolding(getCandidates(point), point, [&](std::size_t index, KxCompactBox::Answer box) {
+          const std::size_t k = index / m_strideK, rest = index % m_strideK;
+          const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
+          id = KxTriplet(i, j, k);
+          return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
+                 cellHolds(view, geometry, i, j, k, point, weights);
+        });
+    return found != nullptr ? id : KxTriplet::undefined();
+  }
+  // With a filter, every candidate goes to the filter first.
+  const Candidates found = getCandidates(point).forFilter(true);
   prefetchCompactBoxes(found);
   for (const std::uint32_t* it = found.cells.first; it != found.cells.second; ++it) {
-    const std::size_t index = *it;
-    // Without a filter, a candidate whose child mask or compact box rejects the point is passed
-    // over before its (i, j, k) is divided out of its index.
-    if (!found.mayHold(it) || (filter == nullptr && compactBoxMisses(index, point))) continue;
     KxTriplet id;
-    if (holdsIn(view, geometry, index, point, weights, filter, id)) return id;
+    if (holdsIn(view, geometry, *it, point, weights, filter, id)) return id;
   }
   return KxTriplet::undefined();
 }
@@ -56,6 +67,13 @@ bool KxCellOctreeIjk::holdsIn(const View& view, const KiGeometryI& geometry, std
   if (filter != nullptr && !filter->acceptCell(i, j, k)) return false;
   id = KxTriplet(i, j, k);
   if (!isPointInCellBox(point, index, id)) return false;
+  return cellHolds(view, geometry, i, j, k, point, weights);
+}
+
+template <typename View>
+bool KxCellOctreeIjk::cellHolds(const View& view, const KiGeometryI& geometry, std::size_t i,
+                                std::size_t j, std::size_t k, const KbVec3<double>& point,
+                                std::vector<double>& weights) const {
   const KiCell* cell = view.getCell(i, j, k);
   if (cell == nullptr) return false;
   if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());

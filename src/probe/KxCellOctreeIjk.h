@@ -62,6 +62,10 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
   bool holdsIn(const View& view, const KiGeometryI& geometry, std::size_t index,
                const KbVec3<double>& point, std::vector<double>& weights,
                const KiCellFilterIjk* filter, KxTriplet& id) const;
+  // The inside test of cell (i, j, k), after its box test; weights as holdsIn's.
+  template <typename View>
+  bool cellHolds(const View& view, const KiGeometryI& geometry, std::size_t i, std::size_t j,
+                 std::size_t k, const KbVec3<double>& point, std::vector<double>& weights) const;
 
   const KiTopologyIjk* m_topologyIjk;
 };

@@ -24,9 +24,11 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
   // The first candidate of the point's leaf that the filter (null: none) accepts, whose box holds
   // the point and whose cell's inside test passes; UNDEFINED_ID when none does. weights receives
   // the node weights of the found cell; it is enlarged first when shorter than the cell's node
-  // count. Rebuilds first when the mesh changed. Several threads may call it at once.
+  // count. Rebuilds first when the mesh changed. The builds it starts (the tree's, a subtree's) run
+  // on the calling thread when serial (see KxParallel::SerialScope). Several threads may call it
+  // at once.
   std::size_t findCell(const KbVec3<double>& point, std::vector<double>& weights,
-                       const KiCellFilterI* filter);
+                       const KiCellFilterI* filter, bool serial = false);
   // Whether candidate id holds the point, tested as findCell tests each candidate: the filter
   // accepts it, its box holds the point and its cell's inside test passes. weights as findCell's;
   // numNodes receives the cell's node count. Reads only.
@@ -34,5 +36,10 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
                   const KiCellFilterI* filter, std::size_t& numNodes) const;
 
  private:
+  // The inside test of cell id, after its box test: weights as findCell's; numNodes (when not
+  // null) receives the cell's node count.
+  bool cellHolds(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
+                 std::size_t* numNodes = nullptr) const;
+
   const KiVolumeTopologyExplicitI* m_topology;
 };

@@ -84,11 +84,35 @@ struct KxCompactBox {
   // The answer of the double box's inclusive test for p when the floats decide it: a point outside
   // the float box is outside the double box; a point inside it at least one float step away from
   // every inexact bound is inside the double box.
-  Answer classify(const KbVec3<double>& p) const {
+  Answer classify(const KbVec3<double>& p) const { return misses(p) ? OUTSIDE : classifyMet(p); }
+
+  // Whether p is outside the float box (classify's OUTSIDE; a NaN coordinate is outside), without
+  // a branch where SSE2 is available.
+  bool misses(const KbVec3<double>& p) const {
+#if defined(__SSE2__)
+    // The floats widened exactly, as the comparisons of the plain test widen them.
+    const __m128d xy = _mm_set_pd(p.y, p.x), z = _mm_set_sd(p.z);
+    const __m128d low = _mm_cvtps_pd(pairAt(0)), high = _mm_cvtps_pd(pairAt(3));
+    const __m128d lowZ = _mm_cvtss_sd(z, _mm_load_ss(v + 2));
+    const __m128d highZ = _mm_cvtss_sd(z, _mm_load_ss(v + 5));
+    const __m128d inXY = _mm_and_pd(_mm_cmple_pd(low, xy), _mm_cmple_pd(xy, high));
+    const __m128d inZ = _mm_and_pd(_mm_cmple_sd(lowZ, z), _mm_cmple_sd(z, highZ));
+    return _mm_movemask_pd(_mm_and_pd(inXY, _mm_unpacklo_pd(inZ, inZ))) != 3;
+#else
     const double x = p.x, y = p.y, z = p.z;
-    if (!(v[0] <= x && x <= v[3] && v[1] <= y && y <= v[4] && v[2] <= z && z <= v[5])) {
-      return OUTSIDE;
-    }
+    return !(v[0] <= x && x <= v[3] && v[1] <= y && y <= v[4] && v[2] <= z && z <= v[5]);
+#endif
+  }
+
+#if defined(__SSE2__)
+  // v[a] and v[a + 1] in the low lanes.
+  __m128 pairAt(int a) const {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + a)));
+  }
+#endif
+
+  // classify's answer for a point that the float box does not miss.
+  Answer classifyMet(const KbVec3<double>& p) const {
     if (inexact == 0) return INSIDE;
     for (int a = 0; a < 3; ++a) {
       const double c = p[a];

@@ -32,8 +32,9 @@ bool KxPointProbeVolumeUnstructured::probe(const KbVec3<double>& point,
     m_cellId = UNDEFINED_ID;
     return false;
   }
-  const KxParallel::SerialScope scope(!m_parallel);  // a changed mesh rebuilds the tree here
-  m_cellId = m_octree->findCell(point, m_weights, cellFilter);
+  // A changed mesh's tree and a subtree not yet built are built here, on this thread unless the
+  // probe is parallel.
+  m_cellId = m_octree->findCell(point, m_weights, cellFilter, !m_parallel);
   return m_cellId != UNDEFINED_ID;
 }
 

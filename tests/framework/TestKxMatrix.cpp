@@ -1,7 +1,10 @@
 // Small matrices: the inversion cases, including the singular ones, and the products.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "framework/KxMatrix2x2.h"
@@ -52,6 +55,58 @@ TEST(KxMatrix3x3, InversionCases) {
   }
   KxMatrix3x3 withNan(V(nan, 0, 0), V(0, 1, 0), V(0, 0, 1));
   EXPECT_FALSE(withNan.invert());
+}
+
+// The sums of the positive and negative terms, formed without a branch on their signs, against
+// the branched sums on entries of every kind (signed zeros, tiny, huge, infinite, NaN): the same
+// answer and the same bits.
+TEST(KxMatrix3x3, InversionBitsAgainstBranchedSums) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,    -0.0,    1.0,   -1.0, 2.5, -3.0, 0.1,
+                           1e-300, -1e-300, 1e300, -inf, inf, nan};
+  const auto reference = [](const double(&a)[9], double(&out)[9]) {
+    std::copy(a, a + 9, out);
+    if (a[0] == 1.0 && a[4] == 1.0 && a[8] == 1.0 && a[1] == 0.0 && a[2] == 0.0 && a[3] == 0.0 &&
+        a[5] == 0.0 && a[6] == 0.0 && a[7] == 0.0) {
+      return true;
+    }
+    const double terms[6] = {a[4] * a[0] * a[8],    a[5] * a[1] * a[6],    a[3] * a[2] * a[7],
+                             -(a[4] * a[2] * a[6]), -(a[3] * a[1] * a[8]), -(a[5] * a[0] * a[7])};
+    double pos = 0.0, neg = 0.0;
+    for (double t : terms) (t >= 0.0 ? pos : neg) += t;
+    const double det = neg + pos;
+    if (!(std::fabs(det / (pos - neg)) >= 1e-15)) return false;
+    out[0] = (a[8] * a[4] - a[7] * a[5]) / det;
+    out[1] = -(a[8] * a[1] - a[7] * a[2]) / det;
+    out[2] = (a[5] * a[1] - a[4] * a[2]) / det;
+    out[3] = -(a[8] * a[3] - a[6] * a[5]) / det;
+    out[4] = (a[8] * a[0] - a[6] * a[2]) / det;
+    out[5] = -(a[5] * a[0] - a[3] * a[2]) / det;
+    out[6] = (a[7] * a[3] - a[6] * a[4]) / det;
+    out[7] = -(a[7] * a[0] - a[6] * a[1]) / det;
+    out[8] = (a[4] * a[0] - a[3] * a[1]) / det;
+    return true;
+  };
+  std::uint64_t state = 12345;
+  const std::size_t numValues = sizeof values / sizeof values[0];
+  int inverted = 0;
+  for (int sample = 0; sample < 20000; ++sample) {
+    double a[9];
+    for (double& e : a) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      // Mostly ordinary values, so that many samples invert.
+      const std::size_t pick = (state >> 33) % (2 * numValues);
+      e = pick < numValues ? values[pick] : static_cast<double>(pick % 7) - 3.0;
+    }
+    double expected[9];
+    const bool invertible = reference(a, expected);
+    KxMatrix3x3 m(V(a[0], a[1], a[2]), V(a[3], a[4], a[5]), V(a[6], a[7], a[8]));
+    ASSERT_EQ(m.invert(), invertible) << "sample " << sample;
+    ASSERT_EQ(std::memcmp(m.m, expected, sizeof expected), 0) << "sample " << sample;
+    inverted += invertible;
+  }
+  EXPECT_GT(inverted, 1000);
 }
 
 TEST(KxMatrix3x3, InverseTimesMatrixIsIdentity) {

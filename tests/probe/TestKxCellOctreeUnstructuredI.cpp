@@ -132,36 +132,41 @@ TEST(KxCellOctreeUnstructuredI, LeavesAboveTheCurrentDepthEqualBruteForce) {
 // Leaves on the current depth pass over the candidates whose mask from the compact boxes misses
 // the point's child: the look-up equals the brute-force scan and, weights to the last bit, the
 // look-up with a filter accepting every cell (which tests every candidate). Long lists on the
-// maximum depth; stored boxes too.
+// maximum depth (on depth 0, one list of more than 64 candidates, whose masks are read in several
+// blocks); stored boxes too.
 TEST(KxCellOctreeUnstructuredI, LeavesOnTheCurrentDepthEqualTheUnmaskedLookUp) {
-  for (bool cacheBoxes : {false, true}) {
-    for (bool tetrahedra : {false, true}) {
-      SCOPED_TRACE(std::string(tetrahedra ? "tetrahedra" : "hexahedra") +
-                   (cacheBoxes ? ", stored boxes" : ""));
-      Settings settings(2, 1, cacheBoxes);
-      auto mesh = probetest::makeLatticeMesh(tetrahedra ? 6 : 9, tetrahedra, 0.03);
-      KxCellOctreeUnstructuredI octree(*mesh);
-      ASSERT_EQ(octree.getCurrentDepth(), 2u);
-      std::size_t longest = 0;
-      for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile) {
-        if (const auto list = octree.getTileList(tile)) {
-          longest = std::max<std::size_t>(longest, list->end() - list->begin());
+  for (const std::size_t depth : {2u, 0u}) {
+    for (bool cacheBoxes : {false, true}) {
+      for (bool tetrahedra : {false, true}) {
+        SCOPED_TRACE(std::string(tetrahedra ? "tetrahedra" : "hexahedra") +
+                     (cacheBoxes ? ", stored boxes" : "") + ", depth " + std::to_string(depth));
+        Settings settings(static_cast<int>(depth), 1, cacheBoxes);
+        auto mesh = depth == 0 ? probetest::makeLatticeMesh(tetrahedra ? 3 : 5, tetrahedra, 0.03)
+                               : probetest::makeLatticeMesh(tetrahedra ? 6 : 9, tetrahedra, 0.03);
+        KxCellOctreeUnstructuredI octree(*mesh);
+        ASSERT_EQ(octree.getCurrentDepth(), depth);
+        std::size_t longest = 0;
+        for (std::size_t tile = 0; tile < octree.getNumTiles(); ++tile) {
+          if (const auto list = octree.getTileList(tile)) {
+            longest = std::max<std::size_t>(longest, list->end() - list->begin());
+          }
         }
-      }
-      ASSERT_GT(longest, 40u);
-      const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 2000, -0.05, 1.05);
-      // Brute force on every 31st point, which takes every kind (random, nodes, edges, faces,
-      // centres); the masked look-up equals the unmasked one on all of them.
-      std::vector<KbVec3d> sample;
-      for (std::size_t i = 0; i < points.size(); i += 31) sample.push_back(points[i]);
-      expectFindCellMatchesBruteForce(octree, *mesh, sample, nullptr);
-      const app::CellFilter every([](std::size_t) { return true; });
-      std::vector<double> masked(8), unmasked(8);
-      for (const KbVec3d& p : points) {
-        const std::size_t id = octree.findCell(p, masked, nullptr);
-        ASSERT_EQ(id, octree.findCell(p, unmasked, &every)) << p;
-        if (id != UNDEFINED_ID) {
-          ASSERT_EQ(masked, unmasked) << p;
+        ASSERT_GT(longest, depth == 0 ? 64u : 40u);
+        const std::vector<KbVec3d> points =
+            probetest::probePoints(*mesh, depth == 0 ? 500 : 2000, -0.05, 1.05);
+        // Brute force on every 31st point, which takes every kind (random, nodes, edges, faces,
+        // centres); the masked look-up equals the unmasked one on all of them.
+        std::vector<KbVec3d> sample;
+        for (std::size_t i = 0; i < points.size(); i += 31) sample.push_back(points[i]);
+        expectFindCellMatchesBruteForce(octree, *mesh, sample, nullptr);
+        const app::CellFilter every([](std::size_t) { return true; });
+        std::vector<double> masked(8), unmasked(8);
+        for (const KbVec3d& p : points) {
+          const std::size_t id = octree.findCell(p, masked, nullptr);
+          ASSERT_EQ(id, octree.findCell(p, unmasked, &every)) << p;
+          if (id != UNDEFINED_ID) {
+            ASSERT_EQ(masked, unmasked) << p;
+          }
         }
       }
     }

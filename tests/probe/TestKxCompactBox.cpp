@@ -93,6 +93,11 @@ TEST(KxCompactBox, SpecialBoxesAndPoints) {
                             {kInf, 0, 0},
                             {-kInf, 0, 0},
                             {kNaN, 0.5, 0.5},
+                            {0.5, kNaN, 0.5},
+                            {0.5, 0.5, kNaN},
+                            {0.5, 0.5, kInf},
+                            {0.5, 1, -0.0},
+                            {-0.0, 0.5, 1.5},
                             {32767, 32767, 32767},
                             {DBL_MAX, 0, 0}};
   for (const KxBox3d& box : boxes) {
@@ -104,7 +109,14 @@ TEST(KxCompactBox, SpecialBoxesAndPoints) {
   }
   EXPECT_EQ(KxCompactBox::enclosing(unit).classify(KbVec3d(std::nextafter(1.0, 2.0), 0.5, 0.5)),
             KxCompactBox::OUTSIDE);
-  EXPECT_EQ(KxCompactBox::enclosing(unit).classify(KbVec3d(kNaN, 0.5, 0.5)), KxCompactBox::OUTSIDE);
+  // A NaN on any axis, or a point outside on one axis only, is outside.
+  for (const KbVec3d& p :
+       {KbVec3d(kNaN, 0.5, 0.5), KbVec3d(0.5, kNaN, 0.5), KbVec3d(0.5, 0.5, kNaN),
+        KbVec3d(0.5, 0.5, 1.5), KbVec3d(0.5, -0.5, 0.5)}) {
+    EXPECT_EQ(KxCompactBox::enclosing(unit).classify(p), KxCompactBox::OUTSIDE) << p;
+    EXPECT_TRUE(KxCompactBox::enclosing(unit).misses(p)) << p;
+  }
+  EXPECT_EQ(KxCompactBox::enclosing(unit).classify(KbVec3d(-0.0, 1, -0.0)), KxCompactBox::INSIDE);
   // The inverted box of a cell without nodes holds nothing, not even huge points.
   EXPECT_EQ(KxCompactBox::enclosing(KxBox3d::inverted()).classify(KbVec3d(DBL_MAX, 0, 0)),
             KxCompactBox::OUTSIDE);
