@@ -393,12 +393,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return nullptr;
   }
 
-  // Whether the compact box of the cell at linear index index settles that its box misses point.
-  bool compactBoxMisses(std::size_t index, const KbVec3<double>& point) const {
-    return index < this->m_numCompactBoxes &&
-           this->m_compactBoxes[index].classify(point) == KxCompactBox::OUTSIDE;
-  }
-
   // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
   // the compact box answers first when it can.
   bool isPointInCellBox(const KbVec3<double>& point, std::size_t index, const T& id) const {
