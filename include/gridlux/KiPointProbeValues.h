@@ -63,14 +63,36 @@ T sumOverCellNodes(const KiCell* cell, const std::vector<double>& weights,
   return result;
 }
 
+// Calls f with the weights of the probe's last result. They are read into a vector that the
+// calling thread keeps for the next call, so that a query allocates nothing; a call made while
+// the thread's vector is in use (a set's get that probes and interpolates again) reads into a
+// vector of its own.
+template <typename Probe, typename F>
+auto withWeights(const Probe& probe, F f) {
+  thread_local std::vector<double> t_weights;
+  thread_local bool t_inUse = false;
+  if (t_inUse) {
+    std::vector<double> own;
+    probe.getWeights(own);
+    return f(own);
+  }
+  struct InUse {
+    InUse() { t_inUse = true; }
+    ~InUse() { t_inUse = false; }
+  } inUse;
+  t_weights.clear();
+  probe.getWeights(t_weights);
+  return f(t_weights);
+}
+
 template <typename T>
 T interpolate(const KiPointProbeUnstructured& probe, const KiDataSetI<T>& set) {
   if (!probe.isFound()) return zeroValue<T>();
   if (set.getBinding() != KiDataSet::PER_NODE) return set.get(probe.getCellId());
   const KiCell* cell = probe.getCell();
-  std::vector<double> weights;
-  probe.getWeights(weights);
-  return sumOverCellNodes(cell, weights, set);
+  return withWeights(probe, [&](const std::vector<double>& weights) {
+    return sumOverCellNodes(cell, weights, set);
+  });
 }
 
 template <typename T>
@@ -79,12 +101,13 @@ T interpolate(const KiPointProbeIjk& probe, const KiDataSetIjk<T>& set) {
   std::size_t i, j, k;
   probe.getCellId(i, j, k);
   if (set.getBinding() != KiDataSet::PER_NODE) return set.get(i, j, k);
-  std::vector<double> weights;
-  probe.getWeights(weights);
-  weights.resize(8, 0.0);
-  T result = zeroValue<T>();
-  for (int c = 0; c < 8; ++c) result += cornerValue(set, i, j, k, c) * weights[c];
-  return result;
+  return withWeights(probe, [&](const std::vector<double>& weights) {
+    T result = zeroValue<T>();
+    for (std::size_t c = 0; c < 8; ++c)
+      result +=
+          cornerValue(set, i, j, k, static_cast<int>(c)) * (c < weights.size() ? weights[c] : 0.0);
+    return result;
+  });
 }
 
 template <typename T>
@@ -99,9 +122,9 @@ template <typename T>
 T interpolateNodes(const KiPointProbeUnstructuredIjk& probe, const KiDataSetI<T>& set) {
   if (!probe.isFound()) return zeroValue<T>();
   const KiCell* cell = probe.getCell();
-  std::vector<double> weights;
-  probe.getWeights(weights);
-  return sumOverCellNodes(cell, weights, set);
+  return withWeights(probe, [&](const std::vector<double>& weights) {
+    return sumOverCellNodes(cell, weights, set);
+  });
 }
 
 }  // namespace gridlux_detail

@@ -93,6 +93,23 @@ TEST(KiPointProbeValues, IjkForms) {
   EXPECT_EQ(interpolateScalar(probe, perCell), 0.0);
 }
 
+// A set whose values are themselves interpolated (its get probes again on the same thread): the
+// inner interpolation must not disturb the weights the outer one is summing with.
+TEST(KiPointProbeValues, NestedInterpolationKeepsTheOuterWeights) {
+  const probefix::FieldI<double> byId([](std::size_t id) { return double(id); },
+                                      KiDataSet::PER_NODE);
+  FixedUnstructured inner;
+  inner.weights = {1, 0, 0, 0};  // node 10
+  const probefix::FieldI<double> nested(
+      [&](std::size_t id) { return double(id) * interpolateScalar(inner, byId); },
+      KiDataSet::PER_NODE);
+  FixedUnstructured outer;
+  outer.weights = {0.25, 0.5, 0.125, 0.125};
+  EXPECT_DOUBLE_EQ(interpolateScalar(outer, nested),
+                   10 * (10 * 0.25 + 11 * 0.5 + 12 * 0.125 + 13 * 0.125));
+  EXPECT_DOUBLE_EQ(interpolateScalar(outer, byId), 10 * 0.25 + 11 * 0.5 + 12 * 0.125 + 13 * 0.125);
+}
+
 }  // namespace
 
 }  // namespace test_ki_point_probe_values
