@@ -156,6 +156,18 @@ void locateRows(Locator& locator, const KbVec3<double>* points, std::size_t n, s
   }
 }
 
+// The rows [first, last) of grid in an octree over (i, j, k) cells, by leaf runs; weights are
+// those the probe's inside test writes.
+template <typename Octree, typename Grid, typename Scratch, typename Rows>
+void locateIjkRows(const Octree& octree, const std::vector<double>& weights, const Grid& grid,
+                   std::size_t first, std::size_t last, Scratch& scratch, Rows& rows,
+                   std::size_t fixedCount) {
+  using Search = IjkSearch<Octree>;
+  const Search search{octree, typename Octree::Cells(octree), grid.cellFilter};
+  LeafRunLocator<Search> locator(search, weights);
+  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, rows, fixedCount);
+}
+
 }  // namespace
 
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
@@ -172,25 +184,17 @@ void KxGridPlaneSliceExtractCurvilinear::sampleRows(KxPointProbeIjk& probe, cons
                                                     std::size_t first, std::size_t last) {
   // Every probe of this extractor is made by createProbe.
   auto& curvilinear = static_cast<KxPointProbeVolumeCurvilinear&>(probe);
-  const KxCellOctreeCurvilinear& octree = curvilinear.refreshOctree();
-  using Search = IjkSearch<KxCellOctreeCurvilinear>;
-  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
-  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
   RowScratch scratch;
-  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
-             KxProbeWeightCount<KxPointProbeIjk>::value);
+  locateIjkRows(curvilinear.refreshOctree(), probe.getWeightsRef(), grid, first, last, scratch,
+                m_rowWeights, KxProbeWeightCount<KxPointProbeIjk>::value);
 }
 
 void KxGridPlaneSliceExtractHexahedronIjk::sampleRows(KxPointProbeVolumeHexahedronIjk& probe,
                                                       const Grid& grid, std::size_t first,
                                                       std::size_t last) {
-  const KxCellOctreeHexahedronIjk& octree = probe.refreshOctree();
-  using Search = IjkSearch<KxCellOctreeHexahedronIjk>;
-  const Search search{octree, Search::Octree::Cells(octree), grid.cellFilter};
-  LeafRunLocator<Search> locator(search, probe.getWeightsRef());
   RowScratch scratch;
-  locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, m_rowWeights,
-             KxProbeWeightCount<KxPointProbeVolumeHexahedronIjk>::value);
+  locateIjkRows(probe.refreshOctree(), probe.getWeightsRef(), grid, first, last, scratch,
+                m_rowWeights, KxProbeWeightCount<KxPointProbeVolumeHexahedronIjk>::value);
 }
 
 void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstructuredIjk& probe,
