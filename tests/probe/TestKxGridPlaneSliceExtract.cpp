@@ -1022,14 +1022,20 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
+// A slice plane and its grid step; octree settings (depth, leaf size, stored boxes).
+struct Plane {
+  KbVec3d normal;
+  double distance, step;
+};
+struct Tree {
+  int depth, cellsPerTile;
+  bool cacheBoxes;
+};
+
 // On grids of rows wider than 64 nodes, a cell is dead exactly when a corner node found no cell,
 // serial and parallel: tilted planes whose sections start and end anywhere in a row's words, a
 // plane missing the mesh (every cell dead) and grids whose side is a multiple of 64 cells.
 TEST(KxGridPlaneSliceExtract, DeadCellsFollowTheirCornersOnWideRows) {
-  struct Plane {
-    KbVec3d normal;
-    double distance, step;
-  };
   const double side128 = std::sqrt(3.0) / 127.5;  // 128 cells a side over the unit cube
   const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 0.5, 0.007},
                                      {KbVec3d(1, 2, -0.5), 0.3, 0.006},
@@ -1112,10 +1118,6 @@ void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, c
 // nodes on the mesh's nodes, edges and faces, jittered cells whose compact boxes are inexact, a
 // filter, planes leaving the box and a NaN plane.
 TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
-  struct Plane {
-    KbVec3d normal;
-    double distance, step;
-  };
   // Step 1/16 from the origin -0.375 puts grid nodes on every node of the 4^3 lattice in the
   // planes z = 0.5 and x = 0.25; x + y = 1 runs along its diagonals; z = 0 is the mesh's face.
   const double r = std::sqrt(0.5);
@@ -1124,10 +1126,6 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
       {KbVec3d(1, 1, 0), r, r / 8},    {KbVec3d(1, 2, 3), 1.2, 0.03},
       {KbVec3d(-1, 1, 2), 0.4, 0.025}, {KbVec3d(0, 0, 1), 0.0, 0.05},
       {KbVec3d(0, 0, 1), kNaN, 0.05}};
-  struct Tree {
-    int depth, cellsPerTile;
-    bool cacheBoxes;
-  };
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 3, false}, Tree{5, 2, true}}) {
     for (const bool tetrahedra : {false, true}) {
       probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
@@ -1171,10 +1169,6 @@ using CurvilinearRowSampler =
 // lattice whose nodes the grid meets, and a bent grid of odd counts with dead cells; a filter,
 // planes leaving the box and a NaN plane.
 TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
-  struct Plane {
-    KbVec3d normal;
-    double distance, step;
-  };
   const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 0.5, 0.0625},
                                      {KbVec3d(1, 0, 0), 0.25, 0.0625},
                                      {KbVec3d(1, 2, 3), 1.2, 0.03},
@@ -1194,10 +1188,6 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
   const sstubs::VolumeMeshCurvilinear meshes[] = {{lattice, cube}, {bent, odd}};
   const app::CellFilterIjk filter(
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
-  struct Tree {
-    int depth, cellsPerTile;
-    bool cacheBoxes;
-  };
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
     for (const sstubs::VolumeMeshCurvilinear& mesh : meshes) {
@@ -1235,10 +1225,6 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
 template <typename Extractor, typename Probe, typename Mesh, typename Pick>
 void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
   using Sampler = RowSamplerOf<Extractor, Probe, Mesh>;
-  struct Plane {
-    KbVec3d normal;
-    double distance, step;
-  };
   const std::vector<Plane> planes = {{KbVec3d(0, 0, 1), 1.0, 0.125},
                                      {KbVec3d(1, 0, 0), 0.5, 0.0625},
                                      {KbVec3d(1, 2, 3), 2.2, 0.05},
@@ -1262,10 +1248,6 @@ void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
   moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
   const app::CellFilterIjk filter(
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
-  struct Tree {
-    int depth, cellsPerTile;
-    bool cacheBoxes;
-  };
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
     for (app::HexLattice* lattices : {&lattice, &moved}) {
