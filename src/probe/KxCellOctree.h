@@ -27,10 +27,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 #include "framework/KxTaskArena.h"
