@@ -118,18 +118,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     const unsigned char* masks;
     unsigned bit;
 
-    // These candidates for a look-up with a filter (filtered) or without: with one, every
-    // candidate goes to the filter first, so the masks are dropped.
-    Candidates forFilter(bool filtered) const {
-      return filtered ? Candidates{cells, nullptr, 0} : *this;
-    }
-    // Whether the candidate at it (in cells) may hold the point: false only when its mask lacks
-    // bit.
-    bool mayHold(const std::uint32_t* it) const {
-      return masks == nullptr || (masks[it - cells.first] & bit) != 0;
-    }
-    // mayHold of the n (at most 64) candidates from the one at first, bit i for candidate first +
-    // i; the masks read 16 and 8 at a time.
+    // Whether each of the n (at most 64) candidates from the one at first may hold the point, bit
+    // i for candidate first + i: false only when its mask lacks bit. The masks read 16 and 8 at a
+    // time.
     std::uint64_t mayHoldFrom(std::size_t first, std::size_t n) const {
       if (masks == nullptr) return n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
       const unsigned char* m = masks + first;
@@ -337,23 +328,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return box;
   }
 
-  // Asks for the compact boxes of the candidates at once, so that their misses overlap rather
-  // than follow one another as the candidates are tested in order; only those of the candidates
-  // that may hold the point.
-  void prefetchCompactBoxes(const Candidates& candidates) const {
-    const KxCompactBox* boxes = this->m_compactBoxes.get();
-    const std::size_t count = this->m_numCompactBoxes;
-    for (const std::uint32_t* it = candidates.cells.first; it != candidates.cells.second; ++it) {
-      if (candidates.mayHold(it) && *it < count) __builtin_prefetch(boxes + *it);
-    }
-  }
-
-  // The first candidate, in order, that mayHold, whose compact box does not settle that its box
-  // misses point, and for which holds(index, answer) is true, answer being its compact box's
-  // (INSIDE or UNDECIDED; UNDECIDED for a cell without one); null when none. Blocks of up to 64
-  // candidates have their masks read at once, then the compact boxes of those that mayHold asked
-  // for, then are tested: one branch per candidate that mayHold for its box.
-  template <typename Holds>
+  // The first candidate, in order, for which holds(index, answer) is true, answer being its
+  // compact box's (compactAnswer); null when none. holds is asked only of the candidates whose
+  // child mask and compact box do not settle that they miss the point, unless t_everyCandidate:
+  // then of every candidate in order, with OUTSIDE for those (a filter in holds sees each before
+  // its box is tested, as findCell promises). Blocks of up to 64 candidates have their masks read
+  // at once, then the compact boxes of those whose mask lets them through asked for, then are
+  // tested.
+  template <bool t_everyCandidate = false, typename Holds>
   const std::uint32_t* firstHolding(const Candidates& candidates, const KbVec3<double>& point,
                                     const Holds& holds) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
@@ -366,7 +348,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       // the entries' addresses would otherwise wait for the masks.
       for (std::size_t i = 0; i < m; i += 16) __builtin_prefetch(cells + first + i);
       __builtin_prefetch(cells + first + m - 1);
-      std::uint64_t held = candidates.mayHoldFrom(first, m);
+      const std::uint64_t held = candidates.mayHoldFrom(first, m);
       for (std::uint64_t rest = held; rest != 0; rest &= rest - 1) {
         const std::uint32_t index = cells[first + static_cast<std::size_t>(__builtin_ctzll(rest))];
         if (index >= count) continue;
@@ -375,13 +357,23 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         __builtin_prefetch(box);
         __builtin_prefetch(box + sizeof(KxCompactBox) - 1);
       }
-      for (; held != 0; held &= held - 1) {
-        const std::uint32_t* it = cells + first + static_cast<std::size_t>(__builtin_ctzll(held));
-        KxCompactBox::Answer answer = KxCompactBox::UNDECIDED;
-        if (*it < count) {
-          const KxCompactBox& box = boxes[*it];
-          if (box.misses(point)) continue;
-          answer = box.classifyMet(point);
+      std::uint64_t visit = held;
+      if (t_everyCandidate) visit = m == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m) - 1;
+      for (; visit != 0; visit &= visit - 1) {
+        const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(visit));
+        const std::uint32_t* it = cells + first + i;
+        KxCompactBox::Answer answer = KxCompactBox::OUTSIDE;
+        if (!t_everyCandidate || ((held >> i) & 1u) != 0) {
+          answer = KxCompactBox::UNDECIDED;
+          if (*it < count) {
+            const KxCompactBox& box = boxes[*it];
+            if (box.misses(point)) {
+              if (!t_everyCandidate) continue;
+              answer = KxCompactBox::OUTSIDE;
+            } else {
+              answer = box.classifyMet(point);
+            }
+          }
         }
         if (holds(static_cast<std::size_t>(*it), answer)) return it;
       }
@@ -389,14 +381,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return nullptr;
   }
 
-  // Whether the box of cell id (at linear index index) holds point, as the box manager answers;
-  // the compact box answers first when it can.
-  bool isPointInCellBox(const KbVec3<double>& point, std::size_t index, const T& id) const {
-    if (index < this->m_numCompactBoxes) {
-      const KxCompactBox::Answer answer = this->m_compactBoxes[index].classify(point);
-      if (answer != KxCompactBox::UNDECIDED) return answer == KxCompactBox::INSIDE;
-    }
-    return this->m_cellBbox->isPointInBbox(point, id);
+  // The compact box's answer for the cell at linear index index and point (KxCompactBox::classify);
+  // UNDECIDED for a cell without one. OUTSIDE and INSIDE are the box manager's answers too.
+  KxCompactBox::Answer compactAnswer(std::size_t index, const KbVec3<double>& point) const {
+    if (index >= this->m_numCompactBoxes) return KxCompactBox::UNDECIDED;
+    return this->m_compactBoxes[index].classify(point);
   }
 
   // Empties the tree.

@@ -34,40 +34,31 @@ template <typename View>
 KxTriplet KxCellOctreeIjk::findIn(const View& view, const KiGeometryI& geometry,
                                   const KbVec3<double>& point, std::vector<double>& weights,
                                   const KiCellFilterIjk* filter) const {
-  if (filter == nullptr) {
-    // A candidate whose child mask or compact box rejects the point is passed over before its
-    // (i, j, k) is divided out of its index.
-    KxTriplet id;
-    const std::uint32_t* found =
-        firstHolding(getCandidates(point), point, [&](std::size_t index, KxCompactBox::Answer box) {
-          const std::size_t k = index / m_strideK, rest = index % m_strideK;
-          const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
-          id = KxTriplet(i, j, k);
-          return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
-                 cellHolds(view, geometry, i, j, k, point, weights);
-        });
-    return found != nullptr ? id : KxTriplet::undefined();
-  }
-  // With a filter, every candidate goes to the filter first.
-  const Candidates found = getCandidates(point).forFilter(true);
-  prefetchCompactBoxes(found);
-  for (const std::uint32_t* it = found.cells.first; it != found.cells.second; ++it) {
-    KxTriplet id;
-    if (holdsIn(view, geometry, *it, point, weights, filter, id)) return id;
-  }
-  return KxTriplet::undefined();
+  // Without a filter, a candidate whose child mask or compact box rejects the point is passed over
+  // before its (i, j, k) is divided out of its index; with one, every candidate goes to the filter
+  // first.
+  KxTriplet id;
+  const auto holds = [&](std::size_t index, KxCompactBox::Answer box) {
+    return holdsIn(view, geometry, index, box, point, weights, filter, id);
+  };
+  const Candidates candidates = getCandidates(point);
+  const std::uint32_t* found = filter == nullptr ? firstHolding(candidates, point, holds)
+                                                 : firstHolding<true>(candidates, point, holds);
+  return found != nullptr ? id : KxTriplet::undefined();
 }
 
 template <typename View>
 bool KxCellOctreeIjk::holdsIn(const View& view, const KiGeometryI& geometry, std::size_t index,
-                              const KbVec3<double>& point, std::vector<double>& weights,
-                              const KiCellFilterIjk* filter, KxTriplet& id) const {
+                              KxCompactBox::Answer box, const KbVec3<double>& point,
+                              std::vector<double>& weights, const KiCellFilterIjk* filter,
+                              KxTriplet& id) const {
   const std::size_t k = index / m_strideK, rest = index % m_strideK;
   const std::size_t j = rest / m_strideJ, i = rest % m_strideJ;
   if (filter != nullptr && !filter->acceptCell(i, j, k)) return false;
+  if (box == KxCompactBox::OUTSIDE) return false;
   id = KxTriplet(i, j, k);
-  if (!isPointInCellBox(point, index, id)) return false;
-  return cellHolds(view, geometry, i, j, k, point, weights);
+  return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
+         cellHolds(view, geometry, i, j, k, point, weights);
 }
 
 template <typename View>
@@ -106,7 +97,8 @@ bool KxCellOctreeCurvilinear::Cells::holdsPoint(std::size_t index, const KbVec3<
                                                 std::vector<double>& weights,
                                                 const KiCellFilterIjk* filter) const {
   KxTriplet id;
-  return m_octree->holdsIn(m_topology, m_geometry, index, point, weights, filter, id);
+  return m_octree->holdsIn(m_topology, m_geometry, index, m_octree->compactAnswer(index, point),
+                           point, weights, filter, id);
 }
 
 KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
@@ -144,5 +136,6 @@ bool KxCellOctreeHexahedronIjk::Cells::holdsPoint(std::size_t index, const KbVec
                                                   std::vector<double>& weights,
                                                   const KiCellFilterIjk* filter) const {
   KxTriplet id;
-  return m_octree->holdsIn(m_topology, *m_octree->m_geometry, index, point, weights, filter, id);
+  return m_octree->holdsIn(m_topology, *m_octree->m_geometry, index,
+                           m_octree->compactAnswer(index, point), point, weights, filter, id);
 }

@@ -55,12 +55,13 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
   template <typename View>
   KxTriplet findIn(const View& view, const KiGeometryI& geometry, const KbVec3<double>& point,
                    std::vector<double>& weights, const KiCellFilterIjk* filter) const;
-  // Whether the cell at linear index holds the point, tested as findIn tests a candidate past its
-  // child mask and compact box: the filter, the cell's box, the inside test (which fills weights,
-  // enlarged first when shorter); id receives the cell once the filter accepts it.
+  // Whether the cell at linear index holds the point, tested as findIn tests each candidate, box
+  // being its compact box's answer (compactAnswer; OUTSIDE for a candidate whose child mask rejects
+  // the point): the filter, the cell's box, the inside test (which fills weights, enlarged first
+  // when shorter); id receives the cell once the filter accepts it and its box may hold the point.
   template <typename View>
   bool holdsIn(const View& view, const KiGeometryI& geometry, std::size_t index,
-               const KbVec3<double>& point, std::vector<double>& weights,
+               KxCompactBox::Answer box, const KbVec3<double>& point, std::vector<double>& weights,
                const KiCellFilterIjk* filter, KxTriplet& id) const;
   // The inside test of cell (i, j, k), after its box test; weights as holdsIn's.
   template <typename View>

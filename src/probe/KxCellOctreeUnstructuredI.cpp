@@ -30,41 +30,43 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterI* filter, bool serial) {
   refresh(*m_geometry, serial);
-  if (filter == nullptr) {
-    // A candidate whose child mask or compact box rejects the point is passed over at once.
-    const std::uint32_t* found = firstHolding(
-        getCandidates(point, serial), point, [&](std::size_t id, KxCompactBox::Answer box) {
-          return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
-                 cellHolds(id, point, weights);
-        });
-    return found != nullptr ? *found : UNDEFINED_ID;
-  }
-  // With a filter, every candidate goes to the filter first.
-  const Candidates found = getCandidates(point, serial).forFilter(true);
-  prefetchCompactBoxes(found);
+  // Without a filter, a candidate whose child mask or compact box rejects the point is passed over
+  // at once; with one, every candidate goes to the filter first.
   std::size_t numNodes = 0;
-  for (const std::uint32_t* it = found.cells.first; it != found.cells.second; ++it) {
-    if (holdsPoint(*it, point, weights, filter, numNodes)) return *it;
-  }
-  return UNDEFINED_ID;
+  const auto holds = [&](std::size_t id, KxCompactBox::Answer box) {
+    return holdsPoint(id, box, point, weights, filter, numNodes);
+  };
+  const Candidates candidates = getCandidates(point, serial);
+  const std::uint32_t* found = filter == nullptr ? firstHolding(candidates, point, holds)
+                                                 : firstHolding<true>(candidates, point, holds);
+  return found != nullptr ? *found : UNDEFINED_ID;
 }
 
 bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>& point,
                                            std::vector<double>& weights,
                                            const KiCellFilterI* filter,
                                            std::size_t& numNodes) const {
+  return holdsPoint(id, compactAnswer(id, point), point, weights, filter, numNodes);
+}
+
+bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, KxCompactBox::Answer box,
+                                           const KbVec3<double>& point,
+                                           std::vector<double>& weights,
+                                           const KiCellFilterI* filter,
+                                           std::size_t& numNodes) const {
   if (filter != nullptr && !filter->acceptCell(id)) return false;
-  if (!isPointInCellBox(point, id, id)) return false;
-  return cellHolds(id, point, weights, &numNodes);
+  if (box == KxCompactBox::OUTSIDE) return false;
+  return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
+         cellHolds(id, point, weights, numNodes);
 }
 
 bool KxCellOctreeUnstructuredI::cellHolds(std::size_t id, const KbVec3<double>& point,
                                           std::vector<double>& weights,
-                                          std::size_t* numNodes) const {
+                                          std::size_t& numNodes) const {
   const KiCell* cell = m_topology->getCell(id);
   if (cell == nullptr) return false;
   const std::size_t n = cell->getNumNodes();
-  if (numNodes != nullptr) *numNodes = n;
+  numNodes = n;
   if (weights.size() < n) weights.resize(n);
   return cell->isPointInsideCell(*m_geometry, point, weights);
 }

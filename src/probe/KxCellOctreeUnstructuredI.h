@@ -36,10 +36,15 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
                   const KiCellFilterI* filter, std::size_t& numNodes) const;
 
  private:
-  // The inside test of cell id, after its box test: weights as findCell's; numNodes (when not
-  // null) receives the cell's node count.
+  // holdsPoint with box, the compact box's answer (compactAnswer; OUTSIDE for a candidate whose
+  // child mask rejects the point): the filter first, then the box and the inside test.
+  bool holdsPoint(std::size_t id, KxCompactBox::Answer box, const KbVec3<double>& point,
+                  std::vector<double>& weights, const KiCellFilterI* filter,
+                  std::size_t& numNodes) const;
+  // The inside test of cell id, after its box test: weights as findCell's; numNodes receives the
+  // cell's node count.
   bool cellHolds(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
-                 std::size_t* numNodes = nullptr) const;
+                 std::size_t& numNodes) const;
 
   const KiVolumeTopologyExplicitI* m_topology;
 };

@@ -315,6 +315,53 @@ TEST(KxPerMeshCaches, UnstructuredIjkMeshSharesOneViewAndTheViewsOctree) {
   EXPECT_EQ(views.getCount(&meshes.unstructuredIjk), 0u);
 }
 
+// A look-up with a filter asks it about every candidate of the point's leaf in list order up to
+// the cell it finds (the whole list when none), candidates whose child mask or compact box rejects
+// the point included; the cell is the brute-force scan's. Both mesh kinds, leaves above and on the
+// current depth.
+TEST(KxCellOctreeIjk, FilterIsAskedAboutEveryCandidateUpToTheFoundCell) {
+  struct Recording : KiCellFilterIjk {
+    mutable std::vector<KxTriplet> asked;
+    bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+      asked.emplace_back(i, j, k);
+      return FilterIjk().acceptCell(i, j, k);
+    }
+    std::size_t getTimeStamp() const override { return 1; }
+  };
+  for (const OracleSettings s : {OracleSettings{6, 4, false}, OracleSettings{2, 1, true}}) {
+    SCOPED_TRACE(s.depth);
+    Settings settings(s.depth, s.cellsPerTile, s.cacheBoxes);
+    IjkMeshes meshes(6, 5, 4, 4);
+    KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
+    KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
+    FilterTwin twinFilter;
+    twinFilter.m = &meshes;
+    Recording filter;
+    std::vector<double> weights(27);
+    for (const KbVec3d& p : probetest::probePoints(meshes.twin, 300, -0.5, 8)) {
+      const std::size_t id = probetest::bruteForceFind(meshes.twin, p, &twinFilter);
+      for (KxCellOctreeIjk* octree : {static_cast<KxCellOctreeIjk*>(&curvilinear),
+                                      static_cast<KxCellOctreeIjk*>(&hexahedra)}) {
+        filter.asked.clear();
+        const KxTriplet found = octree->findCell(p, weights, &filter);
+        const KxTriplet expected =
+            octree->getBox().contains(p) ? meshes.tripletOf(id) : KxTriplet::undefined();
+        ASSERT_TRUE(found == expected) << found << " " << expected << " at " << p;
+        const auto candidates = octree->getCandidateCells(p);
+        std::vector<KxTriplet> upTo;
+        for (const std::uint32_t* it = candidates.first; it != candidates.second; ++it) {
+          upTo.push_back(meshes.tripletOf(*it));
+          if (upTo.back() == found) break;
+        }
+        ASSERT_EQ(filter.asked.size(), upTo.size()) << p;
+        for (std::size_t c = 0; c < upTo.size(); ++c) {
+          ASSERT_TRUE(filter.asked[c] == upTo[c]) << c << " at " << p;
+        }
+      }
+    }
+  }
+}
+
 TEST(KxCellOctreeIjk, ConcurrentQueriesMatchBruteForce) {
   Settings settings(3, 2, true);
   IjkMeshes meshes(4, 4, 3, 6);

@@ -173,6 +173,71 @@ TEST(KxCellOctreeUnstructuredI, LeavesOnTheCurrentDepthEqualTheUnmaskedLookUp) {
   }
 }
 
+// A look-up with a filter asks it about every candidate of the point's leaf in list order up to
+// the cell it finds (the whole list when none), candidates whose child mask or compact box rejects
+// the point included, each before the candidate's box test; the cell is the brute-force scan's.
+// With a filter accepting every cell the look-up equals the one without filter, weights to the
+// last bit. Leaves above and on the current depth, in subtrees, and a list of more than 64.
+TEST(KxCellOctreeUnstructuredI, FilterIsAskedAboutEveryCandidateUpToTheFoundCell) {
+  struct Case {
+    const char* name;
+    int depth, cellsPerTile;
+    std::size_t n;
+    bool tetrahedra;
+    int numSmall;
+  };
+  const Case cases[] = {{"depth 0, one long list", 0, 1, 5, false, 0},
+                        {"leaves on depth 2", 2, 1, 9, false, 0},
+                        {"tetrahedra on depth 2", 2, 1, 6, true, 0},
+                        {"subtrees below a crowded corner", 6, 4, 7, false, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings(c.depth, c.cellsPerTile, false);
+    auto mesh = probetest::makeLatticeMesh(c.n, c.tetrahedra, 0.03);
+    for (int i = 0; i < c.numSmall; ++i) {
+      probetest::addTetrahedron(*mesh, KbVec3d(0.01 + 0.002 * i, 0.02, 0.03), 0.004);
+    }
+    KxCellOctreeUnstructuredI octree(*mesh);
+    // Every 29th point, which takes every kind (random, nodes, edges, faces, centres).
+    const std::vector<KbVec3d> all = probetest::probePoints(*mesh, 400, -0.05, 1.05);
+    std::vector<KbVec3d> points;
+    for (std::size_t i = 0; i < all.size(); i += 29) points.push_back(all[i]);
+    std::vector<std::size_t> asked;
+    std::size_t missed = 0;
+    for (const bool acceptEvery : {true, false}) {
+      const auto accepts = [&](std::size_t id) { return acceptEvery || id % 3 != 1; };
+      const app::CellFilter filter([&](std::size_t id) {
+        asked.push_back(id);
+        return accepts(id);
+      });
+      const app::CellFilter oracleFilter(accepts);
+      std::vector<double> filtered(8), unfiltered(8);
+      for (const KbVec3d& p : points) {
+        asked.clear();
+        const std::size_t id = octree.findCell(p, filtered, &filter);
+        ASSERT_EQ(id, octree.getBox().contains(p)
+                          ? probetest::bruteForceFind(*mesh, p, &oracleFilter)
+                          : UNDEFINED_ID)
+            << p;
+        const auto candidates = octree.getCandidateCells(p);
+        const std::uint32_t* end = id == UNDEFINED_ID
+                                       ? candidates.second
+                                       : std::find(candidates.first, candidates.second, id) + 1;
+        ASSERT_EQ(asked, std::vector<std::size_t>(candidates.first, end)) << p;
+        const KxBox3d at{{p.x, p.y, p.z, p.x, p.y, p.z}};
+        for (std::size_t cell : asked) missed += !octree.mayHoldPointOf(cell, at);
+        if (acceptEvery) {
+          ASSERT_EQ(id, octree.findCell(p, unfiltered, nullptr)) << p;
+          if (id != UNDEFINED_ID) {
+            ASSERT_EQ(filtered, unfiltered) << p;
+          }
+        }
+      }
+    }
+    EXPECT_GT(missed, 0u);
+  }
+}
+
 TEST(KxCellOctreeUnstructuredI, DepthNineOnFewSeparatedCells) {
   Settings settings(9, 1, true);
   Mesh mesh;
