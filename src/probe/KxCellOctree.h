@@ -95,8 +95,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // when serial, see KxParallel::SerialScope). An unchanged mesh is recognised without the lock;
   // otherwise the check is repeated under it. When the build throws, the lock is released, nothing
   // is recorded and the next refresh builds again.
+  // The check is inlined in the look-ups, the rest is not.
   void refresh(const KiGeometry& geometry, bool serial = false) {
-    if (isUpToDate()) return;
+    if (!isUpToDate()) refreshChanged(geometry, serial);
+  }
+  __attribute__((noinline)) void refreshChanged(const KiGeometry& geometry, bool serial) {
     const KxParallel::SerialScope scope(serial);
     tbb::spin_mutex::scoped_lock lock(this->m_lock);
     if (this->m_changes.classify() == KxChange::None) return;
@@ -128,16 +131,27 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       std::size_t i = 0;
 #if defined(__SSE2__)
       const __m128i b = _mm_set1_epi8(static_cast<char>(bit)), zero = _mm_setzero_si128();
-      for (; i + 16 <= n; i += 16) {
+      // Bit j for the mask at + j, of 16 or 8.
+      const auto has16 = [&](const unsigned char* at) {
         const __m128i lacks = _mm_cmpeq_epi8(
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)), b), zero);
-        held |= std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffffu) << i;
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), b), zero);
+        return std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffffu);
+      };
+      const auto has8 = [&](const unsigned char* at) {
+        const __m128i lacks = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), b), zero);
+        return std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffu);
+      };
+      // A rest shorter than the read is read from the masks ending at the last one.
+      if (n >= 16) {
+        for (; i + 16 <= n; i += 16) held |= has16(m + i) << i;
+        if (i < n) held |= (has16(m + n - 16) >> (16 - (n - i))) << i;
+        return held;
       }
-      if (i + 8 <= n) {
-        const __m128i lacks = _mm_cmpeq_epi8(
-            _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + i)), b), zero);
-        held |= std::uint64_t(~static_cast<unsigned>(_mm_movemask_epi8(lacks)) & 0xffu) << i;
-        i += 8;
+      if (n >= 8) {
+        held = has8(m);
+        if (n > 8) held |= (has8(m + n - 8) >> (16 - n)) << 8;
+        return held;
       }
 #endif
       for (; i < n; ++i) held |= std::uint64_t((m[i] & bit) != 0) << i;
@@ -170,7 +184,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       code = mortonCode(q);
     }
     // The child of the leaf on level that holds the point, as a bit of its entries' masks.
-    const auto bitOn = [&](std::size_t level) {
+    const auto bitOn = [&](std::size_t level) __attribute__((always_inline)) {
       return level < depth ? 1u << (static_cast<unsigned>(code >> (3 * (depth - level - 1))) & 7u)
                            : 1u << childOf(point, q);
     };
@@ -186,7 +200,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       if (subtree != nullptr) {
         const std::size_t local = code & ((std::size_t(1) << below) - 1);
         // The first level below the tile from the slot alone, the others from the block.
-        const auto listIn = [&](std::size_t level) {
+        const auto listIn = [&](std::size_t level) __attribute__((always_inline)) {
           const std::size_t k = level - s_firstLevels - 1;
           const std::uint32_t* start =
               (k == 0 ? slot.starts : subtree->starts() + s_subtreeStarts[k]) +
@@ -211,7 +225,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         return list;
       }
     }
-    const auto listOn = [&](std::size_t level) {
+    const auto listOn = [&](std::size_t level) __attribute__((always_inline)) {
       const std::uint32_t* start =
           starts + this->m_levelStarts[level] + (code >> (3 * (depth - level)));
       if (start[0] == start[1]) return none;
@@ -349,13 +363,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       for (std::size_t i = 0; i < m; i += 16) __builtin_prefetch(cells + first + i);
       __builtin_prefetch(cells + first + m - 1);
       const std::uint64_t held = candidates.mayHoldFrom(first, m);
+      // Both lines of a box that spans two; a prefetch never faults, so a cell without box needs
+      // no test here.
+      const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(boxes);
       for (std::uint64_t rest = held; rest != 0; rest &= rest - 1) {
         const std::uint32_t index = cells[first + static_cast<std::size_t>(__builtin_ctzll(rest))];
-        if (index >= count) continue;
-        // Both lines of a box that spans two.
-        const char* box = reinterpret_cast<const char*>(boxes + index);
-        __builtin_prefetch(box);
-        __builtin_prefetch(box + sizeof(KxCompactBox) - 1);
+        const std::uintptr_t box = base + std::uintptr_t(index) * sizeof(KxCompactBox);
+        __builtin_prefetch(reinterpret_cast<const void*>(box));
+        __builtin_prefetch(reinterpret_cast<const void*>(box + sizeof(KxCompactBox) - 1));
       }
       std::uint64_t visit = held;
       if (t_everyCandidate) visit = m == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m) - 1;

@@ -26,6 +26,17 @@ void KxCellOctreeUnstructuredI::insertAllCells() {
       KxParallel::IndexWalk());
 }
 
+inline bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, KxCompactBox::Answer box,
+                                                  const KbVec3<double>& point,
+                                                  std::vector<double>& weights,
+                                                  const KiCellFilterI* filter,
+                                                  std::size_t& numNodes) const {
+  if (filter != nullptr && !filter->acceptCell(id)) return false;
+  if (box == KxCompactBox::OUTSIDE) return false;
+  return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
+         cellHolds(id, point, weights, numNodes);
+}
+
 std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterI* filter, bool serial) {
@@ -47,17 +58,6 @@ bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>&
                                            const KiCellFilterI* filter,
                                            std::size_t& numNodes) const {
   return holdsPoint(id, compactAnswer(id, point), point, weights, filter, numNodes);
-}
-
-bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, KxCompactBox::Answer box,
-                                           const KbVec3<double>& point,
-                                           std::vector<double>& weights,
-                                           const KiCellFilterI* filter,
-                                           std::size_t& numNodes) const {
-  if (filter != nullptr && !filter->acceptCell(id)) return false;
-  if (box == KxCompactBox::OUTSIDE) return false;
-  return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
-         cellHolds(id, point, weights, numNodes);
 }
 
 bool KxCellOctreeUnstructuredI::cellHolds(std::size_t id, const KbVec3<double>& point,

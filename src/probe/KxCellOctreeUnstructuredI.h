@@ -37,10 +37,11 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
 
  private:
   // holdsPoint with box, the compact box's answer (compactAnswer; OUTSIDE for a candidate whose
-  // child mask rejects the point): the filter first, then the box and the inside test.
-  bool holdsPoint(std::size_t id, KxCompactBox::Answer box, const KbVec3<double>& point,
-                  std::vector<double>& weights, const KiCellFilterI* filter,
-                  std::size_t& numNodes) const;
+  // child mask rejects the point): the filter first, then the box and the inside test. Inline in
+  // findCell.
+  inline bool holdsPoint(std::size_t id, KxCompactBox::Answer box, const KbVec3<double>& point,
+                         std::vector<double>& weights, const KiCellFilterI* filter,
+                         std::size_t& numNodes) const;
   // The inside test of cell id, after its box test: weights as findCell's; numNodes receives the
   // cell's node count.
   bool cellHolds(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
