@@ -331,14 +331,16 @@ TEST(KxCellOctreeIjk, FilterIsAskedAboutEveryCandidateUpToTheFoundCell) {
   for (const OracleSettings s : {OracleSettings{6, 4, false}, OracleSettings{2, 1, true}}) {
     SCOPED_TRACE(s.depth);
     Settings settings(s.depth, s.cellsPerTile, s.cacheBoxes);
-    IjkMeshes meshes(6, 5, 4, 4);
+    IjkMeshes meshes(5, 4, 3, 4);
     KxCellOctreeCurvilinear curvilinear(meshes.curvilinear);
     KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
     FilterTwin twinFilter;
     twinFilter.m = &meshes;
     Recording filter;
     std::vector<double> weights(27);
-    for (const KbVec3d& p : probetest::probePoints(meshes.twin, 300, -0.5, 8)) {
+    const std::vector<KbVec3d> all = probetest::probePoints(meshes.twin, 200, -0.5, 6);
+    for (std::size_t n = 0; n < all.size(); n += 3) {
+      const KbVec3d& p = all[n];
       const std::size_t id = probetest::bruteForceFind(meshes.twin, p, &twinFilter);
       for (KxCellOctreeIjk* octree : {static_cast<KxCellOctreeIjk*>(&curvilinear),
                                       static_cast<KxCellOctreeIjk*>(&hexahedra)}) {

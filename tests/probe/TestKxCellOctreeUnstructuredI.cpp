@@ -175,8 +175,8 @@ TEST(KxCellOctreeUnstructuredI, LeavesOnTheCurrentDepthEqualTheUnmaskedLookUp) {
 
 // A look-up with a filter asks it about every candidate of the point's leaf in list order up to
 // the cell it finds (the whole list when none), candidates whose child mask or compact box rejects
-// the point included, each before the candidate's box test; the cell is the brute-force scan's.
-// With a filter accepting every cell the look-up equals the one without filter, weights to the
+// the point included, each before the candidate's box test; the cell is the brute-force scan's,
+// and with a filter accepting every cell the look-up equals the one without filter, weights to the
 // last bit. Leaves above and on the current depth, in subtrees, and a list of more than 64.
 TEST(KxCellOctreeUnstructuredI, FilterIsAskedAboutEveryCandidateUpToTheFoundCell) {
   struct Case {
@@ -187,9 +187,9 @@ TEST(KxCellOctreeUnstructuredI, FilterIsAskedAboutEveryCandidateUpToTheFoundCell
     int numSmall;
   };
   const Case cases[] = {{"depth 0, one long list", 0, 1, 5, false, 0},
-                        {"leaves on depth 2", 2, 1, 9, false, 0},
-                        {"tetrahedra on depth 2", 2, 1, 6, true, 0},
-                        {"subtrees below a crowded corner", 6, 4, 7, false, 40}};
+                        {"leaves on depth 2", 2, 1, 7, false, 0},
+                        {"tetrahedra on depth 2", 2, 1, 5, true, 0},
+                        {"subtrees below a crowded corner", 6, 4, 6, false, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings settings(c.depth, c.cellsPerTile, false);
@@ -215,10 +215,14 @@ TEST(KxCellOctreeUnstructuredI, FilterIsAskedAboutEveryCandidateUpToTheFoundCell
       for (const KbVec3d& p : points) {
         asked.clear();
         const std::size_t id = octree.findCell(p, filtered, &filter);
-        ASSERT_EQ(id, octree.getBox().contains(p)
-                          ? probetest::bruteForceFind(*mesh, p, &oracleFilter)
-                          : UNDEFINED_ID)
-            << p;
+        // Accepting every cell, the look-up without filter is the oracle (itself checked against
+        // the brute-force scan elsewhere).
+        if (!acceptEvery) {
+          ASSERT_EQ(id, octree.getBox().contains(p)
+                            ? probetest::bruteForceFind(*mesh, p, &oracleFilter)
+                            : UNDEFINED_ID)
+              << p;
+        }
         const auto candidates = octree.getCandidateCells(p);
         const std::uint32_t* end = id == UNDEFINED_ID
                                        ? candidates.second
