@@ -83,7 +83,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
   // Whether the compact box of the cell at linear index index meets box (bounds inclusive); true
-  // for a cell without one. When it does not, isPointInCellBox is false at every point of box.
+  // for a cell without one. When it does not, compactAnswer is OUTSIDE at every point of box.
   bool mayHoldPointOf(std::size_t index, const KxBox3d& box) const {
     if (index >= this->m_numCompactBoxes) return true;
     const float* v = this->m_compactBoxes[index].v;
@@ -94,8 +94,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Rebuilds the tree when the mesh changed since the last complete build (on the calling thread
   // when serial, see KxParallel::SerialScope). An unchanged mesh is recognised without the lock;
   // otherwise the check is repeated under it. When the build throws, the lock is released, nothing
-  // is recorded and the next refresh builds again.
-  // The check is inlined in the look-ups, the rest is not.
+  // is recorded and the next refresh builds again. The check is inlined in the look-ups, the
+  // rebuild (refreshChanged) is not.
   void refresh(const KiGeometry& geometry, bool serial = false) {
     if (!isUpToDate()) refreshChanged(geometry, serial);
   }
