@@ -6,6 +6,63 @@
 
 #include "framework/KxGridCounts.h"
 
+namespace {
+
+// A box folded from points and boxes, each fold a minimum or maximum that keeps the bound for an
+// equal or NaN value, as KxBox3d::extend keeps it.
+#if defined(__SSE2__)
+// The bounds as the lanes (min x, min y), (min z, max x) and (max y, max z).
+struct CurvilinearBoxLanes {
+  __m128d low, middle, high;
+
+  static CurvilinearBoxLanes inverted() {
+    const __m128d max = _mm_set1_pd(DBL_MAX), min = _mm_set1_pd(-DBL_MAX);
+    return {max, _mm_move_sd(min, max), min};
+  }
+  static CurvilinearBoxLanes of(const KxBox3d& box) {
+    return {_mm_loadu_pd(box.v), _mm_loadu_pd(box.v + 2), _mm_loadu_pd(box.v + 4)};
+  }
+  // The box of the point p alone.
+  static CurvilinearBoxLanes of(const KbVec3<double>& p) {
+    const __m128d xy = _mm_loadu_pd(&p.x), yz = _mm_loadu_pd(&p.y);
+    return {xy, _mm_shuffle_pd(yz, xy, 1), yz};
+  }
+  // This box, then next: each bound replaced where next's lies beyond it.
+  CurvilinearBoxLanes then(const CurvilinearBoxLanes& next) const {
+    return {_mm_min_pd(next.low, low),
+            _mm_move_sd(_mm_max_pd(next.middle, middle), _mm_min_pd(next.middle, middle)),
+            _mm_max_pd(next.high, high)};
+  }
+  void store(KxBox3d& box) const {
+    _mm_storeu_pd(box.v, low);
+    _mm_storeu_pd(box.v + 2, middle);
+    _mm_storeu_pd(box.v + 4, high);
+  }
+};
+#else
+struct CurvilinearBoxLanes {
+  KxBox3d box;
+
+  static CurvilinearBoxLanes inverted() { return {KxBox3d::inverted()}; }
+  static CurvilinearBoxLanes of(const KxBox3d& b) { return {b}; }
+  static CurvilinearBoxLanes of(const KbVec3<double>& p) {
+    return {{{p.x, p.y, p.z, p.x, p.y, p.z}}};
+  }
+  CurvilinearBoxLanes then(const CurvilinearBoxLanes& next) const {
+    CurvilinearBoxLanes out = *this;
+    for (int a = 0; a < 3; ++a) {
+      const double lo = next.box.v[a], hi = next.box.v[a + 3];
+      out.box.v[a] = lo < box.v[a] ? lo : box.v[a];
+      out.box.v[a + 3] = hi > box.v[a + 3] ? hi : box.v[a + 3];
+    }
+    return out;
+  }
+  void store(KxBox3d& b) const { b = box; }
+};
+#endif
+
+}  // namespace
+
 KxCellBboxIjk::StorageManagerIjk::StorageManagerIjk(const KiTopologyIjk& topology)
     : m_topology(&topology) {}
 
@@ -72,10 +129,14 @@ void KxCellBboxCurvilinear::LineBoxes::readLine(const KiGeometryIjk& geometry, s
     readPairs(geometry, ni, j + 1, k, m_upper);
     m_upperJ = j + 1;
     m_upperK = k;
-    m_columns.resize(ni + 1);
-    for (std::size_t c = 0; c <= ni; ++c) {
-      m_columns[c] = m_lower[c];
-      foldInto(m_columns[c], m_upper[c]);
+    // Each cell's box from its two columns, each column's from its pairs at j and j + 1.
+    m_cells.resize(ni);
+    using Lanes = CurvilinearBoxLanes;
+    Lanes previous = Lanes::of(m_lower[0]).then(Lanes::of(m_upper[0]));
+    for (std::size_t c = 1; c <= ni; ++c) {
+      const Lanes column = Lanes::of(m_lower[c]).then(Lanes::of(m_upper[c]));
+      previous.then(column).store(m_cells[c - 1]);
+      previous = column;
     }
   } catch (...) {
     // Its cells are computed one by one instead, which throw as the per-cell boxes throw.
@@ -110,15 +171,10 @@ void KxCellBboxCurvilinear::LineBoxes::readPairs(const KiGeometryIjk& geometry, 
     upper = m_upperRow.data();
   }
   pairs.resize(count);
+  // The fold of the two nodes from the inverted box, as KxBox3d::extend folds them.
+  using Lanes = CurvilinearBoxLanes;
   for (std::size_t c = 0; c < count; ++c) {
-    // The fold of the two nodes from the inverted box, as KxBox3d::extend folds them.
-    KxBox3d& box = pairs[c];
-    for (int a = 0; a < 3; ++a) {
-      const double p = lower[c][a], q = upper[c][a];
-      const double lo = p < DBL_MAX ? p : DBL_MAX, hi = p > -DBL_MAX ? p : -DBL_MAX;
-      box.v[a] = q < lo ? q : lo;
-      box.v[a + 3] = q > hi ? q : hi;
-    }
+    Lanes::inverted().then(Lanes::of(lower[c])).then(Lanes::of(upper[c])).store(pairs[c]);
   }
 }
 

@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/KxParallel.h"
 #include "framework/KxTriplet.h"
 #include "gridlux/KiCell.h"
@@ -42,9 +46,10 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
  public:
   // The boxes of the cells of one (j, k) line, from rows of nodes read by getCoordRow: per node
   // column i, the box of its nodes (i, j, k), (i, j, k + 1) at j and at j + 1 (the pair at j + 1
-  // kept for the next line), and a cell's box from its two columns. Minimum and maximum
-  // keep the first of equal values and skip NaN, so folding the eight nodes in computeBbox's
-  // order or the columns' boxes one after the other gives the same bits.
+  // kept for the next line), the box of the column's four nodes, and every cell's box from its
+  // two columns, all computed when the line is read. Minimum and maximum keep the first of equal
+  // values and skip NaN, so folding the eight nodes in computeBbox's order or the columns' boxes
+  // one after the other gives the same bits.
   class LineBoxes {
    public:
     // The box of cell (i, j, k) of a grid of ni cells along i, its line read first when it is not
@@ -53,18 +58,19 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
                std::size_t k, KxBox3d& box) {
       if (j != m_j || k != m_k) readLine(geometry, ni, j, k);
       if (!m_read) return false;
-      box = m_columns[i];
-      foldInto(box, m_columns[i + 1]);
+      copyBox(m_cells[i], box);
       return true;
     }
 
    private:
-    // box then next, as one fold: each bound replaced where next's is beyond it.
-    static void foldInto(KxBox3d& box, const KxBox3d& next) {
-      for (int a = 0; a < 3; ++a) {
-        box.v[a] = next.v[a] < box.v[a] ? next.v[a] : box.v[a];
-        box.v[a + 3] = next.v[a + 3] > box.v[a + 3] ? next.v[a + 3] : box.v[a + 3];
-      }
+    // Written as the pairs (0, 1), (2, 3) and (4, 5), as the compact box and the quantiser read it
+    // right after: a load spanning two stores waits until both reach the cache.
+    static void copyBox(const KxBox3d& from, KxBox3d& to) {
+#if defined(__SSE2__)
+      for (int p = 0; p < 6; p += 2) _mm_storeu_pd(to.v + p, _mm_loadu_pd(from.v + p));
+#else
+      to = from;
+#endif
     }
     void readLine(const KiGeometryIjk& geometry, std::size_t ni, std::size_t j, std::size_t k);
     // pairs[c]: the box of nodes (c, j, k) and (c, j, k + 1), c from 0 to ni.
@@ -75,7 +81,8 @@ class KxCellBboxCurvilinear : public KxCellBboxIjk {
     bool m_read = false;
     // The line whose j + 1 pairs m_upper holds (SIZE_MAX: none).
     std::size_t m_upperJ = SIZE_MAX, m_upperK = SIZE_MAX;
-    std::vector<KxBox3d> m_lower, m_upper, m_columns;
+    // The pairs at j and j + 1; the boxes of the line's cells.
+    std::vector<KxBox3d> m_lower, m_upper, m_cells;
     // Rows (j, m_keptK) for j below m_keptRows, read while walking the plane below; rows
     // (j, m_nextK) for j below m_nextRows, read while walking this plane, for the next (a chunk
     // that walks whole planes reads every row once); scratch rows.

@@ -88,16 +88,13 @@ void KxCellOctreeCurvilinear::insertAllCells() {
 }
 
 KxCellOctreeCurvilinear::Cells::Cells(const KxCellOctreeCurvilinear& octree)
-    : m_octree(&octree),
-      m_topology(*octree.m_topologyIjk),
-      m_geometry(*octree.m_geometry, octree.m_topologyIjk->getNumCellsI(),
-                 octree.m_topologyIjk->getNumCellsJ(), octree.m_topologyIjk->getNumCellsK()) {}
+    : m_octree(&octree), m_corners(*octree.m_geometry) {}
 
 bool KxCellOctreeCurvilinear::Cells::holdsPoint(std::size_t index, const KbVec3<double>& point,
                                                 std::vector<double>& weights,
                                                 const KiCellFilterIjk* filter) const {
   KxTriplet id;
-  return m_octree->holdsIn(m_topology, m_geometry, index, m_octree->compactAnswer(index, point),
+  return m_octree->holdsIn(m_corners, m_corners, index, m_octree->compactAnswer(index, point),
                            point, weights, filter, id);
 }
 
@@ -105,10 +102,8 @@ KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
                                             std::vector<double>& weights,
                                             const KiCellFilterIjk* filter) {
   refresh(*m_geometry);
-  const KxImplicitHexahedra topology(*m_topologyIjk);
-  const KxGeometryIFromIjk geometry(*m_geometry, m_topologyIjk->getNumCellsI(),
-                                    m_topologyIjk->getNumCellsJ(), m_topologyIjk->getNumCellsK());
-  return findIn(topology, geometry, point, weights, filter);
+  const KxCurvilinearCellCorners corners(*m_geometry);
+  return findIn(corners, corners, point, weights, filter);
 }
 
 KxCellOctreeHexahedronIjk::KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)

@@ -10,6 +10,7 @@
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiMesh.h"
 #include "probe/KxCellOctreeUnstructured.h"
+#include "structured/KxCurvilinearCellCorners.h"
 #include "structured/KxGeometryIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
 
@@ -78,7 +79,7 @@ class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
   ~KxCellOctreeCurvilinear() override;
 
   // The grid's hexahedra as findCell tests them, for callers that walk the leaves themselves;
-  // one per thread. The counts are taken at construction.
+  // one per thread.
   class Cells {
    public:
     explicit Cells(const KxCellOctreeCurvilinear& octree);
@@ -89,8 +90,7 @@ class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
 
    private:
     const KxCellOctreeCurvilinear* m_octree;
-    const KxImplicitHexahedra m_topology;
-    const KxGeometryIFromIjk m_geometry;
+    const KxCurvilinearCellCorners m_corners;
   };
 
   // The box pass reads the grid's nodes row by row (KxCellBboxCurvilinear::RowWalk).

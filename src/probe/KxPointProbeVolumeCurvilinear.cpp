@@ -1,8 +1,7 @@
 // Point probe of curvilinear volume meshes.
 #include "probe/KxPointProbeVolumeCurvilinear.h"
 
-#include "structured/KxGeometryIFromIjk.h"
-#include "structured/KxVolumeTopologyExplicitIjk.h"
+#include "structured/KxCurvilinearCellCorners.h"
 
 KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
                                                              bool parallel)
@@ -12,9 +11,7 @@ KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshC
 bool KxPointProbeVolumeCurvilinear::holdsHint(const KbVec3<double>& point, std::size_t i,
                                               std::size_t j, std::size_t k) {
   const KiTopologyIjk& topology = m_mesh->getTopology();
-  const KxImplicitHexahedra view(topology);
-  const KxGeometryIFromIjk geometry(m_mesh->getGeometry(), topology.getNumCellsI(),
-                                    topology.getNumCellsJ(), topology.getNumCellsK());
+  const KxCurvilinearCellCorners corners(m_mesh->getGeometry());
   return (!topology.hasDeadCells() || !topology.isDead(i, j, k)) &&
-         view.getCell(i, j, k)->isPointInsideCell(geometry, point, m_weights);
+         corners.getCell(i, j, k)->isPointInsideCell(corners, point, m_weights);
 }
