@@ -36,15 +36,9 @@ class LeafRunLocator {
         ++i;
         continue;
       }
-      KxBox3d run = KxBox3d::empty();
-      std::size_t end = i;
-      for (; end < n && m_leaves[end] == leaf; ++end) {
-        const KbVec3<double>& p = points[end];
-        for (int a = 0; a < 3; ++a) {
-          run.v[a] = std::min(run.v[a], p[a]);
-          run.v[a + 3] = std::max(run.v[a + 3], p[a]);
-        }
-      }
+      std::size_t end = i + 1;
+      while (end < n && m_leaves[end] == leaf) ++end;
+      const KxBox3d run = boxOf(points + i, end - i);
       m_kept.clear();
       for (const std::uint32_t* it = leaf.first; it != leaf.second; ++it) {
         if (m_octree.mayHoldPointOf(*it, run)) m_kept.push_back(*it);
@@ -59,6 +53,13 @@ class LeafRunLocator {
  private:
   using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
+  // The box of points[0, n).
+  static KxBox3d boxOf(const KbVec3<double>* points, std::size_t n) {
+    KxBox3d box = KxBox3d::inverted();
+    box.extend(points, n);
+    return box;
+  }
+
   // m_leaves[i]: the candidates of node i, none for a node outside the octree's box or not
   // finite. Nodes of one quantised tile have the same leaf: one descent per tile.
   void findLeaves(const KbVec3<double>* points, std::size_t n) {
@@ -71,7 +72,7 @@ class LeafRunLocator {
     std::int16_t tile[3] = {-1, -1, -1};
     for (std::size_t i = 0; i < n; ++i) {
       const KbVec3<double>& p = points[i];
-      if (!kxIsFinitePoint(p) || !box.contains(p)) {
+      if (!box.contains(p) || !kxIsFinitePoint(p)) {
         m_leaves[i] = none;
         continue;
       }
@@ -136,9 +137,14 @@ struct IjkSearch {
              std::vector<double>& rowWeights, std::vector<std::size_t>&) const {
     if (!cells.holdsPoint(index, p, weights, filter)) return false;
     const std::size_t n = std::min<std::size_t>(8, weights.size());
-    rowWeights.insert(rowWeights.end(), weights.begin(),
-                      weights.begin() + static_cast<std::ptrdiff_t>(n));
-    rowWeights.resize(rowWeights.size() + (8 - n), 0.0);
+    const std::size_t at = rowWeights.size();
+    rowWeights.resize(at + 8);
+    double* out = rowWeights.data() + at;
+    if (n == 8) {
+      std::copy(weights.data(), weights.data() + 8, out);
+    } else {
+      for (std::size_t w = 0; w < 8; ++w) out[w] = w < n ? weights[w] : 0.0;
+    }
     return true;
   }
 };
