@@ -161,7 +161,8 @@ void KxCellBboxCurvilinear::LineBoxes::readPairs(const KiGeometryIjk& geometry, 
   // Row (j, k + 1) is kept for the plane above while the rows kept so far run from j = 0.
   const KbVec3<double>* upper;
   if (k + 1 == m_nextK && j == m_nextRows) {
-    m_next.resize((j + 1) * count);
+    // Grown only: the rows of the plane before last are overwritten, not cleared first.
+    if (m_next.size() < (j + 1) * count) m_next.resize((j + 1) * count);
     geometry.getCoordRow(0, j, k + 1, 0, count, m_next.data() + j * count);
     ++m_nextRows;
     upper = m_next.data() + j * count;
