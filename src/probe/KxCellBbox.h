@@ -11,6 +11,14 @@
 #include "gridlux/KbVec3.h"
 #include "probe/KxBox3d.h"
 
+// Whether calculator class C computes the boxes of consecutive cells at once for the positions of
+// walk Walk (computeBboxes, the octree's box pass), by its BatchWalk.
+template <typename C, typename Walk, typename = void>
+struct KxHasBatchBoxes : std::false_type {};
+template <typename C, typename Walk>
+struct KxHasBatchBoxes<C, Walk, std::void_t<typename C::BatchWalk>>
+    : std::is_same<typename C::BatchWalk, Walk> {};
+
 // T is the cell id: std::size_t for unstructured meshes, KxTriplet for (i, j, k) cells.
 // The mesh-kind subclasses create the calculator, and the storing manager when caching is asked
 // for. The octree hands the calculator to the manager at the start of every build.

@@ -26,6 +26,34 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
       computeCellBbox(*cell, id, getCheckedRange(), box);
     }
 
+    // The walk computeBboxes serves.
+    using BatchWalk = KxParallel::IndexWalk;
+
+    // computeBbox of the cells first to first + count - 1 into boxes, for those that live(id, id)
+    // tells live (alive[i]; the others are not asked for), in order; done receives the index in
+    // the batch of the cell being computed, the one that threw when a box throws. Within a box
+    // pass the node range is read once.
+    template <typename Live>
+    void computeBboxes(std::size_t first, std::size_t count, const BatchWalk&, std::size_t& at,
+                       const Live& live, KxBox3d* boxes, unsigned char* alive,
+                       std::size_t& done) const {
+      const KiVolumeTopologyExplicitI* topology = m_topology;
+      const KiGeometryI* geometry = m_geometry;
+      const bool inPass = isInPass();
+      const KxNodeIdRange passNodes = inPass ? getCheckedRange() : KxNodeIdRange(0, 0);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t id = first + i;
+        done = i;
+        alive[i] = live(id, id);
+        if (!alive[i]) continue;
+        boxes[i] = KxBox3d::inverted();
+        const KiCell* cell = topology->getCell(id);
+        if (cell == nullptr) continue;
+        computeCellBbox(*cell, id, inPass ? passNodes : getCheckedRange(), *geometry, boxes[i]);
+      }
+      at = first + count;
+    }
+
    protected:
     KxNodeIdRange getNodeRange() const override { return KxNodeIdRange(*m_topology); }
 

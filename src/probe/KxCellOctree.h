@@ -438,9 +438,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (n > UINT32_MAX) {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
+    FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
     KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
-    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get());
-    buildLevels(n, std::move(boxes));
+    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get(), first);
+    buildLevels(n, std::move(boxes), first);
     this->m_numCompactBoxes = numCompact;
     computeDeepestMasks();
   }
@@ -546,6 +547,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 #endif
   };
 
+  // The count of the first levels (sortFirstLevels), made by the box pass: the chunks of cells of
+  // the first levels' passes (at least s_firstChunk cells, at most s_maxFirstChunks chunks: they
+  // depend on n alone), per chunk and tile of levels 1 to last (t, the tile number less one) the
+  // chunk's live cells overlapping it, and per chunk its live cells (liveBefore[c + 1]; the sums
+  // of the chunks before come later).
+  struct FirstCounts {
+    FirstCounts(std::size_t n, int lastLevel)
+        : last(lastLevel),
+          numTiles(Base::getNumTilesUpToLevel(lastLevel) - 1),
+          chunkCells(std::max(s_firstChunk, (n + s_maxFirstChunks - 1) / s_maxFirstChunks)),
+          numChunks((n + chunkCells - 1) / chunkCells),
+          counts(kxMakeMappedArray<std::uint32_t>(numChunks * numTiles)),
+          liveBefore(numChunks + 1, 0) {}
+    int last;
+    std::size_t numTiles, chunkCells, numChunks;
+    KxLargeArray<std::uint32_t> counts;
+    std::vector<std::size_t> liveBefore;
+  };
+
   // Levels sorted straight from the cells (the first levels); the first tile of the last of them;
   // the levels of a subtree below it; per level of a subtree, where its starts begin (one per tile
   // below its root and one closing the last), then their end.
@@ -608,11 +628,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The tree's first levels, from the quantised boxes of the box pass (a dead cell's is the empty
   // tile box). When tiles of the last of them split, the tree keeps their entries and the boxes
   // for their subtrees, and points are quantised on the maximum depth.
-  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes) {
+  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes, FirstCounts& firstCounts) {
     Leaves leaves;
     std::vector<Open> open;
     KxLargeArray<Index> entries;
-    const int depth = sortFirstLevels(n, boxes.get(), leaves, open, entries);
+    const int depth = sortFirstLevels(n, boxes.get(), firstCounts, leaves, open, entries);
     this->m_currentDepth = static_cast<std::size_t>(depth);
     if (open.empty()) {
       boxes.reset();
@@ -806,24 +826,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // alone and a tile's entries follow the chunks in order, so every entry lands where the serial
   // build puts it. A root that stays a leaf lists every live cell. Returns the depth reached;
   // open receives the tiles of level L that split further, their entries in entries.
-  int sortFirstLevels(std::size_t n, const KxTileBox* boxes, Leaves& leaves,
-                      std::vector<Open>& open, KxLargeArray<Index>& entries) {
+  int sortFirstLevels(std::size_t n, const KxTileBox* boxes, FirstCounts& firstCounts,
+                      Leaves& leaves, std::vector<Open>& open, KxLargeArray<Index>& entries) {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
-    const int last = std::min(maxDepth, s_firstLevels);
+    const int last = firstCounts.last;
     // Tiles of levels 1 to last; t is the tree's tile number less one.
-    const std::size_t numTiles = Base::getNumTilesUpToLevel(last) - 1;
-    const std::size_t chunkCells =
-        std::max(s_firstChunk, (n + s_maxFirstChunks - 1) / s_maxFirstChunks);
-    const std::size_t numChunks = (n + chunkCells - 1) / chunkCells;
+    const std::size_t numTiles = firstCounts.numTiles;
+    const std::size_t chunkCells = firstCounts.chunkCells;
+    const std::size_t numChunks = firstCounts.numChunks;
     // Per chunk and tile: the chunk's cells overlapping the tile, then, from the totals on, those
     // of the chunks before it and finally where the chunk's next entry goes.
-    KxLargeArray<std::uint32_t> counts = kxMakeMappedArray<std::uint32_t>(numChunks * numTiles);
-    std::vector<std::size_t> liveBefore(numChunks + 1, 0);
-    forEachChunk(numChunks, [&](std::size_t c) {
-      const std::size_t end = std::min(n, (c + 1) * chunkCells);
-      liveBefore[c + 1] = countChunk(boxes, c * chunkCells, end, last, counts.get() + c * numTiles);
-    });
+    KxLargeArray<std::uint32_t>& counts = firstCounts.counts;
+    std::vector<std::size_t>& liveBefore = firstCounts.liveBefore;
     for (std::size_t c = 0; c < numChunks; ++c) liveBefore[c + 1] += liveBefore[c];
     const std::size_t numLive = liveBefore[numChunks];
 
@@ -920,55 +935,213 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return depth;
   }
 
-  // The count of sortFirstLevels for the cells [begin, end): per tile of levels 1 to last (at
-  // most s_firstLevels), the live cells overlapping it, into count (by tile number less one), as
-  // forEachTile visits them. Returns the live cells. A cell is counted on level last only, once
-  // per tile of that level it overlaps, in the tile's class (forEachLastTile): a tile of class c
-  // stands for the cell on levels last - c to last, and every tile the cell overlaps on a level
-  // has exactly one tile below it standing for the cell there, so the count of a tile of level k
-  // is the sum of the classes last - k and up over the tiles of level last below it. A box
-  // crossed on level last (a minimum above its maximum) may still meet tiles above it and is
-  // counted by forEachTile.
-  std::size_t countChunk(const KxTileBox* boxes, std::size_t begin, std::size_t end, int last,
-                         std::uint32_t* count) const {
-    const std::size_t numTiles = Base::getNumTilesUpToLevel(last) - 1;
-    std::fill_n(count, numTiles, 0u);
-    std::size_t numLive = 0;
-    if (last == 0) {
-      for (std::size_t index = begin; index < end; ++index) numLive += !isDead(boxes[index]);
-      return numLive;
+  // The count of sortFirstLevels for one chunk of cells, made by the box pass as it computes
+  // their quantised boxes: per tile of levels 1 to last (at most s_firstLevels), the live cells
+  // overlapping it, into count (by tile number less one), as forEachTile visits them, and the live
+  // cells. A cell is counted on level last only, once per tile of that level it overlaps, in the
+  // tile's class (forEachLastTile): a tile of class c stands for the cell on levels last - c to
+  // last, and every tile the cell overlaps on a level has exactly one tile below it standing for
+  // the cell there, so the count of a tile of level k is the sum of the classes last - k and up
+  // over the tiles of level last below it (finish). A box crossed on level last (a minimum above
+  // its maximum) may still meet tiles above it and is counted by forEachTile.
+  class ChunkCount {
+   public:
+    ChunkCount(const KxCellOctree& tree, int last, std::uint32_t* count)
+        : m_last(last),
+          m_shift(tree.m_maxDepth - last),
+          m_lastTiles(last == 0 ? 0 : Base::getNumTilesOnLevel(last)),
+          m_count(count),
+          m_tree(&tree) {
+      std::fill_n(count, Base::getNumTilesUpToLevel(last) - 1, 0u);
+      // The thread's zeroed scratch, or one of its own while another count on this thread holds
+      // it (a box computation that waits for parallel work may start another chunk here).
+      static thread_local CountScratch kept;
+      m_scratch = &kept;
+      if (kept.busy) {
+        m_own = std::make_unique<CountScratch>();
+        m_scratch = m_own.get();
+      }
+      m_scratch->busy = true;
+      if (m_scratch->spans.empty()) {
+        const std::size_t lastTiles = Base::getNumTilesOnLevel(s_firstLevels);
+        m_scratch->spans.assign(8 * lastTiles, 0u);
+        m_scratch->classes.assign(static_cast<std::size_t>(s_firstLevels) * lastTiles, 0u);
+      }
+      m_spans = m_scratch->spans.data();
+      m_classes = m_scratch->classes.data();
     }
-    const int shift = this->m_maxDepth - last;
-    const std::size_t lastTiles = Base::getNumTilesOnLevel(last);
-    std::vector<std::uint32_t> classes(static_cast<std::size_t>(last) * lastTiles, 0u);
-    std::uint32_t* in = classes.data();
-    for (std::size_t index = begin; index < end; ++index) {
-      const KxTileBox& q = boxes[index];
-      if (isDead(q)) continue;
+    ~ChunkCount() { m_scratch->busy = false; }
+    ChunkCount(const ChunkCount&) = delete;
+    ChunkCount& operator=(const ChunkCount&) = delete;
+
+    // Counts a live cell of quantised box q. A box over at most two tiles of level last per axis
+    // is counted by its span (the axes on which it reaches the next tile) and its lowest corner's
+    // tile, without a branch; finish hands it to the classes as forEachLastTile would.
+#if defined(__SSE2__)
+    // add with q's bounds also in the 16-bit lanes 0 to 5 of box.
+    __attribute__((always_inline)) void add(__m128i box, const KxTileBox& q) {
       ++numLive;
-      const bool ordered = forEachLastTile(q, shift, last, [in, lastTiles](std::size_t m, int c) {
-        ++in[static_cast<std::size_t>(c) * lastTiles + m];
-      });
-      if (!ordered) forEachTile(q, 1, last, [count](std::size_t t) { ++count[t]; });
-    }
-    // Level k from the classes last - k and up, summed into the last class, over the tiles below.
-    std::uint32_t* sum = in + static_cast<std::size_t>(last - 1) * lastTiles;
-    for (int level = 1; level <= last; ++level) {
-      if (level > 1) {
-        const std::uint32_t* add = in + static_cast<std::size_t>(last - level) * lastTiles;
-        for (std::size_t m = 0; m < lastTiles; ++m) sum[m] += add[m];
+      if (m_last == 0) return;
+      const __m128i tiles = _mm_sra_epi16(box, _mm_cvtsi32_si128(m_shift));
+      // Lanes 0 to 2: the maximum's tile less the minimum's, 0 or 1 when the box spans at most two.
+      const __m128i one = _mm_set1_epi16(1);
+      const __m128i wide = _mm_sub_epi16(_mm_srli_si128(tiles, 6), tiles);
+      const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128());
+      if ((_mm_movemask_epi8(within) & 0x3f) != 0x3f) {
+        addSpread(q);
+        return;
       }
-      const std::size_t below = std::size_t(1) << (3 * (last - level));
-      std::uint32_t* out = count + s_levelStart[level];
-      const std::size_t onLevel = Base::getNumTilesOnLevel(level);
-      for (std::size_t p = 0; p < onLevel; ++p) {
-        std::uint32_t total = 0;
-        for (std::size_t m = p * below; m < (p + 1) * below; ++m) total += sum[m];
-        out[p] += total;
-      }
+      const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
+                            7u;
+      const std::size_t m = s_spread[_mm_extract_epi16(tiles, 0)] |
+                            s_spread[_mm_extract_epi16(tiles, 1)] << 1 |
+                            s_spread[_mm_extract_epi16(tiles, 2)] << 2;
+      ++m_spans[8 * m + span];
     }
-    return numLive;
-  }
+#endif
+
+    __attribute__((always_inline)) void add(const KxTileBox& q) {
+#if defined(__SSE2__)
+      std::int32_t last;
+      std::memcpy(&last, q.v + 4, sizeof last);
+      add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
+                             _mm_cvtsi32_si128(last)),
+          q);
+#else
+      ++numLive;
+      if (m_last == 0) return;
+      const int shift = m_shift;
+      const int t[6] = {q.v[0] >> shift, q.v[1] >> shift, q.v[2] >> shift,
+                        q.v[3] >> shift, q.v[4] >> shift, q.v[5] >> shift};
+      unsigned span = 0;
+      for (int a = 0; a < 3; ++a) {
+        const int wide = t[a + 3] - t[a];
+        if (wide < 0 || wide > 1) {
+          addSpread(q);
+          return;
+        }
+        span |= static_cast<unsigned>(wide) << a;
+      }
+      const std::size_t m = s_spread[t[0]] | s_spread[t[1]] << 1 | s_spread[t[2]] << 2;
+      ++m_spans[8 * m + span];
+#endif
+    }
+
+    // The spans into the classes (as forEachLastTile visits the tiles of each), then level k from
+    // the classes last - k and up, summed into the last class, over the tiles below; the scratch
+    // is left zeroed.
+    void finish() {
+      const int last = m_last;
+      if (last == 0) return;
+      const std::size_t lastTiles = m_lastTiles;
+      std::uint32_t* in = m_classes;
+      const int top = last - 1;
+      std::uint32_t* corner = in + static_cast<std::size_t>(top) * lastTiles;
+      const int side = 1 << last;
+      for (int z = 0; z < side; ++z) {
+        for (int y = 0; y < side; ++y) {
+          for (int x = 0; x < side; ++x) {
+            const std::size_t m = s_spread[x] | s_spread[y] << 1 | s_spread[z] << 2;
+            std::uint32_t* spans = m_spans + 8 * m;
+            corner[m] += spans[0];
+            spans[0] = 0;
+            if (!anySpread(spans)) continue;
+            // Per axis, the tile past the corner and its class; the sets of those axes a span
+            // reaches get the cells of every span holding the set (forEachLastTile).
+            const std::uint32_t k1 = spans[1], k2 = spans[2], k3 = spans[3], k4 = spans[4];
+            const std::uint32_t k5 = spans[5], k6 = spans[6], k7 = spans[7];
+            std::fill_n(spans + 1, 7, 0u);
+            // (The last tile on an axis has no span reaching past it.)
+            const auto flip = [side](int c) {
+              return c + 1 < side ? s_spread[c] ^ s_spread[c + 1] : std::size_t(0);
+            };
+            const std::size_t fx = flip(x), fy = flip(y) << 1, fz = flip(z) << 2;
+            const int cx = upperClass(x + 1, top), cy = upperClass(y + 1, top);
+            const int cz = upperClass(z + 1, top);
+            const auto add = [&](int c, std::size_t t, std::uint32_t k) {
+              if (k != 0) in[static_cast<std::size_t>(c) * lastTiles + t] += k;
+            };
+            add(cx, m ^ fx, k1 + k3 + k5 + k7);
+            add(cy, m ^ fy, k2 + k3 + k6 + k7);
+            add(cz, m ^ fz, k4 + k5 + k6 + k7);
+            add(std::min(cx, cy), m ^ fx ^ fy, k3 + k7);
+            add(std::min(cx, cz), m ^ fx ^ fz, k5 + k7);
+            add(std::min(cy, cz), m ^ fy ^ fz, k6 + k7);
+            add(std::min(cx, std::min(cy, cz)), m ^ fx ^ fy ^ fz, k7);
+            corner[m] += k1 + k2 + k3 + k4 + k5 + k6 + k7;
+          }
+        }
+      }
+      std::uint32_t* sum = corner;
+      for (int level = 1; level <= last; ++level) {
+        if (level > 1) {
+          std::uint32_t* add = in + static_cast<std::size_t>(last - level) * lastTiles;
+          for (std::size_t m = 0; m < lastTiles; ++m) {
+            sum[m] += add[m];
+            add[m] = 0;
+          }
+        }
+        const std::size_t below = std::size_t(1) << (3 * (last - level));
+        std::uint32_t* out = m_count + s_levelStart[level];
+        const std::size_t onLevel = Base::getNumTilesOnLevel(level);
+        for (std::size_t p = 0; p < onLevel; ++p) {
+          std::uint32_t total = 0;
+          for (std::size_t m = p * below; m < (p + 1) * below; ++m) total += sum[m];
+          out[p] += total;
+        }
+      }
+      std::fill_n(sum, lastTiles, 0u);
+    }
+
+    std::size_t numLive = 0;
+
+   private:
+    // add for a box over more than two tiles of level last on an axis, or crossed there.
+    __attribute__((noinline)) void addSpread(const KxTileBox& q) {
+      std::uint32_t* in = m_classes;
+      const std::size_t lastTiles = m_lastTiles;
+      const bool ordered =
+          forEachLastTile(q, m_shift, m_last, [in, lastTiles](std::size_t m, int c) {
+            ++in[static_cast<std::size_t>(c) * lastTiles + m];
+          });
+      if (ordered) return;
+      std::uint32_t* count = m_count;
+      m_tree->forEachTile(q, 1, m_last, [count](std::size_t t) { ++count[t]; });
+    }
+
+    // Whether spans 1 to 7 of a tile hold any cell.
+    static bool anySpread(const std::uint32_t* spans) {
+#if defined(__SSE2__)
+      const __m128i any =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(spans)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + 4)));
+      return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xffff;
+#else
+      for (int span = 1; span < 8; ++span) {
+        if (spans[span] != 0) return true;
+      }
+      return false;
+#endif
+    }
+
+    // Per tile of level s_firstLevels (level last uses the first ones) and span, the cells of that
+    // lowest corner and span; per class and tile of level last, the cells the tile stands for.
+    // Zeroed between counts.
+    struct CountScratch {
+      std::vector<std::uint32_t> spans, classes;
+      bool busy = false;
+    };
+
+    int m_last, m_shift;
+    std::size_t m_lastTiles;
+    std::uint32_t* m_count;
+    const KxCellOctree* m_tree;
+    CountScratch* m_scratch;
+    std::unique_ptr<CountScratch> m_own;
+    std::uint32_t* m_spans;
+    std::uint32_t* m_classes;
+  };
 
   // The fill of sortFirstLevels for the cells [begin, end): every live cell written into each
   // tile of levels from to last it overlaps whose next[t - s_levelStart[from]] (t the tile number
@@ -991,9 +1164,38 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
     const int shift = this->m_maxDepth - last;
     for (std::size_t index = begin; index < end; ++index) {
-      if (isDead(boxes[index])) continue;
-      forEachLastTile(boxes[index], shift, last, [&](std::size_t m, int) { put(m, index); });
+      const KxTileBox& q = boxes[index];
+      std::size_t m;
+      if (oneLastTile(q, shift, m)) {
+        put(m, index);
+      } else if (!isDead(q)) {
+        forEachLastTile(q, shift, last, [&](std::size_t t, int) { put(t, index); });
+      }
     }
+  }
+
+  // Whether q lies in one tile of level last (1 to s_firstLevels; shift is the maximum depth less
+  // last), the tile forEachLastTile then visits alone: m receives its number on that level.
+  __attribute__((always_inline)) static bool oneLastTile(const KxTileBox& q, int shift,
+                                                         std::size_t& m) {
+#if defined(__SSE2__)
+    std::int32_t last;
+    std::memcpy(&last, q.v + 4, sizeof last);
+    const __m128i box = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
+                                           _mm_cvtsi32_si128(last));
+    const __m128i tiles = _mm_sra_epi16(box, _mm_cvtsi32_si128(shift));
+    // Lanes 0 to 2 against lanes 3 to 5.
+    const __m128i same = _mm_cmpeq_epi16(tiles, _mm_srli_si128(tiles, 6));
+    if ((_mm_movemask_epi8(same) & 0x3f) != 0x3f) return false;
+    m = s_spread[_mm_extract_epi16(tiles, 0)] | s_spread[_mm_extract_epi16(tiles, 1)] << 1 |
+        s_spread[_mm_extract_epi16(tiles, 2)] << 2;
+    return true;
+#else
+    const int x0 = q.v[0] >> shift, y0 = q.v[1] >> shift, z0 = q.v[2] >> shift;
+    if (x0 != q.v[3] >> shift || y0 != q.v[4] >> shift || z0 != q.v[5] >> shift) return false;
+    m = s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2;
+    return true;
+#endif
   }
 
   // Calls f(m, c) for every tile of level last (1 to s_firstLevels) that forEachTile visits for q
@@ -1383,6 +1585,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Entries ahead whose quantised boxes a subtree build asks for.
   static constexpr std::size_t s_prefetch = 16;
   static constexpr std::size_t s_firstChunk = 8192;
+  // Cells whose boxes the box pass computes before it stores them.
+  static constexpr std::size_t s_batch = 16;
   static constexpr std::size_t s_maxFirstChunks = 64;
   // Tile number less one of the first tile of level 1 to s_firstLevels + 1.
   static constexpr std::size_t s_levelStart[s_firstLevels + 2] = {0, 0, 8, 72, 584, 4680};
@@ -1441,47 +1645,131 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
-  // and its compact box (a dead cell's is the empty box's). Returns how many compact boxes serve
-  // queries once the build completes.
+  // and its compact box (a dead cell's is the empty box's), by the chunks of first, whose count it
+  // makes as it goes (ChunkCount). On the module's arena unless loops are serial; a chunk walks
+  // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
+  // then stored and counted. When boxes throw, the exception of the lowest index is rethrown
+  // after the pass, as a serial loop would throw it; chunks past a known failure may be skipped.
+  // Returns how many compact boxes serve queries once the build completes.
   template <typename... Calculators, typename Live, typename Ids>
-  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised) {
+  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
+                           FirstCounts& first) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
-    const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+    std::atomic<std::size_t> firstFailed{SIZE_MAX};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    // Every box written once, as the pass first touches the arrays' pages.
+    // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
+    // first + count - 1 (at the position of first, moved past them) and whether each is live,
+    // done being the one it reached when a box throws.
+    const auto pass = [&](const auto& boxesOf) {
+      forEachChunk(first.numChunks, [&](std::size_t c) {
+        const std::size_t begin = c * first.chunkCells;
+        const std::size_t end = std::min(n, begin + first.chunkCells);
+        ChunkCount count(*this, first.last, first.counts.get() + c * first.numTiles);
+        if (begin < firstFailed.load(std::memory_order_relaxed)) {
+          std::size_t batch = begin, done = 0;
+          try {
+            auto at = ids.start(begin);
+            KxBox3d boxes[s_batch];
+            unsigned char alive[s_batch];
+            for (; batch < end; batch += s_batch) {
+              const std::size_t m = std::min(s_batch, end - batch);
+              boxesOf(batch, m, at, boxes, alive, done);
+              storeBoxes(boxes, alive, m, compact + batch, quantised + batch, count);
+            }
+          } catch (...) {
+            const std::size_t index = batch + done;
+            std::lock_guard<std::mutex> guard(failureLock);
+            if (index < firstFailed.load(std::memory_order_relaxed)) {
+              firstFailed.store(index, std::memory_order_relaxed);
+              failure = std::current_exception();
+            }
+          }
+        }
+        count.finish();
+        first.liveBefore[c + 1] = count.numLive;
+      });
+      if (failure) std::rethrow_exception(failure);
+    };
+    // boxesOf from boxOf(index, at, box), which writes the box of a live cell and returns true,
+    // false for a dead one.
+    const auto oneByOne = [&](const auto& boxOf) {
+      return [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes, unsigned char* alive,
+                 std::size_t& done) {
+        for (std::size_t i = 0; i < m; ++i, ids.next(at)) {
+          done = i;
+          alive[i] = boxOf(batch + i, at, boxes[i]);
+        }
+      };
+    };
     if (storage != nullptr) {
       const std::size_t stored = storage->getBoxes().size();
-      KxParallel::forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
-        KxBox3d box = KxBox3d::empty();
-        const bool isLive = live(index, at);
-        if (isLive && index < stored) box = storage->getBoxes()[index];
-        compact[index] = KxCompactBox::enclosing(box);
-        if (isLive) {
-          if (index >= stored) storage->copyBbox(box, ids.id(at));
-          quantised[index] = this->m_boxQuantiser.quantise(box);
+      pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
+        if (!live(index, at)) return false;
+        box = KxBox3d::empty();
+        if (index < stored) {
+          box = storage->getBoxes()[index];
         } else {
-          quantised[index] = KxTileBox::empty();
+          storage->copyBbox(box, ids.id(at));
         }
-      });
+        return true;
+      }));
+      // A live cell past the stored boxes has the empty compact box, as a dead one.
+      const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+      for (std::size_t index = stored; index < n; ++index) compact[index] = dead;
       return std::min(n, stored);
     }
-    // Every box written once, as the pass first touches the arrays' pages.
-    const auto pass = [&](const auto* calculator) {
-      KxParallel::forEachIndex(n, ids, [&](std::size_t index, const auto& at) {
-        if (!live(index, at)) {
-          compact[index] = dead;
-          quantised[index] = KxTileBox::empty();
-          return;
-        }
-        KxBox3d box = KxBox3d::empty();
-        calculator->computeBbox(ids.id(at), box);
-        compact[index] = KxCompactBox::enclosing(box);
-        quantised[index] = this->m_boxQuantiser.quantise(box);
-      });
-    };
-    KxCellBbox<T>::template passWith<Calculators...>(this->m_cellBbox->getCalculator(), pass);
+    KxCellBbox<T>::template passWith<Calculators...>(
+        this->m_cellBbox->getCalculator(), [&](const auto* calculator) {
+          using Calculator = std::remove_cv_t<std::remove_pointer_t<decltype(calculator)>>;
+          if constexpr (KxHasBatchBoxes<Calculator, Ids>::value) {
+            pass([&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
+                     unsigned char* alive, std::size_t& done) {
+              calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
+            });
+          } else {
+            pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
+              if (!live(index, at)) return false;
+              box = KxBox3d::empty();
+              calculator->computeBbox(ids.id(at), box);
+              return true;
+            }));
+          }
+        });
     return n;
+  }
+
+  // The compact and quantised boxes of m (at most s_batch) cells from their boxes (alive[i]
+  // false for a dead cell), the live ones counted.
+  void storeBoxes(const KxBox3d* boxes, const unsigned char* alive, std::size_t m,
+                  KxCompactBox* compact, KxTileBox* quantised, ChunkCount& count) const {
+    const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+    const KxCellOctreeQuantiser& quantiser = this->m_boxQuantiser;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!alive[i]) {
+        compact[i] = dead;
+        quantised[i] = KxTileBox::empty();
+        continue;
+      }
+#if defined(__SSE2__)
+      const __m128d d01 = _mm_loadu_pd(boxes[i].v), d23 = _mm_loadu_pd(boxes[i].v + 2);
+      const __m128d d45 = _mm_loadu_pd(boxes[i].v + 4);
+      compact[i] = KxCompactBox::enclosing(d01, d23, d45);
+      const __m128i q = quantiser.quantisePacked(d01, d23, d45);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(quantised[i].v), q);
+      const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
+      std::memcpy(quantised[i].v + 4, &last, sizeof last);
+      count.add(q, quantised[i]);
+#else
+      compact[i] = KxCompactBox::enclosing(boxes[i]);
+      quantised[i] = quantiser.quantise(boxes[i]);
+      count.add(quantised[i]);
+#endif
+    }
   }
 
   bool isUpToDate() const {

@@ -70,27 +70,39 @@ class KxCellOctreeQuantiser {
 
   // The six bounds at once, as quantise(v, axis) gives each.
   KxTileBox quantise(const KxBox3d& box) const {
-    KxTileBox q;
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(m_top);
-    __m128i grid[3];
-    for (int pair = 0; pair < 3; ++pair) {
-      const int a = 2 * pair;
-      const __m128d scaled =
-          _mm_sub_pd(_mm_mul_pd(_mm_loadu_pd(box.v + a), _mm_loadu_pd(m_boxScale + a)),
-                     _mm_loadu_pd(m_boxOffset + a));
-      // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
-      grid[pair] = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
-    }
-    const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi64(grid[0], grid[1]), grid[2]);
+    return quantise(_mm_loadu_pd(box.v), _mm_loadu_pd(box.v + 2), _mm_loadu_pd(box.v + 4));
+#else
+    KxTileBox q;
+    for (int a = 0; a < 6; ++a) q.v[a] = quantise(box.v[a], a % 3);
+    return q;
+#endif
+  }
+
+#if defined(__SSE2__)
+  // quantise(box) of the bounds (0, 1), (2, 3) and (4, 5) of a box in registers.
+  KxTileBox quantise(__m128d d01, __m128d d23, __m128d d45) const {
+    const __m128i packed = quantisePacked(d01, d23, d45);
+    KxTileBox q;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
     const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
     std::memcpy(q.v + 4, &last, sizeof last);
-#else
-    for (int a = 0; a < 6; ++a) q.v[a] = quantise(box.v[a], a % 3);
-#endif
     return q;
   }
+
+  // The six quantised bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero).
+  __m128i quantisePacked(__m128d d01, __m128d d23, __m128d d45) const {
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(m_top);
+    // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
+    const auto grid = [&](__m128d d, int a) {
+      const __m128d scaled =
+          _mm_sub_pd(_mm_mul_pd(d, _mm_loadu_pd(m_boxScale + a)), _mm_loadu_pd(m_boxOffset + a));
+      return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
+    };
+    const __m128i g01 = grid(d01, 0), g23 = grid(d23, 2), g45 = grid(d45, 4);
+    return _mm_packs_epi32(_mm_unpacklo_epi64(g01, g23), g45);
+  }
+#endif
 
   // The smallest float t (by value) whose coordinate on axis quantises to j or above; NaN when no
   // float reaches j. The quantisation is monotonic, so for every float f, quantise(f, axis) >= j

@@ -21,8 +21,12 @@ std::size_t KxCellOctreeUnstructuredI::getNumCells() const { return m_topology->
 void KxCellOctreeUnstructuredI::insertAllCells() {
   const std::size_t n = m_topology->getNumCells();
   const bool hasDead = m_topology->hasDeadCells();
+  const KiVolumeTopologyExplicitI* topology = m_topology;
   buildTree<KxCellBboxUnstructuredI::CalculatorUnstructuredI>(
-      n, [&](std::size_t id, std::size_t) { return !hasDead || !m_topology->isDead(id); },
+      n,
+      [hasDead, topology](std::size_t id, std::size_t) {
+        return !hasDead || !topology->isDead(id);
+      },
       KxParallel::IndexWalk());
 }
 

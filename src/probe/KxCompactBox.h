@@ -25,10 +25,35 @@ struct KxCompactBox {
   // by adding or taking one from its bits (floats of one sign are ordered as their bits): no
   // rounding mode, no branch. A NaN bound stays NaN and, as in the double box, holds no point.
   static KxCompactBox enclosing(const KxBox3d& box) {
-    KxCompactBox c;
 #if defined(__SSE2__)
-    const __m128d d01 = _mm_loadu_pd(box.v), d23 = _mm_loadu_pd(box.v + 2);
-    const __m128d d45 = _mm_loadu_pd(box.v + 4);
+    return enclosing(_mm_loadu_pd(box.v), _mm_loadu_pd(box.v + 2), _mm_loadu_pd(box.v + 4));
+#else
+    KxCompactBox c;
+    std::uint32_t inexact = 0;
+    for (int a = 0; a < 6; ++a) {
+      const double d = box.v[a];
+      const float nearest = static_cast<float>(d);
+      const double back = nearest;
+      const bool isMax = a >= 3;
+      const bool wrongSide = isMax ? back < d : back > d;
+      std::uint32_t bits;
+      std::memcpy(&bits, &nearest, sizeof bits);
+      // Outwards is away from zero for a positive maximum or a negative minimum (-0 included; a +0
+      // minimum is never on the wrong side).
+      const std::uint32_t away = (bits >> 31) ^ static_cast<std::uint32_t>(isMax);
+      bits += static_cast<std::uint32_t>(wrongSide) * (2u * away - 1u);
+      std::memcpy(&c.v[a], &bits, sizeof bits);
+      inexact |= static_cast<std::uint32_t>(back != d) << a;
+    }
+    c.inexact = inexact;
+    return c;
+#endif
+  }
+
+#if defined(__SSE2__)
+  // enclosing of the bounds (0, 1), (2, 3) and (4, 5) of a box in registers.
+  static KxCompactBox enclosing(__m128d d01, __m128d d23, __m128d d45) {
+    KxCompactBox c;
     const __m128 f0123 = _mm_movelh_ps(_mm_cvtpd_ps(d01), _mm_cvtpd_ps(d23));
     const __m128 f45 = _mm_cvtpd_ps(d45);
     const __m128d b01 = _mm_cvtps_pd(f0123), b23 = _mm_cvtps_pd(_mm_movehl_ps(f0123, f0123));
@@ -59,27 +84,9 @@ struct KxCompactBox {
     c.inexact = static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmpneq_pd(b01, d01)) |
                                            _mm_movemask_pd(_mm_cmpneq_pd(b23, d23)) << 2 |
                                            _mm_movemask_pd(_mm_cmpneq_pd(b45, d45)) << 4);
-#else
-    std::uint32_t inexact = 0;
-    for (int a = 0; a < 6; ++a) {
-      const double d = box.v[a];
-      const float nearest = static_cast<float>(d);
-      const double back = nearest;
-      const bool isMax = a >= 3;
-      const bool wrongSide = isMax ? back < d : back > d;
-      std::uint32_t bits;
-      std::memcpy(&bits, &nearest, sizeof bits);
-      // Outwards is away from zero for a positive maximum or a negative minimum (-0 included; a +0
-      // minimum is never on the wrong side).
-      const std::uint32_t away = (bits >> 31) ^ static_cast<std::uint32_t>(isMax);
-      bits += static_cast<std::uint32_t>(wrongSide) * (2u * away - 1u);
-      std::memcpy(&c.v[a], &bits, sizeof bits);
-      inexact |= static_cast<std::uint32_t>(back != d) << a;
-    }
-    c.inexact = inexact;
-#endif
     return c;
   }
+#endif
 
   // The answer of the double box's inclusive test for p when the floats decide it: a point outside
   // the float box is outside the double box; a point inside it at least one float step away from
