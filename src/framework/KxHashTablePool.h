@@ -8,9 +8,11 @@
 
 #include "framework/KxLargeArray.h"
 
-// Node must be trivially constructible storage with a `next` pointer. Free nodes form a stack;
-// a node is either on the free list or owned by the table that acquired it. The free list's
-// capacity always covers every owned node, so release never allocates.
+// Node must be trivially constructible storage with a `next` pointer. A node is free or owned by
+// the table that acquired it. The free nodes are the released ones, a stack whose capacity always
+// covers every owned node (so release never allocates), and the fresh ones: every node from a
+// cursor to the end of the blocks, handed out in block order once the stack is empty. releaseAll
+// only moves the cursor back to the first node, so emptying a large table costs nothing per node.
 template <typename Node>
 class KxHashTablePool {
  public:
@@ -22,25 +24,33 @@ class KxHashTablePool {
   // Makes sure at least n nodes are free, allocating one block of exactly the shortfall.
   // On allocation failure the pool is unchanged.
   void reserve(std::size_t n) {
-    if (m_free.size() >= n) return;
-    commitBlock(prepareBlock(n - m_free.size()));
+    if (getNumFree() >= n) return;
+    commitBlock(prepareBlock(n - getNumFree()));
   }
 
-  // Pops the last free node; the free list must not be empty.
+  // The last released node, else the next fresh one; some node must be free.
   Node* acquire() {
-    Node* node = m_free.back();
-    m_free.pop_back();
-    return node;
+    if (!m_free.empty()) {
+      Node* node = m_free.back();
+      m_free.pop_back();
+      return node;
+    }
+    while (m_freshIndex == m_blockSizes[m_freshBlock]) {
+      ++m_freshBlock;
+      m_freshIndex = 0;
+    }
+    --m_numFresh;
+    return m_blocks[m_freshBlock].get() + m_freshIndex++;
   }
 
   void release(Node* node) { m_free.push_back(node); }
 
-  // Puts every node of every block back on the free list, block by block in allocation order.
+  // Frees every node: all become fresh again.
   void releaseAll() noexcept {
     m_free.clear();
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-      for (std::size_t i = 0; i < m_blockSizes[b]; ++i) m_free.push_back(m_blocks[b].get() + i);
-    }
+    m_freshBlock = 0;
+    m_freshIndex = 0;
+    m_numFresh = m_numOwned;
   }
 
   // A block allocated but not yet handed to the pool. Large blocks are asked for huge pages.
@@ -62,18 +72,16 @@ class KxHashTablePool {
     m_free.reserve(m_numOwned + count);
     return block;
   }
+  // The block's nodes join the fresh ones (after the cursor, since blocks are only appended).
   void commitBlock(Block block) noexcept {
     if (block.count == 0) return;
-    for (std::size_t i = 0; i < block.count; ++i) {
-      block.nodes[i].next = nullptr;
-      m_free.push_back(&block.nodes[i]);
-    }
     m_blocks.push_back(std::move(block.nodes));
     m_blockSizes.push_back(block.count);
     m_numOwned += block.count;
+    m_numFresh += block.count;
   }
 
-  std::size_t getNumFree() const { return m_free.size(); }
+  std::size_t getNumFree() const { return m_free.size() + m_numFresh; }
   // Sum of the block sizes.
   std::size_t getNumOwned() const { return m_numOwned; }
   const std::vector<std::size_t>& getBlockSizes() const { return m_blockSizes; }
@@ -83,4 +91,8 @@ class KxHashTablePool {
   std::vector<KxLargeArray<Node>> m_blocks;
   std::vector<std::size_t> m_blockSizes;
   std::size_t m_numOwned = 0;
+  // The fresh nodes: node m_freshIndex of block m_freshBlock and every node after it.
+  std::size_t m_freshBlock = 0;
+  std::size_t m_freshIndex = 0;
+  std::size_t m_numFresh = 0;
 };

@@ -2,6 +2,7 @@
 #include "framework/KxShapeFunctorValues.h"
 
 #include <algorithm>
+#include <new>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
@@ -44,7 +45,11 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
       if (runs != nullptr) {
         runs->getCoordRun(first, n, points);
       } else {
-        for (std::size_t j = 0; j < n; ++j) points[j] = geometry.getCoord(first + j);
+        // Built in place by the call: a copy through a temporary read the callee's three stores
+        // back as wider loads, which stalled on every node.
+        for (std::size_t j = 0; j < n; ++j) {
+          ::new (static_cast<void*>(points + j)) KbVec3<double>(geometry.getCoord(first + j));
+        }
       }
       functor.getValues(points, n, batch);
       for (std::size_t j = 0; j < n; ++j) values.set(first + j, batch[j]);

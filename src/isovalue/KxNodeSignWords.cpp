@@ -97,6 +97,7 @@ template <typename WordValues>
 std::size_t KxNodeSignWords::computeAll(const WordValues& wordValues, std::size_t numNodes,
                                         double level, bool parallel) {
   m_words.resize((numNodes + 63) / 64);
+  m_equalWords.resize(m_words.size());
   if (!parallel) return computeWords(wordValues, numNodes, level, 0, m_words.size());
   // One count per block, summed afterwards.
   std::vector<std::size_t> numEqual((m_words.size() + kWordsPerTask - 1) / kWordsPerTask, 0);
@@ -152,16 +153,77 @@ std::size_t KxNodeSignWords::computeWords(const WordValues& wordValues, std::siz
       equal |= static_cast<std::uint64_t>(values[j] == level) << j;
     }
     m_words[w] = word;
+    m_equalWords[w] = equal;
     numEqual += countOnes(equal);
   }
   return numEqual;
 }
 
+namespace {
+
+// The smallest value above level and the largest below it in values[0, count), into above and
+// below (left as they are without such values); hasAbove and hasBelow are set when there are.
+// A value on the other side (or a NaN) offers an infinity, which changes neither extreme.
+void findSignNeighbours(const double* values, std::size_t count, double level, bool& hasAbove,
+                        bool& hasBelow, double& above, double& below) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Four independent minima and maxima, two values to a compare: no chain through every value.
+  // A minimum does not depend on the order its values are met in (zeros of either sign are
+  // equal in every use of it).
+  if (count >= 4) {
+    const __m128d levels = _mm_set1_pd(level);
+    const __m128d up = _mm_set1_pd(kInfinity);
+    const __m128d down = _mm_set1_pd(-kInfinity);
+    __m128d above0 = up;
+    __m128d above1 = up;
+    __m128d below0 = down;
+    __m128d below1 = down;
+    __m128d anyAbove = _mm_setzero_pd();
+    __m128d anyBelow = _mm_setzero_pd();
+    for (; j + 4 <= count; j += 4) {
+      const __m128d low = _mm_loadu_pd(values + j);
+      const __m128d high = _mm_loadu_pd(values + j + 2);
+      const __m128d lowUp = _mm_cmpgt_pd(low, levels);
+      const __m128d highUp = _mm_cmpgt_pd(high, levels);
+      const __m128d lowDown = _mm_cmplt_pd(low, levels);
+      const __m128d highDown = _mm_cmplt_pd(high, levels);
+      above0 = _mm_min_pd(above0, _mm_or_pd(_mm_and_pd(lowUp, low), _mm_andnot_pd(lowUp, up)));
+      above1 = _mm_min_pd(above1, _mm_or_pd(_mm_and_pd(highUp, high), _mm_andnot_pd(highUp, up)));
+      below0 =
+          _mm_max_pd(below0, _mm_or_pd(_mm_and_pd(lowDown, low), _mm_andnot_pd(lowDown, down)));
+      below1 =
+          _mm_max_pd(below1, _mm_or_pd(_mm_and_pd(highDown, high), _mm_andnot_pd(highDown, down)));
+      anyAbove = _mm_or_pd(anyAbove, _mm_or_pd(lowUp, highUp));
+      anyBelow = _mm_or_pd(anyBelow, _mm_or_pd(lowDown, highDown));
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_min_pd(above0, above1));
+    above = std::min(above, std::min(lanes[0], lanes[1]));
+    _mm_storeu_pd(lanes, _mm_max_pd(below0, below1));
+    below = std::max(below, std::max(lanes[0], lanes[1]));
+    hasAbove = hasAbove || _mm_movemask_pd(anyAbove) != 0;
+    hasBelow = hasBelow || _mm_movemask_pd(anyBelow) != 0;
+  }
+#endif
+  for (; j < count; ++j) {
+    const double value = values[j];
+    const bool isAbove = value > level;
+    const bool isBelow = value < level;
+    hasAbove = hasAbove || isAbove;
+    hasBelow = hasBelow || isBelow;
+    above = std::min(above, isAbove ? value : kInfinity);
+    below = std::max(below, isBelow ? value : -kInfinity);
+  }
+}
+
+}  // namespace
+
 template <typename WordValues>
 KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wordValues,
                                                             std::size_t numNodes, double level,
                                                             bool parallel) {
-  m_equalWords.resize(m_words.size());
   const std::size_t numBlocks = (m_words.size() + kWordsPerTask - 1) / kWordsPerTask;
   std::vector<Neighbours> found(numBlocks);
   forWordBlocks(m_words.size(), parallel,
@@ -173,26 +235,8 @@ KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wo
                   for (std::size_t w = first; w < end; ++w) {
                     const std::size_t base = 64 * w;
                     const std::size_t count = std::min<std::size_t>(64, numNodes - base);
-                    const double* values = wordValues(base, count, buffer);
-                    std::uint64_t equal = 0;
-                    // Without branches: a value on the other side offers an infinity, which
-                    // changes neither extreme.
-                    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-                    bool above = false;
-                    bool below = false;
-                    for (std::size_t j = 0; j < count; ++j) {
-                      const double value = values[j];
-                      equal |= static_cast<std::uint64_t>(value == level) << j;
-                      const bool up = value > level;
-                      const bool down = value < level;
-                      above |= up;
-                      below |= down;
-                      n.above = std::min(n.above, up ? value : kInfinity);
-                      n.below = std::max(n.below, down ? value : -kInfinity);
-                    }
-                    n.hasAbove = n.hasAbove || above;
-                    n.hasBelow = n.hasBelow || below;
-                    m_equalWords[w] = equal;
+                    findSignNeighbours(wordValues(base, count, buffer), count, level, n.hasAbove,
+                                       n.hasBelow, n.above, n.below);
                   }
                   found[block] = n;
                 });

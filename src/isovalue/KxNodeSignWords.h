@@ -20,8 +20,9 @@ class KxNodeSignWords {
   std::size_t compute(const double* values, std::size_t numNodes, double level,
                       bool parallel = false);
   // After a compute at level that found some but not all values equal to it: moves the level off
-  // them as shiftIsovalue does, and the signs with it, in one more scan of the values (which also
-  // notes the values equal to the level). The set's getMax is asked as shiftIsovalue asks it.
+  // them as shiftIsovalue does, and the signs with it, in one more scan of the values (the values
+  // equal to the level are those compute noted). The set's getMax is asked as shiftIsovalue asks
+  // it.
   // Returns the moved level. parallel as for compute.
   double nudge(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
                double level, bool parallel = false);
@@ -45,7 +46,7 @@ class KxNodeSignWords {
   template <typename WordValues>
   std::size_t computeAll(const WordValues& wordValues, std::size_t numNodes, double level,
                          bool parallel);
-  // The values next to a level on either side, and the words of the values equal to it.
+  // The values next to a level on either side.
   struct Neighbours {
     bool hasAbove = false;
     bool hasBelow = false;
@@ -66,6 +67,6 @@ class KxNodeSignWords {
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 
   std::vector<std::uint64_t> m_words;
-  // Per word, the values equal to the level of the last nudge.
+  // Per word, the values equal to the level of the last compute.
   std::vector<std::uint64_t> m_equalWords;
 };

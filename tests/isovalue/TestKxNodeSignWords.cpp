@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -87,6 +88,11 @@ TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
       {"steps swallowed at first, downwards", {1e16, 1e16 - 2, -1e17, 1e16}, 0, 1e16},
       {"a larger set value outside the range", {5, 0, 1, 2, 2}, 1, 2.0},
   };
+  // Specials spread over two words, where the neighbours are found two values to a compare.
+  Case spread{"not numbers and infinities over two words", std::vector<double>(67, 1.0), 0, 1.0};
+  const double specials[] = {kNaN, 3, -kInf, kInf, 2.5, kNaN, 0.5, 1.5, -0.0, 7, 0.75, kInf};
+  for (std::size_t i = 0; i < std::size(specials); ++i) spread.values[5 * i + 1] = specials[i];
+  cases.push_back(spread);
   Case many{"many nodes", std::vector<double>(40001), 3, 4.0};
   std::mt19937 rng(11);
   for (double& v : many.values) v = std::uniform_int_distribution<int>(0, 9)(rng);

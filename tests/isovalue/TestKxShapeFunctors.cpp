@@ -69,8 +69,9 @@ TEST(KxShapeFunctors, EvaluationOrder) {
   EXPECT_EQ(cylinder.getValue(q), std::sqrt((r.y * r.y + r.x * r.x) + r.z * r.z) - 0.3);
 }
 
-// A batch gives each point's getValue bit for bit, for every functor (the plane evaluates its
-// batches itself), with points that cancel to the last bit, are infinite or not numbers.
+// A batch of any length gives each point's getValue bit for bit, for every functor (the plane
+// evaluates its batches itself, two points at a time), with points that cancel to the last bit,
+// are infinite or not numbers.
 TEST(KxShapeFunctors, BatchEqualsPointByPoint) {
   KxPlaneFunctor plane;
   plane.setPlane(V(0.1, 0.7, 0.3), 0.25);
@@ -82,13 +83,15 @@ TEST(KxShapeFunctors, BatchEqualsPointByPoint) {
   const std::vector<V> points = {V(1e16, 3.3, -1e16), V(1.1, 2.3, -0.7), V(0, 0, 0),
                                  V(inf, 0, 1),        V(kNaN, 1, 2),     V(-0.0, 1e-300, 5)};
   for (const KxShapeFunctor* f : std::vector<const KxShapeFunctor*>{&plane, &sphere, &cylinder}) {
-    std::vector<double> batch(points.size() + 1, 42.0);
-    f->getValues(points.data(), points.size(), batch.data());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const double one = f->getValue(points[i]);
-      EXPECT_TRUE(std::memcmp(&one, &batch[i], sizeof one) == 0) << i;
+    for (std::size_t count = 0; count <= points.size(); ++count) {
+      std::vector<double> batch(count + 1, 42.0);
+      f->getValues(points.data(), count, batch.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        const double one = f->getValue(points[i]);
+        EXPECT_TRUE(std::memcmp(&one, &batch[i], sizeof one) == 0) << count << " " << i;
+      }
+      EXPECT_EQ(batch.back(), 42.0) << count;  // nothing written past the batch
     }
-    EXPECT_EQ(batch.back(), 42.0);  // nothing written past the batch
   }
 }
 
