@@ -75,6 +75,7 @@ class KxHashTablePool {
   // The block's nodes join the fresh ones (after the cursor, since blocks are only appended).
   void commitBlock(Block block) noexcept {
     if (block.count == 0) return;
+    for (std::size_t i = 0; i < block.count; ++i) block.nodes[i].next = nullptr;
     m_blocks.push_back(std::move(block.nodes));
     m_blockSizes.push_back(block.count);
     m_numOwned += block.count;

@@ -218,6 +218,41 @@ void findSignNeighbours(const double* values, std::size_t count, double level, b
   }
 }
 
+#if defined(__SSE2__)
+// The largest of the 64 values, none of them a NaN, into below (when larger).
+void findWordMaximum(const double* values, double& below) {
+  __m128d max0 = _mm_loadu_pd(values);
+  __m128d max1 = _mm_loadu_pd(values + 2);
+  for (std::size_t j = 4; j < 64; j += 4) {
+    max0 = _mm_max_pd(max0, _mm_loadu_pd(values + j));
+    max1 = _mm_max_pd(max1, _mm_loadu_pd(values + j + 2));
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, _mm_max_pd(max0, max1));
+  below = std::max(below, std::max(lanes[0], lanes[1]));
+}
+
+// The smallest of the 64 values that are numbers into above (when smaller); true when there is
+// one. A NaN in the first operand leaves the second, the minimum so far.
+bool findWordMinimum(const double* values, double& above) {
+  const __m128d up = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  __m128d min0 = up;
+  __m128d min1 = up;
+  __m128d numbers = _mm_setzero_pd();
+  for (std::size_t j = 0; j < 64; j += 4) {
+    const __m128d low = _mm_loadu_pd(values + j);
+    const __m128d high = _mm_loadu_pd(values + j + 2);
+    min0 = _mm_min_pd(low, min0);
+    min1 = _mm_min_pd(high, min1);
+    numbers = _mm_or_pd(numbers, _mm_or_pd(_mm_cmpord_pd(low, low), _mm_cmpord_pd(high, high)));
+  }
+  double lanes[2];
+  _mm_storeu_pd(lanes, _mm_min_pd(min0, min1));
+  above = std::min(above, std::min(lanes[0], lanes[1]));
+  return _mm_movemask_pd(numbers) != 0;
+}
+#endif
+
 }  // namespace
 
 template <typename WordValues>
@@ -226,20 +261,33 @@ KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wo
                                                             bool parallel) {
   const std::size_t numBlocks = (m_words.size() + kWordsPerTask - 1) / kWordsPerTask;
   std::vector<Neighbours> found(numBlocks);
-  forWordBlocks(m_words.size(), parallel,
-                [&](std::size_t block, std::size_t first, std::size_t end) {
-                  Neighbours n;
-                  n.above = std::numeric_limits<double>::infinity();
-                  n.below = -std::numeric_limits<double>::infinity();
-                  double buffer[64];
-                  for (std::size_t w = first; w < end; ++w) {
-                    const std::size_t base = 64 * w;
-                    const std::size_t count = std::min<std::size_t>(64, numNodes - base);
-                    findSignNeighbours(wordValues(base, count, buffer), count, level, n.hasAbove,
-                                       n.hasBelow, n.above, n.below);
-                  }
-                  found[block] = n;
-                });
+  forWordBlocks(
+      m_words.size(), parallel, [&](std::size_t block, std::size_t first, std::size_t end) {
+        Neighbours n;
+        n.above = std::numeric_limits<double>::infinity();
+        n.below = -std::numeric_limits<double>::infinity();
+        double buffer[64];
+        for (std::size_t w = first; w < end; ++w) {
+          const std::size_t base = 64 * w;
+          const std::size_t count = std::min<std::size_t>(64, numNodes - base);
+          const double* values = wordValues(base, count, buffer);
+#if defined(__SSE2__)
+          // A whole word on one side (the signs and equal values of the compute at
+          // this level tell) needs one extreme and no compare.
+          if (count == 64 && m_words[w] == ~std::uint64_t{0}) {
+            findWordMaximum(values, n.below);
+            n.hasBelow = true;
+            continue;
+          }
+          if (count == 64 && m_words[w] == 0 && m_equalWords[w] == 0) {
+            n.hasAbove = findWordMinimum(values, n.above) || n.hasAbove;
+            continue;
+          }
+#endif
+          findSignNeighbours(values, count, level, n.hasAbove, n.hasBelow, n.above, n.below);
+        }
+        found[block] = n;
+      });
   // Smallest and largest values do not depend on the order of the blocks.
   Neighbours all;
   for (const Neighbours& n : found) {

@@ -87,11 +87,17 @@ void KeInterpolatedGeometryI::rehashRecords() {
 
 void KeInterpolatedGeometryI::computeEdgeFactors(double isovalue, const KiScalardSetI& values,
                                                  bool parallel) {
+  // A set of this library's own (a shape slice's node values) is read from its array, without a
+  // call per value; an id past its end still goes to get, which throws.
+  const auto* own = dynamic_cast<const KeXtractedScalarSetI<double>*>(&values);
+  const double* array = own != nullptr ? own->getValues().data() : nullptr;
+  const std::size_t size = own != nullptr ? own->getValues().size() : 0;
+  auto valueOf = [&](std::size_t id) { return id < size ? array[id] : values.get(id); };
   forRanges(m_edges.size(), parallel, [&](std::size_t first, std::size_t end) {
     for (std::size_t k = first; k < end; ++k) {
       KxInterpolatedEdge* edge = m_edges[k];
-      const double va = values.get(edge->id0);
-      const double vb = values.get(edge->id1);
+      const double va = valueOf(edge->id0);
+      const double vb = valueOf(edge->id1);
       edge->factor = va != vb ? (va - isovalue) / (va - vb) : 0.0;
     }
   });

@@ -93,6 +93,16 @@ TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
   const double specials[] = {kNaN, 3, -kInf, kInf, 2.5, kNaN, 0.5, 1.5, -0.0, 7, 0.75, kInf};
   for (std::size_t i = 0; i < std::size(specials); ++i) spread.values[5 * i + 1] = specials[i];
   cases.push_back(spread);
+  // Whole words below, above with not numbers, all not numbers, then the values at the level.
+  Case sides{"whole words on either side", std::vector<double>(4 * 64 + 5, 1.0), 0, 1.0};
+  for (std::size_t j = 0; j < 64; ++j) {
+    sides.values[j] = -0.5 * static_cast<double>(j % 7) - (j == 37 ? 0.0 : 0.25);
+    sides.values[64 + j] = j % 5 == 2 ? kNaN : 1.5 + static_cast<double>((j * 11) % 13);
+    sides.values[128 + j] = kNaN;
+  }
+  sides.values[64 + 40] = 1.125;
+  sides.values[64 + 41] = kInf;
+  cases.push_back(sides);
   Case many{"many nodes", std::vector<double>(40001), 3, 4.0};
   std::mt19937 rng(11);
   for (double& v : many.values) v = std::uniform_int_distribution<int>(0, 9)(rng);
