@@ -128,7 +128,10 @@ KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
                                     static_cast<std::uint32_t>(face.facetIndex),
                                     KxFacet::computeHashCode()(face) % buckets});
   });
-  std::sort(faces.begin(), faces.end(), KxSkinFaceOrder::comesBefore);
+  // A lambda, not the function's address, so that the comparison is inlined.
+  std::sort(faces.begin(), faces.end(), [](const KxSkinFaceEntry& a, const KxSkinFaceEntry& b) {
+    return KxSkinFaceOrder::comesBefore(a, b);
+  });
   return faces;
 }
 
