@@ -1,9 +1,10 @@
 // Line skin of the unit-cube meshes: Gridlux serial and parallel against the peer's geometry
-// filter followed by its edge extraction, on one thread and on all.
+// filter followed by its edge extraction, on one thread and on all, and serial against its
+// data-set surface filter followed by the edge extraction.
 //
 // Every timed iteration is a full extraction with a new extractor, as the peer builds new
 // filters. The edge count is checked against 12 N^2 (hexahedra) or 18 N^2 (tetrahedra) and, with
-// the peer, against the peer's line count.
+// the peer, against the line count of each of the peer's pipelines.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,7 +36,7 @@ void lineSkinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, b
   }
   std::size_t expected = expectedEdges(kind, n);
 #ifdef GRIDLUX_BENCH_HAS_VTK
-  const std::size_t peerEdges = peer::lineSkin(peer::getGrid(c), true, true).lines;
+  const std::size_t peerEdges = peer::lineSkin(peer::getGrid(c), true, true, true).lines;
   if (peerEdges != expected) {
     state.SkipWithError(
         ("the peer finds " + std::to_string(peerEdges) + " edges, not " + std::to_string(expected))
@@ -53,14 +54,21 @@ void lineSkinGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, b
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
-void lineSkinPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+void lineSkinPeer(benchmark::State& state, bench::Kind kind, std::size_t n, bool geometryFilter,
+                  bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   peer::Grid& g = peer::getGrid(c);
   for (auto _ : state) {
-    peer::Summary s = peer::lineSkin(g, parallel);
+    peer::Summary s = peer::lineSkin(g, geometryFilter, parallel);
     benchmark::DoNotOptimize(s);
   }
-  state.counters["edges"] = static_cast<double>(peer::lineSkin(g, parallel, true).lines);
+  const std::size_t edges = peer::lineSkin(g, geometryFilter, parallel, true).lines;
+  if (edges != expectedEdges(kind, n)) {
+    state.SkipWithError(("the peer finds " + std::to_string(edges) + " edges, not " +
+                         std::to_string(expectedEdges(kind, n)))
+                            .c_str());
+  }
+  state.counters["edges"] = static_cast<double>(edges);
   state.counters["cells/s"] = benchmark::Counter(
       static_cast<double>(c.numCells()) * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -77,12 +85,16 @@ const int registered = [] {
       // The peer on all threads keeps its earlier name; "_serial" is the same pipeline on one.
       const std::string peerParallel = base + "/vtkGeometryFilter+vtkExtractEdges";
       const std::string peerSerial = peerParallel + "_serial";
+      const std::string surface = base + "/vtkDataSetSurfaceFilter+vtkExtractEdges";
 #ifdef GRIDLUX_BENCH_HAS_VTK
-      bench::registerCase(peerSerial, false, lineSkinPeer, kind, n, false);
-      bench::registerCase(peerParallel, true, lineSkinPeer, kind, n, true);
+      bench::registerCase(peerSerial, false, lineSkinPeer, kind, n, true, false);
+      bench::registerCase(peerParallel, true, lineSkinPeer, kind, n, true, true);
+      bench::registerCase(surface, false, lineSkinPeer, kind, n, false, false);
 #endif
       bench::addRatio("line skin " + label + " serial / peer serial", base + "/gridlux_serial",
                       peerSerial);
+      bench::addRatio("line skin " + label + " serial / vtkDataSetSurfaceFilter+vtkExtractEdges",
+                      base + "/gridlux_serial", surface);
       bench::addRatio("line skin " + label + " parallel / peer parallel",
                       base + "/gridlux_parallel", peerParallel);
     }

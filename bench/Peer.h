@@ -58,9 +58,9 @@ Summary cutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool para
 /// pieces.
 Summary planeCutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool summarize = false);
 
-/// Line skin: the peer's geometry filter, then its edge extraction, on one thread or on all; the
-/// summary counts the lines.
-Summary lineSkin(Grid& g, bool parallel, bool summarize = false);
+/// Line skin: the peer's geometry filter or its data-set surface filter, then its edge
+/// extraction, on one thread or on all; the summary counts the lines.
+Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool summarize = false);
 
 /// Outline: the peer's geometry filter or its data-set surface filter, then its feature edges
 /// (feature angle 30 degrees, the other edge kinds off), on one thread or on all; the summary

@@ -187,11 +187,17 @@ Summary skinGeometryFilter(Grid& g, bool parallel, bool withSummary) {
   return withSummary ? summarize(f->GetOutput()) : Summary();
 }
 
-Summary lineSkin(Grid& g, bool parallel, bool withSummary) {
+Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool withSummary) {
   useThreads(parallel);
-  vtkNew<vtkGeometryFilter> faces;
+  vtkSmartPointer<vtkPolyDataAlgorithm> faces;
+  if (geometryFilter) {
+    vtkNew<vtkGeometryFilter> f;
+    f->MergingOff();
+    faces = f.GetPointer();
+  } else {
+    faces = vtkSmartPointer<vtkDataSetSurfaceFilter>::New();
+  }
   faces->SetInputData(g.grid);
-  faces->MergingOff();
   vtkNew<vtkExtractEdges> edges;
   edges->SetInputConnection(faces->GetOutputPort());
   edges->Update();

@@ -128,7 +128,10 @@ KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
                                     static_cast<std::uint32_t>(face.facetIndex),
                                     KxFacet::computeHashCode()(face) % buckets});
   });
-  std::sort(faces.begin(), faces.end(), KxSkinFaceOrder::comesBefore);
+  // A lambda, not the function's address, so that the comparison is inlined.
+  std::sort(faces.begin(), faces.end(), [](const KxSkinFaceEntry& a, const KxSkinFaceEntry& b) {
+    return KxSkinFaceOrder::comesBefore(a, b);
+  });
   return faces;
 }
 
@@ -169,6 +172,16 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
                                     std::vector<std::size_t>& scratch, const KxNodeIdRange& nodeIds,
                                     KxNodeIdFault* fault) const {
   const KiCellFilterI* filter = m_cellFilter;
+  // The faces of one cell are read first, their buckets fetched ahead while the application
+  // lists the next facets, then go through the table in facet order.
+  constexpr std::size_t kBatch = 8;
+  typename Table::Pending pending[kBatch];
+  std::size_t numPending = 0;
+  auto flush = [&](std::size_t owner) {
+    for (std::size_t i = 0; i < numPending; ++i) table.prefetchChain(pending[i]);
+    for (std::size_t i = 0; i < numPending; ++i) table.addOrErase(owner, pending[i]);
+    numPending = 0;
+  };
   for (std::size_t id = begin; id < end; ++id) {
     if (filter != nullptr && !filter->acceptCell(id)) continue;
     const KiVolumeCell* cell = m_topology->getCell(id);
@@ -180,14 +193,25 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
       scratch.clear();
       cell->appendNodesIndexOfFacet(f, scratch);
       // The ids actually appended count, not the returned number, which a cell may misreport.
-      const std::size_t outside = nodeIds.findOutside(scratch.data(), scratch.size());
-      if (outside != scratch.size()) {
-        if (fault == nullptr) nodeIds.throwOutside(id, scratch[outside]);
-        fault->record(id, scratch[outside]);
+      // The table checks them against the node range as it reads them.
+      const std::size_t* ids = scratch.data();
+      const std::size_t count = scratch.size();
+      bool inside;
+      if (count <= 4) {
+        inside = table.readFace(f, ids, count, pending[numPending]);
+        if (inside && ++numPending == kBatch) flush(id);
+      } else {
+        flush(id);
+        inside = table.addOrErase(id, f, ids, count);
+      }
+      if (!inside) {
+        const std::size_t outside = nodeIds.findOutside(ids, count);
+        if (fault == nullptr) nodeIds.throwOutside(id, ids[outside]);
+        fault->record(id, ids[outside]);
         return;
       }
-      table.addOrErase(id, f, scratch.data(), scratch.size());
     }
+    flush(id);
   }
 }
 

@@ -143,7 +143,8 @@ std::unique_ptr<KxSkinFaceOrder> KxSkinExtractToolTBB::runFacePass() {
             std::move(slot.begin(), slot.end(), std::back_inserter(mine));
             std::vector<Candidate>().swap(slot);
           }
-          std::sort(mine.begin(), mine.end(), comesBefore);
+          std::sort(mine.begin(), mine.end(),
+                    [](const Candidate& a, const Candidate& b) { return comesBefore(a, b); });
           KxSkinFaceOrder::Run& run = runs[r];
           run.reserve(mine.size());
           for (std::size_t first = 0; first < mine.size();) {

@@ -11,9 +11,11 @@ void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& node
   const std::size_t wanted = std::max<std::size_t>(256, std::min(nodeIds.getSize(), 2 * expected));
   std::size_t count = 256;
   while (count < wanted) count *= 2;
+  count <<= kSubBits;
   m_heads.assign(count, kNone);
   m_mask = count - 1;
   m_firstId = nodeIds.getBegin();
+  m_numIds = nodeIds.getSize();
   // The blocks of the last pass are kept for this one.
   m_numRecords = 0;
   m_free = kNone;
@@ -33,12 +35,17 @@ void KxSkinFaceTableT<Id>::throwTooManyFaces() {
 }
 
 template <typename Id>
-void KxSkinFaceTableT<Id>::addOrEraseLarge(const KxSkinFace& face) {
+bool KxSkinFaceTableT<Id>::addOrEraseLarge(std::size_t owner, std::size_t facet,
+                                           const std::size_t* ids, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!contains(ids[i])) return false;
+  }
   if (!m_large) {
     m_large = std::make_unique<KxHashTableForSkin>();
     m_large->resetForCells(0);
   }
-  m_large->addOrErase(face);
+  m_large->addOrErase(KxSkinFace(owner, facet, ids, count));
+  return true;
 }
 
 template class KxSkinFaceTableT<std::uint32_t>;

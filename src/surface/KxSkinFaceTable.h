@@ -12,16 +12,19 @@
 #include "surface/KxSkinFace.h"
 
 // Chains hang off the face's smallest node id (relative to the topology's first id, folded into a
-// power-of-two bucket count sized from the cells), so the buckets a pass touches move with the
-// node ids of its cells and the live part of the table stays in cache; neighbours meet on a
-// bucket read shortly before. Faces of up to four nodes are compact trivially copyable records
-// (node ids and owner cell of type Id, facet and link of 32 bits), reused latest freed first and
-// kept in blocks of a fixed size, so the table grows without moving or over-reserving them;
-// larger faces go to a KxHashTableForSkin of their own. Which equal occurrence stays follows
-// KxHashTableForSkin: a face met an odd number of times stays as its last occurrence, one met an
-// even number of times leaves. The order of the faces left is not the skin's order: callers sort
-// them. KxSkinFaceTable (32-bit ids) serves passes whose node ids and cell ids fit (see fits);
-// KxSkinFaceTableWide any other.
+// power-of-two count sized from the cells), each id owning four buckets chosen by a mix of the
+// whole key, so the buckets a pass touches move with the node ids of its cells and the live part
+// of the table stays in cache, neighbours meet on a bucket read shortly before, and the faces of
+// one smallest id (a dozen in tetrahedra) make short chains. A face is read (key sorted, range
+// checked, bucket fetched ahead) apart from its insertion, so a pass can read the facets of a
+// cell before it inserts them. Faces of up to four nodes are compact trivially copyable records
+// (key in 64-bit words compared at once, owner cell of type Id, facet and link of 32 bits), reused
+// latest freed first and kept in blocks of a fixed size, so the table grows without moving or
+// over-reserving them; larger faces go to a KxHashTableForSkin of their own. Which equal occurrence
+// stays follows KxHashTableForSkin: a face met an odd number of times stays as its last occurrence,
+// one met an even number of times leaves. The order of the faces left is not the skin's order:
+// callers sort them. KxSkinFaceTable (32-bit ids) serves passes whose node ids and cell ids fit
+// (see fits); KxSkinFaceTableWide any other.
 template <typename Id>
 class KxSkinFaceTableT {
  public:
@@ -40,45 +43,97 @@ class KxSkinFaceTableT {
   // Empties the table and sizes it for the faces of numCells cells naming ids of nodeIds.
   void reset(std::size_t numCells, const KxNodeIdRange& nodeIds);
 
-  // Adds facet `facet` of cell `owner`, node ids ids[0, count), or removes the stored equal face.
-  // The ids and owner fit Id and facet fits 32 bits (the caller checks).
-  void addOrErase(std::size_t owner, std::size_t facet, const std::size_t* ids, std::size_t count) {
-    if (count > 4) {
-      addOrEraseLarge(KxSkinFace(owner, facet, ids, count));
-      return;
+  // Key of a facet of up to four nodes read by readFace, with its bucket and facet index.
+  struct Pending;
+
+  // Adds facet `facet` of cell `owner`, node ids ids[0, count), or removes the stored equal face,
+  // when every id is inside the node range of reset: true then. False when one is outside, the
+  // table unchanged. The owner fits Id and facet fits 32 bits (the caller checks).
+  bool addOrErase(std::size_t owner, std::size_t facet, const std::size_t* ids, std::size_t count) {
+    if (count > 4) return addOrEraseLarge(owner, facet, ids, count);
+    Pending face;
+    if (!readFace(facet, ids, count, face)) return false;
+    addOrErase(owner, face);
+    return true;
+  }
+
+  // The key of facet `facet`, node ids ids[0, count) with count at most four, into face, its
+  // bucket's head fetched ahead: true when every id is inside the node range of reset.
+  bool readFace(std::size_t facet, const std::size_t* ids, std::size_t count, Pending& face) const {
+    // The key sorted in registers: the ids of a facet were just written by the application, a
+    // copy through memory would wait on them twice.
+    std::size_t a = 0, b = 0, c = 0, d = 0;
+    bool inside = true;
+    switch (count) {
+      case 4:
+        a = ids[0];
+        b = ids[1];
+        c = ids[2];
+        d = ids[3];
+        sort2(a, b);
+        sort2(c, d);
+        sort2(a, c);
+        sort2(b, d);
+        sort2(b, c);
+        inside = within(a, d);
+        break;
+      case 3:
+        a = ids[0];
+        b = ids[1];
+        c = ids[2];
+        sort2(a, b);
+        sort2(b, c);
+        sort2(a, b);
+        inside = within(a, c);
+        break;
+      case 2:
+        a = ids[0];
+        b = ids[1];
+        sort2(a, b);
+        inside = within(a, b);
+        break;
+      case 1:
+        a = ids[0];
+        inside = within(a, a);
+        break;
+      default:
+        break;
     }
-    std::size_t k[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < count; ++i) k[i] = ids[i];
-    KxSkinFace::sortKey(k, count);
-    const Id k0 = static_cast<Id>(k[0]), k1 = static_cast<Id>(k[1]);
-    const Id k2 = static_cast<Id>(k[2]), k3 = static_cast<Id>(k[3]);
-    std::uint32_t* head = &m_heads[bucketOf(k[0])];
-    std::uint32_t previous = kNone;
-    for (std::uint32_t r = *head; r != kNone;) {
+    if (!inside) return false;
+    face.key = makeKey(a, b, c, d);
+    face.bucket = bucketOf(a, face.key);
+    face.facet = static_cast<std::uint32_t>(facet);
+    prefetch(&m_heads[face.bucket]);
+    return true;
+  }
+
+  // Fetches ahead the first face of face's bucket.
+  void prefetchChain(const Pending& face) const {
+    const std::uint32_t r = m_heads[face.bucket];
+    if (r != kNone) prefetch(&record(r));
+  }
+
+  // Adds face of cell owner read by readFace, or removes the stored equal face.
+  void addOrErase(std::size_t owner, const Pending& face) {
+    std::uint32_t* const head = &m_heads[face.bucket];
+    std::uint32_t* link = head;
+    for (std::uint32_t r = *link; r != kNone; r = *link) {
       Record& rec = record(r);
-      if (rec.ids[0] == k0 && rec.ids[1] == k1 && rec.ids[2] == k2 && rec.ids[3] == k3) {
-        if (previous == kNone) {
-          *head = rec.next;
-        } else {
-          record(previous).next = rec.next;
-        }
+      if (rec.key == face.key) {
+        *link = rec.next;
         rec.next = m_free;
         rec.owner = kFreeOwner;
         m_free = r;
         --m_size;
         return;
       }
-      previous = r;
-      r = rec.next;
+      link = &rec.next;
     }
     const std::uint32_t r = acquire();
     Record& rec = record(r);
-    rec.ids[0] = k0;
-    rec.ids[1] = k1;
-    rec.ids[2] = k2;
-    rec.ids[3] = k3;
+    rec.key = face.key;
     rec.owner = static_cast<Id>(owner);
-    rec.facet = static_cast<std::uint32_t>(facet);
+    rec.facet = face.facet;
     rec.next = *head;
     *head = r;
     ++m_size;
@@ -96,10 +151,10 @@ class KxSkinFaceTableT {
       if (rec.owner == kFreeOwner) continue;
       face.value = rec.owner;
       face.facetIndex = rec.facet;
-      face.id0 = rec.ids[0];
-      face.id1 = rec.ids[1];
-      face.id2 = rec.ids[2];
-      face.id3 = rec.ids[3];
+      face.id0 = rec.key.id(0);
+      face.id1 = rec.key.id(1);
+      face.id2 = rec.key.id(2);
+      face.id3 = rec.key.id(3);
       f(static_cast<const KxSkinFace&>(face));
     }
     if (m_large) {
@@ -115,20 +170,94 @@ class KxSkinFaceTableT {
   static constexpr Id kFreeOwner = std::numeric_limits<Id>::max();
   // Records per block.
   static constexpr unsigned kBlockShift = 12;
+  // Buckets per node id: the faces of one smallest id spread over them.
+  static constexpr unsigned kSubBits = 2;
+  static constexpr std::uint64_t kMix[2] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
   static constexpr std::uint32_t kBlockMask = (1u << kBlockShift) - 1;
 
+  // The four ids of a key in 64-bit words (two for 32-bit ids), compared word by word.
+  struct Key {
+    static constexpr unsigned kWords = sizeof(Id) == 4 ? 2 : 4;
+    std::uint64_t w[kWords];
+
+    bool operator==(const Key& other) const {
+      std::uint64_t diff = 0;
+      for (unsigned i = 0; i < kWords; ++i) diff |= w[i] ^ other.w[i];
+      return diff == 0;
+    }
+    std::size_t id(unsigned i) const {
+      if constexpr (kWords == 2) {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(w[i / 2] >> (32 * (i % 2))));
+      } else {
+        return static_cast<std::size_t>(w[i]);
+      }
+    }
+  };
+
   struct Record {
-    Id ids[4];
+    Key key;
     Id owner;
     std::uint32_t facet;
     std::uint32_t next;
   };
 
+ public:
+  struct Pending {
+    Key key;
+    std::size_t bucket;
+    std::uint32_t facet;
+  };
+
+ private:
+  static void prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+  }
+
   Record& record(std::uint32_t r) { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
   const Record& record(std::uint32_t r) const { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
 
-  // Any id is safe here: ids outside the node range (the 0 of an empty facet) fold in too.
-  std::size_t bucketOf(std::size_t id0) const { return (id0 - m_firstId) & m_mask; }
+  static void sort2(std::size_t& a, std::size_t& b) {
+    const std::size_t low = a < b ? a : b;
+    b = a < b ? b : a;
+    a = low;
+  }
+  bool contains(std::size_t id) const { return id - m_firstId < m_numIds; }
+  // Ids from low to high, both inside, are all inside.
+  bool within(std::size_t low, std::size_t high) const {
+    const std::size_t first = m_firstId;
+    return (low >= first) & (high - first < m_numIds);
+  }
+
+  static Key makeKey(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+    Key key;
+    if constexpr (Key::kWords == 2) {
+      key.w[0] = std::uint64_t{static_cast<std::uint32_t>(a)} |
+                 std::uint64_t{static_cast<std::uint32_t>(b)} << 32;
+      key.w[1] = std::uint64_t{static_cast<std::uint32_t>(c)} |
+                 std::uint64_t{static_cast<std::uint32_t>(d)} << 32;
+    } else {
+      key.w[0] = a;
+      key.w[1] = b;
+      key.w[2] = c;
+      key.w[3] = d;
+    }
+    return key;
+  }
+
+  // The smallest id (relative to the first node id) picks a run of 2^kSubBits buckets, a mix of
+  // the whole key one of them. Any id is safe here: ids outside the node range (the 0 of an
+  // empty facet) fold in too.
+  std::size_t bucketOf(std::size_t id0, const Key& key) const {
+    std::uint64_t mix = key.w[0];
+    for (unsigned i = 1; i < Key::kWords; ++i) mix = (mix ^ (mix >> 29)) * kMix[0] + key.w[i];
+    mix *= kMix[1];
+    const auto sub = static_cast<std::size_t>(mix >> (64 - kSubBits));
+    return (((id0 - m_firstId) << kSubBits) | sub) & m_mask;
+  }
 
   std::uint32_t acquire() {
     if (m_free != kNone) {
@@ -145,7 +274,8 @@ class KxSkinFaceTableT {
 
   void addBlock();
   [[noreturn]] static void throwTooManyFaces();
-  void addOrEraseLarge(const KxSkinFace& face);
+  bool addOrEraseLarge(std::size_t owner, std::size_t facet, const std::size_t* ids,
+                       std::size_t count);
 
   std::vector<std::uint32_t> m_heads = std::vector<std::uint32_t>(1, kNone);
   std::vector<std::unique_ptr<Record[]>> m_blocks;
@@ -153,6 +283,7 @@ class KxSkinFaceTableT {
   std::uint32_t m_free = kNone;
   std::size_t m_size = 0;
   std::size_t m_firstId = 0;
+  std::size_t m_numIds = 0;
   std::size_t m_mask = 0;
   std::unique_ptr<KxHashTableForSkin> m_large;
 };

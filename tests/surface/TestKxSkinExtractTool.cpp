@@ -564,6 +564,99 @@ TEST(KxSkinExtractTool, NodeIdsPast32BitsGiveTheOrderOfAFilledTable) {
   }
 }
 
+// Facets of every size from none to six ids, each met by one, two or three cells in lists of
+// different order, with ids from 0, from 9 and past 32 bits: the faces, owners, facets and order
+// of a chained table filled facet by facet, serial and (faces of at most two cells) parallel.
+TEST(KxSkinExtractTool, FacetsOfAnySizeMetOnceTwiceOrThrice) {
+  const std::size_t wide = static_cast<std::size_t>((std::uint64_t{1} << 32) + 7);
+  for (std::size_t size = 0; size <= 6; ++size) {
+    for (std::size_t times = 1; times <= 3; ++times) {
+      // Cell c lists the shared ids 20..20+size rotated by c, then a facet of its own and, for
+      // faces of up to four ids, a second shared facet of one id less.
+      ListTopology base;
+      for (std::size_t c = 0; c < times; ++c) {
+        Ids nodes;
+        for (std::size_t i = 0; i < size; ++i) nodes.push_back(20 + (i + c) % size);
+        const std::size_t own = nodes.size();
+        nodes.push_back(40 + c);
+        nodes.push_back(50 + c);
+        Ids shared(size);
+        for (std::size_t i = 0; i < size; ++i) shared[i] = i;
+        std::vector<Ids> facets{shared, Ids{own, own + 1, 0 < size ? 0 : own}};
+        if (size >= 2 && size <= 4) facets.push_back(Ids(shared.begin() + 1, shared.end()));
+        base.cells.emplace_back(std::move(nodes), std::move(facets));
+      }
+      base.finish();
+      for (std::size_t begin : {std::size_t{0}, std::size_t{9}, wide}) {
+        if (begin == wide && begin < 7) continue;  // 32-bit size_t
+        SCOPED_TRACE(testing::Message()
+                     << "size " << size << " times " << times << " begin " << begin);
+        const SpreadTopology topo(base, begin, 1, 0);
+        const auto expected = filledTableOrder(topo, nullptr);
+        KxSkinExtractTool serial(topo, noGeometry());
+        const auto faces = serial.buildFaceTable(nullptr);
+        ASSERT_EQ(entries(faces.get()), expected.first);
+        EXPECT_EQ(asSet(faceKeys(faces.get(), topo)), skintest::oddFaces(topo, nullptr));
+        if (expected.second <= 2) {
+          KxSkinExtractToolTBB parallel(topo, noGeometry());
+          EXPECT_EQ(entries(parallel.buildFaceTable(nullptr).get()), expected.first);
+        }
+      }
+    }
+  }
+}
+
+// An id outside the node range, below its first id or past its end, anywhere in a facet of one
+// to six ids, met after faces of the same cell: the pass throws for the lowest bad cell and the
+// first bad id of its facet's list, serial and parallel.
+TEST(KxSkinExtractTool, BadIdAnywhereInAFacetThrowsForTheFirstBadCell) {
+  for (std::size_t size = 1; size <= 6; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const bool below : {true, false}) {
+        // Node ids [10, 30); cell 1 names a bad id at place `at` of its facet 2, then another
+        // one; cell 2 names one in its facet 0.
+        ListTopology topo;
+        const std::size_t bad = below ? 3 : 30;
+        for (std::size_t c = 0; c < 3; ++c) {
+          Ids nodes;
+          for (std::size_t i = 0; i < size; ++i) nodes.push_back(10 + (i + c) % 20);
+          std::vector<Ids> facets;
+          for (std::size_t f = 0; f < 4; ++f) {
+            Ids facet;
+            for (std::size_t i = 0; i < size; ++i) facet.push_back((i + f) % size);
+            facets.push_back(facet);
+          }
+          // The node list names the other bad id first: the owner cells' check, were the
+          // facet's faces kept, would name that one.
+          if (c == 1) {
+            facets[2][at] = nodes.size() + 1;
+            if (at + 1 < size) facets[2][at + 1] = nodes.size();
+          }
+          if (c == 2) facets[0][0] = nodes.size() + 1;
+          nodes.push_back(below ? 31 : 2);
+          nodes.push_back(bad);
+          topo.cells.emplace_back(std::move(nodes), std::move(facets));
+        }
+        topo.beginNodeId = 10;
+        topo.endNodeId = 30;
+        topo.touch();
+        SCOPED_TRACE(testing::Message() << "size " << size << " at " << at << " below " << below);
+        const std::string expected = "cell 1 names node id " + std::to_string(bad) + ",";
+        KxSkinExtractTool serial(topo, noGeometry());
+        KxSkinExtractToolTBB parallel(topo, noGeometry());
+        for (KxSkinExtractTool* tool : {&serial, static_cast<KxSkinExtractTool*>(&parallel)}) {
+          try {
+            tool->buildFaceOrder(nullptr);
+            ADD_FAILURE() << "expected std::out_of_range";
+          } catch (const std::out_of_range& e) {
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+          }
+        }
+      }
+    }
+  }
+}
+
 // A list topology whose cells can be taken away or made to throw when a skin cell reads them.
 class FaultyTopology : public KiVolumeTopologyExplicitI {
  public:
