@@ -4,6 +4,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/collaborative_call_once.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #if defined(__SSE2__)
@@ -436,6 +437,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   template <typename... Calculators, typename Live, typename Ids>
   void buildTree(std::size_t n, const Live& live, const Ids& ids) {
     if (n > UINT32_MAX) {
+      readBounds();
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
@@ -1572,6 +1574,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   KxLargeArray<unsigned char> m_deepestMasks;
   std::uint32_t m_deepestFirst = 0;
   KxCellOctreeQuantiser m_childQuantiser{this->m_box};
+  // The geometry whose box a build reads yet (readBounds), null once read.
+  const KiGeometry* m_boundsToRead = nullptr;
   // The cuts of setUpChildCuts: per axis, one per tile coordinate on the quantiser's depth.
   std::vector<float> m_childCuts;
   // Per side, the masks of kxChildMaskTable.
@@ -1648,9 +1652,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // and its compact box (a dead cell's is the empty box's), by the chunks of first, whose count it
   // makes as it goes (ChunkCount). On the module's arena unless loops are serial; a chunk walks
   // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
-  // then stored and counted. When boxes throw, the exception of the lowest index is rethrown
-  // after the pass, as a serial loop would throw it; chunks past a known failure may be skipped.
-  // Returns how many compact boxes serve queries once the build completes.
+  // then stored and counted. When the geometry's box is still to be read (a parallel build without
+  // stored boxes), two threads read it while the others compute the boxes of chunks from their
+  // first cell on, by batches, until it is known (readBoundsWhile); those are stored and counted
+  // first when their chunk's turn comes, and the chunk goes on from the cell after them. An
+  // exception of the box's reading passes first. When boxes throw, the exception of the lowest
+  // index is rethrown after the pass, as a serial loop would throw it; chunks past a known failure
+  // may be skipped. Returns how many compact boxes serve queries once the build completes.
   template <typename... Calculators, typename Live, typename Ids>
   std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
                            FirstCounts& first) {
@@ -1661,19 +1669,69 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::atomic<std::size_t> firstFailed{SIZE_MAX};
     std::exception_ptr failure;
     std::mutex failureLock;
+    const auto fail = [&](std::size_t index) {
+      std::lock_guard<std::mutex> guard(failureLock);
+      if (index < firstFailed.load(std::memory_order_relaxed)) {
+        firstFailed.store(index, std::memory_order_relaxed);
+        failure = std::current_exception();
+      }
+    };
+    if (storage != nullptr || first.numChunks <= 1) readBounds();
+    // Per chunk, the boxes computed while the geometry's box was read.
+    struct Early {
+      std::unique_ptr<KxBox3d[]> boxes;
+      std::unique_ptr<unsigned char[]> alive;
+      std::size_t count = 0;
+      bool failed = false;
+    };
+    std::vector<Early> early;
     // Every box written once, as the pass first touches the arrays' pages.
     // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
     // first + count - 1 (at the position of first, moved past them) and whether each is live,
     // done being the one it reached when a box throws.
     const auto pass = [&](const auto& boxesOf) {
+      if (this->m_boundsToRead != nullptr) {
+        early.resize(first.numChunks);
+        readBoundsWhile([&](const std::atomic<bool>& known) {
+          forEachChunk(first.numChunks, [&](std::size_t c) {
+            const std::size_t begin = c * first.chunkCells;
+            const std::size_t end = std::min(n, begin + first.chunkCells);
+            if (known.load(std::memory_order_acquire) ||
+                begin >= firstFailed.load(std::memory_order_relaxed))
+              return;
+            Early& e = early[c];
+            e.boxes.reset(new KxBox3d[end - begin]);
+            e.alive.reset(new unsigned char[end - begin]);
+            std::size_t batch = begin, done = 0;
+            try {
+              auto at = ids.start(begin);
+              for (; batch < end && !known.load(std::memory_order_relaxed); batch += s_batch) {
+                const std::size_t m = std::min(s_batch, end - batch);
+                boxesOf(batch, m, at, e.boxes.get() + (batch - begin),
+                        e.alive.get() + (batch - begin), done);
+                e.count = batch + m - begin;
+              }
+            } catch (...) {
+              e.failed = true;
+              fail(batch + done);
+            }
+          });
+        });
+      }
       forEachChunk(first.numChunks, [&](std::size_t c) {
         const std::size_t begin = c * first.chunkCells;
         const std::size_t end = std::min(n, begin + first.chunkCells);
         ChunkCount count(*this, first.last, first.counts.get() + c * first.numTiles);
-        if (begin < firstFailed.load(std::memory_order_relaxed)) {
+        Early* e = early.empty() ? nullptr : &early[c];
+        if (begin < firstFailed.load(std::memory_order_relaxed) && (e == nullptr || !e->failed)) {
           std::size_t batch = begin, done = 0;
           try {
-            auto at = ids.start(begin);
+            if (e != nullptr && e->count != 0) {
+              storeBoxes(e->boxes.get(), e->alive.get(), e->count, compact + begin,
+                         quantised + begin, count);
+              batch += e->count;
+            }
+            auto at = ids.start(batch);
             KxBox3d boxes[s_batch];
             unsigned char alive[s_batch];
             for (; batch < end; batch += s_batch) {
@@ -1682,14 +1740,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
               storeBoxes(boxes, alive, m, compact + batch, quantised + batch, count);
             }
           } catch (...) {
-            const std::size_t index = batch + done;
-            std::lock_guard<std::mutex> guard(failureLock);
-            if (index < firstFailed.load(std::memory_order_relaxed)) {
-              firstFailed.store(index, std::memory_order_relaxed);
-              failure = std::current_exception();
-            }
+            fail(batch + done);
           }
         }
+        if (e != nullptr) *e = Early();
         count.finish();
         first.liveBefore[c + 1] = count.numLive;
       });
@@ -1785,21 +1839,75 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     clear();
     this->m_numCompactBoxes = 0;
     this->m_compactBoxes.reset();
-    // The geometry's two scans of its nodes at once in a parallel build.
-    KbVec3<double> lo, hi;
-    KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
-    setBox(lo, hi);
-    this->m_boxQuantiser.setUp(this->m_maxDepth);
+    // The geometry's box first in a serial build or one that stores the cell boxes; else the box
+    // pass reads it while it starts (computeBoxes).
+    using Storage = typename KxCellBbox<T>::StorageManager;
+    m_boundsToRead = &geometry;
+    if (KxParallel::isSerial() ||
+        dynamic_cast<const Storage*>(this->m_cellBbox->getManager()) != nullptr)
+      readBounds();
     {
       const typename KxCellBbox<T>::BoxPass pass(*this->m_cellBbox);
       this->m_cellBbox->prepare();
       this->insertAllCells();
     }
+    readBounds();
     this->m_changes.record();
     this->m_builtTopologyStamp.store(this->m_changes.recordedStamp(KxInput::Topology),
                                      std::memory_order_relaxed);
     this->m_builtGeometryStamp.store(this->m_changes.recordedStamp(KxInput::Geometry),
                                      std::memory_order_release);
+  }
+
+  // The box of m_boundsToRead, unless read already: the geometry's two scans of its nodes, at
+  // once when parallel.
+  void readBounds() {
+    if (m_boundsToRead == nullptr) return;
+    const KiGeometry& geometry = *m_boundsToRead;
+    m_boundsToRead = nullptr;
+    KbVec3<double> lo, hi;
+    KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
+    setBounds(lo, hi);
+  }
+
+  // readBounds on two threads of the module's arena while work(known) runs on the others; known
+  // turns true once both scans ended (or one threw). The first scan's exception passes first.
+  template <typename Work>
+  void readBoundsWhile(const Work& work) {
+    const KiGeometry& geometry = *m_boundsToRead;
+    m_boundsToRead = nullptr;
+    KbVec3<double> lo, hi;
+    std::exception_ptr failures[2];
+    std::atomic<int> reading{2};
+    std::atomic<bool> known{false};
+    const auto read = [&](const auto& f, std::exception_ptr& failure) {
+      try {
+        f();
+      } catch (...) {
+        failure = std::current_exception();
+        known.store(true, std::memory_order_release);
+      }
+      if (reading.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        known.store(true, std::memory_order_release);
+    };
+    // Isolated, as forEachChunk: the caller holds the tree's lock.
+    KxTaskArena::execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_invoke([&] { read([&] { lo = geometry.getMin(); }, failures[0]); },
+                             [&] { read([&] { hi = geometry.getMax(); }, failures[1]); },
+                             [&] { work(known); });
+      });
+    });
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    setBounds(lo, hi);
+  }
+
+  // The tree's box from the geometry's and the quantiser of the cell boxes.
+  void setBounds(const KbVec3<double>& lo, const KbVec3<double>& hi) {
+    setBox(lo, hi);
+    this->m_boxQuantiser.setUp(this->m_maxDepth);
   }
 
   // The geometry's box, enlarged by 1 % about its centre.
