@@ -33,6 +33,7 @@
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
+#include "probe/KxGeometryBox.h"
 
 // The child masks of the eight children of a tile, child c's in byte c, as far as the axes on
 // which c lies on side `side` (0 lower, 1 upper) decide them: sides bit a when a box reaches the
@@ -96,16 +97,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // when serial, see KxParallel::SerialScope). An unchanged mesh is recognised without the lock;
   // otherwise the check is repeated under it. When the build throws, the lock is released, nothing
   // is recorded and the next refresh builds again. The check is inlined in the look-ups, the
-  // rebuild (refreshChanged) is not.
-  void refresh(const KiGeometry& geometry, bool serial = false) {
-    if (!isUpToDate()) refreshChanged(geometry, serial);
+  // rebuild (refreshChanged) is not. A build takes known's box (null: none) when it is that of
+  // geometry at its current stamp.
+  void refresh(const KiGeometry& geometry, bool serial = false,
+               const KxGeometryBox* known = nullptr) {
+    if (!isUpToDate()) refreshChanged(geometry, serial, known);
   }
-  __attribute__((noinline)) void refreshChanged(const KiGeometry& geometry, bool serial) {
+  __attribute__((noinline)) void refreshChanged(const KiGeometry& geometry, bool serial,
+                                                const KxGeometryBox* known = nullptr) {
     const KxParallel::SerialScope scope(serial);
     tbb::spin_mutex::scoped_lock lock(this->m_lock);
     if (this->m_changes.classify() == KxChange::None) return;
     try {
-      rebuild(geometry);
+      rebuild(geometry, known);
     } catch (...) {
       clear();
       this->m_changes.invalidate();
@@ -1592,6 +1596,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Cells whose boxes the box pass computes before it stores them.
   static constexpr std::size_t s_batch = 16;
   static constexpr std::size_t s_maxFirstChunks = 64;
+  // Cells whose boxes a parallel build computes at most while it reads the geometry's box (49
+  // bytes each until they are stored).
+  static constexpr std::size_t s_earlyCells = 32768;
   // Tile number less one of the first tile of level 1 to s_firstLevels + 1.
   static constexpr std::size_t s_levelStart[s_firstLevels + 2] = {0, 0, 8, 72, 584, 4680};
   // Bits 0 to 3 of the index at bits 0, 3, 6 and 9.
@@ -1654,11 +1661,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
   // then stored and counted. When the geometry's box is still to be read (a parallel build without
   // stored boxes), two threads read it while the others compute the boxes of chunks from their
-  // first cell on, by batches, until it is known (readBoundsWhile); those are stored and counted
-  // first when their chunk's turn comes, and the chunk goes on from the cell after them. An
-  // exception of the box's reading passes first. When boxes throw, the exception of the lowest
-  // index is rethrown after the pass, as a serial loop would throw it; chunks past a known failure
-  // may be skipped. Returns how many compact boxes serve queries once the build completes.
+  // first cell on, by batches, until it is known (readBoundsWhile) or s_earlyCells are kept; a
+  // chunk stores and counts those first, then goes on from the cell after them. An exception of
+  // the box's reading passes first. When boxes throw, the exception of the lowest index is
+  // rethrown after the pass, as a serial loop would throw it; chunks past a known failure may be
+  // skipped. Returns how many compact boxes serve queries once the build completes.
   template <typename... Calculators, typename Live, typename Ids>
   std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
                            FirstCounts& first) {
@@ -1677,61 +1684,56 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       }
     };
     if (storage != nullptr || first.numChunks <= 1) readBounds();
-    // Per chunk, the boxes computed while the geometry's box was read.
-    struct Early {
-      std::unique_ptr<KxBox3d[]> boxes;
-      std::unique_ptr<unsigned char[]> alive;
-      std::size_t count = 0;
-      bool failed = false;
-    };
-    std::vector<Early> early;
+    // Per chunk, the boxes of its first cells computed while the geometry's box was read: at most
+    // s_earlyCells in all.
+    std::vector<EarlyBoxes> early;
+    std::atomic<std::size_t> earlyCells{0};
     // Every box written once, as the pass first touches the arrays' pages.
     // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
     // first + count - 1 (at the position of first, moved past them) and whether each is live,
     // done being the one it reached when a box throws.
-    const auto pass = [&](const auto& boxesOf) {
-      if (this->m_boundsToRead != nullptr) {
-        early.resize(first.numChunks);
-        readBoundsWhile([&](const std::atomic<bool>& known) {
-          forEachChunk(first.numChunks, [&](std::size_t c) {
-            const std::size_t begin = c * first.chunkCells;
-            const std::size_t end = std::min(n, begin + first.chunkCells);
-            if (known.load(std::memory_order_acquire) ||
-                begin >= firstFailed.load(std::memory_order_relaxed))
-              return;
-            Early& e = early[c];
-            e.boxes.reset(new KxBox3d[end - begin]);
-            e.alive.reset(new unsigned char[end - begin]);
-            std::size_t batch = begin, done = 0;
-            try {
-              auto at = ids.start(begin);
-              for (; batch < end && !known.load(std::memory_order_relaxed); batch += s_batch) {
-                const std::size_t m = std::min(s_batch, end - batch);
-                boxesOf(batch, m, at, e.boxes.get() + (batch - begin),
-                        e.alive.get() + (batch - begin), done);
-                e.count = batch + m - begin;
-              }
-            } catch (...) {
-              e.failed = true;
-              fail(batch + done);
+    // The boxes computed while the geometry's box is read, apart from the pass's own loop.
+    const auto earlyPass = [&](const auto& boxesOf) __attribute__((noinline)) {
+      early.resize(first.numChunks);
+      readBoundsWhile([&](const std::atomic<bool>& known) {
+        forEachChunk(first.numChunks, [&](std::size_t c) {
+          const std::size_t begin = c * first.chunkCells;
+          const std::size_t end = std::min(n, begin + first.chunkCells);
+          if (known.load(std::memory_order_acquire) ||
+              begin >= firstFailed.load(std::memory_order_relaxed))
+            return;
+          EarlyBoxes& e = early[c];
+          std::size_t batch = begin, done = 0;
+          try {
+            auto at = ids.start(begin);
+            for (; batch < end && !known.load(std::memory_order_relaxed); batch += s_batch) {
+              const std::size_t m = std::min(s_batch, end - batch);
+              if (earlyCells.fetch_add(m, std::memory_order_relaxed) + m > s_earlyCells) break;
+              const std::size_t k = batch - begin;
+              e.boxes.resize(k + m);
+              e.alive.resize(k + m);
+              boxesOf(batch, m, at, e.boxes.data() + k, e.alive.data() + k, done);
             }
-          });
+          } catch (...) {
+            e.failed = true;
+            fail(batch + done);
+          }
         });
-      }
+      });
+    };
+    // earlyOf computes boxes as boxesOf does, for earlyPass.
+    const auto pass = [&](const auto& boxesOf, const auto& earlyOf) {
+      if (this->m_boundsToRead != nullptr) earlyPass(earlyOf);
       forEachChunk(first.numChunks, [&](std::size_t c) {
         const std::size_t begin = c * first.chunkCells;
         const std::size_t end = std::min(n, begin + first.chunkCells);
         ChunkCount count(*this, first.last, first.counts.get() + c * first.numTiles);
-        Early* e = early.empty() ? nullptr : &early[c];
-        if (begin < firstFailed.load(std::memory_order_relaxed) && (e == nullptr || !e->failed)) {
-          std::size_t batch = begin, done = 0;
+        const std::size_t from =
+            early.empty() ? begin : takeEarly(early[c], begin, compact, quantised, count);
+        if (from < firstFailed.load(std::memory_order_relaxed)) {
+          std::size_t batch = from, done = 0;
           try {
-            if (e != nullptr && e->count != 0) {
-              storeBoxes(e->boxes.get(), e->alive.get(), e->count, compact + begin,
-                         quantised + begin, count);
-              batch += e->count;
-            }
-            auto at = ids.start(batch);
+            auto at = ids.start(from);
             KxBox3d boxes[s_batch];
             unsigned char alive[s_batch];
             for (; batch < end; batch += s_batch) {
@@ -1740,10 +1742,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
               storeBoxes(boxes, alive, m, compact + batch, quantised + batch, count);
             }
           } catch (...) {
-            fail(batch + done);
+            const std::size_t index = batch + done;
+            std::lock_guard<std::mutex> guard(failureLock);
+            if (index < firstFailed.load(std::memory_order_relaxed)) {
+              firstFailed.store(index, std::memory_order_relaxed);
+              failure = std::current_exception();
+            }
           }
         }
-        if (e != nullptr) *e = Early();
         count.finish();
         first.liveBefore[c + 1] = count.numLive;
       });
@@ -1762,7 +1768,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     };
     if (storage != nullptr) {
       const std::size_t stored = storage->getBoxes().size();
-      pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
+      // oneByOne keeps a reference to its argument.
+      const auto one = [&](std::size_t index, const auto& at, KxBox3d& box) {
         if (!live(index, at)) return false;
         box = KxBox3d::empty();
         if (index < stored) {
@@ -1771,7 +1778,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           storage->copyBbox(box, ids.id(at));
         }
         return true;
-      }));
+      };
+      const auto each = oneByOne(one);
+      pass(each, each);
       // A live cell past the stored boxes has the empty compact box, as a dead one.
       const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
       for (std::size_t index = stored; index < n; ++index) compact[index] = dead;
@@ -1780,21 +1789,48 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     KxCellBbox<T>::template passWith<Calculators...>(
         this->m_cellBbox->getCalculator(), [&](const auto* calculator) {
           using Calculator = std::remove_cv_t<std::remove_pointer_t<decltype(calculator)>>;
+          const auto one = [&](std::size_t index, const auto& at, KxBox3d& box) {
+            if (!live(index, at)) return false;
+            box = KxBox3d::empty();
+            calculator->computeBbox(ids.id(at), box);
+            return true;
+          };
+          const auto each = oneByOne(one);
           if constexpr (KxHasBatchBoxes<Calculator, Ids>::value) {
-            pass([&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
-                     unsigned char* alive, std::size_t& done) {
-              calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
-            });
+            // The batches' own loop only in the pass's loop, where it is inlined; the early
+            // boxes one by one (the same boxes).
+            pass(
+                [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
+                    unsigned char* alive, std::size_t& done) {
+                  calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
+                },
+                each);
           } else {
-            pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
-              if (!live(index, at)) return false;
-              box = KxBox3d::empty();
-              calculator->computeBbox(ids.id(at), box);
-              return true;
-            }));
+            pass(each, each);
           }
         });
     return n;
+  }
+
+  // The boxes of a chunk's first cells computed while the geometry's box was read (alive[i] false
+  // for a dead cell); failed when one threw.
+  struct EarlyBoxes {
+    std::vector<KxBox3d> boxes;
+    std::vector<unsigned char> alive;
+    bool failed = false;
+  };
+
+  // The cell of the chunk from begin whose box comes next after those of e, which are stored and
+  // counted here, then freed; SIZE_MAX when one of them threw.
+  __attribute__((noinline)) std::size_t takeEarly(EarlyBoxes& e, std::size_t begin,
+                                                  KxCompactBox* compact, KxTileBox* quantised,
+                                                  ChunkCount& count) const {
+    if (e.failed) return SIZE_MAX;
+    const std::size_t k = e.boxes.size();
+    if (k != 0)
+      storeBoxes(e.boxes.data(), e.alive.data(), k, compact + begin, quantised + begin, count);
+    e = EarlyBoxes();
+    return begin + k;
   }
 
   // The compact and quantised boxes of m (at most s_batch) cells from their boxes (alive[i]
@@ -1834,7 +1870,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
            this->m_changes.currentStamp(KxInput::Topology) == topologyStamp;
   }
 
-  void rebuild(const KiGeometry& geometry) {
+  void rebuild(const KiGeometry& geometry, const KxGeometryBox* known) {
     this->m_builtGeometryStamp.store(SIZE_MAX, std::memory_order_relaxed);
     clear();
     this->m_numCompactBoxes = 0;
@@ -1843,9 +1879,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // pass reads it while it starts (computeBoxes).
     using Storage = typename KxCellBbox<T>::StorageManager;
     m_boundsToRead = &geometry;
-    if (KxParallel::isSerial() ||
-        dynamic_cast<const Storage*>(this->m_cellBbox->getManager()) != nullptr)
+    if (known != nullptr && known->geometry == &geometry &&
+        known->stamp == this->m_changes.currentStamp(KxInput::Geometry)) {
+      m_boundsToRead = nullptr;
+      setBounds(known->min, known->max);
+    } else if (KxParallel::isSerial() ||
+               dynamic_cast<const Storage*>(this->m_cellBbox->getManager()) != nullptr) {
       readBounds();
+    }
     {
       const typename KxCellBbox<T>::BoxPass pass(*this->m_cellBbox);
       this->m_cellBbox->prepare();
