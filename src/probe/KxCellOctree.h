@@ -4,7 +4,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/collaborative_call_once.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #if defined(__SSE2__)
@@ -441,7 +440,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   template <typename... Calculators, typename Live, typename Ids>
   void buildTree(std::size_t n, const Live& live, const Ids& ids) {
     if (n > UINT32_MAX) {
-      readBounds();
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
@@ -1578,8 +1576,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   KxLargeArray<unsigned char> m_deepestMasks;
   std::uint32_t m_deepestFirst = 0;
   KxCellOctreeQuantiser m_childQuantiser{this->m_box};
-  // The geometry whose box a build reads yet (readBounds), null once read.
-  const KiGeometry* m_boundsToRead = nullptr;
   // The cuts of setUpChildCuts: per axis, one per tile coordinate on the quantiser's depth.
   std::vector<float> m_childCuts;
   // Per side, the masks of kxChildMaskTable.
@@ -1596,9 +1592,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // Cells whose boxes the box pass computes before it stores them.
   static constexpr std::size_t s_batch = 16;
   static constexpr std::size_t s_maxFirstChunks = 64;
-  // Cells whose boxes a parallel build computes at most while it reads the geometry's box (49
-  // bytes each until they are stored).
-  static constexpr std::size_t s_earlyCells = 32768;
   // Tile number less one of the first tile of level 1 to s_firstLevels + 1.
   static constexpr std::size_t s_levelStart[s_firstLevels + 2] = {0, 0, 8, 72, 584, 4680};
   // Bits 0 to 3 of the index at bits 0, 3, 6 and 9.
@@ -1659,13 +1652,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // and its compact box (a dead cell's is the empty box's), by the chunks of first, whose count it
   // makes as it goes (ChunkCount). On the module's arena unless loops are serial; a chunk walks
   // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
-  // then stored and counted. When the geometry's box is still to be read (a parallel build without
-  // stored boxes), two threads read it while the others compute the boxes of chunks from their
-  // first cell on, by batches, until it is known (readBoundsWhile) or s_earlyCells are kept; a
-  // chunk stores and counts those first, then goes on from the cell after them. An exception of
-  // the box's reading passes first. When boxes throw, the exception of the lowest index is
-  // rethrown after the pass, as a serial loop would throw it; chunks past a known failure may be
-  // skipped. Returns how many compact boxes serve queries once the build completes.
+  // then stored and counted. When boxes throw, the exception of the lowest index is rethrown
+  // after the pass, as a serial loop would throw it; chunks past a known failure may be skipped.
+  // Returns how many compact boxes serve queries once the build completes.
   template <typename... Calculators, typename Live, typename Ids>
   std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
                            FirstCounts& first) {
@@ -1676,64 +1665,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::atomic<std::size_t> firstFailed{SIZE_MAX};
     std::exception_ptr failure;
     std::mutex failureLock;
-    const auto fail = [&](std::size_t index) {
-      std::lock_guard<std::mutex> guard(failureLock);
-      if (index < firstFailed.load(std::memory_order_relaxed)) {
-        firstFailed.store(index, std::memory_order_relaxed);
-        failure = std::current_exception();
-      }
-    };
-    if (storage != nullptr || first.numChunks <= 1) readBounds();
-    // Per chunk, the boxes of its first cells computed while the geometry's box was read: at most
-    // s_earlyCells in all.
-    std::vector<EarlyBoxes> early;
-    std::atomic<std::size_t> earlyCells{0};
     // Every box written once, as the pass first touches the arrays' pages.
     // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
     // first + count - 1 (at the position of first, moved past them) and whether each is live,
     // done being the one it reached when a box throws.
-    // The boxes computed while the geometry's box is read, apart from the pass's own loop.
-    const auto earlyPass = [&](const auto& boxesOf) __attribute__((noinline)) {
-      early.resize(first.numChunks);
-      readBoundsWhile([&](const std::atomic<bool>& known) {
-        forEachChunk(first.numChunks, [&](std::size_t c) {
-          const std::size_t begin = c * first.chunkCells;
-          const std::size_t end = std::min(n, begin + first.chunkCells);
-          if (known.load(std::memory_order_acquire) ||
-              begin >= firstFailed.load(std::memory_order_relaxed))
-            return;
-          EarlyBoxes& e = early[c];
-          std::size_t batch = begin, done = 0;
-          try {
-            auto at = ids.start(begin);
-            for (; batch < end && !known.load(std::memory_order_relaxed); batch += s_batch) {
-              const std::size_t m = std::min(s_batch, end - batch);
-              if (earlyCells.fetch_add(m, std::memory_order_relaxed) + m > s_earlyCells) break;
-              const std::size_t k = batch - begin;
-              e.boxes.resize(k + m);
-              e.alive.resize(k + m);
-              boxesOf(batch, m, at, e.boxes.data() + k, e.alive.data() + k, done);
-            }
-          } catch (...) {
-            e.failed = true;
-            fail(batch + done);
-          }
-        });
-      });
-    };
-    // earlyOf computes boxes as boxesOf does, for earlyPass.
-    const auto pass = [&](const auto& boxesOf, const auto& earlyOf) {
-      if (this->m_boundsToRead != nullptr) earlyPass(earlyOf);
+    const auto pass = [&](const auto& boxesOf) {
       forEachChunk(first.numChunks, [&](std::size_t c) {
         const std::size_t begin = c * first.chunkCells;
         const std::size_t end = std::min(n, begin + first.chunkCells);
         ChunkCount count(*this, first.last, first.counts.get() + c * first.numTiles);
-        const std::size_t from =
-            early.empty() ? begin : takeEarly(early[c], begin, compact, quantised, count);
-        if (from < firstFailed.load(std::memory_order_relaxed)) {
-          std::size_t batch = from, done = 0;
+        if (begin < firstFailed.load(std::memory_order_relaxed)) {
+          std::size_t batch = begin, done = 0;
           try {
-            auto at = ids.start(from);
+            auto at = ids.start(begin);
             KxBox3d boxes[s_batch];
             unsigned char alive[s_batch];
             for (; batch < end; batch += s_batch) {
@@ -1768,8 +1712,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     };
     if (storage != nullptr) {
       const std::size_t stored = storage->getBoxes().size();
-      // oneByOne keeps a reference to its argument.
-      const auto one = [&](std::size_t index, const auto& at, KxBox3d& box) {
+      pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
         if (!live(index, at)) return false;
         box = KxBox3d::empty();
         if (index < stored) {
@@ -1778,9 +1721,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           storage->copyBbox(box, ids.id(at));
         }
         return true;
-      };
-      const auto each = oneByOne(one);
-      pass(each, each);
+      }));
       // A live cell past the stored boxes has the empty compact box, as a dead one.
       const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
       for (std::size_t index = stored; index < n; ++index) compact[index] = dead;
@@ -1789,48 +1730,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     KxCellBbox<T>::template passWith<Calculators...>(
         this->m_cellBbox->getCalculator(), [&](const auto* calculator) {
           using Calculator = std::remove_cv_t<std::remove_pointer_t<decltype(calculator)>>;
-          const auto one = [&](std::size_t index, const auto& at, KxBox3d& box) {
-            if (!live(index, at)) return false;
-            box = KxBox3d::empty();
-            calculator->computeBbox(ids.id(at), box);
-            return true;
-          };
-          const auto each = oneByOne(one);
           if constexpr (KxHasBatchBoxes<Calculator, Ids>::value) {
-            // The batches' own loop only in the pass's loop, where it is inlined; the early
-            // boxes one by one (the same boxes).
-            pass(
-                [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
-                    unsigned char* alive, std::size_t& done) {
-                  calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
-                },
-                each);
+            pass([&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
+                     unsigned char* alive, std::size_t& done) {
+              calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
+            });
           } else {
-            pass(each, each);
+            pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
+              if (!live(index, at)) return false;
+              box = KxBox3d::empty();
+              calculator->computeBbox(ids.id(at), box);
+              return true;
+            }));
           }
         });
     return n;
-  }
-
-  // The boxes of a chunk's first cells computed while the geometry's box was read (alive[i] false
-  // for a dead cell); failed when one threw.
-  struct EarlyBoxes {
-    std::vector<KxBox3d> boxes;
-    std::vector<unsigned char> alive;
-    bool failed = false;
-  };
-
-  // The cell of the chunk from begin whose box comes next after those of e, which are stored and
-  // counted here, then freed; SIZE_MAX when one of them threw.
-  __attribute__((noinline)) std::size_t takeEarly(EarlyBoxes& e, std::size_t begin,
-                                                  KxCompactBox* compact, KxTileBox* quantised,
-                                                  ChunkCount& count) const {
-    if (e.failed) return SIZE_MAX;
-    const std::size_t k = e.boxes.size();
-    if (k != 0)
-      storeBoxes(e.boxes.data(), e.alive.data(), k, compact + begin, quantised + begin, count);
-    e = EarlyBoxes();
-    return begin + k;
   }
 
   // The compact and quantised boxes of m (at most s_batch) cells from their boxes (alive[i]
@@ -1875,80 +1789,28 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     clear();
     this->m_numCompactBoxes = 0;
     this->m_compactBoxes.reset();
-    // The geometry's box first in a serial build or one that stores the cell boxes; else the box
-    // pass reads it while it starts (computeBoxes).
-    using Storage = typename KxCellBbox<T>::StorageManager;
-    m_boundsToRead = &geometry;
+    // The geometry's two scans of its nodes at once in a parallel build, unless known holds their
+    // answers at the geometry's current stamp.
+    KbVec3<double> lo, hi;
     if (known != nullptr && known->geometry == &geometry &&
         known->stamp == this->m_changes.currentStamp(KxInput::Geometry)) {
-      m_boundsToRead = nullptr;
-      setBounds(known->min, known->max);
-    } else if (KxParallel::isSerial() ||
-               dynamic_cast<const Storage*>(this->m_cellBbox->getManager()) != nullptr) {
-      readBounds();
+      lo = known->min;
+      hi = known->max;
+    } else {
+      KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
     }
+    setBox(lo, hi);
+    this->m_boxQuantiser.setUp(this->m_maxDepth);
     {
       const typename KxCellBbox<T>::BoxPass pass(*this->m_cellBbox);
       this->m_cellBbox->prepare();
       this->insertAllCells();
     }
-    readBounds();
     this->m_changes.record();
     this->m_builtTopologyStamp.store(this->m_changes.recordedStamp(KxInput::Topology),
                                      std::memory_order_relaxed);
     this->m_builtGeometryStamp.store(this->m_changes.recordedStamp(KxInput::Geometry),
                                      std::memory_order_release);
-  }
-
-  // The box of m_boundsToRead, unless read already: the geometry's two scans of its nodes, at
-  // once when parallel.
-  void readBounds() {
-    if (m_boundsToRead == nullptr) return;
-    const KiGeometry& geometry = *m_boundsToRead;
-    m_boundsToRead = nullptr;
-    KbVec3<double> lo, hi;
-    KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
-    setBounds(lo, hi);
-  }
-
-  // readBounds on two threads of the module's arena while work(known) runs on the others; known
-  // turns true once both scans ended (or one threw). The first scan's exception passes first.
-  template <typename Work>
-  void readBoundsWhile(const Work& work) {
-    const KiGeometry& geometry = *m_boundsToRead;
-    m_boundsToRead = nullptr;
-    KbVec3<double> lo, hi;
-    std::exception_ptr failures[2];
-    std::atomic<int> reading{2};
-    std::atomic<bool> known{false};
-    const auto read = [&](const auto& f, std::exception_ptr& failure) {
-      try {
-        f();
-      } catch (...) {
-        failure = std::current_exception();
-        known.store(true, std::memory_order_release);
-      }
-      if (reading.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        known.store(true, std::memory_order_release);
-    };
-    // Isolated, as forEachChunk: the caller holds the tree's lock.
-    KxTaskArena::execute([&] {
-      tbb::this_task_arena::isolate([&] {
-        tbb::parallel_invoke([&] { read([&] { lo = geometry.getMin(); }, failures[0]); },
-                             [&] { read([&] { hi = geometry.getMax(); }, failures[1]); },
-                             [&] { work(known); });
-      });
-    });
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
-    setBounds(lo, hi);
-  }
-
-  // The tree's box from the geometry's and the quantiser of the cell boxes.
-  void setBounds(const KbVec3<double>& lo, const KbVec3<double>& hi) {
-    setBox(lo, hi);
-    this->m_boxQuantiser.setUp(this->m_maxDepth);
   }
 
   // The geometry's box, enlarged by 1 % about its centre.

@@ -999,7 +999,7 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
 namespace {
 
 // Forwards to a mesh; getMin and getMax first wait (50 ms at most) until the cells' boxes have
-// read some coordinates, so that a parallel build computes boxes while the box is being read.
+// read some coordinates.
 class SlowBoxMesh : public KiVolumeMeshUnstructured, public KiGeometryI {
  public:
   explicit SlowBoxMesh(const Mesh& inner) : m_inner(&inner) {}
@@ -1046,9 +1046,10 @@ std::unique_ptr<Mesh> makeChunkedMesh(bool tetrahedra) {
 
 }  // namespace
 
-// A parallel build whose box pass computes boxes while the geometry's box is read equals the
-// serial build: lists, candidates' masks, cells and weights.
-TEST(KxCellOctreeUnstructuredI, BoxesComputedWhileTheBoxIsReadGiveTheSerialTree) {
+// A parallel build whose geometry answers getMin and getMax only once the cells' boxes read some
+// coordinates (or after 50 ms) equals the serial build: lists, candidates' masks, cells and
+// weights.
+TEST(KxCellOctreeUnstructuredI, ParallelBuildWithASlowBoxEqualsTheSerialTree) {
   const OracleSettings settings[] = {{6, 40, false}, {3, 200, false}};
   for (bool tetrahedra : {true, false}) {
     const auto mesh = makeChunkedMesh(tetrahedra);
@@ -1103,9 +1104,9 @@ TEST(KxCellOctreeUnstructuredI, BoxesComputedWhileTheBoxIsReadGiveTheSerialTree)
   }
 }
 
-// While boxes are computed as the box is read, a bad node id fails the build with the lowest bad
-// cell's exception, and a throwing getMin passes first, as in a serial build.
-TEST(KxCellOctreeUnstructuredI, FailuresWhileTheBoxIsReadAreThoseOfTheSerialBuild) {
+// With such a geometry, a bad node id fails a parallel build with the lowest bad cell's exception,
+// and a throwing getMin passes first, as in a serial build.
+TEST(KxCellOctreeUnstructuredI, ParallelFailuresWithASlowBoxAreThoseOfTheSerialBuild) {
   Settings settings(6, 40, false);
   const auto mesh = makeChunkedMesh(true);
   mesh->topology.idsOf(12000)[2] = 900000;
