@@ -32,6 +32,7 @@
 #include "framework/KxTaskArena.h"
 #include "framework/KxTriplet.h"
 #include "probe/KxCellDecompositionTree.h"
+#include "probe/KxGeometryBox.h"
 
 // The child masks of the eight children of a tile, child c's in byte c, as far as the axes on
 // which c lies on side `side` (0 lower, 1 upper) decide them: sides bit a when a box reaches the
@@ -95,16 +96,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // when serial, see KxParallel::SerialScope). An unchanged mesh is recognised without the lock;
   // otherwise the check is repeated under it. When the build throws, the lock is released, nothing
   // is recorded and the next refresh builds again. The check is inlined in the look-ups, the
-  // rebuild (refreshChanged) is not.
-  void refresh(const KiGeometry& geometry, bool serial = false) {
-    if (!isUpToDate()) refreshChanged(geometry, serial);
+  // rebuild (refreshChanged) is not. A build takes known's box (null: none) when it is that of
+  // geometry at its current stamp.
+  void refresh(const KiGeometry& geometry, bool serial = false,
+               const KxGeometryBox* known = nullptr) {
+    if (!isUpToDate()) refreshChanged(geometry, serial, known);
   }
-  __attribute__((noinline)) void refreshChanged(const KiGeometry& geometry, bool serial) {
+  __attribute__((noinline)) void refreshChanged(const KiGeometry& geometry, bool serial,
+                                                const KxGeometryBox* known = nullptr) {
     const KxParallel::SerialScope scope(serial);
     tbb::spin_mutex::scoped_lock lock(this->m_lock);
     if (this->m_changes.classify() == KxChange::None) return;
     try {
-      rebuild(geometry);
+      rebuild(geometry, known);
     } catch (...) {
       clear();
       this->m_changes.invalidate();
@@ -1780,14 +1784,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
            this->m_changes.currentStamp(KxInput::Topology) == topologyStamp;
   }
 
-  void rebuild(const KiGeometry& geometry) {
+  void rebuild(const KiGeometry& geometry, const KxGeometryBox* known) {
     this->m_builtGeometryStamp.store(SIZE_MAX, std::memory_order_relaxed);
     clear();
     this->m_numCompactBoxes = 0;
     this->m_compactBoxes.reset();
-    // The geometry's two scans of its nodes at once in a parallel build.
+    // The geometry's two scans of its nodes at once in a parallel build, unless known holds their
+    // answers at the geometry's current stamp.
     KbVec3<double> lo, hi;
-    KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
+    if (known != nullptr && known->geometry == &geometry &&
+        known->stamp == this->m_changes.currentStamp(KxInput::Geometry)) {
+      lo = known->min;
+      hi = known->max;
+    } else {
+      KxParallel::invokeBoth([&] { lo = geometry.getMin(); }, [&] { hi = geometry.getMax(); });
+    }
     setBox(lo, hi);
     this->m_boxQuantiser.setUp(this->m_maxDepth);
     {

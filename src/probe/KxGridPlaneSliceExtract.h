@@ -24,6 +24,7 @@
 #include "gridlux/KiDataSet.h"
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiPointProbeValues.h"
+#include "probe/KxGeometryBox.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
 #include "probe/KxProbeCells.h"
@@ -117,6 +118,9 @@ class KxGridPlaneSliceExtract : public KxExtractor {
 
   // Called before a rebuild when the topology or geometry stamp changed (or nothing is recorded).
   virtual void onMeshChanged() {}
+  // Called in a rebuild that read the geometry's box, before the first query: the probe's search
+  // structures brought up to date with that box.
+  virtual void refreshSearch(const KxGeometryBox& box) { (void)box; }
 
   const KeXSurfaceMeshCurvilinear& extractSlice(const KbVec3<double>& normal, double distance,
                                                 double step, const Filter* cellFilter) {
@@ -437,7 +441,8 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     // The geometry's box, asked again only after a change of its stamp: a kept extractor moving
     // its plane does not scan the application's nodes for every grid.
     const std::size_t geometryStamp = m_changes.currentStamp(KxInput::Geometry);
-    if (!m_bounds.known || m_bounds.stamp != geometryStamp) {
+    const bool read = !m_bounds.known || m_bounds.stamp != geometryStamp;
+    if (read) {
       m_bounds.known = false;
       // A parallel extractor has the geometry scan its nodes for both at once.
       const auto readMin = [&] { m_bounds.min = m_geometry->getMin(); };
@@ -453,8 +458,10 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     }
     const KbVec3<double> min = m_bounds.min, max = m_bounds.max;
     const std::size_t cells = KxGridPlaneSize::cellsPerSide((max - min).length(), step);
-    // One query first: the shared search structures are brought up to date, and a cell naming a
-    // node id out of range throws, before anything changes.
+    // One query first: the shared search structures are brought up to date (an octree rebuilt
+    // for the geometry and stamp of the box just read takes that box), and a cell naming a node
+    // id out of range throws, before anything changes.
+    if (read) refreshSearch(KxGeometryBox{m_geometry, geometryStamp, min, max});
     m_probe->probe(min + (max - min) * 0.5, cellFilter);
     runUpdate(&m_changes, KxCallbackFlags::cellsChanged(),
               [&] { sample(normal, distance, step, cellFilter, min, max, cells); });

@@ -30,6 +30,8 @@ class KxGridPlaneSliceExtractUnstructured
   // look-up per node.
   void sampleRows(KxPointProbeVolumeUnstructured& probe, const Grid& grid, std::size_t first,
                   std::size_t last) override;
+  // The mesh's octree, a rebuild taking the slice's box.
+  void refreshSearch(const KxGeometryBox& box) override { m_probe->refreshOctree(&box); }
 
  private:
   const KiVolumeMeshUnstructured* m_mesh;

@@ -38,9 +38,10 @@ bool KxPointProbeVolumeUnstructured::probe(const KbVec3<double>& point,
   return m_cellId != UNDEFINED_ID;
 }
 
-const KxCellOctreeUnstructuredI& KxPointProbeVolumeUnstructured::refreshOctree() {
+const KxCellOctreeUnstructuredI& KxPointProbeVolumeUnstructured::refreshOctree(
+    const KxGeometryBox* known) {
   const KxParallel::SerialScope scope(!m_parallel);
-  m_octree->refresh(m_volumeMesh->getGeometry());
+  m_octree->refresh(m_volumeMesh->getGeometry(), false, known);
   return *m_octree;
 }
 

@@ -20,8 +20,9 @@ class KxPointProbeVolumeUnstructured : public KxPointProbeUnstructured {
   // The shared octree (for tests and callers that share its lifetime).
   const KxCellOctreeUnstructuredI* getOctree() const { return m_octree.get(); }
   // The shared octree brought up to date as a query brings it (a changed mesh rebuilds it here),
-  // for callers that walk it themselves.
-  const KxCellOctreeUnstructuredI& refreshOctree();
+  // for callers that walk it themselves; a rebuild takes known's box when it is the geometry's at
+  // its current stamp (KxCellOctree::refresh).
+  const KxCellOctreeUnstructuredI& refreshOctree(const KxGeometryBox* known = nullptr);
 
  protected:
   const KiCell* getCellOf(std::size_t id) const override;

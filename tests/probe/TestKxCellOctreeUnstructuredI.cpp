@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -993,6 +994,146 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
     EXPECT_EQ(serialMesh.takeThreads(), caller);
     expectSameTree();
   }
+}
+
+namespace {
+
+// Forwards to a mesh; getMin and getMax first wait (50 ms at most) until the cells' boxes have
+// read some coordinates.
+class SlowBoxMesh : public KiVolumeMeshUnstructured, public KiGeometryI {
+ public:
+  explicit SlowBoxMesh(const Mesh& inner) : m_inner(&inner) {}
+  const KiGeometryI& getGeometry() const override { return *this; }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return m_inner->topology; }
+  KbVec3d getCoord(std::size_t id) const override {
+    ++m_coords;
+    return m_inner->geometry.getCoord(id);
+  }
+  std::size_t getTimeStamp() const override { return m_inner->geometry.getTimeStamp(); }
+  KbVec3d getMin() const override {
+    waitForBoxes();
+    return m_inner->geometry.getMin();
+  }
+  KbVec3d getMax() const override {
+    waitForBoxes();
+    return m_inner->geometry.getMax();
+  }
+
+ private:
+  void waitForBoxes() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (m_coords.load() < 4000 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+  }
+  const Mesh* m_inner;
+  mutable std::atomic<std::size_t> m_coords{0};
+};
+
+// Tetrahedra, tiny ones among them, and hexahedra over two chunks of the box pass, with dead
+// cells.
+std::unique_ptr<Mesh> makeChunkedMesh(bool tetrahedra) {
+  auto mesh = probetest::makeLatticeMesh(tetrahedra ? 12 : 22, tetrahedra, 0.04);
+  for (int i = 0; tetrahedra && i < 2000; ++i) {
+    const KbVec3d corner(0.1 * (i % 97) / 97.0, 0.1 * (i % 13) / 13.0, 0.1 * (i % 7) / 7.0);
+    probetest::addTetrahedron(*mesh, corner, 1e-3);
+  }
+  for (std::size_t id = 5; id < mesh->topology.getNumCells(); id += 11) {
+    mesh->topology.dead.insert(id);
+  }
+  return mesh;
+}
+
+}  // namespace
+
+// A parallel build whose geometry answers getMin and getMax only once the cells' boxes read some
+// coordinates (or after 50 ms) equals the serial build: lists, candidates' masks, cells and
+// weights.
+TEST(KxCellOctreeUnstructuredI, ParallelBuildWithASlowBoxEqualsTheSerialTree) {
+  const OracleSettings settings[] = {{6, 40, false}, {3, 200, false}};
+  for (bool tetrahedra : {true, false}) {
+    const auto mesh = makeChunkedMesh(tetrahedra);
+    ASSERT_GT(mesh->topology.getNumCells(), 8192u);
+    // Random points, and every 13th node.
+    std::vector<KbVec3d> points;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-0.05, 1.05);
+    for (int i = 0; i < 600; ++i) {
+      const double x = coordinate(random), y = coordinate(random);
+      points.emplace_back(x, y, coordinate(random));
+    }
+    for (std::size_t id = 0; id < mesh->geometry.coords.size(); id += 13) {
+      points.push_back(mesh->geometry.coords[id]);
+    }
+    for (const OracleSettings& s : settings) {
+      SCOPED_TRACE(std::string(tetrahedra ? "tetrahedra" : "hexahedra") + " D" +
+                   std::to_string(s.depth) + " M" + std::to_string(s.cellsPerTile));
+      Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+      KxParallel::setForceSerial(true);
+      KxCellOctreeUnstructuredI serial(*mesh);
+      KxParallel::clearForceSerial();
+      const SlowBoxMesh slow(*mesh);
+      KxCellOctreeUnstructuredI parallel(slow);
+      // The tiles of the levels sorted from the cells' boxes; the deeper ones through the points'
+      // candidates.
+      ASSERT_EQ(parallel.getNumTiles(), serial.getNumTiles());
+      const std::size_t firstLevels = std::min<std::size_t>(
+          serial.getNumTiles(), KxCellOctreeUnstructuredI::getNumTilesUpToLevel(4));
+      for (std::size_t tile = 0; tile < firstLevels; ++tile) {
+        ASSERT_EQ(parallel.getTileList(tile), serial.getTileList(tile)) << "tile " << tile;
+      }
+      std::vector<double> a(8), b(8);
+      for (const KbVec3d& p : points) {
+        const auto x = serial.getCandidates(p), y = parallel.getCandidates(p);
+        const std::vector<std::uint32_t> cells(x.cells.first, x.cells.second);
+        ASSERT_EQ(std::vector<std::uint32_t>(y.cells.first, y.cells.second), cells) << p;
+        ASSERT_EQ(x.masks == nullptr, y.masks == nullptr) << p;
+        if (x.masks != nullptr) {
+          ASSERT_EQ(std::vector<unsigned char>(y.masks, y.masks + cells.size()),
+                    std::vector<unsigned char>(x.masks, x.masks + cells.size()))
+              << p;
+          ASSERT_EQ(y.bit, x.bit) << p;
+        }
+        const std::size_t found = serial.findCell(p, a, nullptr);
+        ASSERT_EQ(parallel.findCell(p, b, nullptr), found) << p;
+        if (found != UNDEFINED_ID) {
+          ASSERT_EQ(a, b) << p;
+        }
+      }
+    }
+  }
+}
+
+// With such a geometry, a bad node id fails a parallel build with the lowest bad cell's exception,
+// and a throwing getMin passes first, as in a serial build.
+TEST(KxCellOctreeUnstructuredI, ParallelFailuresWithASlowBoxAreThoseOfTheSerialBuild) {
+  Settings settings(6, 40, false);
+  const auto mesh = makeChunkedMesh(true);
+  mesh->topology.idsOf(12000)[2] = 900000;
+  mesh->topology.idsOf(3001)[1] = 900001;
+  for (bool throwOnMin : {false, true}) {
+    mesh->geometry.throwOnMin = throwOnMin;
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE(std::string(serial ? "serial" : "parallel") +
+                   (throwOnMin ? " throwing getMin" : ""));
+      const SlowBoxMesh slow(*mesh);
+      KxParallel::setForceSerial(serial);
+      try {
+        KxCellOctreeUnstructuredI octree(slow);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::out_of_range& e) {
+        const std::string message = e.what();
+        EXPECT_FALSE(throwOnMin) << message;
+        EXPECT_NE(message.find("cell 3001 "), std::string::npos) << message;
+        EXPECT_NE(message.find("node id 900001"), std::string::npos) << message;
+      } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(throwOnMin) << e.what();
+        EXPECT_EQ(std::string(e.what()), "getMin failed");
+      }
+      KxParallel::clearForceSerial();
+    }
+  }
+  EXPECT_FALSE(mesh->geometry.badIdSeen.load());
 }
 
 }  // namespace test_kx_cell_octree_unstructured_i

@@ -1022,6 +1022,46 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   }
 }
 
+// After the mesh moved, a kept extractor's rebuild asks the geometry's box once: the octree,
+// rebuilt for that stamp, takes the slice's box, and equals (box, bit for bit) with the slice
+// (points, node cells) those of a new extractor on a mesh made where the first one moved to.
+TEST(KxGridPlaneSliceExtract, OctreeRebuiltAfterAMoveTakesTheSlicesBox) {
+  const auto move = [](probetest::Mesh& m) {
+    for (KbVec3d& p : m.geometry.coords) p = KbVec3d(1.3 * p.x - 0.1, 0.9 * p.y, 1.1 * p.z + 0.2);
+  };
+  const KbVec3d normal(0.2, 0.1, 1);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    auto mesh = probetest::makeLatticeMesh(6, true, 0.05);
+    auto moved = probetest::makeLatticeMesh(6, true, 0.05);
+    move(*moved);
+    KxGridPlaneSliceExtractUnstructured kept(*mesh, parallel);
+    kept.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr);
+    move(*mesh);
+    mesh->geometry.touch();
+    const int calls = mesh->geometry.minCalls.load();
+    const Result& a = full(kept.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr));
+    EXPECT_EQ(mesh->geometry.minCalls.load(), calls + 1);
+    KxGridPlaneSliceExtractUnstructured fresh(*moved, parallel);
+    const Result& b = full(fresh.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr));
+    const KxBox3d& boxA = kept.getProbe().getOctree()->getBox();
+    const KxBox3d& boxB = fresh.getProbe().getOctree()->getBox();
+    EXPECT_EQ(std::memcmp(boxA.v, boxB.v, sizeof boxA.v), 0);
+    ASSERT_EQ(a.getNumCellsI(), b.getNumCellsI());
+    EXPECT_EQ(kept.getNodeCells(), fresh.getNodeCells());
+    std::size_t found = 0;
+    for (std::size_t cell : kept.getNodeCells()) found += cell != UNDEFINED_ID ? 1 : 0;
+    EXPECT_GT(found, 0u);
+    const std::size_t n = a.getNumCellsI() + 1;
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const KbVec3d p = a.getGeometry().getCoord(i, j), q = b.getGeometry().getCoord(i, j);
+        ASSERT_EQ(std::memcmp(&p, &q, sizeof p), 0) << i << "," << j;
+      }
+    }
+  }
+}
+
 // A slice plane and its grid step; octree settings (depth, leaf size, stored boxes).
 struct Plane {
   KbVec3d normal;
