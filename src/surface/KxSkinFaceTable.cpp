@@ -7,11 +7,11 @@
 template <typename Id>
 void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& nodeIds) {
   const std::size_t expected = KxHashTableForSkin::getExpectedFaces(numCells);
-  // Twice the faces expected, no more than the node ids can use, a power of two for the fold.
+  // Twice the faces expected, no more than the node ids can use, a power of two for the fold. The
+  // runs of the smallest ids wrap around the table: only ids far apart, rarely live at once, share.
   const std::size_t wanted = std::max<std::size_t>(256, std::min(nodeIds.getSize(), 2 * expected));
   std::size_t count = 256;
   while (count < wanted) count *= 2;
-  count <<= kSubBits;
   m_heads.assign(count, kNone);
   m_mask = count - 1;
   m_firstId = nodeIds.getBegin();
