@@ -187,8 +187,11 @@ Summary skinGeometryFilter(Grid& g, bool parallel, bool withSummary) {
   return withSummary ? summarize(f->GetOutput()) : Summary();
 }
 
-Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool withSummary) {
-  useThreads(parallel);
+namespace {
+
+// The boundary faces of g's grid: the geometry filter without merging, or the data-set surface
+// filter.
+vtkSmartPointer<vtkPolyDataAlgorithm> boundaryFaces(Grid& g, bool geometryFilter) {
   vtkSmartPointer<vtkPolyDataAlgorithm> faces;
   if (geometryFilter) {
     vtkNew<vtkGeometryFilter> f;
@@ -198,6 +201,14 @@ Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool withSummary) 
     faces = vtkSmartPointer<vtkDataSetSurfaceFilter>::New();
   }
   faces->SetInputData(g.grid);
+  return faces;
+}
+
+}  // namespace
+
+Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool withSummary) {
+  useThreads(parallel);
+  vtkSmartPointer<vtkPolyDataAlgorithm> faces = boundaryFaces(g, geometryFilter);
   vtkNew<vtkExtractEdges> edges;
   edges->SetInputConnection(faces->GetOutputPort());
   edges->Update();
@@ -211,15 +222,7 @@ Summary lineSkin(Grid& g, bool geometryFilter, bool parallel, bool withSummary) 
 
 Summary outline(Grid& g, bool geometryFilter, bool parallel, bool withSummary) {
   useThreads(parallel);
-  vtkSmartPointer<vtkPolyDataAlgorithm> faces;
-  if (geometryFilter) {
-    vtkNew<vtkGeometryFilter> f;
-    f->MergingOff();
-    faces = f.GetPointer();
-  } else {
-    faces = vtkSmartPointer<vtkDataSetSurfaceFilter>::New();
-  }
-  faces->SetInputData(g.grid);
+  vtkSmartPointer<vtkPolyDataAlgorithm> faces = boundaryFaces(g, geometryFilter);
   vtkNew<vtkFeatureEdges> edges;
   edges->SetInputConnection(faces->GetOutputPort());
   edges->FeatureEdgesOn();
