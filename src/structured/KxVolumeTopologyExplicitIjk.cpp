@@ -52,9 +52,7 @@ KxHexahedronTopologyExplicitIjk::KxHexahedronTopologyExplicitIjk(
 
 const KxHexahedronCell* KxHexahedronTopologyExplicitIjk::getCell(std::size_t i, std::size_t j,
                                                                  std::size_t k) const {
-  std::size_t n[8] = {};
-  m_topology.getCellNodeIds(i, j, k, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
   KxHexahedronCell& cell = m_cells.local();
-  cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  readCell(i, j, k, cell);
   return &cell;
 }

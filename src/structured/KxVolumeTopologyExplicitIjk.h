@@ -85,6 +85,13 @@ class KxHexahedronTopologyExplicitIjk : public KiVolumeTopologyExplicitIjk {
     return m_topology.isDead(i, j, k);
   }
   const KxHexahedronCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override;
+  // The application's node ids of hexahedron (i, j, k) into cell, as getCell reads them, for
+  // callers keeping cells of their own.
+  void readCell(std::size_t i, std::size_t j, std::size_t k, KxHexahedronCell& cell) const {
+    std::size_t n[8] = {};
+    m_topology.getCellNodeIds(i, j, k, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+    cell.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
+  }
   std::size_t getEndNodeId() const override { return m_topology.getEndNodeId(); }
   std::size_t getTimeStamp() const override { return m_topology.getTimeStamp(); }
   bool hasDeadCells() const override { return m_topology.hasDeadCells(); }

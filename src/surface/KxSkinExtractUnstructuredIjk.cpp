@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxNodeIdRange.h"
 #include "structured/KxCellNodeIdCheck.h"
-#include "framework/KxBatchRun.h"
 
 namespace {
 
@@ -76,6 +76,8 @@ void KxSkinExtractUnstructuredIjk::updateSkin(const KiCellFilterIjk* filter) {
     return;
   }
   m_faces.clear();
+  const KiVolumeTopologyExplicitIjk& topology = m_mesh.getTopology();
+  m_nodeIds = KxNodeIdRange(topology.getBeginNodeId(), topology.getEndNodeId());
   buildSkin(filter);
 
   runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
@@ -111,11 +113,9 @@ void KxSkinExtractUnstructuredIjk::walkSlabs(const Walk& walk) {
 
 void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const std::size_t* last,
                                                 std::size_t i, std::size_t j, std::size_t k) const {
-  const KiVolumeTopologyExplicitIjk& t = m_mesh.getTopology();
-  const KxNodeIdRange range(t.getBeginNodeId(), t.getEndNodeId());
   const std::size_t count = static_cast<std::size_t>(last - first);
-  const std::size_t bad = range.findOutside(first, count);
-  if (bad != count) kxCheckNodeId(range, KxTriplet(i, j, k), first[bad]);
+  const std::size_t bad = m_nodeIds.findOutside(first, count);
+  if (bad != count) kxCheckNodeId(m_nodeIds, KxTriplet(i, j, k), first[bad]);
 }
 
 void KxSkinExtractUnstructuredIjk::buildFacetMap(const KiVolumeCell& model, std::size_t i,
@@ -275,7 +275,8 @@ void KxSkinExtractHexahedronIjk::walkCells(const KiCellFilterIjk* filter, std::s
   const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
     return filter == nullptr || filter->acceptCell(i, j, k);
   };
-  KxHexahedronCell own;
+  // The walk's own cells: the view's per-thread cell would be looked up on every read.
+  KxHexahedronCell own, neighbour;
   std::vector<std::size_t> p, q;
   p.reserve(4);
   q.reserve(4);
@@ -283,11 +284,10 @@ void KxSkinExtractHexahedronIjk::walkCells(const KiCellFilterIjk* filter, std::s
     for (std::size_t j = 0; j < nj; ++j) {
       for (std::size_t k = 0; k < nk; ++k) {
         if (!accepted(i, j, k)) continue;
-        const KxHexahedronCell* cell = t.getCell(i, j, k);
+        t.readCell(i, j, k, own);
         std::size_t n[8];
-        for (std::size_t l = 0; l < 8; ++l) n[l] = cell->getNodeIndex(l);
+        for (std::size_t l = 0; l < 8; ++l) n[l] = own.getNodeIndex(l);
         checkNodeIds(n, n + 8, i, j, k);
-        own.setNodeIds(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
         const std::size_t index = i + j * ni + k * ni * nj;
         for (std::size_t l = 0; l < 6; ++l) {
           p.clear();
@@ -300,7 +300,8 @@ void KxSkinExtractHexahedronIjk::walkCells(const KiCellFilterIjk* filter, std::s
           }
           if (d[0] + d[1] + d[2] < 0) continue;
           q.clear();
-          t.getCell(i2, j2, k2)->appendNodesIndexOfOppositeFacet(l, q);
+          t.readCell(i2, j2, k2, neighbour);
+          neighbour.appendNodesIndexOfOppositeFacet(l, q);
           checkNodeIds(q.data(), q.data() + q.size(), i2, j2, k2);
           if (q.size() == 4 && q[0] == p[0] && q[1] == p[3] && q[2] == p[2] && q[3] == p[1]) {
             continue;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/KxNodeIdRange.h"
 #include "structured/KxVolumeMeshHexahedronIjk.h"
 #include "surface/KxFaceList.h"
 #include "surface/KxSkinExtractUnstructuredIjkBase.h"
@@ -42,11 +43,14 @@ class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std
   // Appends one face of the walk to out, unless it has no node.
   static void emitFace(KxFaceList& out, const std::size_t* first, const std::size_t* last,
                        std::size_t source);
-  // Throws std::out_of_range naming cell (i, j, k) for an id outside the topology's range.
+  // Throws std::out_of_range naming cell (i, j, k) for an id outside the topology's range, read
+  // once at the start of the walk.
   void checkNodeIds(const std::size_t* first, const std::size_t* last, std::size_t i, std::size_t j,
                     std::size_t k) const;
 
   const KiVolumeMeshUnstructuredIjk& m_mesh;
+  // The topology's node ids during the walk.
+  KxNodeIdRange m_nodeIds{0, 0};
 
  private:
   // Facet of every block side of the model cell (slot = axis + 3 * side).
