@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 
 #include "framework/KxFacet.h"
 
@@ -35,22 +34,30 @@ class KxSkinFace : public KxFacet {
   // nodes, the missing ids left as they are.
   static void sortKey(std::size_t* k, std::size_t count) {
     if (count == 4) {
-      sort2(k[0], k[1]);
-      sort2(k[2], k[3]);
-      sort2(k[0], k[2]);
-      sort2(k[1], k[3]);
-      sort2(k[1], k[2]);
+      sortFour(k[0], k[1], k[2], k[3]);
     } else if (count == 3) {
-      sort2(k[0], k[1]);
-      sort2(k[1], k[2]);
-      sort2(k[0], k[1]);
+      sortThree(k[0], k[1], k[2]);
     } else if (count == 2) {
-      sort2(k[0], k[1]);
+      sortTwo(k[0], k[1]);
     }
   }
 
- private:
-  static void sort2(std::size_t& a, std::size_t& b) {
-    if (b < a) std::swap(a, b);
+  // Sorting networks on values a caller may keep in registers.
+  static void sortTwo(std::size_t& a, std::size_t& b) {
+    const std::size_t low = a < b ? a : b;
+    b = a < b ? b : a;
+    a = low;
+  }
+  static void sortThree(std::size_t& a, std::size_t& b, std::size_t& c) {
+    sortTwo(a, b);
+    sortTwo(b, c);
+    sortTwo(a, b);
+  }
+  static void sortFour(std::size_t& a, std::size_t& b, std::size_t& c, std::size_t& d) {
+    sortTwo(a, b);
+    sortTwo(c, d);
+    sortTwo(a, c);
+    sortTwo(b, d);
+    sortTwo(b, c);
   }
 };

@@ -14,8 +14,7 @@ void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& node
   while (count < wanted) count *= 2;
   m_heads.assign(count, kNone);
   m_mask = count - 1;
-  m_firstId = nodeIds.getBegin();
-  m_numIds = nodeIds.getSize();
+  m_nodeIds = nodeIds;
   // The blocks of the last pass are kept for this one.
   m_numRecords = 0;
   m_free = kNone;
@@ -37,9 +36,7 @@ void KxSkinFaceTableT<Id>::throwTooManyFaces() {
 template <typename Id>
 bool KxSkinFaceTableT<Id>::addOrEraseLarge(std::size_t owner, std::size_t facet,
                                            const std::size_t* ids, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!contains(ids[i])) return false;
-  }
+  if (m_nodeIds.findOutside(ids, count) != count) return false;
   if (!m_large) {
     m_large = std::make_unique<KxHashTableForSkin>();
     m_large->resetForCells(0);

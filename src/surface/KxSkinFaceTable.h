@@ -70,26 +70,20 @@ class KxSkinFaceTableT {
         b = ids[1];
         c = ids[2];
         d = ids[3];
-        sort2(a, b);
-        sort2(c, d);
-        sort2(a, c);
-        sort2(b, d);
-        sort2(b, c);
+        KxSkinFace::sortFour(a, b, c, d);
         inside = within(a, d);
         break;
       case 3:
         a = ids[0];
         b = ids[1];
         c = ids[2];
-        sort2(a, b);
-        sort2(b, c);
-        sort2(a, b);
+        KxSkinFace::sortThree(a, b, c);
         inside = within(a, c);
         break;
       case 2:
         a = ids[0];
         b = ids[1];
-        sort2(a, b);
+        KxSkinFace::sortTwo(a, b);
         inside = within(a, b);
         break;
       case 1:
@@ -220,16 +214,9 @@ class KxSkinFaceTableT {
   Record& record(std::uint32_t r) { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
   const Record& record(std::uint32_t r) const { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
 
-  static void sort2(std::size_t& a, std::size_t& b) {
-    const std::size_t low = a < b ? a : b;
-    b = a < b ? b : a;
-    a = low;
-  }
-  bool contains(std::size_t id) const { return id - m_firstId < m_numIds; }
   // Ids from low to high, both inside, are all inside.
   bool within(std::size_t low, std::size_t high) const {
-    const std::size_t first = m_firstId;
-    return (low >= first) & (high - first < m_numIds);
+    return (low >= m_nodeIds.getBegin()) & m_nodeIds.contains(high);
   }
 
   static Key makeKey(std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
@@ -256,7 +243,7 @@ class KxSkinFaceTableT {
     for (unsigned i = 1; i < Key::kWords; ++i) mix = (mix ^ (mix >> 29)) * kMix[0] + key.w[i];
     mix *= kMix[1];
     const auto sub = static_cast<std::size_t>(mix >> (64 - kSubBits));
-    return (((id0 - m_firstId) << kSubBits) | sub) & m_mask;
+    return (((id0 - m_nodeIds.getBegin()) << kSubBits) | sub) & m_mask;
   }
 
   std::uint32_t acquire() {
@@ -282,8 +269,7 @@ class KxSkinFaceTableT {
   std::size_t m_numRecords = 0;
   std::uint32_t m_free = kNone;
   std::size_t m_size = 0;
-  std::size_t m_firstId = 0;
-  std::size_t m_numIds = 0;
+  KxNodeIdRange m_nodeIds{0, 0};
   std::size_t m_mask = 0;
   std::unique_ptr<KxHashTableForSkin> m_large;
 };
