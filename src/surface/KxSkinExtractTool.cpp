@@ -198,7 +198,15 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
       const std::size_t count = scratch.size();
       bool inside;
       if (count <= 4) {
-        inside = table.readFace(f, ids, count, pending[numPending]);
+        // The faces of linear cells, their count a constant of the inlined read.
+        typename Table::Pending& face = pending[numPending];
+        if (count == 4) {
+          inside = table.readFace(f, ids, 4, face);
+        } else if (count == 3) {
+          inside = table.readFace(f, ids, 3, face);
+        } else {
+          inside = table.readFace(f, ids, count, face);
+        }
         if (inside && ++numPending == kBatch) flush(id);
       } else {
         flush(id);

@@ -11,6 +11,12 @@
 #include "surface/KxHashTableForSkin.h"
 #include "surface/KxSkinFace.h"
 
+#if defined(__GNUC__)
+#define KX_SKIN_FACE_INLINE __attribute__((always_inline)) inline
+#else
+#define KX_SKIN_FACE_INLINE inline
+#endif
+
 // Chains hang off the face's smallest node id (relative to the topology's first id, folded into a
 // power-of-two count sized from the cells), each id owning four buckets chosen by a mix of the
 // whole key, so the buckets a pass touches move with the node ids of its cells and the live part
@@ -58,8 +64,10 @@ class KxSkinFaceTableT {
   }
 
   // The key of facet `facet`, node ids ids[0, count) with count at most four, into face, its
-  // bucket's head fetched ahead: true when every id is inside the node range of reset.
-  bool readFace(std::size_t facet, const std::size_t* ids, std::size_t count, Pending& face) const {
+  // bucket's head fetched ahead: true when every id is inside the node range of reset. Inlined
+  // into the pass, where a constant count leaves only its own sorting network.
+  KX_SKIN_FACE_INLINE bool readFace(std::size_t facet, const std::size_t* ids, std::size_t count,
+                                    Pending& face) const {
     // The key sorted in registers: the ids of a facet were just written by the application, a
     // copy through memory would wait on them twice.
     std::size_t a = 0, b = 0, c = 0, d = 0;
@@ -165,8 +173,8 @@ class KxSkinFaceTableT {
   // Records per block.
   static constexpr unsigned kBlockShift = 12;
   // Buckets per node id: the faces of one smallest id spread over them.
-  static constexpr unsigned kSubBits = 2;
-  static constexpr std::uint64_t kMix[2] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+  static constexpr unsigned kSubBits = 3;
+  static constexpr std::uint64_t kMix = 0xc2b2ae3d27d4eb4full;
   static constexpr std::uint32_t kBlockMask = (1u << kBlockShift) - 1;
 
   // The four ids of a key in 64-bit words (two for 32-bit ids), compared word by word.
@@ -235,14 +243,14 @@ class KxSkinFaceTableT {
     return key;
   }
 
-  // The smallest id (relative to the first node id) picks a run of 2^kSubBits buckets, a mix of
-  // the whole key one of them. Any id is safe here: ids outside the node range (the 0 of an
-  // empty facet) fold in too.
+  // The smallest id (relative to the first node id) picks a run of 2^kSubBits buckets, the top
+  // bits of a product of the key's words folded one of them (the other ids of the faces of one
+  // smallest id differ). Any id is safe here: ids outside the node range (the 0 of an empty
+  // facet) fold in too.
   std::size_t bucketOf(std::size_t id0, const Key& key) const {
-    std::uint64_t mix = key.w[0];
-    for (unsigned i = 1; i < Key::kWords; ++i) mix = (mix ^ (mix >> 29)) * kMix[0] + key.w[i];
-    mix *= kMix[1];
-    const auto sub = static_cast<std::size_t>(mix >> (64 - kSubBits));
+    std::uint64_t fold = key.w[0];
+    for (unsigned i = 1; i < Key::kWords; ++i) fold ^= key.w[i] << (i - 1);
+    const auto sub = static_cast<std::size_t>((fold * kMix) >> (64 - kSubBits));
     return (((id0 - m_nodeIds.getBegin()) << kSubBits) | sub) & m_mask;
   }
 
