@@ -178,7 +178,6 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
   typename Table::Pending pending[kBatch];
   std::size_t numPending = 0;
   auto flush = [&](std::size_t owner) {
-    for (std::size_t i = 0; i < numPending; ++i) table.prefetchChain(pending[i]);
     for (std::size_t i = 0; i < numPending; ++i) table.addOrErase(owner, pending[i]);
     numPending = 0;
   };

@@ -109,12 +109,6 @@ class KxSkinFaceTableT {
     return true;
   }
 
-  // Fetches ahead the first face of face's bucket.
-  void prefetchChain(const Pending& face) const {
-    const std::uint32_t r = m_heads[face.bucket];
-    if (r != kNone) prefetch(&record(r));
-  }
-
   // Adds face of cell owner read by readFace, or removes the stored equal face.
   void addOrErase(std::size_t owner, const Pending& face) {
     std::uint32_t* const head = &m_heads[face.bucket];
