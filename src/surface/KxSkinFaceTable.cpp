@@ -2,6 +2,7 @@
 #include "surface/KxSkinFaceTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 template <typename Id>
@@ -15,7 +16,7 @@ void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& node
   m_heads.assign(count, kNone);
   m_mask = count - 1;
   m_nodeIds = nodeIds;
-  // The blocks of the last pass are kept for this one.
+  // The records of the last pass are kept for this one.
   m_numRecords = 0;
   m_free = kNone;
   m_size = 0;
@@ -23,9 +24,14 @@ void KxSkinFaceTableT<Id>::reset(std::size_t numCells, const KxNodeIdRange& node
 }
 
 template <typename Id>
-void KxSkinFaceTableT<Id>::addBlock() {
-  // Records are written before they are read: no initialisation.
-  m_blocks.push_back(std::unique_ptr<Record[]>(new Record[std::size_t(1) << kBlockShift]));
+void KxSkinFaceTableT<Id>::grow() {
+  // Records are written before they are read: no initialisation; trivially copyable, so moved
+  // by a copy of their bytes.
+  const std::size_t capacity = m_capacity == 0 ? kFirstRecords : 2 * m_capacity;
+  std::unique_ptr<Record[]> records(new Record[capacity]);
+  if (m_numRecords != 0) std::memcpy(records.get(), m_records.get(), m_numRecords * sizeof(Record));
+  m_records = std::move(records);
+  m_capacity = capacity;
 }
 
 template <typename Id>

@@ -18,19 +18,18 @@
 #endif
 
 // Chains hang off the face's smallest node id (relative to the topology's first id, folded into a
-// power-of-two count sized from the cells), each id owning four buckets chosen by a mix of the
-// whole key, so the buckets a pass touches move with the node ids of its cells and the live part
-// of the table stays in cache, neighbours meet on a bucket read shortly before, and the faces of
-// one smallest id (a dozen in tetrahedra) make short chains. A face is read (key sorted, range
+// power-of-two count sized from the cells), each id owning eight buckets chosen by a product of
+// the folded key, so the buckets a pass touches move with the node ids of its cells and the live
+// part of the table stays in cache, neighbours meet on a bucket read shortly before, and the faces
+// of one smallest id (a dozen in tetrahedra) make short chains. A face is read (key sorted, range
 // checked, bucket fetched ahead) apart from its insertion, so a pass can read the facets of a
 // cell before it inserts them. Faces of up to four nodes are compact trivially copyable records
 // (key in 64-bit words compared at once, owner cell of type Id, facet and link of 32 bits), reused
-// latest freed first and kept in blocks of a fixed size, so the table grows without moving or
-// over-reserving them; larger faces go to a KxHashTableForSkin of their own. Which equal occurrence
-// stays follows KxHashTableForSkin: a face met an odd number of times stays as its last occurrence,
-// one met an even number of times leaves. The order of the faces left is not the skin's order:
-// callers sort them. KxSkinFaceTable (32-bit ids) serves passes whose node ids and cell ids fit
-// (see fits); KxSkinFaceTableWide any other.
+// latest freed first, in one array indexed directly that doubles when full; larger faces go to a
+// KxHashTableForSkin of their own. Which equal occurrence stays follows KxHashTableForSkin: a face
+// met an odd number of times stays as its last occurrence, one met an even number of times leaves.
+// The order of the faces left is not the skin's order: callers sort them. KxSkinFaceTable (32-bit
+// ids) serves passes whose node ids and cell ids fit (see fits); KxSkinFaceTableWide any other.
 template <typename Id>
 class KxSkinFaceTableT {
  public:
@@ -164,12 +163,11 @@ class KxSkinFaceTableT {
   static constexpr std::uint32_t kNone = 0xffffffffu;
   // Owner of a record on the free list; no cell of a pass has this id.
   static constexpr Id kFreeOwner = std::numeric_limits<Id>::max();
-  // Records per block.
-  static constexpr unsigned kBlockShift = 12;
+  // Records of the first allocation.
+  static constexpr std::size_t kFirstRecords = 4096;
   // Buckets per node id: the faces of one smallest id spread over them.
   static constexpr unsigned kSubBits = 3;
   static constexpr std::uint64_t kMix = 0xc2b2ae3d27d4eb4full;
-  static constexpr std::uint32_t kBlockMask = (1u << kBlockShift) - 1;
 
   // The four ids of a key in 64-bit words (two for 32-bit ids), compared word by word.
   struct Key {
@@ -213,8 +211,8 @@ class KxSkinFaceTableT {
 #endif
   }
 
-  Record& record(std::uint32_t r) { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
-  const Record& record(std::uint32_t r) const { return m_blocks[r >> kBlockShift][r & kBlockMask]; }
+  Record& record(std::uint32_t r) { return m_records[r]; }
+  const Record& record(std::uint32_t r) const { return m_records[r]; }
 
   // Ids from low to high, both inside, are all inside.
   bool within(std::size_t low, std::size_t high) const {
@@ -255,19 +253,18 @@ class KxSkinFaceTableT {
       return r;
     }
     if (m_numRecords >= kNone) throwTooManyFaces();
-    if ((m_numRecords & kBlockMask) == 0 && (m_numRecords >> kBlockShift) == m_blocks.size()) {
-      addBlock();
-    }
+    if (m_numRecords == m_capacity) grow();
     return static_cast<std::uint32_t>(m_numRecords++);
   }
 
-  void addBlock();
+  void grow();
   [[noreturn]] static void throwTooManyFaces();
   bool addOrEraseLarge(std::size_t owner, std::size_t facet, const std::size_t* ids,
                        std::size_t count);
 
   std::vector<std::uint32_t> m_heads = std::vector<std::uint32_t>(1, kNone);
-  std::vector<std::unique_ptr<Record[]>> m_blocks;
+  std::unique_ptr<Record[]> m_records;
+  std::size_t m_capacity = 0;
   std::size_t m_numRecords = 0;
   std::uint32_t m_free = kNone;
   std::size_t m_size = 0;
