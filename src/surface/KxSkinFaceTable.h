@@ -164,7 +164,7 @@ class KxSkinFaceTableT {
   // Owner of a record on the free list; no cell of a pass has this id.
   static constexpr Id kFreeOwner = std::numeric_limits<Id>::max();
   // Records of the first allocation.
-  static constexpr std::size_t kFirstRecords = 4096;
+  static constexpr std::size_t kFirstRecords = 1024;
   // Buckets per node id: the faces of one smallest id spread over them.
   static constexpr unsigned kSubBits = 3;
   static constexpr std::uint64_t kMix = 0xc2b2ae3d27d4eb4full;

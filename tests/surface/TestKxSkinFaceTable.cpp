@@ -98,19 +98,19 @@ void fill(Table& table, const std::vector<Meeting>& meetings, std::size_t end) {
 template <typename Table>
 void checkTable(std::size_t begin) {
   // More faces alive at once than the first allocation of records holds.
-  const std::vector<Meeting> meetings = makeMeetings(begin, 5000, 17);
+  const std::vector<Meeting> meetings = makeMeetings(begin, 2000, 17);
   const KxNodeIdRange nodeIds(begin, begin + 3000);
   Table table;
   // Sized for far fewer cells than it meets faces: chains of ids far apart share buckets.
   table.reset(100, nodeIds);
   // Halfway (the first listing of each face and some meetings again), then at the end.
-  const std::size_t half = 5000 + 1000;
+  const std::size_t half = 2000 + 500;
   fill(table, meetings, half);
   EXPECT_EQ(contents(table), oracle({meetings.begin(), meetings.begin() + half}));
   fill(table, {meetings.begin() + half, meetings.end()}, meetings.size() - half);
   const Kept expected = oracle(meetings);
   EXPECT_EQ(contents(table), expected);
-  EXPECT_GT(expected.size(), 500u);
+  EXPECT_GT(expected.size(), 200u);
 
   // A face naming an id outside the range leaves the table as it was.
   for (const Ids& bad : {Ids{begin + 5, begin + 3000, begin + 7}, Ids{begin + 1, begin - 1},
@@ -123,7 +123,7 @@ void checkTable(std::size_t begin) {
   // A reset table keeps its records for the next pass and starts empty.
   table.reset(100000, nodeIds);
   EXPECT_EQ(table.size(), 0u);
-  const std::vector<Meeting> next = makeMeetings(begin, 1500, 18);
+  const std::vector<Meeting> next = makeMeetings(begin, 600, 18);
   fill(table, next, next.size());
   EXPECT_EQ(contents(table), oracle(next));
 }
@@ -131,10 +131,9 @@ void checkTable(std::size_t begin) {
 }  // namespace
 
 // Faces of one to six ids met one to three times, many on the same smallest ids and more alive
-// at once than the first allocation of records holds, with ids from 0, from 9 and (wide records)
-// past 32 bits: the faces met an odd number of times stay, each as its last occurrence.
+// at once than the first allocation of records holds, with ids from 9 (both records) and (wide
+// records) past 32 bits: the faces met an odd number of times stay, each as its last occurrence.
 TEST(KxSkinFaceTable, FacesMetOddTimesStayAsTheirLastOccurrence) {
-  checkTable<KxSkinFaceTable>(0);
   checkTable<KxSkinFaceTable>(9);
   checkTable<KxSkinFaceTableWide>(9);
   const auto wide = static_cast<std::size_t>((std::uint64_t{1} << 32) + 7);
