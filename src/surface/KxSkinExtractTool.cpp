@@ -117,7 +117,9 @@ namespace {
 }
 
 // The faces left in table as entries of the skin's order, sorted; numBuckets is the serial
-// table's bucket count.
+// table's bucket count. A counting sort by bucket, then the faces of each bucket (a few, but the
+// hash guarantees nothing) among themselves: a comparison sort of all the faces took several
+// times as long.
 template <typename Table>
 KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
   KxSkinFaceOrder::Run faces;
@@ -129,10 +131,34 @@ KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
                                     KxFacet::computeHashCode()(face) % buckets});
   });
   // A lambda, not the function's address, so that the comparison is inlined.
-  std::sort(faces.begin(), faces.end(), [](const KxSkinFaceEntry& a, const KxSkinFaceEntry& b) {
+  const auto before = [](const KxSkinFaceEntry& a, const KxSkinFaceEntry& b) {
     return KxSkinFaceOrder::comesBefore(a, b);
-  });
-  return faces;
+  };
+  if (faces.size() >= UINT32_MAX) {
+    std::sort(faces.begin(), faces.end(), before);
+    return faces;
+  }
+  std::vector<std::uint32_t> first(numBuckets + 1, 0);
+  for (const KxSkinFaceEntry& face : faces) ++first[face.bucket + 1];
+  for (std::size_t b = 1; b <= numBuckets; ++b) first[b] += first[b - 1];
+  KxSkinFaceOrder::Run sorted(faces.size());
+  for (const KxSkinFaceEntry& face : faces) sorted[first[face.bucket]++] = face;
+  for (std::size_t begin = 0; begin < sorted.size();) {
+    std::size_t end = begin + 1;
+    while (end < sorted.size() && sorted[end].bucket == sorted[begin].bucket) ++end;
+    if (end - begin > 16) {
+      std::sort(sorted.begin() + begin, sorted.begin() + end, before);
+    } else {
+      for (std::size_t i = begin + 1; i < end; ++i) {
+        const KxSkinFaceEntry face = sorted[i];
+        std::size_t k = i;
+        for (; k > begin && before(face, sorted[k - 1]); --k) sorted[k] = sorted[k - 1];
+        sorted[k] = face;
+      }
+    }
+    begin = end;
+  }
+  return sorted;
 }
 
 template <typename Table>
