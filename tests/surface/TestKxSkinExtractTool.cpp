@@ -564,6 +564,50 @@ TEST(KxSkinExtractTool, NodeIdsPast32BitsGiveTheOrderOfAFilledTable) {
   }
 }
 
+// Faces whose keys all hash alike take one bucket of the chained table: forty triangles and
+// twenty quadrilaterals in two buckets, some of them met twice, among faces of other buckets. The
+// pass gives the faces, owners, facets and order of a table filled facet by facet, serial and
+// parallel.
+TEST(KxSkinExtractTool, ManyFacesOfOneBucketKeepTheOrderOfAFilledTable) {
+  std::vector<Ids> triangles;
+  std::vector<Ids> quadrilaterals;
+  for (std::size_t a = 0; a < 200; ++a) {
+    for (std::size_t b = a + 1; b < 200; ++b) {
+      for (std::size_t c = b + 1; c < 200; ++c) {
+        // The hash of a sorted key: 3 id0 + 7 id1 + 11 id2 + 17 id3.
+        if (triangles.size() < 50 && 3 * a + 7 * b + 11 * c == 1500) triangles.push_back({c, a, b});
+        const std::size_t d = 2000 - 3 * a - 7 * b - 11 * c;
+        if (quadrilaterals.size() < 20 && 3 * a + 7 * b + 11 * c < 2000 && d % 17 == 0 &&
+            d / 17 > c && d / 17 < 200) {
+          quadrilaterals.push_back({b, c, d / 17, a});
+        }
+      }
+    }
+  }
+  ASSERT_EQ(triangles.size(), 50u);
+  ASSERT_EQ(quadrilaterals.size(), 20u);
+  Ids nodes;
+  for (std::size_t i = 0; i < 200; ++i) nodes.push_back(i);
+  ListTopology topo;
+  // Cell 1 meets triangles 30 to 39 again (in reverse), which leave; cell 3 lists faces of other
+  // buckets between the quadrilaterals' cell and its own.
+  topo.cells.emplace_back(nodes, std::vector<Ids>(triangles.begin(), triangles.begin() + 40));
+  std::vector<Ids> second(triangles.begin() + 30, triangles.end());
+  for (std::size_t i = 0; i < 10; ++i) std::reverse(second[i].begin(), second[i].end());
+  topo.cells.emplace_back(nodes, second);
+  topo.cells.emplace_back(nodes, quadrilaterals);
+  std::vector<Ids> others;
+  for (std::size_t i = 0; i < 30; ++i) others.push_back({i, i + 1, i + 2});
+  topo.cells.emplace_back(nodes, others);
+  topo.finish();
+  const auto expected = filledTableOrder(topo, nullptr);
+  EXPECT_EQ(expected.first.size(), 30u + 10u + 20u + 30u);
+  KxSkinExtractTool serial(topo, noGeometry());
+  EXPECT_EQ(entries(serial.buildFaceTable(nullptr).get()), expected.first);
+  KxSkinExtractToolTBB parallel(topo, noGeometry());
+  EXPECT_EQ(entries(parallel.buildFaceTable(nullptr).get()), expected.first);
+}
+
 // Facets of every size from none to six ids, each met by one, two or three cells in lists of
 // different order, with ids from 0, from 9 and past 32 bits: the faces, owners, facets and order
 // of a chained table filled facet by facet, serial and (faces of at most two cells) parallel.
