@@ -97,9 +97,10 @@ template <typename AddEdge>
 void addFaceEdges(const KeXSkinCellBeforeTessellation& face, std::vector<std::size_t>& scratch,
                   AddEdge addEdge) {
   if (face.isKnownWhole()) {
-    const std::size_t n = face.getNumNodes();
-    for (std::size_t j = 0; j < n; ++j)
-      addEdge(face.getNodeIndex(j), face.getNodeIndex((j + 1) % n));
+    const std::vector<std::size_t>& ids = face.getNodeIds();
+    const std::size_t n = ids.size();
+    for (std::size_t j = 0; j + 1 < n; ++j) addEdge(ids[j], ids[j + 1]);
+    addEdge(ids[n - 1], ids[0]);
     return;
   }
   addSurfaceCellEdges(
@@ -147,8 +148,10 @@ void KeLineTopologyBeforeTessellationI::appendEdgeCell(const Topology* topology,
   appendStraightCell(topology, parent, a, b);
 }
 
-void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
-  reserveCells(m_edges.size());
+template <typename ForEachEdge>
+void KeLineTopologyBeforeTessellationIFromVolume::appendCellsOf(std::size_t count,
+                                                                ForEachEdge forEachEdge) {
+  reserveCells(count);
   // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
   m_splits.assign(m_topology->getNumCells(), 0);
   auto splits = [&](std::size_t cellId) {
@@ -159,14 +162,20 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
       return parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
     });
   };
-  for (const KxVCellEdge& e : m_edges) {
-    if (!isLine(e)) continue;
+  forEachEdge([&](const KxVCellEdge& e) {
+    if (!isLine(e)) return;
     appendEdgeCell(m_topology, e.value, e.id0, e.id1, splits(e.value), [&] {
       return std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.facet,
                                                                        e.id0, e.id1);
     });
-  }
+  });
   std::vector<unsigned char>().swap(m_splits);
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
+  appendCellsOf(m_edges.size(), [&](auto&& append) {
+    for (const KxVCellEdge& e : m_edges) append(e);
+  });
 }
 
 void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blocks) {
@@ -217,12 +226,141 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildFromFaces(std::size_t num
     buildInParallel(numFaces, faceAt);
     return;
   }
-  reset(2 * numFaces);
+  buildSerially(numFaces, faceAt);
+}
+
+namespace {
+
+// The serial table's replay of edge occurrences in a flat form: the entries in insertion order
+// and an open-addressed index holding, per edge, its latest entry and whether the table erased
+// it. The table's chains list a bucket's entries latest insertion first and an erased edge met
+// again comes back as a new insertion, so the entries that stay, ordered by bucket and then by
+// decreasing position, are the table's iteration order.
+class LineEdgeReplay {
+ public:
+  using Hash = KxEdge::computeHashCode;
+
+  explicit LineEdgeReplay(std::size_t expected) {
+    std::size_t numSlots = 64;
+    while (numSlots < 2 * expected) numSlots *= 2;
+    m_slots.assign(numSlots, kEmpty);
+    m_entries.reserve(expected);
+  }
+
+  // The stored entry equal to e, or null when e was stored as a new entry (the edge was not met
+  // yet, or its entry was erased).
+  KxVCellEdge* findOrAdd(const KxVCellEdge& e) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t s = probeStart(e) & mask;; s = (s + 1) & mask) {
+      const std::uint32_t v = m_slots[s];
+      if (v == kEmpty) {
+        if (2 * (m_entries.size() + 1) > m_slots.size()) {
+          grow();
+          return findOrAdd(e);
+        }
+        m_slots[s] = append(e);
+        return nullptr;
+      }
+      KxVCellEdge& stored = m_entries[v & kIndex];
+      if (stored == e) {
+        if ((v & kErased) == 0) {
+          m_found = s;
+          return &stored;
+        }
+        m_slots[s] = append(e);
+        return nullptr;
+      }
+    }
+  }
+  // Erases the entry findOrAdd returned last.
+  void eraseFound() { m_slots[m_found] |= kErased; }
+
+  // The positions of the entries that stay and keep(entry) accepts, in the order of a table of
+  // numBuckets buckets. Frees the index.
+  template <typename Keep>
+  std::vector<std::uint32_t> takeOrder(std::size_t numBuckets, Keep keep) {
+    constexpr std::uint32_t kSkip = UINT32_MAX;
+    std::vector<std::uint32_t> bucketOf(m_entries.size(), kSkip);
+    const auto buckets = static_cast<std::uint32_t>(numBuckets);
+    for (const std::uint32_t v : m_slots) {
+      if (v == kEmpty || (v & kErased) != 0 || !keep(m_entries[v])) continue;
+      bucketOf[v] = static_cast<std::uint32_t>(Hash()(m_entries[v])) % buckets;
+    }
+    std::vector<std::uint32_t>().swap(m_slots);
+    // A counting sort by bucket, filled from the last entry back.
+    std::vector<std::uint32_t> starts(numBuckets + 1, 0);
+    for (const std::uint32_t b : bucketOf) {
+      if (b != kSkip) ++starts[b + 1];
+    }
+    for (std::size_t b = 0; b < numBuckets; ++b) starts[b + 1] += starts[b];
+    std::vector<std::uint32_t> order(starts[numBuckets]);
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+      const std::uint32_t b = bucketOf[i];
+      if (b != kSkip) order[starts[b]++] = static_cast<std::uint32_t>(i);
+    }
+    return order;
+  }
+
+  const KxVCellEdge& entry(std::uint32_t i) const { return m_entries[i]; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  static constexpr std::uint32_t kErased = 0x80000000u;
+  static constexpr std::uint32_t kIndex = kErased - 1;
+
+  static std::size_t probeStart(const KxEdge& e) {
+    std::uint64_t h = static_cast<std::uint64_t>(e.id0) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(e.id1) + 0x632BE59BD9B4E019ull + (h >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+
+  std::uint32_t append(const KxVCellEdge& e) {
+    if (m_entries.size() >= kIndex) throw std::length_error("line topology: too many edges");
+    m_entries.push_back(e);
+    return static_cast<std::uint32_t>(m_entries.size() - 1);
+  }
+
+  // Twice the slots, each edge's slot carried over.
+  void grow() {
+    std::vector<std::uint32_t> slots(2 * m_slots.size(), kEmpty);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint32_t v : m_slots) {
+      if (v == kEmpty) continue;
+      std::size_t s = probeStart(m_entries[v & kIndex]) & mask;
+      while (slots[s] != kEmpty) s = (s + 1) & mask;
+      slots[s] = v;
+    }
+    m_slots.swap(slots);
+  }
+
+  std::vector<KxVCellEdge> m_entries;
+  std::vector<std::uint32_t> m_slots;
+  std::size_t m_found = 0;
+};
+
+}  // namespace
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numFaces,
+                                                                const FaceAt& faceAt) {
+  clear();
+  if (m_edges.size() != 0) m_edges.reset(0);
+  LineEdgeReplay replay(2 * numFaces);
   for (std::size_t i = 0; i < numFaces; ++i) {
     const KeXSkinCellBeforeTessellation* face = faceAt(i);
-    addCellEdges(*face, face->getParentCellIndex(), face->getFacet());
+    const std::size_t owner = face->getParentCellIndex(), facet = face->getFacet();
+    addFaceEdges(*face, m_scratch, [&](std::size_t a, std::size_t b) {
+      const KxVCellEdge e(a, b, owner, facet);
+      KxVCellEdge* stored = replay.findOrAdd(e);
+      if (stored != nullptr && onRepeat(*stored, e)) replay.eraseFound();
+    });
   }
-  buildCells();
+  const std::vector<std::uint32_t> order =
+      replay.takeOrder(KxHashTablePrimes::getBucketCount(2 * numFaces),
+                       [&](const KxVCellEdge& e) { return isLine(e); });
+  appendCellsOf(order.size(), [&](auto&& append) {
+    for (const std::uint32_t i : order) append(replay.entry(i));
+  });
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::addEdgeCell(CellBlock& block,

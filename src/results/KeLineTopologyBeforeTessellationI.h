@@ -159,16 +159,23 @@ class KeLineTopologyBeforeTessellationIFromVolume
 
   using FaceAt = std::function<const KeXSkinCellBeforeTessellation*(std::size_t)>;
   // What reset(2 numFaces), addCellEdges(face, its parent, its facet) for faceAt(0) to
-  // faceAt(numFaces - 1) and buildCells give: the same cells in the same order. In parallel the
-  // faces are read in fixed chunks on the module's arena, and each range of the table's buckets
-  // replays the edges that fall in it, in face order, on its own, as the table would (the table
-  // itself is left empty); the ranges then build their cells at once. faceAt is called from
-  // several threads then, and the skin faces and input topology are read from them.
+  // faceAt(numFaces - 1) and buildCells give: the same cells in the same order, the table itself
+  // left empty. Serially the edges are replayed under the table's rules in a flat open-addressed
+  // index, and what stays is put in the table's order (bucket by bucket, the latest insertion
+  // first) at the end. In parallel the faces are read in fixed chunks on the module's arena, and
+  // each range of the table's buckets replays the edges that fall in it, in face order, on its
+  // own; the ranges then build their cells at once. faceAt is called from several threads then,
+  // and the skin faces and input topology are read from them.
   void buildFromFaces(std::size_t numFaces, const FaceAt& faceAt, bool parallel);
 
  private:
   // The cell of edge e into block, as buildCells appends it; splits answers for e's parent.
   void addEdgeCell(CellBlock& block, const KxVCellEdge& e, bool splits) const;
+  // Appends the cells of the count edges edgeAt(0) .. edgeAt(count - 1) that are lines, in order,
+  // as buildCells does for the table's.
+  template <typename EdgeAt>
+  void appendCellsOf(std::size_t count, EdgeAt edgeAt);
+  void buildSerially(std::size_t numFaces, const FaceAt& faceAt);
   void buildInParallel(std::size_t numFaces, const FaceAt& faceAt);
 
   const KiVolumeTopologyExplicitI* m_topology;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,6 @@ namespace {
 // Cells per chunk of the parallel form. Chunks are fixed by cell index, never by thread, so the
 // result does not depend on scheduling.
 constexpr std::size_t kCellsPerChunk = 2048;
-constexpr std::size_t kUnused = static_cast<std::size_t>(-1);
 
 // The output records of a run of cells, as the basic tessellator writes them: input node ids,
 // the size of each output cell, and the source cell of each.
@@ -71,8 +71,23 @@ struct Records {
   // the caller's buffer.
   void read(const KeLineTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
             std::size_t arrayIds, std::vector<std::size_t>& edges) {
+    ids.reserve(ids.size() + 2 * (end - first));
+    sizes.reserve(sizes.size() + (end - first));
+    sources.reserve(sources.size() + (end - first));
     for (std::size_t q = first; q < end; ++q) {
       const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
+      // Most cells are straight volume edges: their two ids are read without virtual calls
+      // (they have no sub-edges).
+      if (typeid(*cell) == typeid(KeSLineCellBeforeTessellationFromVolume)) {
+        const auto* straight = static_cast<const KeSLineCellBeforeTessellationFromVolume*>(cell);
+        const std::size_t a = straight->getNodeIndex(0), b = straight->getNodeIndex(1);
+        if (a >= arrayIds || b >= arrayIds) fallBack = true;
+        ids.push_back(a);
+        ids.push_back(b);
+        sizes.push_back(2);
+        sources.push_back(straight->getParentCellIndex());
+        continue;
+      }
       const std::size_t n = cell->getNumNodes();
       // A chain of n nodes has at most n - 1 edges of two indices each.
       edges.assign(std::max<std::size_t>(24, 2 * n), 0);
@@ -118,11 +133,13 @@ bool runSerial(const Cells& cells, const KiGeometryI& geometry, std::size_t arra
   std::vector<std::size_t> triangles;
   records.read(cells, 0, cells.getNumCells(), arrayIds, triangles);
   if (records.fallBack) return false;
-  std::vector<std::size_t> outputIds(arrayIds, kUnused);
+  // Output ids count the distinct ids below arrayIds (at most 2^24): 32 bits hold them.
+  constexpr std::uint32_t kUnusedId = UINT32_MAX;
+  std::vector<std::uint32_t> outputIds(arrayIds, kUnusedId);
   for (std::size_t& id : records.ids) {
-    std::size_t& output = outputIds[id];
-    if (output == kUnused) {
-      output = out.sourceNodes.size();
+    std::uint32_t& output = outputIds[id];
+    if (output == kUnusedId) {
+      output = static_cast<std::uint32_t>(out.sourceNodes.size());
       out.sourceNodes.push_back(id);
     }
     id = output;
