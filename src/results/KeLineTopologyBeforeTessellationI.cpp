@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,6 @@ const KeLineCellBeforeTessellation* KeLineTopologyBeforeTessellationI::getCellBe
 std::size_t KeLineTopologyBeforeTessellationI::clear() {
   m_cells.clear();
   m_owned.clear();
-  m_straightFromVolume.clear();
   m_straightFromSurface.clear();
   m_straightBlocks.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
@@ -148,34 +148,71 @@ void KeLineTopologyBeforeTessellationI::appendEdgeCell(const Topology* topology,
   appendStraightCell(topology, parent, a, b);
 }
 
-template <typename ForEachEdge>
-void KeLineTopologyBeforeTessellationIFromVolume::appendCellsOf(std::size_t count,
-                                                                ForEachEdge forEachEdge) {
-  reserveCells(count);
-  // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
+void KeLineTopologyBeforeTessellationIFromVolume::beginSplits() {
   m_splits.assign(m_topology->getNumCells(), 0);
-  auto splits = [&](std::size_t cellId) {
-    return askOnce(m_splits, cellId, [&] {
-      const KiVolumeCell* parent = m_topology->getCell(cellId);
-      if (parent == nullptr) return false;
-      m_scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
-      return parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
-    });
-  };
-  forEachEdge([&](const KxVCellEdge& e) {
-    if (!isLine(e)) return;
-    appendEdgeCell(m_topology, e.value, e.id0, e.id1, splits(e.value), [&] {
-      return std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.facet,
-                                                                       e.id0, e.id1);
-    });
-  });
+}
+
+bool KeLineTopologyBeforeTessellationIFromVolume::askSplits(std::size_t cellId) {
+  bool answer = false;
+  if (const KiVolumeCell* parent = m_topology->getCell(cellId)) {
+    // As assign(size, 0), without its element-wise loop.
+    m_scratch.resize(std::max<std::size_t>(24, 4 * parent->getNumNodes()));
+    std::memset(m_scratch.data(), 0, m_scratch.size() * sizeof(std::size_t));
+    answer = parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
+  }
+  if (cellId < m_splits.size()) m_splits[cellId] = answer ? 2 : 1;
+  return answer;
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::endSplits() {
   std::vector<unsigned char>().swap(m_splits);
 }
 
-void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
-  appendCellsOf(m_edges.size(), [&](auto&& append) {
-    for (const KxVCellEdge& e : m_edges) append(e);
+template <typename ForEachEdge>
+void KeLineTopologyBeforeTessellationIFromVolume::appendCellsOf(ForEachEdge forEachEdge) {
+  // The curved cells first, so that the straight ones are counted and fit one vector: the valid
+  // curved cells with the position of their line among the lines.
+  std::vector<std::pair<std::size_t, std::unique_ptr<KeLineCellBeforeTessellation>>> curved;
+  std::size_t numLines = 0;
+  forEachEdge([&](const KxVCellEdge& e) {
+    if (!isLine(e)) return;
+    const std::size_t line = numLines++;
+    if (!splitsOf(e.value)) return;
+    auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
+                                                                          e.facet, e.id0, e.id1);
+    if (cell->isValid()) curved.emplace_back(line, std::move(cell));
   });
+  std::vector<CellBlock> blocks(1);
+  CellBlock& block = blocks[0];
+  block.order.reserve(numLines);
+  block.straight.reserve(numLines - curved.size());
+  block.owned.reserve(curved.size());
+  std::size_t line = 0, next = 0;
+  forEachEdge([&](const KxVCellEdge& e) {
+    if (!isLine(e)) return;
+    block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
+    const std::size_t current = line++;
+    if (next < curved.size() && curved[next].first == current) {
+      std::unique_ptr<KeLineCellBeforeTessellation>& cell = curved[next++].second;
+      if (const KiCell* parentCell = m_topology->getCell(e.value)) {
+        block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
+      }
+      block.order.push_back(cell.get());
+      block.owned.push_back(std::move(cell));
+      return;
+    }
+    block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
+    block.order.push_back(&block.straight.back());
+  });
+  appendBlocks(blocks);
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
+  beginSplits();
+  appendCellsOf([&](auto&& visit) {
+    for (const KxVCellEdge& e : m_edges) visit(e);
+  });
+  endSplits();
 }
 
 void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blocks) {
@@ -187,7 +224,11 @@ void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blo
   reserveCells(numCells);
   m_owned.reserve(m_owned.size() + numOwned);
   for (CellBlock& block : blocks) {
-    m_cells.insert(m_cells.end(), block.order.begin(), block.order.end());
+    if (m_cells.empty()) {
+      m_cells.swap(block.order);
+    } else {
+      m_cells.insert(m_cells.end(), block.order.begin(), block.order.end());
+    }
     for (auto& cell : block.owned) m_owned.push_back(std::move(cell));
     // Moving the vector keeps its elements where they are.
     if (!block.straight.empty()) m_straightBlocks.push_back(std::move(block.straight));
@@ -239,6 +280,8 @@ namespace {
 class LineEdgeReplay {
  public:
   using Hash = KxEdge::computeHashCode;
+  // Large lists of edges take mappings kept for the next build (KxMappedAllocator).
+  using Entries = std::vector<KxVCellEdge, KxMappedAllocator<KxVCellEdge>>;
 
   explicit LineEdgeReplay(std::size_t expected) {
     std::size_t numSlots = 64;
@@ -275,10 +318,10 @@ class LineEdgeReplay {
   // Erases the entry findOrAdd returned last.
   void eraseFound() { m_slots[m_found] |= kErased; }
 
-  // The positions of the entries that stay and keep(entry) accepts, in the order of a table of
-  // numBuckets buckets. Frees the index.
-  template <typename Keep>
-  std::vector<std::uint32_t> takeOrder(std::size_t numBuckets, Keep keep) {
+  // The entries that stay and keep(entry) accepts, in the order of a table of numBuckets buckets;
+  // visit(entry) is called for each of them first, in insertion order. Frees the replay.
+  template <typename Keep, typename Visit>
+  Entries takeOrder(std::size_t numBuckets, Keep keep, Visit visit) {
     constexpr std::uint32_t kSkip = UINT32_MAX;
     std::vector<std::uint32_t> bucketOf(m_entries.size(), kSkip);
     const auto buckets = static_cast<std::uint32_t>(numBuckets);
@@ -289,19 +332,20 @@ class LineEdgeReplay {
     std::vector<std::uint32_t>().swap(m_slots);
     // A counting sort by bucket, filled from the last entry back.
     std::vector<std::uint32_t> starts(numBuckets + 1, 0);
-    for (const std::uint32_t b : bucketOf) {
-      if (b != kSkip) ++starts[b + 1];
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      if (bucketOf[i] == kSkip) continue;
+      visit(m_entries[i]);
+      ++starts[bucketOf[i] + 1];
     }
     for (std::size_t b = 0; b < numBuckets; ++b) starts[b + 1] += starts[b];
-    std::vector<std::uint32_t> order(starts[numBuckets]);
+    Entries ordered(starts[numBuckets]);
     for (std::size_t i = m_entries.size(); i-- > 0;) {
       const std::uint32_t b = bucketOf[i];
-      if (b != kSkip) order[starts[b]++] = static_cast<std::uint32_t>(i);
+      if (b != kSkip) ordered[starts[b]++] = m_entries[i];
     }
-    return order;
+    Entries().swap(m_entries);
+    return ordered;
   }
-
-  const KxVCellEdge& entry(std::uint32_t i) const { return m_entries[i]; }
 
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
@@ -334,7 +378,7 @@ class LineEdgeReplay {
     m_slots.swap(slots);
   }
 
-  std::vector<KxVCellEdge> m_entries;
+  Entries m_entries;
   std::vector<std::uint32_t> m_slots;
   std::size_t m_found = 0;
 };
@@ -345,22 +389,30 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numF
                                                                 const FaceAt& faceAt) {
   clear();
   if (m_edges.size() != 0) m_edges.reset(0);
-  LineEdgeReplay replay(2 * numFaces);
-  for (std::size_t i = 0; i < numFaces; ++i) {
-    const KeXSkinCellBeforeTessellation* face = faceAt(i);
-    const std::size_t owner = face->getParentCellIndex(), facet = face->getFacet();
-    addFaceEdges(*face, m_scratch, [&](std::size_t a, std::size_t b) {
-      const KxVCellEdge e(a, b, owner, facet);
-      KxVCellEdge* stored = replay.findOrAdd(e);
-      if (stored != nullptr && onRepeat(*stored, e)) replay.eraseFound();
-    });
+  LineEdgeReplay::Entries lines;
+  beginSplits();
+  {
+    LineEdgeReplay replay(2 * numFaces);
+    for (std::size_t i = 0; i < numFaces; ++i) {
+      const KeXSkinCellBeforeTessellation* face = faceAt(i);
+      const std::size_t owner = face->getParentCellIndex(), facet = face->getFacet();
+      addFaceEdges(*face, m_scratch, [&](std::size_t a, std::size_t b) {
+        const KxVCellEdge e(a, b, owner, facet);
+        KxVCellEdge* stored = replay.findOrAdd(e);
+        if (stored != nullptr && onRepeat(*stored, e)) replay.eraseFound();
+      });
+    }
+    // Parents are asked whether they split in face order, which reads the input cells about in
+    // their own order rather than scattered by the table's buckets.
+    lines = replay.takeOrder(
+        KxHashTablePrimes::getBucketCount(2 * numFaces),
+        [&](const KxVCellEdge& e) { return isLine(e); },
+        [&](const KxVCellEdge& e) { splitsOf(e.value); });
   }
-  const std::vector<std::uint32_t> order =
-      replay.takeOrder(KxHashTablePrimes::getBucketCount(2 * numFaces),
-                       [&](const KxVCellEdge& e) { return isLine(e); });
-  appendCellsOf(order.size(), [&](auto&& append) {
-    for (const std::uint32_t i : order) append(replay.entry(i));
+  appendCellsOf([&](auto&& visit) {
+    for (const KxVCellEdge& e : lines) visit(e);
   });
+  endSplits();
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::addEdgeCell(CellBlock& block,

@@ -15,6 +15,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 #include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KxTessellatorBasic.h"
@@ -133,9 +134,12 @@ bool runSerial(const Cells& cells, const KiGeometryI& geometry, std::size_t arra
   std::vector<std::size_t> triangles;
   records.read(cells, 0, cells.getNumCells(), arrayIds, triangles);
   if (records.fallBack) return false;
-  // Output ids count the distinct ids below arrayIds (at most 2^24): 32 bits hold them.
+  // Output ids count the distinct ids below arrayIds (at most 2^24): 32 bits hold them. The array
+  // spans every input node: once large it takes a mapping kept for the next run, which then
+  // faults in no fresh pages.
   constexpr std::uint32_t kUnusedId = UINT32_MAX;
-  std::vector<std::uint32_t> outputIds(arrayIds, kUnusedId);
+  KxMappedUninitVector<std::uint32_t> outputIds(arrayIds);
+  std::fill(outputIds.begin(), outputIds.end(), kUnusedId);
   for (std::size_t& id : records.ids) {
     std::uint32_t& output = outputIds[id];
     if (output == kUnusedId) {
@@ -145,12 +149,10 @@ bool runSerial(const Cells& cells, const KiGeometryI& geometry, std::size_t arra
     id = output;
   }
   out.nodeIds = std::move(records.ids);
-  out.cellOffsets.resize(records.sizes.size());
+  // The sizes become the offsets in place.
   std::size_t offset = 0;
-  for (std::size_t k = 0; k < records.sizes.size(); ++k) {
-    out.cellOffsets[k] = offset;
-    offset += records.sizes[k];
-  }
+  for (std::size_t& size : records.sizes) offset += std::exchange(size, offset);
+  out.cellOffsets = std::move(records.sizes);
   out.cellSources = std::move(records.sources);
   out.coords.resize(out.sourceNodes.size());
   for (std::size_t o = 0; o < out.sourceNodes.size(); ++o) {
