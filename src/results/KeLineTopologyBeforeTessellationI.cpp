@@ -286,55 +286,63 @@ class LineEdgeReplay {
   explicit LineEdgeReplay(std::size_t expected) {
     std::size_t numSlots = 64;
     while (numSlots < 2 * expected) numSlots *= 2;
-    m_slots.assign(numSlots, kEmpty);
+    m_slots.resize(numSlots);
+    std::fill(m_slots.begin(), m_slots.end(), kEmpty);
     m_entries.reserve(expected);
+    m_erased.reserve(expected);
   }
 
   // The stored entry equal to e, or null when e was stored as a new entry (the edge was not met
   // yet, or its entry was erased).
   KxVCellEdge* findOrAdd(const KxVCellEdge& e) {
+    const std::uint64_t h = probeHash(e);
+    const std::uint64_t tag = h & kTag;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t s = probeStart(e) & mask;; s = (s + 1) & mask) {
-      const std::uint32_t v = m_slots[s];
+    for (std::size_t s = static_cast<std::size_t>(h) & mask;; s = (s + 1) & mask) {
+      const std::uint64_t v = m_slots[s];
       if (v == kEmpty) {
         if (2 * (m_entries.size() + 1) > m_slots.size()) {
           grow();
           return findOrAdd(e);
         }
-        m_slots[s] = append(e);
+        m_slots[s] = tag | append(e);
         return nullptr;
       }
+      // The tag spares reading the entries of other edges.
+      if ((v & kTag) != tag) continue;
       KxVCellEdge& stored = m_entries[v & kIndex];
       if (stored == e) {
         if ((v & kErased) == 0) {
           m_found = s;
           return &stored;
         }
-        m_slots[s] = append(e);
+        m_slots[s] = tag | append(e);
         return nullptr;
       }
     }
   }
   // Erases the entry findOrAdd returned last.
-  void eraseFound() { m_slots[m_found] |= kErased; }
+  void eraseFound() {
+    m_erased[m_slots[m_found] & kIndex] = 1;
+    m_slots[m_found] |= kErased;
+  }
 
   // The entries that stay and keep(entry) accepts, in the order of a table of numBuckets buckets;
   // visit(entry) is called for each of them first, in insertion order. Frees the replay.
   template <typename Keep, typename Visit>
   Entries takeOrder(std::size_t numBuckets, Keep keep, Visit visit) {
-    constexpr std::uint32_t kSkip = UINT32_MAX;
-    std::vector<std::uint32_t> bucketOf(m_entries.size(), kSkip);
-    const auto buckets = static_cast<std::uint32_t>(numBuckets);
-    for (const std::uint32_t v : m_slots) {
-      if (v == kEmpty || (v & kErased) != 0 || !keep(m_entries[v])) continue;
-      bucketOf[v] = static_cast<std::uint32_t>(Hash()(m_entries[v])) % buckets;
-    }
-    std::vector<std::uint32_t>().swap(m_slots);
+    Slots().swap(m_slots);
     // A counting sort by bucket, filled from the last entry back.
+    constexpr std::uint32_t kSkip = UINT32_MAX;
+    std::vector<std::uint32_t> bucketOf(m_entries.size());
     std::vector<std::uint32_t> starts(numBuckets + 1, 0);
+    const auto buckets = static_cast<std::uint32_t>(numBuckets);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      if (bucketOf[i] == kSkip) continue;
-      visit(m_entries[i]);
+      const KxVCellEdge& e = m_entries[i];
+      bucketOf[i] = kSkip;
+      if (m_erased[i] != 0 || !keep(e)) continue;
+      bucketOf[i] = static_cast<std::uint32_t>(Hash()(e)) % buckets;
+      visit(e);
       ++starts[bucketOf[i] + 1];
     }
     for (std::size_t b = 0; b < numBuckets; ++b) starts[b + 1] += starts[b];
@@ -344,42 +352,52 @@ class LineEdgeReplay {
       if (b != kSkip) ordered[starts[b]++] = m_entries[i];
     }
     Entries().swap(m_entries);
+    std::vector<unsigned char>().swap(m_erased);
     return ordered;
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  static constexpr std::uint32_t kErased = 0x80000000u;
-  static constexpr std::uint32_t kIndex = kErased - 1;
+  // A slot: the high half of its edge's probe hash, then its latest entry's position and the
+  // erased flag.
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
+  static constexpr std::uint64_t kTag = 0xFFFFFFFF00000000ull;
+  static constexpr std::uint64_t kErased = 0x80000000u;
+  static constexpr std::uint64_t kIndex = kErased - 1;
 
-  static std::size_t probeStart(const KxEdge& e) {
+  static std::uint64_t probeHash(const KxEdge& e) {
     std::uint64_t h = static_cast<std::uint64_t>(e.id0) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(e.id1) + 0x632BE59BD9B4E019ull + (h >> 29);
     h *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
+    return h ^ (h >> 31);
   }
 
-  std::uint32_t append(const KxVCellEdge& e) {
+  std::uint64_t append(const KxVCellEdge& e) {
     if (m_entries.size() >= kIndex) throw std::length_error("line topology: too many edges");
     m_entries.push_back(e);
-    return static_cast<std::uint32_t>(m_entries.size() - 1);
+    m_erased.push_back(0);
+    return m_entries.size() - 1;
   }
 
   // Twice the slots, each edge's slot carried over.
   void grow() {
-    std::vector<std::uint32_t> slots(2 * m_slots.size(), kEmpty);
+    Slots slots(2 * m_slots.size());
+    std::fill(slots.begin(), slots.end(), kEmpty);
     const std::size_t mask = slots.size() - 1;
-    for (const std::uint32_t v : m_slots) {
+    for (const std::uint64_t v : m_slots) {
       if (v == kEmpty) continue;
-      std::size_t s = probeStart(m_entries[v & kIndex]) & mask;
+      std::size_t s = static_cast<std::size_t>(probeHash(m_entries[v & kIndex])) & mask;
       while (slots[s] != kEmpty) s = (s + 1) & mask;
       slots[s] = v;
     }
     m_slots.swap(slots);
   }
 
+  using Slots = KxMappedUninitVector<std::uint64_t>;
+
   Entries m_entries;
-  std::vector<std::uint32_t> m_slots;
+  // Per entry: 1 once erased (an edge met again after that has a new entry).
+  std::vector<unsigned char> m_erased;
+  Slots m_slots;
   std::size_t m_found = 0;
 };
 
@@ -390,6 +408,7 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numF
   clear();
   if (m_edges.size() != 0) m_edges.reset(0);
   LineEdgeReplay::Entries lines;
+  bool anySplits = false;
   beginSplits();
   {
     LineEdgeReplay replay(2 * numFaces);
@@ -407,11 +426,25 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numF
     lines = replay.takeOrder(
         KxHashTablePrimes::getBucketCount(2 * numFaces),
         [&](const KxVCellEdge& e) { return isLine(e); },
-        [&](const KxVCellEdge& e) { splitsOf(e.value); });
+        [&](const KxVCellEdge& e) { anySplits = splitsOf(e.value) || anySplits; });
   }
-  appendCellsOf([&](auto&& visit) {
-    for (const KxVCellEdge& e : lines) visit(e);
-  });
+  if (anySplits) {
+    appendCellsOf([&](auto&& visit) {
+      for (const KxVCellEdge& e : lines) visit(e);
+    });
+  } else {
+    // Every cell is straight: one pass.
+    std::vector<CellBlock> blocks(1);
+    CellBlock& block = blocks[0];
+    block.order.reserve(lines.size());
+    block.straight.reserve(lines.size());
+    for (const KxVCellEdge& e : lines) {
+      block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
+      block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
+      block.order.push_back(&block.straight.back());
+    }
+    appendBlocks(blocks);
+  }
   endSplits();
 }
 
