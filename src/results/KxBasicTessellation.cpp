@@ -72,23 +72,27 @@ struct Records {
   // the caller's buffer.
   void read(const KeLineTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
             std::size_t arrayIds, std::vector<std::size_t>& edges) {
-    ids.reserve(ids.size() + 2 * (end - first));
-    sizes.reserve(sizes.size() + (end - first));
-    sources.reserve(sources.size() + (end - first));
-    for (std::size_t q = first; q < end; ++q) {
+    // Most cells are straight volume edges, two ids each without sub-edges: the leading run of
+    // them is written into lists sized for it, without virtual calls.
+    const std::size_t firstId = ids.size(), firstRecord = sizes.size();
+    ids.resize(firstId + 2 * (end - first));
+    sizes.resize(firstRecord + (end - first), 2);
+    sources.resize(firstRecord + (end - first));
+    std::size_t q = first;
+    for (std::size_t* id = ids.data() + firstId; q < end; ++q, id += 2) {
       const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
-      // Most cells are straight volume edges: their two ids are read without virtual calls
-      // (they have no sub-edges).
-      if (typeid(*cell) == typeid(KeSLineCellBeforeTessellationFromVolume)) {
-        const auto* straight = static_cast<const KeSLineCellBeforeTessellationFromVolume*>(cell);
-        const std::size_t a = straight->getNodeIndex(0), b = straight->getNodeIndex(1);
-        if (a >= arrayIds || b >= arrayIds) fallBack = true;
-        ids.push_back(a);
-        ids.push_back(b);
-        sizes.push_back(2);
-        sources.push_back(straight->getParentCellIndex());
-        continue;
-      }
+      if (typeid(*cell) != typeid(KeSLineCellBeforeTessellationFromVolume)) break;
+      const auto* straight = static_cast<const KeSLineCellBeforeTessellationFromVolume*>(cell);
+      id[0] = straight->getNodeIndex(0);
+      id[1] = straight->getNodeIndex(1);
+      if (id[0] >= arrayIds || id[1] >= arrayIds) fallBack = true;
+      sources[firstRecord + (q - first)] = straight->getParentCellIndex();
+    }
+    ids.resize(firstId + 2 * (q - first));
+    sizes.resize(firstRecord + (q - first));
+    sources.resize(firstRecord + (q - first));
+    for (; q < end; ++q) {
+      const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
       const std::size_t n = cell->getNumNodes();
       // A chain of n nodes has at most n - 1 edges of two indices each.
       edges.assign(std::max<std::size_t>(24, 2 * n), 0);
