@@ -53,7 +53,8 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
     m_owned.push_back(std::move(cell));
     m_cells.push_back(m_owned.back().get());
   }
-  // Straight cells live in blocks rather than one heap object each: there is one per edge.
+  // Straight surface cells live in a deque rather than one heap object each: there is one per
+  // edge. Straight volume cells live in blocks (CellBlock).
   void appendStraightCell(const KiSurfaceTopologyExplicitI* topology, std::size_t parent,
                           std::size_t a, std::size_t b) {
     m_straightFromSurface.emplace_back(topology, parent, a, b);
