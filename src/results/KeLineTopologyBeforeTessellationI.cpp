@@ -149,7 +149,9 @@ void KeLineTopologyBeforeTessellationI::appendEdgeCell(const Topology* topology,
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::beginSplits() {
-  m_splits.assign(m_topology->getNumCells(), 0);
+  // A byte per input cell, in a mapping kept for the next build once large.
+  m_splits.resize(m_topology->getNumCells());
+  if (!m_splits.empty()) std::memset(m_splits.data(), 0, m_splits.size());
 }
 
 bool KeLineTopologyBeforeTessellationIFromVolume::askSplits(std::size_t cellId) {
@@ -165,7 +167,7 @@ bool KeLineTopologyBeforeTessellationIFromVolume::askSplits(std::size_t cellId) 
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::endSplits() {
-  std::vector<unsigned char>().swap(m_splits);
+  KxMappedUninitVector<unsigned char>().swap(m_splits);
 }
 
 template <typename ForEachEdge>

@@ -190,8 +190,9 @@ class KeLineTopologyBeforeTessellationIFromVolume
 
   const KiVolumeTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_scratch;
-  // Per parent cell during buildCells: 0 not yet asked, 1 whole (or no cell), 2 split.
-  std::vector<unsigned char> m_splits;
+  // Per parent cell between beginSplits and endSplits: 0 not yet asked, 1 whole (or no cell), 2
+  // split.
+  KxMappedUninitVector<unsigned char> m_splits;
 };
 
 // Edges of the cells of a surface mesh.
