@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,6 @@ const KeLineCellBeforeTessellation* KeLineTopologyBeforeTessellationI::getCellBe
 std::size_t KeLineTopologyBeforeTessellationI::clear() {
   m_cells.clear();
   m_owned.clear();
-  m_straightFromVolume.clear();
   m_straightFromSurface.clear();
   m_straightBlocks.clear();
   m_timeStamp = KxTimeStamp::getTimeStamp();
@@ -97,9 +97,10 @@ template <typename AddEdge>
 void addFaceEdges(const KeXSkinCellBeforeTessellation& face, std::vector<std::size_t>& scratch,
                   AddEdge addEdge) {
   if (face.isKnownWhole()) {
-    const std::size_t n = face.getNumNodes();
-    for (std::size_t j = 0; j < n; ++j)
-      addEdge(face.getNodeIndex(j), face.getNodeIndex((j + 1) % n));
+    const std::vector<std::size_t>& ids = face.getNodeIds();
+    const std::size_t n = ids.size();
+    for (std::size_t j = 0; j + 1 < n; ++j) addEdge(ids[j], ids[j + 1]);
+    addEdge(ids[n - 1], ids[0]);
     return;
   }
   addSurfaceCellEdges(
@@ -147,26 +148,73 @@ void KeLineTopologyBeforeTessellationI::appendEdgeCell(const Topology* topology,
   appendStraightCell(topology, parent, a, b);
 }
 
-void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
-  reserveCells(m_edges.size());
-  // Whether a parent splits into sub-tetrahedra is asked once per cell, not once per edge.
-  m_splits.assign(m_topology->getNumCells(), 0);
-  auto splits = [&](std::size_t cellId) {
-    return askOnce(m_splits, cellId, [&] {
-      const KiVolumeCell* parent = m_topology->getCell(cellId);
-      if (parent == nullptr) return false;
-      m_scratch.assign(std::max<std::size_t>(24, 4 * parent->getNumNodes()), 0);
-      return parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
-    });
-  };
-  for (const KxVCellEdge& e : m_edges) {
-    if (!isLine(e)) continue;
-    appendEdgeCell(m_topology, e.value, e.id0, e.id1, splits(e.value), [&] {
-      return std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value, e.facet,
-                                                                       e.id0, e.id1);
-    });
+void KeLineTopologyBeforeTessellationIFromVolume::beginSplits() {
+  // A byte per input cell, in a mapping kept for the next build once large.
+  m_splits.resize(m_topology->getNumCells());
+  if (!m_splits.empty()) std::memset(m_splits.data(), 0, m_splits.size());
+}
+
+bool KeLineTopologyBeforeTessellationIFromVolume::askSplits(std::size_t cellId) {
+  bool answer = false;
+  if (const KiVolumeCell* parent = m_topology->getCell(cellId)) {
+    // As assign(size, 0), without its element-wise loop.
+    m_scratch.resize(std::max<std::size_t>(24, 4 * parent->getNumNodes()));
+    std::memset(m_scratch.data(), 0, m_scratch.size() * sizeof(std::size_t));
+    answer = parent->getSubTetrahedronNodesIndex(m_scratch) > 0;
   }
-  std::vector<unsigned char>().swap(m_splits);
+  if (cellId < m_splits.size()) m_splits[cellId] = answer ? 2 : 1;
+  return answer;
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::endSplits() {
+  KxMappedUninitVector<unsigned char>().swap(m_splits);
+}
+
+template <typename ForEachEdge>
+void KeLineTopologyBeforeTessellationIFromVolume::appendCellsOf(ForEachEdge forEachEdge) {
+  // The curved cells first, so that the straight ones are counted and fit one vector: the valid
+  // curved cells with the position of their line among the lines.
+  std::vector<std::pair<std::size_t, std::unique_ptr<KeLineCellBeforeTessellation>>> curved;
+  std::size_t numLines = 0;
+  forEachEdge([&](const KxVCellEdge& e) {
+    if (!isLine(e)) return;
+    const std::size_t line = numLines++;
+    if (!splitsOf(e.value)) return;
+    auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
+                                                                          e.facet, e.id0, e.id1);
+    if (cell->isValid()) curved.emplace_back(line, std::move(cell));
+  });
+  std::vector<CellBlock> blocks(1);
+  CellBlock& block = blocks[0];
+  block.order.reserve(numLines);
+  block.straight.reserve(numLines - curved.size());
+  block.owned.reserve(curved.size());
+  std::size_t line = 0, next = 0;
+  forEachEdge([&](const KxVCellEdge& e) {
+    if (!isLine(e)) return;
+    block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
+    const std::size_t current = line++;
+    if (next < curved.size() && curved[next].first == current) {
+      std::unique_ptr<KeLineCellBeforeTessellation>& cell = curved[next++].second;
+      if (const KiCell* parentCell = m_topology->getCell(e.value)) {
+        block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
+      }
+      block.order.push_back(cell.get());
+      block.owned.push_back(std::move(cell));
+      return;
+    }
+    block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
+    block.order.push_back(&block.straight.back());
+  });
+  appendBlocks(blocks);
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildCells() {
+  beginSplits();
+  appendCellsOf([&](auto&& visit) {
+    for (const KxVCellEdge& e : m_edges) visit(e);
+  });
+  endSplits();
 }
 
 void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blocks) {
@@ -178,7 +226,11 @@ void KeLineTopologyBeforeTessellationI::appendBlocks(std::vector<CellBlock>& blo
   reserveCells(numCells);
   m_owned.reserve(m_owned.size() + numOwned);
   for (CellBlock& block : blocks) {
-    m_cells.insert(m_cells.end(), block.order.begin(), block.order.end());
+    if (m_cells.empty()) {
+      m_cells.swap(block.order);
+    } else {
+      m_cells.insert(m_cells.end(), block.order.begin(), block.order.end());
+    }
     for (auto& cell : block.owned) m_owned.push_back(std::move(cell));
     // Moving the vector keeps its elements where they are.
     if (!block.straight.empty()) m_straightBlocks.push_back(std::move(block.straight));
@@ -217,12 +269,185 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildFromFaces(std::size_t num
     buildInParallel(numFaces, faceAt);
     return;
   }
-  reset(2 * numFaces);
-  for (std::size_t i = 0; i < numFaces; ++i) {
-    const KeXSkinCellBeforeTessellation* face = faceAt(i);
-    addCellEdges(*face, face->getParentCellIndex(), face->getFacet());
+  buildSerially(numFaces, faceAt);
+}
+
+namespace {
+
+// The serial table's replay of edge occurrences in a flat form: the entries in insertion order
+// and an open-addressed index holding, per edge, its latest entry and whether the table erased
+// it. The table's chains list a bucket's entries latest insertion first and an erased edge met
+// again comes back as a new insertion, so the entries that stay, ordered by bucket and then by
+// decreasing position, are the table's iteration order.
+class LineEdgeReplay {
+ public:
+  using Hash = KxEdge::computeHashCode;
+  // Large lists of edges take mappings kept for the next build (KxMappedAllocator).
+  using Entries = std::vector<KxVCellEdge, KxMappedAllocator<KxVCellEdge>>;
+
+  explicit LineEdgeReplay(std::size_t expected) {
+    std::size_t numSlots = 64;
+    while (numSlots < 2 * expected) numSlots *= 2;
+    m_slots.resize(numSlots);
+    std::fill(m_slots.begin(), m_slots.end(), kEmpty);
+    m_entries.reserve(expected);
+    m_erased.reserve(expected);
   }
-  buildCells();
+
+  // The stored entry equal to e, or null when e was stored as a new entry (the edge was not met
+  // yet, or its entry was erased).
+  KxVCellEdge* findOrAdd(const KxVCellEdge& e) {
+    const std::uint64_t h = probeHash(e);
+    const std::uint64_t tag = h & kTag;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t s = static_cast<std::size_t>(h) & mask;; s = (s + 1) & mask) {
+      const std::uint64_t v = m_slots[s];
+      if (v == kEmpty) {
+        if (2 * (m_entries.size() + 1) > m_slots.size()) {
+          grow();
+          return findOrAdd(e);
+        }
+        m_slots[s] = tag | append(e);
+        return nullptr;
+      }
+      // The tag spares reading the entries of other edges.
+      if ((v & kTag) != tag) continue;
+      KxVCellEdge& stored = m_entries[v & kIndex];
+      if (stored == e) {
+        if ((v & kErased) == 0) {
+          m_found = s;
+          return &stored;
+        }
+        m_slots[s] = tag | append(e);
+        return nullptr;
+      }
+    }
+  }
+  // Erases the entry findOrAdd returned last.
+  void eraseFound() {
+    m_erased[m_slots[m_found] & kIndex] = 1;
+    m_slots[m_found] |= kErased;
+  }
+
+  // The entries that stay and keep(entry) accepts, in the order of a table of numBuckets buckets;
+  // visit(entry) is called for each of them first, in insertion order. Frees the replay.
+  template <typename Keep, typename Visit>
+  Entries takeOrder(std::size_t numBuckets, Keep keep, Visit visit) {
+    Slots().swap(m_slots);
+    // A counting sort by bucket, filled from the last entry back.
+    constexpr std::uint32_t kSkip = UINT32_MAX;
+    std::vector<std::uint32_t> bucketOf(m_entries.size());
+    std::vector<std::uint32_t> starts(numBuckets + 1, 0);
+    const auto buckets = static_cast<std::uint32_t>(numBuckets);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      const KxVCellEdge& e = m_entries[i];
+      bucketOf[i] = kSkip;
+      if (m_erased[i] != 0 || !keep(e)) continue;
+      bucketOf[i] = static_cast<std::uint32_t>(Hash()(e)) % buckets;
+      visit(e);
+      ++starts[bucketOf[i] + 1];
+    }
+    for (std::size_t b = 0; b < numBuckets; ++b) starts[b + 1] += starts[b];
+    Entries ordered(starts[numBuckets]);
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+      const std::uint32_t b = bucketOf[i];
+      if (b != kSkip) ordered[starts[b]++] = m_entries[i];
+    }
+    Entries().swap(m_entries);
+    std::vector<unsigned char>().swap(m_erased);
+    return ordered;
+  }
+
+ private:
+  // A slot: the high half of its edge's probe hash, then its latest entry's position and the
+  // erased flag.
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
+  static constexpr std::uint64_t kTag = 0xFFFFFFFF00000000ull;
+  static constexpr std::uint64_t kErased = 0x80000000u;
+  static constexpr std::uint64_t kIndex = kErased - 1;
+
+  static std::uint64_t probeHash(const KxEdge& e) {
+    std::uint64_t h = static_cast<std::uint64_t>(e.id0) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(e.id1) + 0x632BE59BD9B4E019ull + (h >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+  }
+
+  std::uint64_t append(const KxVCellEdge& e) {
+    if (m_entries.size() >= kIndex) throw std::length_error("line topology: too many edges");
+    m_entries.push_back(e);
+    m_erased.push_back(0);
+    return m_entries.size() - 1;
+  }
+
+  // Twice the slots, each edge's slot carried over.
+  void grow() {
+    Slots slots(2 * m_slots.size());
+    std::fill(slots.begin(), slots.end(), kEmpty);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t v : m_slots) {
+      if (v == kEmpty) continue;
+      std::size_t s = static_cast<std::size_t>(probeHash(m_entries[v & kIndex])) & mask;
+      while (slots[s] != kEmpty) s = (s + 1) & mask;
+      slots[s] = v;
+    }
+    m_slots.swap(slots);
+  }
+
+  using Slots = KxMappedUninitVector<std::uint64_t>;
+
+  Entries m_entries;
+  // Per entry: 1 once erased (an edge met again after that has a new entry).
+  std::vector<unsigned char> m_erased;
+  Slots m_slots;
+  std::size_t m_found = 0;
+};
+
+}  // namespace
+
+void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numFaces,
+                                                                const FaceAt& faceAt) {
+  clear();
+  if (m_edges.size() != 0) m_edges.reset(0);
+  LineEdgeReplay::Entries lines;
+  bool anySplits = false;
+  beginSplits();
+  {
+    LineEdgeReplay replay(2 * numFaces);
+    for (std::size_t i = 0; i < numFaces; ++i) {
+      const KeXSkinCellBeforeTessellation* face = faceAt(i);
+      const std::size_t owner = face->getParentCellIndex(), facet = face->getFacet();
+      addFaceEdges(*face, m_scratch, [&](std::size_t a, std::size_t b) {
+        const KxVCellEdge e(a, b, owner, facet);
+        KxVCellEdge* stored = replay.findOrAdd(e);
+        if (stored != nullptr && onRepeat(*stored, e)) replay.eraseFound();
+      });
+    }
+    // Parents are asked whether they split in face order, which reads the input cells about in
+    // their own order rather than scattered by the table's buckets.
+    lines = replay.takeOrder(
+        KxHashTablePrimes::getBucketCount(2 * numFaces),
+        [&](const KxVCellEdge& e) { return isLine(e); },
+        [&](const KxVCellEdge& e) { anySplits = splitsOf(e.value) || anySplits; });
+  }
+  if (anySplits) {
+    appendCellsOf([&](auto&& visit) {
+      for (const KxVCellEdge& e : lines) visit(e);
+    });
+  } else {
+    // Every cell is straight: one pass.
+    std::vector<CellBlock> blocks(1);
+    CellBlock& block = blocks[0];
+    block.order.reserve(lines.size());
+    block.straight.reserve(lines.size());
+    for (const KxVCellEdge& e : lines) {
+      block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
+      block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
+      block.order.push_back(&block.straight.back());
+    }
+    appendBlocks(blocks);
+  }
+  endSplits();
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::addEdgeCell(CellBlock& block,

@@ -11,6 +11,7 @@
 
 #include "framework/KxEdge.h"
 #include "framework/KxHashTable.h"
+#include "framework/KxLargeArray.h"
 #include "gridlux/KeXLineTopologyExplicitI.h"
 #include "results/KeLineCellBeforeTessellation.h"
 
@@ -52,12 +53,8 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
     m_owned.push_back(std::move(cell));
     m_cells.push_back(m_owned.back().get());
   }
-  // Straight cells live in blocks rather than one heap object each: there is one per edge.
-  void appendStraightCell(const KiVolumeTopologyExplicitI* topology, std::size_t parent,
-                          std::size_t a, std::size_t b) {
-    m_straightFromVolume.emplace_back(topology, parent, a, b);
-    m_cells.push_back(&m_straightFromVolume.back());
-  }
+  // Straight surface cells live in a deque rather than one heap object each: there is one per
+  // edge. Straight volume cells live in blocks (CellBlock).
   void appendStraightCell(const KiSurfaceTopologyExplicitI* topology, std::size_t parent,
                           std::size_t a, std::size_t b) {
     m_straightFromSurface.emplace_back(topology, parent, a, b);
@@ -73,23 +70,26 @@ class KeLineTopologyBeforeTessellationI : public KeXLineTopologyExplicitI {
     if (endNodeId > m_endNodeId) m_endNodeId = endNodeId;
   }
 
+  // Straight volume cells, in a mapping kept for the next build once large (one per edge: a
+  // large mesh's cells would fault in fresh pages at every build).
+  using StraightCells = std::vector<KeSLineCellBeforeTessellationFromVolume,
+                                    KxMappedAllocator<KeSLineCellBeforeTessellationFromVolume>>;
   // Cells of volume edges built apart (on another thread), in order, with the end node id they
   // need; straight cells live in the block's own vector, which never grows once filled.
   struct CellBlock {
     std::vector<const KeLineCellBeforeTessellation*> order;
     std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> owned;
-    std::vector<KeSLineCellBeforeTessellationFromVolume> straight;
+    StraightCells straight;
     std::size_t endNodeId = 0;
   };
   // Appends the blocks' cells, block after block, and takes over their storage.
   void appendBlocks(std::vector<CellBlock>& blocks);
 
  private:
-  // The cells in order; each is in m_owned, in one of the straight-cell deques or in a block.
+  // The cells in order; each is in m_owned, in the straight-cell deque or in a block.
   std::vector<const KeLineCellBeforeTessellation*> m_cells;
   std::vector<std::unique_ptr<KeLineCellBeforeTessellation>> m_owned;
-  std::deque<KeSLineCellBeforeTessellationFromVolume> m_straightFromVolume;
-  std::vector<std::vector<KeSLineCellBeforeTessellationFromVolume>> m_straightBlocks;
+  std::vector<StraightCells> m_straightBlocks;
   std::deque<KeSLineCellBeforeTessellationFromSurface> m_straightFromSurface;
   std::size_t m_timeStamp;
   std::size_t m_endNodeId = 0;
@@ -159,22 +159,40 @@ class KeLineTopologyBeforeTessellationIFromVolume
 
   using FaceAt = std::function<const KeXSkinCellBeforeTessellation*(std::size_t)>;
   // What reset(2 numFaces), addCellEdges(face, its parent, its facet) for faceAt(0) to
-  // faceAt(numFaces - 1) and buildCells give: the same cells in the same order. In parallel the
-  // faces are read in fixed chunks on the module's arena, and each range of the table's buckets
-  // replays the edges that fall in it, in face order, on its own, as the table would (the table
-  // itself is left empty); the ranges then build their cells at once. faceAt is called from
-  // several threads then, and the skin faces and input topology are read from them.
+  // faceAt(numFaces - 1) and buildCells give: the same cells in the same order, the table itself
+  // left empty. Serially the edges are replayed under the table's rules in a flat open-addressed
+  // index, and what stays is put in the table's order (bucket by bucket, the latest insertion
+  // first) at the end. In parallel the faces are read in fixed chunks on the module's arena, and
+  // each range of the table's buckets replays the edges that fall in it, in face order, on its
+  // own; the ranges then build their cells at once. faceAt is called from several threads then,
+  // and the skin faces and input topology are read from them.
   void buildFromFaces(std::size_t numFaces, const FaceAt& faceAt, bool parallel);
 
  private:
   // The cell of edge e into block, as buildCells appends it; splits answers for e's parent.
   void addEdgeCell(CellBlock& block, const KxVCellEdge& e, bool splits) const;
+  // Whether cell cellId splits into sub-tetrahedra, asked once per cell between beginSplits and
+  // endSplits.
+  void beginSplits();
+  bool splitsOf(std::size_t cellId) {
+    if (cellId < m_splits.size() && m_splits[cellId] != 0) return m_splits[cellId] == 2;
+    return askSplits(cellId);
+  }
+  void endSplits();
+  // Asks the parent; ids past the known cells are asked every time.
+  bool askSplits(std::size_t cellId);
+  // Appends, as one block, the cells of the edges that are lines among those forEachEdge(visit)
+  // visits (in the same order at each call), in order. Between beginSplits and endSplits.
+  template <typename ForEachEdge>
+  void appendCellsOf(ForEachEdge forEachEdge);
+  void buildSerially(std::size_t numFaces, const FaceAt& faceAt);
   void buildInParallel(std::size_t numFaces, const FaceAt& faceAt);
 
   const KiVolumeTopologyExplicitI* m_topology;
   std::vector<std::size_t> m_scratch;
-  // Per parent cell during buildCells: 0 not yet asked, 1 whole (or no cell), 2 split.
-  std::vector<unsigned char> m_splits;
+  // Per parent cell between beginSplits and endSplits: 0 not yet asked, 1 whole (or no cell), 2
+  // split.
+  KxMappedUninitVector<unsigned char> m_splits;
 };
 
 // Edges of the cells of a surface mesh.

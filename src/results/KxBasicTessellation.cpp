@@ -8,12 +8,14 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxLargeArray.h"
 #include "framework/KxParallel.h"
 #include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KxTessellatorBasic.h"
@@ -23,7 +25,6 @@ namespace {
 // Cells per chunk of the parallel form. Chunks are fixed by cell index, never by thread, so the
 // result does not depend on scheduling.
 constexpr std::size_t kCellsPerChunk = 2048;
-constexpr std::size_t kUnused = static_cast<std::size_t>(-1);
 
 // The output records of a run of cells, as the basic tessellator writes them: input node ids,
 // the size of each output cell, and the source cell of each.
@@ -71,7 +72,26 @@ struct Records {
   // the caller's buffer.
   void read(const KeLineTopologyBeforeTessellationI& cells, std::size_t first, std::size_t end,
             std::size_t arrayIds, std::vector<std::size_t>& edges) {
-    for (std::size_t q = first; q < end; ++q) {
+    // Most cells are straight volume edges, two ids each without sub-edges: the leading run of
+    // them is written into lists sized for it, without virtual calls.
+    const std::size_t firstId = ids.size(), firstRecord = sizes.size();
+    ids.resize(firstId + 2 * (end - first));
+    sizes.resize(firstRecord + (end - first), 2);
+    sources.resize(firstRecord + (end - first));
+    std::size_t q = first;
+    for (std::size_t* id = ids.data() + firstId; q < end; ++q, id += 2) {
+      const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
+      if (typeid(*cell) != typeid(KeSLineCellBeforeTessellationFromVolume)) break;
+      const auto* straight = static_cast<const KeSLineCellBeforeTessellationFromVolume*>(cell);
+      id[0] = straight->getNodeIndex(0);
+      id[1] = straight->getNodeIndex(1);
+      if (id[0] >= arrayIds || id[1] >= arrayIds) fallBack = true;
+      sources[firstRecord + (q - first)] = straight->getParentCellIndex();
+    }
+    ids.resize(firstId + 2 * (q - first));
+    sizes.resize(firstRecord + (q - first));
+    sources.resize(firstRecord + (q - first));
+    for (; q < end; ++q) {
       const KeLineCellBeforeTessellation* cell = cells.getCellBeforeTessellation(q);
       const std::size_t n = cell->getNumNodes();
       // A chain of n nodes has at most n - 1 edges of two indices each.
@@ -118,22 +138,25 @@ bool runSerial(const Cells& cells, const KiGeometryI& geometry, std::size_t arra
   std::vector<std::size_t> triangles;
   records.read(cells, 0, cells.getNumCells(), arrayIds, triangles);
   if (records.fallBack) return false;
-  std::vector<std::size_t> outputIds(arrayIds, kUnused);
+  // Output ids count the distinct ids below arrayIds (at most 2^24): 32 bits hold them. The array
+  // spans every input node: once large it takes a mapping kept for the next run, which then
+  // faults in no fresh pages.
+  constexpr std::uint32_t kUnusedId = UINT32_MAX;
+  KxMappedUninitVector<std::uint32_t> outputIds(arrayIds);
+  std::fill(outputIds.begin(), outputIds.end(), kUnusedId);
   for (std::size_t& id : records.ids) {
-    std::size_t& output = outputIds[id];
-    if (output == kUnused) {
-      output = out.sourceNodes.size();
+    std::uint32_t& output = outputIds[id];
+    if (output == kUnusedId) {
+      output = static_cast<std::uint32_t>(out.sourceNodes.size());
       out.sourceNodes.push_back(id);
     }
     id = output;
   }
   out.nodeIds = std::move(records.ids);
-  out.cellOffsets.resize(records.sizes.size());
+  // The sizes become the offsets in place.
   std::size_t offset = 0;
-  for (std::size_t k = 0; k < records.sizes.size(); ++k) {
-    out.cellOffsets[k] = offset;
-    offset += records.sizes[k];
-  }
+  for (std::size_t& size : records.sizes) offset += std::exchange(size, offset);
+  out.cellOffsets = std::move(records.sizes);
   out.cellSources = std::move(records.sources);
   out.coords.resize(out.sourceNodes.size());
   for (std::size_t o = 0; o < out.sourceNodes.size(); ++o) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,88 @@ TEST(KeLineTopologyBeforeTessellationI, VolumeOutlineOutcomeIgnoresFaceOrder) {
     lines.addEdge(7, 3, 0, 4);
     lines.buildCells();
     EXPECT_EQ(edgesOf(lines), (std::set<std::pair<std::size_t, std::size_t>>{{3, 7}}));
+  }
+}
+
+// One cell's content as the tessellators read it.
+struct CellDump {
+  std::size_t parent;
+  std::vector<std::size_t> nodes;
+  std::vector<std::size_t> subEdges;
+  bool operator==(const CellDump& o) const {
+    return parent == o.parent && nodes == o.nodes && subEdges == o.subEdges;
+  }
+};
+
+std::vector<CellDump> dumpCells(const KeLineTopologyBeforeTessellationI& t) {
+  std::vector<CellDump> out;
+  for (std::size_t i = 0; i < t.getNumCells(); ++i) {
+    const KeLineCellBeforeTessellation* cell = t.getCellBeforeTessellation(i);
+    CellDump d{cell->getParentCellIndex(), {}, std::vector<std::size_t>(4, 0)};
+    for (std::size_t k = 0; k < cell->getNumNodes(); ++k) d.nodes.push_back(cell->getNodeIndex(k));
+    d.subEdges.resize(2 * cell->getSubEdgeNodesIndex(d.subEdges));
+    out.push_back(d);
+  }
+  return out;
+}
+
+TEST(KeLineTopologyBeforeTessellationI, BuildFromFacesGivesTheTableCellsInTableOrder) {
+  // The faces of hexahedra, in a scrambled order and some given several times (a line-skin edge
+  // erased and met again comes back as a new insertion); over 1024 faces the parallel build runs.
+  struct Case {
+    const char* name;
+    std::size_t numHexes;
+    std::size_t firstIdStep;  // 4: a column sharing faces; 8: separate hexahedra
+    bool quadratic;
+    std::size_t repeats;
+  };
+  const Case cases[] = {
+      {"column", 3, 4, false, 1},
+      {"split column", 3, 4, true, 1},
+      {"split column, faces thrice", 3, 4, true, 3},
+      {"separate split hexahedra, many edges", 220, 8, true, 1},
+      {"long column, faces twice", 300, 4, false, 2},
+  };
+  for (const Case& c : cases) {
+    HexTopology volume;
+    for (std::size_t h = 0; h < c.numHexes; ++h)
+      volume.m_cells.emplace_back(c.firstIdStep * h, c.quadratic);
+    std::vector<KeXSkinCellBeforeTessellation> faces;
+    for (std::size_t h = 0; h < c.numHexes; ++h) {
+      for (std::size_t f = 0; f < 6; ++f) faces.emplace_back(volume.getCell(h), h, f);
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t r = 0; r < c.repeats; ++r) {
+      for (std::size_t i = 0; i < faces.size(); ++i)
+        order.push_back((7 * i + 3 * r) % faces.size());
+    }
+    const auto faceAt = [&](std::size_t i) { return &faces[order[i]]; };
+    for (const bool outline : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (outline ? ", outline" : ", line skin"));
+      auto make = [&]() -> std::unique_ptr<KeLineTopologyBeforeTessellationIFromVolume> {
+        if (outline) return std::make_unique<KeVolumeOutlineTopologyBeforeTessellationI>(volume);
+        return std::make_unique<KeLineSkinTopologyBeforeTessellationI>(volume);
+      };
+      const auto table = make();
+      table->reset(2 * order.size());
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        table->addCellEdges(*faceAt(i), faceAt(i)->getParentCellIndex(), faceAt(i)->getFacet());
+      }
+      table->buildCells();
+      const std::vector<CellDump> expected = dumpCells(*table);
+      // The outline keeps nothing of faces given twice: their edges meet twice on one facet.
+      EXPECT_EQ(expected.empty(), outline && c.repeats > 1);
+      for (const bool parallel : {false, true}) {
+        const auto built = make();
+        built->buildFromFaces(order.size(), faceAt, parallel);
+        EXPECT_TRUE(dumpCells(*built) == expected) << (parallel ? "parallel" : "serial");
+        EXPECT_EQ(built->getEndNodeId(), table->getEndNodeId());
+        EXPECT_EQ(built->getEdgeTable().size(), 0u);
+        // A second build over the same faces replaces the cells.
+        built->buildFromFaces(order.size(), faceAt, parallel);
+        EXPECT_TRUE(dumpCells(*built) == expected);
+      }
+    }
   }
 }
 

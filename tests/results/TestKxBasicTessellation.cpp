@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TessellationFixtures.h"
+#include "results/KeLineTopologyBeforeTessellationI.h"
 #include "results/KxBasicTessellation.h"
 #include "results/KxTessellatorBasic.h"
 
@@ -96,6 +97,68 @@ TEST(KxBasicTessellation, EqualsTheBasicTessellatorsRun) {
       EXPECT_EQ(g.getSourceNodeIndex(i), e.getSourceNodeIndex(i));
     }
     EXPECT_EQ(mesh.getTopology().getEndNodeId(), expected.getTopology().getEndNodeId());
+  }
+}
+
+class Volume : public KiVolumeTopologyExplicitI {
+ public:
+  std::size_t getNumCells() const override { return cells.size(); }
+  const KiVolumeCell* getCell(std::size_t i) const override { return &cells.at(i); }
+  std::size_t getEndNodeId() const override { return 24; }
+  std::size_t getTimeStamp() const override { return 1; }
+  std::vector<HexCell> cells;
+};
+
+// Line cells of hexahedra's skins: straight ones, and curved ones (the quadratic parent's
+// edges) before, amid or after them (the table orders these edges by their ids); bulk and
+// tessellator runs agree whatever the mix and order.
+TEST(KxBasicTessellation, LinesEqualTheBasicTessellatorsRun) {
+  Hexahedra h;
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> hexes;  // 0 and 2 linear, 1 quadratic
+  };
+  const Case cases[] = {{"straight only", {0, 2}},
+                        {"curved only", {1}},
+                        {"straight, curved, straight", {0, 1, 2}},
+                        {"curved, straight", {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Volume volume;
+    volume.cells = {HexCell(0), HexCell(8, true), HexCell(16)};
+    KeLineSkinTopologyBeforeTessellationI lines(volume);
+    lines.reset(64);
+    for (std::size_t hex : c.hexes) {
+      for (std::size_t f = 0; f < 6; ++f) {
+        lines.addCellEdges(KeXSkinCellBeforeTessellation(volume.getCell(hex), hex, f), hex, f);
+      }
+    }
+    lines.buildCells();
+    KxTessellatorBasic basic;
+    basic.setInput(h.input, h.geometry);
+    KeXtractedTessellatedLineMeshI expected(h.input);
+    expected.tessellate(basic, lines);
+    ASSERT_EQ(expected.getTopology().getNumCells(), 12 * c.hexes.size());
+    for (bool parallel : {false, true}) {
+      SCOPED_TRACE(parallel);
+      KeXtractedTessellatedLineMeshI mesh(h.input);
+      ASSERT_TRUE(KxBasicTessellation::tessellate(mesh, lines, h.input, h.geometry, parallel));
+      const KiLineTopologyExplicitI& t = mesh.getTopology();
+      const KiLineTopologyExplicitI& u = expected.getTopology();
+      ASSERT_EQ(t.getNumCells(), u.getNumCells());
+      for (std::size_t k = 0; k < t.getNumCells(); ++k) {
+        EXPECT_EQ(t.getCell(k)->getNodeIndex(0), u.getCell(k)->getNodeIndex(0));
+        EXPECT_EQ(t.getCell(k)->getNodeIndex(1), u.getCell(k)->getNodeIndex(1));
+      }
+      EXPECT_EQ(mesh.getCellSourceCells(), expected.getCellSourceCells());
+      const KeXTessellationGeometryI& g = mesh.getTessellationGeometry();
+      const KeXTessellationGeometryI& e = expected.getTessellationGeometry();
+      ASSERT_EQ(g.getSize(), e.getSize());
+      for (std::size_t i = 0; i < g.getSize(); ++i) {
+        EXPECT_EQ(g.getCoord(i), e.getCoord(i));
+        EXPECT_EQ(g.getSourceNodeIndex(i), e.getSourceNodeIndex(i));
+      }
+    }
   }
 }
 
