@@ -65,15 +65,15 @@ constexpr std::array<std::uint64_t, 64> kxChildMaskTable(unsigned side) {
 // refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
 // change while other threads query it. A build computes every cell box once, in a parallel pass
 // that also keeps a compact float box per cell (most of the queries' box tests need no mesh
-// access), then sorts the first levels at once, one pass counting the cells over each of their
-// tiles and one writing every cell into the tiles it overlaps. The passes run on the module's
-// arena unless loops are serial; every entry goes to the same place either way. A tile of the
-// last of those levels that splits (an open tile) keeps its entries and the quantised boxes, and
-// its subtree is built by the first query that reaches it, once per tile: queries reaching other
-// tiles go on (or build theirs) meanwhile, and a query reaching a built subtree takes no lock.
-// Every subtree holds the lists the whole tree would hold below its tile. The accessors whose
-// answer depends on the whole tree (getCurrentDepth, getNumTiles, getTileList, getTileIndex)
-// build every subtree first.
+// access; the cell's box quantised at the maximum depth follows from it, QuantisedBoxes), then
+// sorts the first levels at once, one pass counting the cells over each of their tiles and one
+// writing every cell into the tiles it overlaps. The passes run on the module's arena unless loops
+// are serial; every entry goes to the same place either way. A tile of the last of those levels
+// that splits (an open tile) keeps its entries, and its subtree is built by the first query that
+// reaches it, once per tile: queries reaching other tiles go on (or build theirs) meanwhile, and a
+// query reaching a built subtree takes no lock. Every subtree holds the lists the whole tree would
+// hold below its tile. The accessors whose answer depends on the whole tree (getCurrentDepth,
+// getNumTiles, getTileList, getTileIndex) build every subtree first.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -309,6 +309,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (start[0] == start[1]) return std::nullopt;
     return CellList(cells + start[0], cells + start[1]);
   }
+  // Cells whose quantised boxes the build keeps aside, their compact boxes not giving them (float
+  // bounds more than one quantisation step off: small cells far from the origin); none without
+  // open tiles.
+  std::size_t getNumAsideBoxes() const { return m_asideBoxes.size(); }
   // Open tiles, and how many of their subtrees are built.
   std::size_t getNumOpenTiles() const { return m_open.size(); }
   std::size_t getNumBuiltSubtrees() const {
@@ -423,7 +427,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     m_openOf.clear();
     m_open.clear();
     m_openEntries.reset();
-    m_quantisedBoxes.reset();
+    m_asideBoxes.clear();
+    m_asideBoxes.shrink_to_fit();
     m_completeDepth.store(SIZE_MAX, std::memory_order_relaxed);
   }
 
@@ -443,15 +448,91 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
-    KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
-    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get(), first);
-    buildLevels(n, std::move(boxes), first);
+    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, first);
+    buildLevels(n, first);
     this->m_numCompactBoxes = numCompact;
     computeDeepestMasks();
   }
 
  private:
   using Index = std::uint32_t;
+
+  // The octree's bits in a compact box's word (KxCompactBox::inexact, bits 8 and up): per bound a,
+  // bit s_stepShift + a when its quantised bound is one step inwards of the float bound's (above a
+  // minimum, below a maximum); s_asideBit when the cell's quantised box is kept aside instead
+  // (m_asideBoxes: its float bounds are more than one step off); s_deadBit for a dead cell.
+  static constexpr unsigned s_stepShift = 8;
+  static constexpr std::uint32_t s_asideBit = 1u << 14, s_deadBit = 1u << 15;
+
+  // A quantised box that its compact box does not give, by the cell's linear index.
+  struct AsideBox {
+    Index index;
+    KxTileBox box;
+  };
+
+  // The cells' quantised boxes at the maximum depth (a dead cell's is the empty tile box), made
+  // from their compact boxes: each float bound quantised, moved by its step, unless the box is
+  // kept aside. Every one equals the quantisation of the cell's double box (storeBoxes).
+  class QuantisedBoxes {
+   public:
+    QuantisedBoxes(const KxCompactBox* compact, const KxCellOctreeQuantiser& quantiser,
+                   const std::vector<AsideBox>& aside)
+        : m_compact(compact), m_quantiser(&quantiser), m_aside(&aside) {}
+
+    __attribute__((always_inline)) KxTileBox operator[](std::size_t index) const {
+      const KxCompactBox& c = m_compact[index];
+      const std::uint32_t word = c.inexact;
+      if ((word & (s_asideBit | s_deadBit)) != 0) return special(index, word);
+      KxTileBox q;
+#if defined(__SSE2__)
+      const __m128 f0123 = _mm_loadu_ps(c.v);
+      const __m128 f45 =
+          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.v + 4)));
+      const __m128i floor = m_quantiser->quantisePacked(
+          _mm_cvtps_pd(f0123), _mm_cvtps_pd(_mm_movehl_ps(f0123, f0123)), _mm_cvtps_pd(f45));
+      // Lane a -1 where bound a has its step; +1 on a minimum, -1 on a maximum.
+      const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 0, 0);
+      const __m128i set = _mm_cmpeq_epi16(
+          _mm_and_si128(_mm_set1_epi16(static_cast<short>(word >> s_stepShift)), bit), bit);
+      const __m128i packed =
+          _mm_sub_epi16(floor, _mm_and_si128(set, _mm_setr_epi16(-1, -1, -1, 1, 1, 1, 0, 0)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
+      const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+      std::memcpy(q.v + 4, &last, sizeof last);
+#else
+      for (int a = 0; a < 6; ++a) {
+        const int step = static_cast<int>((word >> (s_stepShift + static_cast<unsigned>(a))) & 1u);
+        q.v[a] = static_cast<std::int16_t>(
+            m_quantiser->quantise(static_cast<double>(c.v[a]), a % 3) + (a < 3 ? step : -step));
+      }
+#endif
+      return q;
+    }
+
+    // Asks for the lines of a cell's compact box.
+    void prefetch(std::size_t index) const {
+      const char* box = reinterpret_cast<const char*>(m_compact + index);
+      __builtin_prefetch(box);
+      __builtin_prefetch(box + sizeof(KxCompactBox) - 1);
+    }
+
+   private:
+    __attribute__((noinline)) KxTileBox special(std::size_t index, std::uint32_t word) const {
+      if ((word & s_deadBit) != 0) return KxTileBox::empty();
+      const auto it = std::lower_bound(
+          m_aside->begin(), m_aside->end(), index,
+          [](const AsideBox& a, std::size_t i) { return static_cast<std::size_t>(a.index) < i; });
+      return it->box;
+    }
+
+    const KxCompactBox* m_compact;
+    const KxCellOctreeQuantiser* m_quantiser;
+    const std::vector<AsideBox>* m_aside;
+  };
+
+  QuantisedBoxes quantisedBoxes() const {
+    return QuantisedBoxes(this->m_compactBoxes.get(), this->m_boxQuantiser, m_asideBoxes);
+  }
 
   // The child masks of the eight children of a tile (child c's in byte c) from the sides of a box
   // against the children's middles: bits 0 to 5 against the lower children's, 6 to 11 against
@@ -631,18 +712,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // The tree's first levels, from the quantised boxes of the box pass (a dead cell's is the empty
   // tile box). When tiles of the last of them split, the tree keeps their entries and the boxes
-  // for their subtrees, and points are quantised on the maximum depth.
-  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes, FirstCounts& firstCounts) {
+  // set aside for their subtrees, and points are quantised on the maximum depth.
+  void buildLevels(std::size_t n, FirstCounts& firstCounts) {
     Leaves leaves;
     std::vector<Open> open;
     KxLargeArray<Index> entries;
-    const int depth = sortFirstLevels(n, boxes.get(), firstCounts, leaves, open, entries);
+    const QuantisedBoxes boxes = quantisedBoxes();
+    const int depth = sortFirstLevels(n, boxes, firstCounts, leaves, open, entries);
     this->m_currentDepth = static_cast<std::size_t>(depth);
     if (open.empty()) {
-      boxes.reset();
+      m_asideBoxes.clear();
+      m_asideBoxes.shrink_to_fit();
       this->m_pointQuantiser.setUp(depth);
     } else {
-      computeLeafMasks(leaves, 0, boxes.get());
+      computeLeafMasks(leaves, 0, boxes);
       this->m_pointQuantiser.setUp(this->m_maxDepth);
       const std::size_t numTiles = Base::getNumTilesOnLevel(s_firstLevels);
       m_subtrees = kxMakeZeroedArray<Slot>(numTiles);
@@ -657,7 +740,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           5 * open.back().end < kxMappedArrayThreshold ? kxMappedArrayThreshold : 0, open.size());
       m_open = std::move(open);
       m_openEntries = std::move(entries);
-      m_quantisedBoxes = std::move(boxes);
     }
     m_childQuantiser.setUp(this->m_pointQuantiser.getDepth() + 1);
     setUpChildCuts();
@@ -705,7 +787,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // The child masks of the leaves [first, end) of leaves, all in the last block and above the
   // final depth, from the quantised boxes.
-  void computeLeafMasks(const Leaves& leaves, std::size_t first, const KxTileBox* boxes) {
+  void computeLeafMasks(const Leaves& leaves, std::size_t first, const QuantisedBoxes& boxes) {
     const std::uint32_t* cells = this->m_cellBlocks.back().get();
     const std::size_t numEntries = this->m_cellBlocks.back().get_deleter().count;
     KxLargeArray<unsigned char> masks = kxMakeMappedArray<unsigned char>(numEntries);
@@ -830,7 +912,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // alone and a tile's entries follow the chunks in order, so every entry lands where the serial
   // build puts it. A root that stays a leaf lists every live cell. Returns the depth reached;
   // open receives the tiles of level L that split further, their entries in entries.
-  int sortFirstLevels(std::size_t n, const KxTileBox* boxes, FirstCounts& firstCounts,
+  int sortFirstLevels(std::size_t n, const QuantisedBoxes& boxes, FirstCounts& firstCounts,
                       Leaves& leaves, std::vector<Open>& open, KxLargeArray<Index>& entries) {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
@@ -1150,8 +1232,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The fill of sortFirstLevels for the cells [begin, end): every live cell written into each
   // tile of levels from to last it overlaps whose next[t - s_levelStart[from]] (t the tile number
   // less one) is not null, which then moves on.
-  void fillChunk(const KxTileBox* boxes, std::size_t begin, std::size_t end, int from, int last,
-                 Index** next) const {
+  void fillChunk(const QuantisedBoxes& boxes, std::size_t begin, std::size_t end, int from,
+                 int last, Index** next) const {
     const auto put = [next](std::size_t t, std::size_t index) {
       if (Index* out = next[t]) {
         *out = static_cast<Index>(index);
@@ -1160,15 +1242,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     };
     if (from < last) {
       for (std::size_t index = begin; index < end; ++index) {
-        if (isDead(boxes[index])) continue;
-        forEachTile(boxes[index], from, last,
-                    [&](std::size_t t) { put(t - s_levelStart[from], index); });
+        const KxTileBox q = boxes[index];
+        if (isDead(q)) continue;
+        forEachTile(q, from, last, [&](std::size_t t) { put(t - s_levelStart[from], index); });
       }
       return;
     }
     const int shift = this->m_maxDepth - last;
     for (std::size_t index = begin; index < end; ++index) {
-      const KxTileBox& q = boxes[index];
+      const KxTileBox q = boxes[index];
       std::size_t m;
       if (oneLastTile(q, shift, m)) {
         put(m, index);
@@ -1300,7 +1382,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   const Subtree* buildSubtree(const Open& root, Slot& copy) const {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
-    const KxTileBox* boxes = m_quantisedBoxes.get();
+    const QuantisedBoxes boxes = quantisedBoxes();
     const KxCompactBox* compact = this->m_compactBoxes.get();
     const std::size_t numCompact = this->m_numCompactBoxes;
     // A tile of the level being split: its number below root on its level, its box, its entries.
@@ -1349,7 +1431,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                                    static_cast<std::int16_t>(root.box.v[2] + edge)};
       for (std::size_t e = 0; e < numEntries; ++e) {
         // The boxes of the entries come from all over the array.
-        if (e + s_prefetch < numEntries) __builtin_prefetch(boxes + in[e + s_prefetch]);
+        if (e + s_prefetch < numEntries) boxes.prefetch(in[e + s_prefetch]);
         rootMasks[e] = static_cast<unsigned char>(childMask(mid, boxes[in[e]]));
       }
       inMasks = rootMasks.data();
@@ -1429,9 +1511,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           maskBase[child] = isSplit ? nextMasks.data() : masks[k].data();
         }
         // Writes every entry into the children it overlaps, lowest first, with its mask there.
-        const auto fill = [&](const auto* ahead, const auto& masksOf) {
+        const auto fill = [&](const auto& prefetch, const auto& masksOf) {
           for (std::size_t e = 0; e < numEntries; ++e) {
-            if (e + s_prefetch < numEntries) __builtin_prefetch(ahead + entries[e + s_prefetch]);
+            if (e + s_prefetch < numEntries) prefetch(entries[e + s_prefetch]);
             const Index index = entries[e];
             const std::uint64_t childMasks = masksOf(index);
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
@@ -1451,14 +1533,16 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             }
           }
           const TileCuts cuts(mids);
-          fill(boxes, [&](Index index) { return cuts.masks(boxes[index]); });
+          fill([&](Index index) { boxes.prefetch(index); },
+               [&](Index index) { return cuts.masks(boxes[index]); });
         } else {
           // On the maximum depth a tile's box is its coordinates.
           const int first[3] = {tile.box.v[0], tile.box.v[1], tile.box.v[2]};
           const CompactCuts cuts = childCuts(first);
-          fill(compact, [&](Index index) {
-            return index < numCompact ? cuts.masks(compact[index]) : ~std::uint64_t(0);
-          });
+          fill([&](Index index) { __builtin_prefetch(compact + index); },
+               [&](Index index) {
+                 return index < numCompact ? cuts.masks(compact[index]) : ~std::uint64_t(0);
+               });
         }
       }
       checkBlockSize(out.size());
@@ -1557,13 +1641,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // The open tiles (those of level s_firstLevels that split), their entries and the quantised
-  // boxes, kept for the subtrees; per tile of that level, its slot (the subtree null before the
-  // build and for a tile that does not split) and its index in m_open (s_notOpen for the others);
-  // per open tile the once of its build. The subtrees' blocks come from m_subtreePool.
-  // m_completeDepth is the tree's depth once every subtree is built, SIZE_MAX before.
+  // boxes that the compact boxes do not give (by index), kept for the subtrees; per tile of that
+  // level, its slot (the subtree null before the build and for a tile that does not split) and its
+  // index in m_open (s_notOpen for the others); per open tile the once of its build. The subtrees'
+  // blocks come from m_subtreePool. m_completeDepth is the tree's depth once every subtree is
+  // built, SIZE_MAX before.
   std::vector<Open> m_open;
   KxLargeArray<Index> m_openEntries;
-  KxLargeArray<KxTileBox> m_quantisedBoxes;
+  std::vector<AsideBox> m_asideBoxes;
   KxZeroedArray<Slot> m_subtrees;
   std::vector<std::uint32_t> m_openOf;
   std::unique_ptr<tbb::collaborative_once_flag[]> m_once;
@@ -1648,20 +1733,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     });
   }
 
-  // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
-  // and its compact box (a dead cell's is the empty box's), by the chunks of first, whose count it
-  // makes as it goes (ChunkCount). On the module's arena unless loops are serial; a chunk walks
-  // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
-  // then stored and counted. When boxes throw, the exception of the lowest index is rethrown
-  // after the pass, as a serial loop would throw it; chunks past a known failure may be skipped.
-  // Returns how many compact boxes serve queries once the build completes.
+  // The box pass: per cell of [0, n), its compact box (a dead cell's is the empty box's) with the
+  // steps of its quantised box (QuantisedBoxes; those kept aside go to m_asideBoxes in index
+  // order), by the chunks of first, whose count it makes as it goes (ChunkCount). On the module's
+  // arena unless loops are serial; a chunk walks its cells in order (ids.start at its first, then
+  // ids.next), s_batch boxes at a time computed, then stored and counted. When boxes throw, the
+  // exception of the lowest index is rethrown after the pass, as a serial loop would throw it;
+  // chunks past a known failure may be skipped. Returns how many compact boxes serve queries once
+  // the build completes.
   template <typename... Calculators, typename Live, typename Ids>
-  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
-                           FirstCounts& first) {
+  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, FirstCounts& first) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
+    std::vector<std::vector<AsideBox>> asides(first.numChunks);
     std::atomic<std::size_t> firstFailed{SIZE_MAX};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -1683,7 +1769,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             for (; batch < end; batch += s_batch) {
               const std::size_t m = std::min(s_batch, end - batch);
               boxesOf(batch, m, at, boxes, alive, done);
-              storeBoxes(boxes, alive, m, compact + batch, quantised + batch, count);
+              storeBoxes(boxes, alive, batch, m, compact, asides[c], count);
             }
           } catch (...) {
             const std::size_t index = batch + done;
@@ -1698,6 +1784,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first.liveBefore[c + 1] = count.numLive;
       });
       if (failure) std::rethrow_exception(failure);
+      std::size_t numAside = 0;
+      for (const auto& chunk : asides) numAside += chunk.size();
+      m_asideBoxes.reserve(numAside);
+      for (const auto& chunk : asides) {
+        m_asideBoxes.insert(m_asideBoxes.end(), chunk.begin(), chunk.end());
+      }
     };
     // boxesOf from boxOf(index, at, box), which writes the box of a live cell and returns true,
     // false for a dead one.
@@ -1722,9 +1814,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
         return true;
       }));
-      // A live cell past the stored boxes has the empty compact box, as a dead one.
-      const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
-      for (std::size_t index = stored; index < n; ++index) compact[index] = dead;
+      // The compact boxes past the stored boxes give the quantised boxes only.
       return std::min(n, stored);
     }
     KxCellBbox<T>::template passWith<Calculators...>(
@@ -1747,32 +1837,64 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return n;
   }
 
-  // The compact and quantised boxes of m (at most s_batch) cells from their boxes (alive[i]
-  // false for a dead cell), the live ones counted.
-  void storeBoxes(const KxBox3d* boxes, const unsigned char* alive, std::size_t m,
-                  KxCompactBox* compact, KxTileBox* quantised, ChunkCount& count) const {
-    const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+  // The compact boxes of the m (at most s_batch) cells from first from their boxes (alive[i]
+  // false for a dead cell), with the steps from their float bounds' quantised bounds to their
+  // double bounds' (each 0 or 1 inwards, else the box is set aside in aside); the live ones
+  // counted.
+  void storeBoxes(const KxBox3d* boxes, const unsigned char* alive, std::size_t first,
+                  std::size_t m, KxCompactBox* compact, std::vector<AsideBox>& aside,
+                  ChunkCount& count) const {
+    KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+    dead.inexact |= s_deadBit;
     const KxCellOctreeQuantiser& quantiser = this->m_boxQuantiser;
     for (std::size_t i = 0; i < m; ++i) {
+      KxCompactBox& c = compact[first + i];
       if (!alive[i]) {
-        compact[i] = dead;
-        quantised[i] = KxTileBox::empty();
+        c = dead;
         continue;
       }
 #if defined(__SSE2__)
       const __m128d d01 = _mm_loadu_pd(boxes[i].v), d23 = _mm_loadu_pd(boxes[i].v + 2);
       const __m128d d45 = _mm_loadu_pd(boxes[i].v + 4);
-      compact[i] = KxCompactBox::enclosing(d01, d23, d45);
+      c = KxCompactBox::enclosing(d01, d23, d45);
       const __m128i q = quantiser.quantisePacked(d01, d23, d45);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(quantised[i].v), q);
+      KxTileBox exact;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(exact.v), q);
       const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
-      std::memcpy(quantised[i].v + 4, &last, sizeof last);
-      count.add(q, quantised[i]);
+      std::memcpy(exact.v + 4, &last, sizeof last);
+      count.add(q, exact);
+      const __m128 f0123 = _mm_loadu_ps(c.v);
+      const __m128 f45 =
+          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.v + 4)));
+      const __m128i floor = quantiser.quantisePacked(
+          _mm_cvtps_pd(f0123), _mm_cvtps_pd(_mm_movehl_ps(f0123, f0123)), _mm_cvtps_pd(f45));
+      // The steps inwards: the maximum's lanes negated.
+      const __m128i negate = _mm_setr_epi16(0, 0, 0, -1, -1, -1, 0, 0);
+      const __m128i step = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(q, floor), negate), negate);
+      const __m128i one = _mm_set1_epi16(1);
+      const bool within = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(step, one),
+                                                            _mm_setzero_si128())) == 0xffff;
+      const unsigned steps = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(step, one), _mm_setzero_si128())));
 #else
-      compact[i] = KxCompactBox::enclosing(boxes[i]);
-      quantised[i] = quantiser.quantise(boxes[i]);
-      count.add(quantised[i]);
+      c = KxCompactBox::enclosing(boxes[i]);
+      const KxTileBox exact = quantiser.quantise(boxes[i]);
+      count.add(exact);
+      bool within = true;
+      unsigned steps = 0;
+      for (int a = 0; a < 6; ++a) {
+        const int floor = quantiser.quantise(static_cast<double>(c.v[a]), a % 3);
+        const int step = a < 3 ? exact.v[a] - floor : floor - exact.v[a];
+        within = within && (step == 0 || step == 1);
+        steps |= static_cast<unsigned>(step == 1) << a;
+      }
 #endif
+      if (within) {
+        c.inexact |= (steps & 0x3fu) << s_stepShift;
+      } else {
+        c.inexact |= s_asideBit;
+        aside.push_back(AsideBox{static_cast<Index>(first + i), exact});
+      }
     }
   }
 
