@@ -427,6 +427,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     m_openOf.clear();
     m_open.clear();
     m_openEntries.reset();
+    m_openSegments.clear();
+    m_openSegments.shrink_to_fit();
     m_asideBoxes.clear();
     m_asideBoxes.shrink_to_fit();
     m_completeDepth.store(SIZE_MAX, std::memory_order_relaxed);
@@ -456,6 +458,11 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
  private:
   using Index = std::uint32_t;
+  // An open tile's entry: its cell's linear index less the first of its segment (s_segmentShift
+  // bits); per open tile, m_openSegments gives where each segment's entries begin.
+  using OpenEntry = std::uint16_t;
+  static constexpr unsigned s_segmentShift = 16;
+  static constexpr std::size_t s_segmentMask = (std::size_t(1) << s_segmentShift) - 1;
 
   // The octree's bits in a compact box's word (KxCompactBox::inexact, bits 8 and up): per bound a,
   // bit s_stepShift + a when its quantised bound is one step inwards of the float bound's (above a
@@ -716,7 +723,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   void buildLevels(std::size_t n, FirstCounts& firstCounts) {
     Leaves leaves;
     std::vector<Open> open;
-    KxLargeArray<Index> entries;
+    KxLargeArray<OpenEntry> entries;
     const QuantisedBoxes boxes = quantisedBoxes();
     const int depth = sortFirstLevels(n, boxes, firstCounts, leaves, open, entries);
     this->m_currentDepth = static_cast<std::size_t>(depth);
@@ -913,7 +920,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // build puts it. A root that stays a leaf lists every live cell. Returns the depth reached;
   // open receives the tiles of level L that split further, their entries in entries.
   int sortFirstLevels(std::size_t n, const QuantisedBoxes& boxes, FirstCounts& firstCounts,
-                      Leaves& leaves, std::vector<Open>& open, KxLargeArray<Index>& entries) {
+                      Leaves& leaves, std::vector<Open>& open, KxLargeArray<OpenEntry>& entries) {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
     const int last = firstCounts.last;
@@ -995,12 +1002,30 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
 
     checkBlockSize(numLeafEntries);
-    KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
+    KxLargeArray<OpenEntry> next = kxMakeMappedArray<OpenEntry>(numNext);
     KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
-    // Where each listed tile's entries start; null for the others.
+    // Where each leaf's entries start, and each open tile's (by its number on level last); null
+    // for the others.
     std::vector<Index*> listed(numTiles, nullptr);
+    std::vector<OpenEntry*> openBase(open.empty() ? 0 : Base::getNumTilesOnLevel(last), nullptr);
     for (std::size_t t = s_levelStart[firstListed]; t < numTiles; ++t) {
-      if (start[t] != unlisted) listed[t] = (splits[t] != 0 ? next.get() : cells.get()) + start[t];
+      if (start[t] == unlisted) continue;
+      if (splits[t] != 0) {
+        openBase[t - s_levelStart[last]] = next.get() + start[t];
+      } else {
+        listed[t] = cells.get() + start[t];
+      }
+    }
+    // Per open tile, its entries below each segment of cells (numSegments + 1 of them).
+    const std::size_t numSegments = (n + s_segmentMask) >> s_segmentShift;
+    m_numSegments = numSegments;
+    if (!open.empty()) {
+      m_openSegments.assign(openBase.size() * (numSegments + 1), 0u);
+      for (const Open& tile : open) {
+        const std::size_t m = tile.tile - s_firstLevelTile;
+        m_openSegments[m * (numSegments + 1) + numSegments] =
+            static_cast<std::uint32_t>(tile.end - tile.begin);
+      }
     }
     if (numNext + numLeafEntries > 0) {
       const std::size_t firstTile = s_levelStart[firstListed];
@@ -1011,8 +1036,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (std::size_t t = firstTile; t < numTiles; ++t) {
           at[t - firstTile] = listed[t] != nullptr ? listed[t] + cursor[t] : nullptr;
         }
+        std::vector<OpenEntry*> openAt(openBase.size());
+        for (std::size_t m = 0; m < openBase.size(); ++m) {
+          openAt[m] =
+              openBase[m] != nullptr ? openBase[m] + cursor[s_levelStart[last] + m] : nullptr;
+        }
+        // Before the first cell of segment g: every open tile's entries so far.
+        const auto segmentStarts = [&](std::size_t g) {
+          for (std::size_t m = 0; m < openBase.size(); ++m) {
+            if (openBase[m] != nullptr) {
+              m_openSegments[m * (numSegments + 1) + g] =
+                  static_cast<std::uint32_t>(openAt[m] - openBase[m]);
+            }
+          }
+        };
+        OpenFill<decltype(segmentStarts)> fill{openAt.empty() ? nullptr : openAt.data(),
+                                               s_levelStart[last] - s_levelStart[firstListed],
+                                               segmentStarts};
         const std::size_t end = std::min(n, (c + 1) * chunkCells);
-        fillChunk(boxes, c * chunkCells, end, firstListed, last, at.data());
+        fillChunk(boxes, c * chunkCells, end, firstListed, last, at.data(), fill);
       });
     }
     std::fill(this->m_levelCells.begin() + 1, this->m_levelCells.begin() + last + 1, cells.get());
@@ -1229,19 +1271,44 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::uint32_t* m_classes;
   };
 
+  // Where fillChunk writes the entries of the open tiles: per open tile (by its number m on level
+  // last, at[m] null for the others) where its next entry goes; m + first is the tile's place in
+  // fillChunk's next; segmentStarts(g) is called before the first cell of each segment g > 0 of
+  // the chunk.
+  template <typename SegmentStarts>
+  struct OpenFill {
+    OpenEntry** at;
+    std::size_t first;
+    const SegmentStarts& segmentStarts;
+  };
+
   // The fill of sortFirstLevels for the cells [begin, end): every live cell written into each
   // tile of levels from to last it overlaps whose next[t - s_levelStart[from]] (t the tile number
-  // less one) is not null, which then moves on.
+  // less one) is not null, which then moves on, or into each open tile (open).
+  template <typename SegmentStarts>
   void fillChunk(const QuantisedBoxes& boxes, std::size_t begin, std::size_t end, int from,
-                 int last, Index** next) const {
-    const auto put = [next](std::size_t t, std::size_t index) {
+                 int last, Index** next, const OpenFill<SegmentStarts>& open) const {
+    OpenEntry** openAt = open.at;
+    const std::size_t openFirst = open.first;
+    const auto put = [next, openAt, openFirst](std::size_t t, std::size_t index) {
       if (Index* out = next[t]) {
         *out = static_cast<Index>(index);
         next[t] = out + 1;
+      } else if (openAt != nullptr && t >= openFirst) {
+        if (OpenEntry* entry = openAt[t - openFirst]) {
+          *entry = static_cast<OpenEntry>(index & s_segmentMask);
+          openAt[t - openFirst] = entry + 1;
+        }
+      }
+    };
+    const auto segment = [&](std::size_t index) {
+      if (openAt != nullptr && (index & s_segmentMask) == 0 && index != 0) {
+        open.segmentStarts(index >> s_segmentShift);
       }
     };
     if (from < last) {
       for (std::size_t index = begin; index < end; ++index) {
+        segment(index);
         const KxTileBox q = boxes[index];
         if (isDead(q)) continue;
         forEachTile(q, from, last, [&](std::size_t t) { put(t - s_levelStart[from], index); });
@@ -1250,6 +1317,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
     const int shift = this->m_maxDepth - last;
     for (std::size_t index = begin; index < end; ++index) {
+      segment(index);
       const KxTileBox q = boxes[index];
       std::size_t m;
       if (oneLastTile(q, shift, m)) {
@@ -1418,7 +1486,24 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       masks[k].clear();
       leaves[k].clear();
     }
-    const Index* in = m_openEntries.get() + root.begin;
+    // The root's entries from their segments' offsets (kept in the second entries' scratch, which
+    // the fill first writes on the second level below the root).
+    const Index* in = nullptr;
+    {
+      std::vector<Index>& rootEntries = kept.entries[1];
+      rootEntries.resize(root.end - root.begin);
+      const OpenEntry* offsets = m_openEntries.get() + root.begin;
+      const std::size_t numSegments = m_numSegments;
+      const std::uint32_t* starts =
+          m_openSegments.data() + (root.tile - s_firstLevelTile) * (numSegments + 1);
+      for (std::size_t g = 0; g < numSegments; ++g) {
+        const Index high = static_cast<Index>(g << s_segmentShift);
+        for (std::uint32_t e = starts[g]; e < starts[g + 1]; ++e) {
+          rootEntries[e] = high | offsets[e];
+        }
+      }
+      in = rootEntries.data();
+    }
     // The root's children of its entries; those of the levels below come from the fill.
     const unsigned char* inMasks = nullptr;
     {
@@ -1647,7 +1732,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // blocks come from m_subtreePool. m_completeDepth is the tree's depth once every subtree is
   // built, SIZE_MAX before.
   std::vector<Open> m_open;
-  KxLargeArray<Index> m_openEntries;
+  KxLargeArray<OpenEntry> m_openEntries;
+  // Per tile of level s_firstLevels (its number there) and segment of s_segmentMask + 1 cells, the
+  // tile's entries before the segment's (m_numSegments + 1 per tile, the last its count); empty
+  // without open tiles.
+  std::vector<std::uint32_t> m_openSegments;
+  std::size_t m_numSegments = 0;
   std::vector<AsideBox> m_asideBoxes;
   KxZeroedArray<Slot> m_subtrees;
   std::vector<std::uint32_t> m_openOf;

@@ -696,6 +696,17 @@ TEST(KxCellOctreeUnstructuredI, FarFromTheOriginBuildsFollowTheTreeDefinition) {
   }
 }
 
+// The open tiles' entries are kept as offsets in segments of 65,536 cells: on a mesh over two
+// segments whose open tiles list cells of both (the parallel build, whose chunks record where the
+// segments begin), the tree follows its definition.
+TEST(KxCellOctreeUnstructuredI, OpenTilesOverTwoSegmentsFollowTheTreeDefinition) {
+  auto mesh = probetest::makeLatticeMesh(24, true, 0.0);  // 82,944 tetrahedra
+  Settings scope(5, 60, false);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  ASSERT_GT(octree.getNumOpenTiles(), 0u);
+  expectTreeFollowsItsDefinition(octree, *mesh);
+}
+
 // A mesh over several chunks of the build's passes: tiles list cells of many chunks (the crowded
 // corner's cells come last), leaves of the first levels meet deeper ones, and serial and
 // parallel builds follow the tree's definition.
