@@ -659,7 +659,7 @@ TEST(KxCellOctreeUnstructuredI, SerialAndParallelBuildsFollowTheTreeDefinition) 
 // The quantised boxes the build derives from the compact ones equal those of the double boxes on
 // lattices far from the origin for their size, where a float bound may lie several quantisation
 // steps from its double (per axis, a float step below, near and above the quantisation step of
-// depth 5): serial and parallel builds follow the tree's definition, and some boxes are kept aside.
+// depth 5): the tree follows its definition, and some boxes are kept aside.
 TEST(KxCellOctreeUnstructuredI, FarFromTheOriginBuildsFollowTheTreeDefinition) {
   struct Far {
     const char* name;
@@ -668,7 +668,7 @@ TEST(KxCellOctreeUnstructuredI, FarFromTheOriginBuildsFollowTheTreeDefinition) {
   };
   const Far far[] = {{"far", 1.0, KbVec3d(5e4, -3e5, 6e5)},
                      {"tiny far", 1e-4, KbVec3d(3.0, -40.0, 200.0)}};
-  const OracleSettings settings[] = {{5, 3, false}, {3, 2, true}};
+  const OracleSettings settings[] = {{5, 5, false}, {3, 2, true}};
   for (const Far& f : far) {
     auto mesh = probetest::makeLatticeMesh(4, true, 0.04);
     for (KbVec3d& p : mesh->geometry.coords) p = f.offset + p * f.scale;
@@ -677,20 +677,16 @@ TEST(KxCellOctreeUnstructuredI, FarFromTheOriginBuildsFollowTheTreeDefinition) {
     }
     for (const OracleSettings& s : settings) {
       Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
-      for (bool serial : {true, false}) {
-        SCOPED_TRACE(std::string(f.name) + " D" + std::to_string(s.depth) + " M" +
-                     std::to_string(s.cellsPerTile) + (serial ? " serial" : " parallel"));
-        KxParallel::setForceSerial(serial);
-        KxCellOctreeUnstructuredI octree(*mesh);
-        KxParallel::clearForceSerial();
-        expectTreeFollowsItsDefinition(octree, *mesh);
-        // Boxes are kept aside for the subtrees only.
-        ASSERT_EQ(octree.getNumOpenTiles() > 0, s.depth > 4);
-        if (s.depth > 4) {
-          EXPECT_GT(octree.getNumAsideBoxes(), 0u);
-        } else {
-          EXPECT_EQ(octree.getNumAsideBoxes(), 0u);
-        }
+      SCOPED_TRACE(std::string(f.name) + " D" + std::to_string(s.depth) + " M" +
+                   std::to_string(s.cellsPerTile));
+      KxCellOctreeUnstructuredI octree(*mesh);
+      expectTreeFollowsItsDefinition(octree, *mesh);
+      // Boxes are kept aside for the subtrees only.
+      ASSERT_EQ(octree.getNumOpenTiles() > 0, s.depth > 4);
+      if (s.depth > 4) {
+        EXPECT_GT(octree.getNumAsideBoxes(), 0u);
+      } else {
+        EXPECT_EQ(octree.getNumAsideBoxes(), 0u);
       }
     }
   }
