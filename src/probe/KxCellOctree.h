@@ -467,9 +467,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // The octree's bits in a compact box's word (KxCompactBox::inexact, bits 8 and up): per bound a,
   // bit s_stepShift + a when its quantised bound is one step inwards of the float bound's (above a
   // minimum, below a maximum); s_asideBit when the cell's quantised box is kept aside instead
-  // (m_asideBoxes: its float bounds are more than one step off); s_deadBit for a dead cell.
-  static constexpr unsigned s_stepShift = 8;
+  // (m_asideBoxes: its float bounds are more than one step off); s_deadBit for a dead cell. Bits
+  // s_tilesShift and up give the tiles of level last (FirstCounts) the quantised box overlaps, for
+  // the fill of the first levels: the lowest tile's coordinates (4 bits each), then per axis
+  // whether the box reaches the next tile; s_notTilesBit when they do not (a dead cell, a box
+  // crossed on that level or reaching further on an axis, or no level last).
+  static constexpr unsigned s_stepShift = 8, s_tilesShift = 16;
   static constexpr std::uint32_t s_asideBit = 1u << 14, s_deadBit = 1u << 15;
+  static constexpr std::uint32_t s_notTilesBit = 1u << 31;
 
   // A quantised box that its compact box does not give, by the cell's linear index.
   struct AsideBox {
@@ -515,6 +520,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 #endif
       return q;
     }
+
+    // The octree's bits of a cell's compact box's word.
+    std::uint32_t word(std::size_t index) const { return m_compact[index].inexact; }
 
     // Asks for the lines of a cell's compact box.
     void prefetch(std::size_t index) const {
@@ -1306,19 +1314,32 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         open.segmentStarts(index >> s_segmentShift);
       }
     };
+    const int shift = this->m_maxDepth - last;
+    // A cell's box on level last from its word (its tiles there as a quantised box), else its
+    // quantised box.
+    const auto boxOf = [&](std::size_t index, std::uint32_t word) {
+      return (word & s_notTilesBit) == 0 ? lastTileBox(word, shift) : boxes[index];
+    };
     if (from < last) {
       for (std::size_t index = begin; index < end; ++index) {
         segment(index);
-        const KxTileBox q = boxes[index];
+        const KxTileBox q = boxOf(index, boxes.word(index));
         if (isDead(q)) continue;
         forEachTile(q, from, last, [&](std::size_t t) { put(t - s_levelStart[from], index); });
       }
       return;
     }
-    const int shift = this->m_maxDepth - last;
     for (std::size_t index = begin; index < end; ++index) {
       segment(index);
-      const KxTileBox q = boxes[index];
+      const std::uint32_t word = boxes.word(index);
+      if ((word & (s_notTilesBit | s_tilesSpan)) == 0) {
+        const std::uint32_t tiles = word >> s_tilesShift;
+        put(s_spread[tiles & 15u] | s_spread[(tiles >> 4) & 15u] << 1 |
+                s_spread[(tiles >> 8) & 15u] << 2,
+            index);
+        continue;
+      }
+      const KxTileBox q = boxOf(index, word);
       std::size_t m;
       if (oneLastTile(q, shift, m)) {
         put(m, index);
@@ -1326,6 +1347,23 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         forEachLastTile(q, shift, last, [&](std::size_t t, int) { put(t, index); });
       }
     }
+  }
+
+  // The bits of a word's span on level last (s_tilesShift).
+  static constexpr std::uint32_t s_tilesSpan = 7u << (s_tilesShift + 12);
+
+  // The quantised box of the tiles of level last given by a word without s_notTilesBit (shift the
+  // maximum depth less last): on every level up to last it overlaps the tiles the cell's does.
+  static KxTileBox lastTileBox(std::uint32_t word, int shift) {
+    const std::uint32_t tiles = word >> s_tilesShift;
+    KxTileBox q;
+    for (int a = 0; a < 3; ++a) {
+      const int low = static_cast<int>((tiles >> (4 * a)) & 15u);
+      const int high = low + static_cast<int>((tiles >> (12 + a)) & 1u);
+      q.v[a] = static_cast<std::int16_t>(low << shift);
+      q.v[a + 3] = static_cast<std::int16_t>(high << shift);
+    }
+    return q;
   }
 
   // Whether q lies in one tile of level last (1 to s_firstLevels; shift is the maximum depth less
@@ -1472,6 +1510,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       std::vector<Index> cells[s_subtreeLevels];
       std::vector<unsigned char> masks[s_subtreeLevels];
       std::vector<LeafEnd> leaves[s_subtreeLevels];
+      std::vector<Index> rootCells;
+      std::vector<KxTileBox> rootBoxes;
     };
     static thread_local Scratch kept;
     std::vector<Tile>& open = kept.open[0];
@@ -1486,12 +1526,17 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       masks[k].clear();
       leaves[k].clear();
     }
-    // The root's entries from their segments' offsets (kept in the second entries' scratch, which
-    // the fill first writes on the second level below the root).
-    const Index* in = nullptr;
+    // The root's cells from their segments' offsets, and their quantised boxes, each made once
+    // here: the levels below carry an entry's place among the root's entries (its local index),
+    // which gives its box from rootBoxes (not from all over the compact boxes) and its cell from
+    // rootCells. The first level's entries are the root's, in order (kept in the second entries'
+    // scratch, which the fill first writes on the second level below the root).
+    const std::size_t numRootEntries = root.end - root.begin;
+    std::vector<Index>& rootCells = kept.rootCells;
+    std::vector<KxTileBox>& rootBoxes = kept.rootBoxes;
+    rootCells.resize(numRootEntries);
+    rootBoxes.resize(numRootEntries);
     {
-      std::vector<Index>& rootEntries = kept.entries[1];
-      rootEntries.resize(root.end - root.begin);
       const OpenEntry* offsets = m_openEntries.get() + root.begin;
       const std::size_t numSegments = m_numSegments;
       const std::uint32_t* starts =
@@ -1499,25 +1544,29 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       for (std::size_t g = 0; g < numSegments; ++g) {
         const Index high = static_cast<Index>(g << s_segmentShift);
         for (std::uint32_t e = starts[g]; e < starts[g + 1]; ++e) {
-          rootEntries[e] = high | offsets[e];
+          rootCells[e] = high | offsets[e];
         }
       }
-      in = rootEntries.data();
     }
+    std::vector<Index>& rootEntries = kept.entries[1];
+    rootEntries.resize(numRootEntries);
+    const Index* in = rootEntries.data();
     // The root's children of its entries; those of the levels below come from the fill.
     const unsigned char* inMasks = nullptr;
     {
       std::vector<unsigned char>& rootMasks = kept.entryMasks[1];
-      const std::size_t numEntries = root.end - root.begin;
-      rootMasks.resize(numEntries);
+      rootMasks.resize(numRootEntries);
       const int edge = 1 << (maxDepth - s_firstLevels - 1);
       const std::int16_t mid[3] = {static_cast<std::int16_t>(root.box.v[0] + edge),
                                    static_cast<std::int16_t>(root.box.v[1] + edge),
                                    static_cast<std::int16_t>(root.box.v[2] + edge)};
-      for (std::size_t e = 0; e < numEntries; ++e) {
+      for (std::size_t e = 0; e < numRootEntries; ++e) {
         // The boxes of the entries come from all over the array.
-        if (e + s_prefetch < numEntries) boxes.prefetch(in[e + s_prefetch]);
-        rootMasks[e] = static_cast<unsigned char>(childMask(mid, boxes[in[e]]));
+        if (e + s_prefetch < numRootEntries) boxes.prefetch(rootCells[e + s_prefetch]);
+        const KxTileBox box = boxes[rootCells[e]];
+        rootBoxes[e] = box;
+        rootEntries[e] = static_cast<Index>(e);
+        rootMasks[e] = static_cast<unsigned char>(childMask(mid, box));
       }
       inMasks = rootMasks.data();
     }
@@ -1578,8 +1627,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         if (!withMasks) {
           for (std::size_t e = 0; e < numEntries; ++e) {
             // The children the entry overlaps, lowest first.
+            const Index cell = rootCells[entries[e]];
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
-              *dst[__builtin_ctz(mask)]++ = entries[e];
+              *dst[__builtin_ctz(mask)]++ = cell;
             }
           }
           continue;
@@ -1595,16 +1645,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           base[child] = isSplit ? next.data() : out.data();
           maskBase[child] = isSplit ? nextMasks.data() : masks[k].data();
         }
-        // Writes every entry into the children it overlaps, lowest first, with its mask there.
+        // Writes every entry into the children it overlaps, lowest first, with its mask there:
+        // its local index into a split child, its cell into a leaf.
         const auto fill = [&](const auto& prefetch, const auto& masksOf) {
           for (std::size_t e = 0; e < numEntries; ++e) {
             if (e + s_prefetch < numEntries) prefetch(entries[e + s_prefetch]);
-            const Index index = entries[e];
-            const std::uint64_t childMasks = masksOf(index);
+            const Index local = entries[e];
+            const Index cell = rootCells[local];
+            const std::uint64_t childMasks = masksOf(local, cell);
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
               const unsigned child = static_cast<unsigned>(__builtin_ctz(mask));
               const std::size_t place = at[child]++;
-              base[child][place] = index;
+              base[child][place] = (split >> child) & 1u ? local : cell;
               maskBase[child][place] = static_cast<unsigned char>(childMasks >> (8 * child));
             }
           }
@@ -1618,15 +1670,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             }
           }
           const TileCuts cuts(mids);
-          fill([&](Index index) { boxes.prefetch(index); },
-               [&](Index index) { return cuts.masks(boxes[index]); });
+          fill([](Index) {}, [&](Index local, Index) { return cuts.masks(rootBoxes[local]); });
         } else {
           // On the maximum depth a tile's box is its coordinates.
           const int first[3] = {tile.box.v[0], tile.box.v[1], tile.box.v[2]};
           const CompactCuts cuts = childCuts(first);
-          fill([&](Index index) { __builtin_prefetch(compact + index); },
-               [&](Index index) {
-                 return index < numCompact ? cuts.masks(compact[index]) : ~std::uint64_t(0);
+          fill([&](Index local) { __builtin_prefetch(compact + rootCells[local]); },
+               [&](Index, Index cell) {
+                 return cell < numCompact ? cuts.masks(compact[cell]) : ~std::uint64_t(0);
                });
         }
       }
@@ -1690,7 +1741,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     for (std::size_t k = 0; k < 2; ++k) copy.cellsAt[k] = subtree->cellsAt[k];
     std::copy(starts, starts + s_subtreeStarts[1], copy.starts);
     // A scratch grown by a crowded tile is not kept.
-    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity();
+    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity() +
+                       kept.rootCells.capacity() + 3 * kept.rootBoxes.capacity();
     for (std::size_t k = 0; k < s_subtreeLevels; ++k) held += kept.cells[k].capacity();
     if (held > s_maxKeptScratch) kept = Scratch();
     return subtree;
@@ -1935,8 +1987,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                   std::size_t m, KxCompactBox* compact, std::vector<AsideBox>& aside,
                   ChunkCount& count) const {
     KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
-    dead.inexact |= s_deadBit;
+    dead.inexact |= s_deadBit | s_notTilesBit;
     const KxCellOctreeQuantiser& quantiser = this->m_boxQuantiser;
+    const int lastLevel = std::min(this->m_maxDepth, s_firstLevels);
+    const int tileShift = this->m_maxDepth - lastLevel;
     for (std::size_t i = 0; i < m; ++i) {
       KxCompactBox& c = compact[first + i];
       if (!alive[i]) {
@@ -1966,6 +2020,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                                                             _mm_setzero_si128())) == 0xffff;
       const unsigned steps = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(step, one), _mm_setzero_si128())));
+      // The tiles of level last: lanes 0 to 2 of wide the maximum's tile less the minimum's.
+      const __m128i tiles = _mm_sra_epi16(q, _mm_cvtsi32_si128(tileShift));
+      const __m128i wide = _mm_sub_epi16(_mm_srli_si128(tiles, 6), tiles);
+      const bool near =
+          (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128())) &
+           0x3f) == 0x3f;
+      const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
+                                _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
+                            7u;
+      const unsigned lowest = static_cast<unsigned>(_mm_extract_epi16(tiles, 0)) |
+                              static_cast<unsigned>(_mm_extract_epi16(tiles, 1)) << 4 |
+                              static_cast<unsigned>(_mm_extract_epi16(tiles, 2)) << 8;
 #else
       c = KxCompactBox::enclosing(boxes[i]);
       const KxTileBox exact = quantiser.quantise(boxes[i]);
@@ -1978,7 +2044,16 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         within = within && (step == 0 || step == 1);
         steps |= static_cast<unsigned>(step == 1) << a;
       }
+      bool near = true;
+      unsigned span = 0, lowest = 0;
+      for (int a = 0; a < 3; ++a) {
+        const int low = exact.v[a] >> tileShift, reach = (exact.v[a + 3] >> tileShift) - low;
+        near = near && (reach == 0 || reach == 1);
+        span |= static_cast<unsigned>(reach == 1) << a;
+        lowest |= static_cast<unsigned>(low & 15) << (4 * a);
+      }
 #endif
+      c.inexact |= near && lastLevel > 0 ? (lowest | span << 12) << s_tilesShift : s_notTilesBit;
       if (within) {
         c.inexact |= (steps & 0x3fu) << s_stepShift;
       } else {
