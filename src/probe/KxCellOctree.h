@@ -1115,9 +1115,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // tile, without a branch; finish hands it to the classes as forEachLastTile would.
 #if defined(__SSE2__)
     // add with q's bounds also in the 16-bit lanes 0 to 5 of box.
-    __attribute__((always_inline)) void add(__m128i box, const KxTileBox& q) {
+    __attribute__((always_inline)) std::uint32_t add(__m128i box, const KxTileBox& q) {
       ++numLive;
-      if (m_last == 0) return;
+      if (m_last == 0) return s_notTilesBit;
       const __m128i tiles = _mm_sra_epi16(box, _mm_cvtsi32_si128(m_shift));
       // Lanes 0 to 2: the maximum's tile less the minimum's, 0 or 1 when the box spans at most two.
       const __m128i one = _mm_set1_epi16(1);
@@ -1125,28 +1125,32 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128());
       if ((_mm_movemask_epi8(within) & 0x3f) != 0x3f) {
         addSpread(q);
-        return;
+        return s_notTilesBit;
       }
       const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
                                 _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
                             7u;
-      const std::size_t m = s_spread[_mm_extract_epi16(tiles, 0)] |
-                            s_spread[_mm_extract_epi16(tiles, 1)] << 1 |
-                            s_spread[_mm_extract_epi16(tiles, 2)] << 2;
+      const unsigned x = static_cast<unsigned>(_mm_extract_epi16(tiles, 0));
+      const unsigned y = static_cast<unsigned>(_mm_extract_epi16(tiles, 1));
+      const unsigned z = static_cast<unsigned>(_mm_extract_epi16(tiles, 2));
+      const std::size_t m = s_spread[x] | s_spread[y] << 1 | s_spread[z] << 2;
       ++m_spans[8 * m + span];
+      return (x | y << 4 | z << 8 | span << 12) << s_tilesShift;
     }
 #endif
 
-    __attribute__((always_inline)) void add(const KxTileBox& q) {
+    // Counts a live cell of quantised box q; returns the octree's bits of its tiles of level last
+    // for its compact box's word (s_tilesShift).
+    __attribute__((always_inline)) std::uint32_t add(const KxTileBox& q) {
 #if defined(__SSE2__)
       std::int32_t last;
       std::memcpy(&last, q.v + 4, sizeof last);
-      add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
-                             _mm_cvtsi32_si128(last)),
-          q);
+      return add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
+                                    _mm_cvtsi32_si128(last)),
+                 q);
 #else
       ++numLive;
-      if (m_last == 0) return;
+      if (m_last == 0) return s_notTilesBit;
       const int shift = m_shift;
       const int t[6] = {q.v[0] >> shift, q.v[1] >> shift, q.v[2] >> shift,
                         q.v[3] >> shift, q.v[4] >> shift, q.v[5] >> shift};
@@ -1155,12 +1159,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         const int wide = t[a + 3] - t[a];
         if (wide < 0 || wide > 1) {
           addSpread(q);
-          return;
+          return s_notTilesBit;
         }
         span |= static_cast<unsigned>(wide) << a;
       }
       const std::size_t m = s_spread[t[0]] | s_spread[t[1]] << 1 | s_spread[t[2]] << 2;
       ++m_spans[8 * m + span];
+      return (static_cast<unsigned>(t[0]) | static_cast<unsigned>(t[1]) << 4 |
+              static_cast<unsigned>(t[2]) << 8 | span << 12)
+             << s_tilesShift;
 #endif
     }
 
@@ -1298,20 +1305,28 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                  int last, Index** next, const OpenFill<SegmentStarts>& open) const {
     OpenEntry** openAt = open.at;
     const std::size_t openFirst = open.first;
-    const auto put = [next, openAt, openFirst](std::size_t t, std::size_t index) {
-      if (Index* out = next[t]) {
-        *out = static_cast<Index>(index);
-        next[t] = out + 1;
-      } else if (openAt != nullptr && t >= openFirst) {
+    const auto put = [ next, openAt, openFirst ](std::size_t t, std::size_t index)
+        __attribute__((always_inline)) {
+      if (openAt != nullptr && t >= openFirst) {
         if (OpenEntry* entry = openAt[t - openFirst]) {
           *entry = static_cast<OpenEntry>(index & s_segmentMask);
           openAt[t - openFirst] = entry + 1;
+          return;
         }
       }
+      if (Index* out = next[t]) {
+        *out = static_cast<Index>(index);
+        next[t] = out + 1;
+      }
     };
-    const auto segment = [&](std::size_t index) {
-      if (openAt != nullptr && (index & s_segmentMask) == 0 && index != 0) {
-        open.segmentStarts(index >> s_segmentShift);
+    // f(index) for every cell in order, segmentStarts called where a segment begins.
+    const auto forEachCell = [&](const auto& f) __attribute__((always_inline)) {
+      for (std::size_t index = begin; index < end;) {
+        if (openAt != nullptr && (index & s_segmentMask) == 0 && index != 0) {
+          open.segmentStarts(index >> s_segmentShift);
+        }
+        const std::size_t segmentEnd = std::min(end, (index | s_segmentMask) + 1);
+        for (; index < segmentEnd; ++index) f(index);
       }
     };
     const int shift = this->m_maxDepth - last;
@@ -1321,36 +1336,39 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       return (word & s_notTilesBit) == 0 ? lastTileBox(word, shift) : boxes[index];
     };
     if (from < last) {
-      for (std::size_t index = begin; index < end; ++index) {
-        segment(index);
+      forEachCell([&](std::size_t index) {
         const KxTileBox q = boxOf(index, boxes.word(index));
-        if (isDead(q)) continue;
+        if (isDead(q)) return;
         forEachTile(q, from, last, [&](std::size_t t) { put(t - s_levelStart[from], index); });
-      }
+      });
       return;
     }
-    for (std::size_t index = begin; index < end; ++index) {
-      segment(index);
+    forEachCell([&](std::size_t index) __attribute__((always_inline)) {
       const std::uint32_t word = boxes.word(index);
-      if ((word & (s_notTilesBit | s_tilesSpan)) == 0) {
+      if ((word & s_notTilesBit) == 0) {
         const std::uint32_t tiles = word >> s_tilesShift;
-        put(s_spread[tiles & 15u] | s_spread[(tiles >> 4) & 15u] << 1 |
-                s_spread[(tiles >> 8) & 15u] << 2,
-            index);
-        continue;
+        const int x0 = static_cast<int>(tiles & 15u), y0 = static_cast<int>((tiles >> 4) & 15u);
+        const int z0 = static_cast<int>((tiles >> 8) & 15u);
+        const unsigned span = tiles >> 12;
+        if (span == 0) {
+          put(s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2, index);
+        } else {
+          forEachLastTileOf(
+              x0, y0, z0, x0 + static_cast<int>(span & 1u), y0 + static_cast<int>((span >> 1) & 1u),
+              z0 + static_cast<int>(span >> 2),
+              last, [&](std::size_t t, int) __attribute__((always_inline)) { put(t, index); });
+        }
+        return;
       }
-      const KxTileBox q = boxOf(index, word);
+      const KxTileBox q = boxes[index];
       std::size_t m;
       if (oneLastTile(q, shift, m)) {
         put(m, index);
       } else if (!isDead(q)) {
         forEachLastTile(q, shift, last, [&](std::size_t t, int) { put(t, index); });
       }
-    }
+    });
   }
-
-  // The bits of a word's span on level last (s_tilesShift).
-  static constexpr std::uint32_t s_tilesSpan = 7u << (s_tilesShift + 12);
 
   // The quantised box of the tiles of level last given by a word without s_notTilesBit (shift the
   // maximum depth less last): on every level up to last it overlaps the tiles the cell's does.
@@ -1399,8 +1417,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // q crossed on that level (a minimum above its maximum). shift is the maximum depth less last.
   template <typename F>
   static bool forEachLastTile(const KxTileBox& q, int shift, int last, const F& f) {
-    const int x0 = q.v[0] >> shift, y0 = q.v[1] >> shift, z0 = q.v[2] >> shift;
-    const int x1 = q.v[3] >> shift, y1 = q.v[4] >> shift, z1 = q.v[5] >> shift;
+    return forEachLastTileOf(q.v[0] >> shift, q.v[1] >> shift, q.v[2] >> shift, q.v[3] >> shift,
+                             q.v[4] >> shift, q.v[5] >> shift, last, f);
+  }
+
+  // forEachLastTile for the tiles [x0, x1] x [y0, y1] x [z0, z1] of level last.
+  template <typename F>
+  static bool forEachLastTileOf(int x0, int y0, int z0, int x1, int y1, int z1, int last,
+                                const F& f) {
     const int top = last - 1;
     const std::size_t corner = s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2;
     const int wide = (x1 - x0) | (y1 - y0) | (z1 - z0);
@@ -1983,14 +2007,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // false for a dead cell), with the steps from their float bounds' quantised bounds to their
   // double bounds' (each 0 or 1 inwards, else the box is set aside in aside); the live ones
   // counted.
-  void storeBoxes(const KxBox3d* boxes, const unsigned char* alive, std::size_t first,
-                  std::size_t m, KxCompactBox* compact, std::vector<AsideBox>& aside,
-                  ChunkCount& count) const {
+  __attribute__((always_inline)) void storeBoxes(const KxBox3d* boxes, const unsigned char* alive,
+                                                 std::size_t first, std::size_t m,
+                                                 KxCompactBox* compact,
+                                                 std::vector<AsideBox>& aside,
+                                                 ChunkCount& count) const {
     KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
     dead.inexact |= s_deadBit | s_notTilesBit;
     const KxCellOctreeQuantiser& quantiser = this->m_boxQuantiser;
-    const int lastLevel = std::min(this->m_maxDepth, s_firstLevels);
-    const int tileShift = this->m_maxDepth - lastLevel;
     for (std::size_t i = 0; i < m; ++i) {
       KxCompactBox& c = compact[first + i];
       if (!alive[i]) {
@@ -2006,7 +2030,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(exact.v), q);
       const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
       std::memcpy(exact.v + 4, &last, sizeof last);
-      count.add(q, exact);
+      const std::uint32_t tiles = count.add(q, exact);
+      c.inexact |= tiles;
+      // Bounds that are floats quantise as their doubles: no step.
+      if ((c.inexact & KxCompactBox::s_inexactBits) == 0) continue;
       const __m128 f0123 = _mm_loadu_ps(c.v);
       const __m128 f45 =
           _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.v + 4)));
@@ -2020,22 +2047,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                                                             _mm_setzero_si128())) == 0xffff;
       const unsigned steps = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(step, one), _mm_setzero_si128())));
-      // The tiles of level last: lanes 0 to 2 of wide the maximum's tile less the minimum's.
-      const __m128i tiles = _mm_sra_epi16(q, _mm_cvtsi32_si128(tileShift));
-      const __m128i wide = _mm_sub_epi16(_mm_srli_si128(tiles, 6), tiles);
-      const bool near =
-          (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128())) &
-           0x3f) == 0x3f;
-      const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
-                                _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
-                            7u;
-      const unsigned lowest = static_cast<unsigned>(_mm_extract_epi16(tiles, 0)) |
-                              static_cast<unsigned>(_mm_extract_epi16(tiles, 1)) << 4 |
-                              static_cast<unsigned>(_mm_extract_epi16(tiles, 2)) << 8;
 #else
       c = KxCompactBox::enclosing(boxes[i]);
       const KxTileBox exact = quantiser.quantise(boxes[i]);
-      count.add(exact);
+      const std::uint32_t tiles = count.add(exact);
+      c.inexact |= tiles;
+      // Bounds that are floats quantise as their doubles: no step.
+      if ((c.inexact & KxCompactBox::s_inexactBits) == 0) continue;
       bool within = true;
       unsigned steps = 0;
       for (int a = 0; a < 6; ++a) {
@@ -2044,16 +2062,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         within = within && (step == 0 || step == 1);
         steps |= static_cast<unsigned>(step == 1) << a;
       }
-      bool near = true;
-      unsigned span = 0, lowest = 0;
-      for (int a = 0; a < 3; ++a) {
-        const int low = exact.v[a] >> tileShift, reach = (exact.v[a + 3] >> tileShift) - low;
-        near = near && (reach == 0 || reach == 1);
-        span |= static_cast<unsigned>(reach == 1) << a;
-        lowest |= static_cast<unsigned>(low & 15) << (4 * a);
-      }
 #endif
-      c.inexact |= near && lastLevel > 0 ? (lowest | span << 12) << s_tilesShift : s_notTilesBit;
       if (within) {
         c.inexact |= (steps & 0x3fu) << s_stepShift;
       } else {

@@ -703,6 +703,29 @@ TEST(KxCellOctreeUnstructuredI, OpenTilesOverTwoSegmentsFollowTheTreeDefinition)
   expectTreeFollowsItsDefinition(octree, *mesh);
 }
 
+// The box pass keeps per cell the tiles of level 4 its quantised box overlaps (for the fill) and
+// the steps that give the quantised box from the compact one, none where the bounds are floats: on
+// a lattice whose nodes are floats (cells end on the tiles' sides, so many reach the next tile on
+// one, two or three axes) with dead cells, serial and parallel builds with open tiles follow the
+// tree's definition.
+TEST(KxCellOctreeUnstructuredI, LatticeOnTheFloatsFollowsTheTreeDefinition) {
+  auto mesh = probetest::makeLatticeMesh(8, true, 0.0);
+  for (std::size_t id = 2; id < mesh->topology.getNumCells(); id += 11) {
+    mesh->topology.dead.insert(id);
+  }
+  for (const OracleSettings& s : {OracleSettings{6, 8, false}, OracleSettings{5, 20, true}}) {
+    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+    for (bool serial : {true, false}) {
+      SCOPED_TRACE("D" + std::to_string(s.depth) + (serial ? " serial" : " parallel"));
+      KxParallel::setForceSerial(serial);
+      KxCellOctreeUnstructuredI octree(*mesh);
+      KxParallel::clearForceSerial();
+      ASSERT_GT(octree.getNumOpenTiles(), 0u);
+      expectTreeFollowsItsDefinition(octree, *mesh);
+    }
+  }
+}
+
 // A mesh over several chunks of the build's passes: tiles list cells of many chunks (the crowded
 // corner's cells come last), leaves of the first levels meet deeper ones, and serial and
 // parallel builds follow the tree's definition.
