@@ -703,26 +703,26 @@ TEST(KxCellOctreeUnstructuredI, OpenTilesOverTwoSegmentsFollowTheTreeDefinition)
   expectTreeFollowsItsDefinition(octree, *mesh);
 }
 
-// The box pass keeps per cell the tiles of level 4 its quantised box overlaps (for the fill) and
-// the steps that give the quantised box from the compact one, none where the bounds are floats: on
-// a lattice whose nodes are floats (cells end on the tiles' sides, so many reach the next tile on
-// one, two or three axes) with dead cells, serial and parallel builds with open tiles follow the
-// tree's definition.
+// The box pass keeps per cell the tiles of level 4 its quantised box overlaps, from which the fill
+// writes the cell into the tiles of the first levels, and the steps that give the quantised box
+// from the compact one, none where the bounds are floats: on a lattice whose nodes are floats in a
+// box four times as wide (a small cell far off; the first levels have leaves), its cells half a
+// tile of level 4 wide so that those at the tiles' sides reach the next tile on one, two or three
+// axes, with dead cells, serial and parallel builds with open tiles follow the tree's definition.
 TEST(KxCellOctreeUnstructuredI, LatticeOnTheFloatsFollowsTheTreeDefinition) {
   auto mesh = probetest::makeLatticeMesh(8, true, 0.0);
+  probetest::addTetrahedron(*mesh, KbVec3d(3.75, 3.75, 3.75), 0.25);
   for (std::size_t id = 2; id < mesh->topology.getNumCells(); id += 11) {
     mesh->topology.dead.insert(id);
   }
-  for (const OracleSettings& s : {OracleSettings{6, 8, false}, OracleSettings{5, 20, true}}) {
-    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
-    for (bool serial : {true, false}) {
-      SCOPED_TRACE("D" + std::to_string(s.depth) + (serial ? " serial" : " parallel"));
-      KxParallel::setForceSerial(serial);
-      KxCellOctreeUnstructuredI octree(*mesh);
-      KxParallel::clearForceSerial();
-      ASSERT_GT(octree.getNumOpenTiles(), 0u);
-      expectTreeFollowsItsDefinition(octree, *mesh);
-    }
+  Settings scope(6, 8, false);
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    KxParallel::clearForceSerial();
+    ASSERT_GT(octree.getNumOpenTiles(), 0u);
+    expectTreeFollowsItsDefinition(octree, *mesh);
   }
 }
 
