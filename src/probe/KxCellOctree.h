@@ -65,15 +65,15 @@ constexpr std::array<std::uint64_t, 64> kxChildMaskTable(unsigned side) {
 // refresh and getCandidateCells may run on several threads at once, as long as the mesh does not
 // change while other threads query it. A build computes every cell box once, in a parallel pass
 // that also keeps a compact float box per cell (most of the queries' box tests need no mesh
-// access), then sorts the first levels at once, one pass counting the cells over each of their
-// tiles and one writing every cell into the tiles it overlaps. The passes run on the module's
-// arena unless loops are serial; every entry goes to the same place either way. A tile of the
-// last of those levels that splits (an open tile) keeps its entries and the quantised boxes, and
-// its subtree is built by the first query that reaches it, once per tile: queries reaching other
-// tiles go on (or build theirs) meanwhile, and a query reaching a built subtree takes no lock.
-// Every subtree holds the lists the whole tree would hold below its tile. The accessors whose
-// answer depends on the whole tree (getCurrentDepth, getNumTiles, getTileList, getTileIndex)
-// build every subtree first.
+// access; the cell's box quantised at the maximum depth follows from it, QuantisedBoxes), then
+// sorts the first levels at once, one pass counting the cells over each of their tiles and one
+// writing every cell into the tiles it overlaps. The passes run on the module's arena unless loops
+// are serial; every entry goes to the same place either way. A tile of the last of those levels
+// that splits (an open tile) keeps its entries, and its subtree is built by the first query that
+// reaches it, once per tile: queries reaching other tiles go on (or build theirs) meanwhile, and a
+// query reaching a built subtree takes no lock. Every subtree holds the lists the whole tree would
+// hold below its tile. The accessors whose answer depends on the whole tree (getCurrentDepth,
+// getNumTiles, getTileList, getTileIndex) build every subtree first.
 template <typename T>
 class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   using Base = KxCellDecompositionTree<T, 3>;
@@ -309,6 +309,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     if (start[0] == start[1]) return std::nullopt;
     return CellList(cells + start[0], cells + start[1]);
   }
+  // Cells whose quantised boxes the build keeps aside, their compact boxes not giving them (float
+  // bounds more than one quantisation step off: small cells far from the origin); none without
+  // open tiles.
+  std::size_t getNumAsideBoxes() const { return m_asideBoxes.size(); }
   // Open tiles, and how many of their subtrees are built.
   std::size_t getNumOpenTiles() const { return m_open.size(); }
   std::size_t getNumBuiltSubtrees() const {
@@ -423,7 +427,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     m_openOf.clear();
     m_open.clear();
     m_openEntries.reset();
-    m_quantisedBoxes.reset();
+    m_openSegments.clear();
+    m_openSegments.shrink_to_fit();
+    m_asideBoxes.clear();
+    m_asideBoxes.shrink_to_fit();
     m_completeDepth.store(SIZE_MAX, std::memory_order_relaxed);
   }
 
@@ -443,15 +450,104 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
     }
     FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
-    KxLargeArray<KxTileBox> boxes = kxMakeMappedArray<KxTileBox>(n);
-    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, boxes.get(), first);
-    buildLevels(n, std::move(boxes), first);
+    const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, first);
+    buildLevels(n, first);
     this->m_numCompactBoxes = numCompact;
     computeDeepestMasks();
   }
 
  private:
   using Index = std::uint32_t;
+  // An open tile's entry: its cell's linear index less the first of its segment (s_segmentShift
+  // bits); per open tile, m_openSegments gives where each segment's entries begin.
+  using OpenEntry = std::uint16_t;
+  static constexpr unsigned s_segmentShift = 16;
+  static constexpr std::size_t s_segmentMask = (std::size_t(1) << s_segmentShift) - 1;
+
+  // The octree's bits in a compact box's word (KxCompactBox::inexact, bits 8 and up): per bound a,
+  // bit s_stepShift + a when its quantised bound is one step inwards of the float bound's (above a
+  // minimum, below a maximum); s_asideBit when the cell's quantised box is kept aside instead
+  // (m_asideBoxes: its float bounds are more than one step off); s_deadBit for a dead cell. Bits
+  // s_tilesShift and up give the tiles of level last (FirstCounts) the quantised box overlaps, for
+  // the fill of the first levels: the lowest tile's coordinates (4 bits each), then per axis
+  // whether the box reaches the next tile; s_notTilesBit when they do not (a dead cell, a box
+  // crossed on that level or reaching further on an axis, or no level last).
+  static constexpr unsigned s_stepShift = 8, s_tilesShift = 16;
+  static constexpr std::uint32_t s_asideBit = 1u << 14, s_deadBit = 1u << 15;
+  static constexpr std::uint32_t s_notTilesBit = 1u << 31;
+
+  // A quantised box that its compact box does not give, by the cell's linear index.
+  struct AsideBox {
+    Index index;
+    KxTileBox box;
+  };
+
+  // The cells' quantised boxes at the maximum depth (a dead cell's is the empty tile box), made
+  // from their compact boxes: each float bound quantised, moved by its step, unless the box is
+  // kept aside. Every one equals the quantisation of the cell's double box (storeBoxes).
+  class QuantisedBoxes {
+   public:
+    QuantisedBoxes(const KxCompactBox* compact, const KxCellOctreeQuantiser& quantiser,
+                   const std::vector<AsideBox>& aside)
+        : m_compact(compact), m_quantiser(&quantiser), m_aside(&aside) {}
+
+    __attribute__((always_inline)) KxTileBox operator[](std::size_t index) const {
+      const KxCompactBox& c = m_compact[index];
+      const std::uint32_t word = c.inexact;
+      if ((word & (s_asideBit | s_deadBit)) != 0) return special(index, word);
+      KxTileBox q;
+#if defined(__SSE2__)
+      const __m128 f0123 = _mm_loadu_ps(c.v);
+      const __m128 f45 =
+          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.v + 4)));
+      const __m128i floor = m_quantiser->quantisePacked(
+          _mm_cvtps_pd(f0123), _mm_cvtps_pd(_mm_movehl_ps(f0123, f0123)), _mm_cvtps_pd(f45));
+      // Lane a -1 where bound a has its step; +1 on a minimum, -1 on a maximum.
+      const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 0, 0);
+      const __m128i set = _mm_cmpeq_epi16(
+          _mm_and_si128(_mm_set1_epi16(static_cast<short>(word >> s_stepShift)), bit), bit);
+      const __m128i packed =
+          _mm_sub_epi16(floor, _mm_and_si128(set, _mm_setr_epi16(-1, -1, -1, 1, 1, 1, 0, 0)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
+      const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+      std::memcpy(q.v + 4, &last, sizeof last);
+#else
+      for (int a = 0; a < 6; ++a) {
+        const int step = static_cast<int>((word >> (s_stepShift + static_cast<unsigned>(a))) & 1u);
+        q.v[a] = static_cast<std::int16_t>(
+            m_quantiser->quantise(static_cast<double>(c.v[a]), a % 3) + (a < 3 ? step : -step));
+      }
+#endif
+      return q;
+    }
+
+    // The octree's bits of a cell's compact box's word.
+    std::uint32_t word(std::size_t index) const { return m_compact[index].inexact; }
+
+    // Asks for the lines of a cell's compact box.
+    void prefetch(std::size_t index) const {
+      const char* box = reinterpret_cast<const char*>(m_compact + index);
+      __builtin_prefetch(box);
+      __builtin_prefetch(box + sizeof(KxCompactBox) - 1);
+    }
+
+   private:
+    __attribute__((noinline)) KxTileBox special(std::size_t index, std::uint32_t word) const {
+      if ((word & s_deadBit) != 0) return KxTileBox::empty();
+      const auto it = std::lower_bound(
+          m_aside->begin(), m_aside->end(), index,
+          [](const AsideBox& a, std::size_t i) { return static_cast<std::size_t>(a.index) < i; });
+      return it->box;
+    }
+
+    const KxCompactBox* m_compact;
+    const KxCellOctreeQuantiser* m_quantiser;
+    const std::vector<AsideBox>* m_aside;
+  };
+
+  QuantisedBoxes quantisedBoxes() const {
+    return QuantisedBoxes(this->m_compactBoxes.get(), this->m_boxQuantiser, m_asideBoxes);
+  }
 
   // The child masks of the eight children of a tile (child c's in byte c) from the sides of a box
   // against the children's middles: bits 0 to 5 against the lower children's, 6 to 11 against
@@ -631,18 +727,20 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // The tree's first levels, from the quantised boxes of the box pass (a dead cell's is the empty
   // tile box). When tiles of the last of them split, the tree keeps their entries and the boxes
-  // for their subtrees, and points are quantised on the maximum depth.
-  void buildLevels(std::size_t n, KxLargeArray<KxTileBox> boxes, FirstCounts& firstCounts) {
+  // set aside for their subtrees, and points are quantised on the maximum depth.
+  void buildLevels(std::size_t n, FirstCounts& firstCounts) {
     Leaves leaves;
     std::vector<Open> open;
-    KxLargeArray<Index> entries;
-    const int depth = sortFirstLevels(n, boxes.get(), firstCounts, leaves, open, entries);
+    KxLargeArray<OpenEntry> entries;
+    const QuantisedBoxes boxes = quantisedBoxes();
+    const int depth = sortFirstLevels(n, boxes, firstCounts, leaves, open, entries);
     this->m_currentDepth = static_cast<std::size_t>(depth);
     if (open.empty()) {
-      boxes.reset();
+      m_asideBoxes.clear();
+      m_asideBoxes.shrink_to_fit();
       this->m_pointQuantiser.setUp(depth);
     } else {
-      computeLeafMasks(leaves, 0, boxes.get());
+      computeLeafMasks(leaves, 0, boxes);
       this->m_pointQuantiser.setUp(this->m_maxDepth);
       const std::size_t numTiles = Base::getNumTilesOnLevel(s_firstLevels);
       m_subtrees = kxMakeZeroedArray<Slot>(numTiles);
@@ -651,13 +749,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         m_openOf[open[o].tile - s_firstLevelTile] = static_cast<std::uint32_t>(o);
       }
       m_once.reset(new tbb::collaborative_once_flag[open.size()]);
-      // Subtrees take at least 5 bytes per entry of the open tiles: from huge pages when that
-      // reaches the mapping threshold, else from the heap up to it; one block per open tile.
-      m_subtreePool = std::make_unique<KxBlockPool>(
-          5 * open.back().end < kxMappedArrayThreshold ? kxMappedArrayThreshold : 0, open.size());
+      // Subtrees take at least 5 bytes per entry of the open tiles, one block per open tile: the
+      // first s_subtreeHeapBytes from the heap (a run that reaches few subtrees, as streamlines
+      // do, keeps no partly written huge page resident), the rest from huge pages.
+      m_subtreePool = std::make_unique<KxBlockPool>(s_subtreeHeapBytes, open.size());
       m_open = std::move(open);
       m_openEntries = std::move(entries);
-      m_quantisedBoxes = std::move(boxes);
     }
     m_childQuantiser.setUp(this->m_pointQuantiser.getDepth() + 1);
     setUpChildCuts();
@@ -705,7 +802,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // The child masks of the leaves [first, end) of leaves, all in the last block and above the
   // final depth, from the quantised boxes.
-  void computeLeafMasks(const Leaves& leaves, std::size_t first, const KxTileBox* boxes) {
+  void computeLeafMasks(const Leaves& leaves, std::size_t first, const QuantisedBoxes& boxes) {
     const std::uint32_t* cells = this->m_cellBlocks.back().get();
     const std::size_t numEntries = this->m_cellBlocks.back().get_deleter().count;
     KxLargeArray<unsigned char> masks = kxMakeMappedArray<unsigned char>(numEntries);
@@ -830,8 +927,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // alone and a tile's entries follow the chunks in order, so every entry lands where the serial
   // build puts it. A root that stays a leaf lists every live cell. Returns the depth reached;
   // open receives the tiles of level L that split further, their entries in entries.
-  int sortFirstLevels(std::size_t n, const KxTileBox* boxes, FirstCounts& firstCounts,
-                      Leaves& leaves, std::vector<Open>& open, KxLargeArray<Index>& entries) {
+  int sortFirstLevels(std::size_t n, const QuantisedBoxes& boxes, FirstCounts& firstCounts,
+                      Leaves& leaves, std::vector<Open>& open, KxLargeArray<OpenEntry>& entries) {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
     const int last = firstCounts.last;
@@ -913,12 +1010,30 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     }
 
     checkBlockSize(numLeafEntries);
-    KxLargeArray<Index> next = kxMakeMappedArray<Index>(numNext);
+    KxLargeArray<OpenEntry> next = kxMakeMappedArray<OpenEntry>(numNext);
     KxLargeArray<Index> cells = kxMakeMappedArray<Index>(numLeafEntries);
-    // Where each listed tile's entries start; null for the others.
+    // Where each leaf's entries start, and each open tile's (by its number on level last); null
+    // for the others.
     std::vector<Index*> listed(numTiles, nullptr);
+    std::vector<OpenEntry*> openBase(open.empty() ? 0 : Base::getNumTilesOnLevel(last), nullptr);
     for (std::size_t t = s_levelStart[firstListed]; t < numTiles; ++t) {
-      if (start[t] != unlisted) listed[t] = (splits[t] != 0 ? next.get() : cells.get()) + start[t];
+      if (start[t] == unlisted) continue;
+      if (splits[t] != 0) {
+        openBase[t - s_levelStart[last]] = next.get() + start[t];
+      } else {
+        listed[t] = cells.get() + start[t];
+      }
+    }
+    // Per open tile, its entries below each segment of cells (numSegments + 1 of them).
+    const std::size_t numSegments = (n + s_segmentMask) >> s_segmentShift;
+    m_numSegments = numSegments;
+    if (!open.empty()) {
+      m_openSegments.assign(openBase.size() * (numSegments + 1), 0u);
+      for (const Open& tile : open) {
+        const std::size_t m = tile.tile - s_firstLevelTile;
+        m_openSegments[m * (numSegments + 1) + numSegments] =
+            static_cast<std::uint32_t>(tile.end - tile.begin);
+      }
     }
     if (numNext + numLeafEntries > 0) {
       const std::size_t firstTile = s_levelStart[firstListed];
@@ -929,8 +1044,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (std::size_t t = firstTile; t < numTiles; ++t) {
           at[t - firstTile] = listed[t] != nullptr ? listed[t] + cursor[t] : nullptr;
         }
+        std::vector<OpenEntry*> openAt(openBase.size());
+        for (std::size_t m = 0; m < openBase.size(); ++m) {
+          openAt[m] =
+              openBase[m] != nullptr ? openBase[m] + cursor[s_levelStart[last] + m] : nullptr;
+        }
+        // Before the first cell of segment g: every open tile's entries so far.
+        const auto segmentStarts = [&](std::size_t g) {
+          for (std::size_t m = 0; m < openBase.size(); ++m) {
+            if (openBase[m] != nullptr) {
+              m_openSegments[m * (numSegments + 1) + g] =
+                  static_cast<std::uint32_t>(openAt[m] - openBase[m]);
+            }
+          }
+        };
+        OpenFill<decltype(segmentStarts)> fill{openAt.empty() ? nullptr : openAt.data(),
+                                               s_levelStart[last] - s_levelStart[firstListed],
+                                               segmentStarts};
         const std::size_t end = std::min(n, (c + 1) * chunkCells);
-        fillChunk(boxes, c * chunkCells, end, firstListed, last, at.data());
+        fillChunk(boxes, c * chunkCells, end, firstListed, last, at.data(), fill);
       });
     }
     std::fill(this->m_levelCells.begin() + 1, this->m_levelCells.begin() + last + 1, cells.get());
@@ -983,9 +1115,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // tile, without a branch; finish hands it to the classes as forEachLastTile would.
 #if defined(__SSE2__)
     // add with q's bounds also in the 16-bit lanes 0 to 5 of box.
-    __attribute__((always_inline)) void add(__m128i box, const KxTileBox& q) {
+    __attribute__((always_inline)) std::uint32_t add(__m128i box, const KxTileBox& q) {
       ++numLive;
-      if (m_last == 0) return;
+      if (m_last == 0) return s_notTilesBit;
       const __m128i tiles = _mm_sra_epi16(box, _mm_cvtsi32_si128(m_shift));
       // Lanes 0 to 2: the maximum's tile less the minimum's, 0 or 1 when the box spans at most two.
       const __m128i one = _mm_set1_epi16(1);
@@ -993,28 +1125,32 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128());
       if ((_mm_movemask_epi8(within) & 0x3f) != 0x3f) {
         addSpread(q);
-        return;
+        return s_notTilesBit;
       }
       const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
                                 _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
                             7u;
-      const std::size_t m = s_spread[_mm_extract_epi16(tiles, 0)] |
-                            s_spread[_mm_extract_epi16(tiles, 1)] << 1 |
-                            s_spread[_mm_extract_epi16(tiles, 2)] << 2;
+      const unsigned x = static_cast<unsigned>(_mm_extract_epi16(tiles, 0));
+      const unsigned y = static_cast<unsigned>(_mm_extract_epi16(tiles, 1));
+      const unsigned z = static_cast<unsigned>(_mm_extract_epi16(tiles, 2));
+      const std::size_t m = s_spread[x] | s_spread[y] << 1 | s_spread[z] << 2;
       ++m_spans[8 * m + span];
+      return (x | y << 4 | z << 8 | span << 12) << s_tilesShift;
     }
 #endif
 
-    __attribute__((always_inline)) void add(const KxTileBox& q) {
+    // Counts a live cell of quantised box q; returns the octree's bits of its tiles of level last
+    // for its compact box's word (s_tilesShift).
+    __attribute__((always_inline)) std::uint32_t add(const KxTileBox& q) {
 #if defined(__SSE2__)
       std::int32_t last;
       std::memcpy(&last, q.v + 4, sizeof last);
-      add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
-                             _mm_cvtsi32_si128(last)),
-          q);
+      return add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
+                                    _mm_cvtsi32_si128(last)),
+                 q);
 #else
       ++numLive;
-      if (m_last == 0) return;
+      if (m_last == 0) return s_notTilesBit;
       const int shift = m_shift;
       const int t[6] = {q.v[0] >> shift, q.v[1] >> shift, q.v[2] >> shift,
                         q.v[3] >> shift, q.v[4] >> shift, q.v[5] >> shift};
@@ -1023,12 +1159,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         const int wide = t[a + 3] - t[a];
         if (wide < 0 || wide > 1) {
           addSpread(q);
-          return;
+          return s_notTilesBit;
         }
         span |= static_cast<unsigned>(wide) << a;
       }
       const std::size_t m = s_spread[t[0]] | s_spread[t[1]] << 1 | s_spread[t[2]] << 2;
       ++m_spans[8 * m + span];
+      return (static_cast<unsigned>(t[0]) | static_cast<unsigned>(t[1]) << 4 |
+              static_cast<unsigned>(t[2]) << 8 | span << 12)
+             << s_tilesShift;
 #endif
     }
 
@@ -1147,35 +1286,102 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::uint32_t* m_classes;
   };
 
+  // Where fillChunk writes the entries of the open tiles: per open tile (by its number m on level
+  // last, at[m] null for the others) where its next entry goes; m + first is the tile's place in
+  // fillChunk's next; segmentStarts(g) is called before the first cell of each segment g > 0 of
+  // the chunk.
+  template <typename SegmentStarts>
+  struct OpenFill {
+    OpenEntry** at;
+    std::size_t first;
+    const SegmentStarts& segmentStarts;
+  };
+
   // The fill of sortFirstLevels for the cells [begin, end): every live cell written into each
   // tile of levels from to last it overlaps whose next[t - s_levelStart[from]] (t the tile number
-  // less one) is not null, which then moves on.
-  void fillChunk(const KxTileBox* boxes, std::size_t begin, std::size_t end, int from, int last,
-                 Index** next) const {
-    const auto put = [next](std::size_t t, std::size_t index) {
+  // less one) is not null, which then moves on, or into each open tile (open).
+  template <typename SegmentStarts>
+  void fillChunk(const QuantisedBoxes& boxes, std::size_t begin, std::size_t end, int from,
+                 int last, Index** next, const OpenFill<SegmentStarts>& open) const {
+    OpenEntry** openAt = open.at;
+    const std::size_t openFirst = open.first;
+    const auto put = [ next, openAt, openFirst ](std::size_t t, std::size_t index)
+        __attribute__((always_inline)) {
+      if (openAt != nullptr && t >= openFirst) {
+        if (OpenEntry* entry = openAt[t - openFirst]) {
+          *entry = static_cast<OpenEntry>(index & s_segmentMask);
+          openAt[t - openFirst] = entry + 1;
+          return;
+        }
+      }
       if (Index* out = next[t]) {
         *out = static_cast<Index>(index);
         next[t] = out + 1;
       }
     };
-    if (from < last) {
-      for (std::size_t index = begin; index < end; ++index) {
-        if (isDead(boxes[index])) continue;
-        forEachTile(boxes[index], from, last,
-                    [&](std::size_t t) { put(t - s_levelStart[from], index); });
+    // f(index) for every cell in order, segmentStarts called where a segment begins.
+    const auto forEachCell = [&](const auto& f) __attribute__((always_inline)) {
+      for (std::size_t index = begin; index < end;) {
+        if (openAt != nullptr && (index & s_segmentMask) == 0 && index != 0) {
+          open.segmentStarts(index >> s_segmentShift);
+        }
+        const std::size_t segmentEnd = std::min(end, (index | s_segmentMask) + 1);
+        for (; index < segmentEnd; ++index) f(index);
       }
+    };
+    const int shift = this->m_maxDepth - last;
+    // A cell's box on level last from its word (its tiles there as a quantised box), else its
+    // quantised box.
+    const auto boxOf = [&](std::size_t index, std::uint32_t word) {
+      return (word & s_notTilesBit) == 0 ? lastTileBox(word, shift) : boxes[index];
+    };
+    if (from < last) {
+      forEachCell([&](std::size_t index) {
+        const KxTileBox q = boxOf(index, boxes.word(index));
+        if (isDead(q)) return;
+        forEachTile(q, from, last, [&](std::size_t t) { put(t - s_levelStart[from], index); });
+      });
       return;
     }
-    const int shift = this->m_maxDepth - last;
-    for (std::size_t index = begin; index < end; ++index) {
-      const KxTileBox& q = boxes[index];
+    forEachCell([&](std::size_t index) __attribute__((always_inline)) {
+      const std::uint32_t word = boxes.word(index);
+      if ((word & s_notTilesBit) == 0) {
+        const std::uint32_t tiles = word >> s_tilesShift;
+        const int x0 = static_cast<int>(tiles & 15u), y0 = static_cast<int>((tiles >> 4) & 15u);
+        const int z0 = static_cast<int>((tiles >> 8) & 15u);
+        const unsigned span = tiles >> 12;
+        if (span == 0) {
+          put(s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2, index);
+        } else {
+          forEachLastTileOf(
+              x0, y0, z0, x0 + static_cast<int>(span & 1u), y0 + static_cast<int>((span >> 1) & 1u),
+              z0 + static_cast<int>(span >> 2),
+              last, [&](std::size_t t, int) __attribute__((always_inline)) { put(t, index); });
+        }
+        return;
+      }
+      const KxTileBox q = boxes[index];
       std::size_t m;
       if (oneLastTile(q, shift, m)) {
         put(m, index);
       } else if (!isDead(q)) {
         forEachLastTile(q, shift, last, [&](std::size_t t, int) { put(t, index); });
       }
+    });
+  }
+
+  // The quantised box of the tiles of level last given by a word without s_notTilesBit (shift the
+  // maximum depth less last): on every level up to last it overlaps the tiles the cell's does.
+  static KxTileBox lastTileBox(std::uint32_t word, int shift) {
+    const std::uint32_t tiles = word >> s_tilesShift;
+    KxTileBox q;
+    for (int a = 0; a < 3; ++a) {
+      const int low = static_cast<int>((tiles >> (4 * a)) & 15u);
+      const int high = low + static_cast<int>((tiles >> (12 + a)) & 1u);
+      q.v[a] = static_cast<std::int16_t>(low << shift);
+      q.v[a + 3] = static_cast<std::int16_t>(high << shift);
     }
+    return q;
   }
 
   // Whether q lies in one tile of level last (1 to s_firstLevels; shift is the maximum depth less
@@ -1211,8 +1417,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // q crossed on that level (a minimum above its maximum). shift is the maximum depth less last.
   template <typename F>
   static bool forEachLastTile(const KxTileBox& q, int shift, int last, const F& f) {
-    const int x0 = q.v[0] >> shift, y0 = q.v[1] >> shift, z0 = q.v[2] >> shift;
-    const int x1 = q.v[3] >> shift, y1 = q.v[4] >> shift, z1 = q.v[5] >> shift;
+    return forEachLastTileOf(q.v[0] >> shift, q.v[1] >> shift, q.v[2] >> shift, q.v[3] >> shift,
+                             q.v[4] >> shift, q.v[5] >> shift, last, f);
+  }
+
+  // forEachLastTile for the tiles [x0, x1] x [y0, y1] x [z0, z1] of level last.
+  template <typename F>
+  static bool forEachLastTileOf(int x0, int y0, int z0, int x1, int y1, int z1, int last,
+                                const F& f) {
     const int top = last - 1;
     const std::size_t corner = s_spread[x0] | s_spread[y0] << 1 | s_spread[z0] << 2;
     const int wide = (x1 - x0) | (y1 - y0) | (z1 - z0);
@@ -1300,7 +1512,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   const Subtree* buildSubtree(const Open& root, Slot& copy) const {
     const int maxDepth = this->m_maxDepth;
     const std::size_t maxCells = static_cast<std::size_t>(this->m_maxCellPerTile);
-    const KxTileBox* boxes = m_quantisedBoxes.get();
+    const QuantisedBoxes boxes = quantisedBoxes();
     const KxCompactBox* compact = this->m_compactBoxes.get();
     const std::size_t numCompact = this->m_numCompactBoxes;
     // A tile of the level being split: its number below root on its level, its box, its entries.
@@ -1322,6 +1534,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       std::vector<Index> cells[s_subtreeLevels];
       std::vector<unsigned char> masks[s_subtreeLevels];
       std::vector<LeafEnd> leaves[s_subtreeLevels];
+      std::vector<Index> rootCells;
+      std::vector<KxTileBox> rootBoxes;
     };
     static thread_local Scratch kept;
     std::vector<Tile>& open = kept.open[0];
@@ -1336,21 +1550,47 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       masks[k].clear();
       leaves[k].clear();
     }
-    const Index* in = m_openEntries.get() + root.begin;
+    // The root's cells from their segments' offsets, and their quantised boxes, each made once
+    // here: the levels below carry an entry's place among the root's entries (its local index),
+    // which gives its box from rootBoxes (not from all over the compact boxes) and its cell from
+    // rootCells. The first level's entries are the root's, in order (kept in the second entries'
+    // scratch, which the fill first writes on the second level below the root).
+    const std::size_t numRootEntries = root.end - root.begin;
+    std::vector<Index>& rootCells = kept.rootCells;
+    std::vector<KxTileBox>& rootBoxes = kept.rootBoxes;
+    rootCells.resize(numRootEntries);
+    rootBoxes.resize(numRootEntries);
+    {
+      const OpenEntry* offsets = m_openEntries.get() + root.begin;
+      const std::size_t numSegments = m_numSegments;
+      const std::uint32_t* starts =
+          m_openSegments.data() + (root.tile - s_firstLevelTile) * (numSegments + 1);
+      for (std::size_t g = 0; g < numSegments; ++g) {
+        const Index high = static_cast<Index>(g << s_segmentShift);
+        for (std::uint32_t e = starts[g]; e < starts[g + 1]; ++e) {
+          rootCells[e] = high | offsets[e];
+        }
+      }
+    }
+    std::vector<Index>& rootEntries = kept.entries[1];
+    rootEntries.resize(numRootEntries);
+    const Index* in = rootEntries.data();
     // The root's children of its entries; those of the levels below come from the fill.
     const unsigned char* inMasks = nullptr;
     {
       std::vector<unsigned char>& rootMasks = kept.entryMasks[1];
-      const std::size_t numEntries = root.end - root.begin;
-      rootMasks.resize(numEntries);
+      rootMasks.resize(numRootEntries);
       const int edge = 1 << (maxDepth - s_firstLevels - 1);
       const std::int16_t mid[3] = {static_cast<std::int16_t>(root.box.v[0] + edge),
                                    static_cast<std::int16_t>(root.box.v[1] + edge),
                                    static_cast<std::int16_t>(root.box.v[2] + edge)};
-      for (std::size_t e = 0; e < numEntries; ++e) {
+      for (std::size_t e = 0; e < numRootEntries; ++e) {
         // The boxes of the entries come from all over the array.
-        if (e + s_prefetch < numEntries) __builtin_prefetch(boxes + in[e + s_prefetch]);
-        rootMasks[e] = static_cast<unsigned char>(childMask(mid, boxes[in[e]]));
+        if (e + s_prefetch < numRootEntries) boxes.prefetch(rootCells[e + s_prefetch]);
+        const KxTileBox box = boxes[rootCells[e]];
+        rootBoxes[e] = box;
+        rootEntries[e] = static_cast<Index>(e);
+        rootMasks[e] = static_cast<unsigned char>(childMask(mid, box));
       }
       inMasks = rootMasks.data();
     }
@@ -1411,8 +1651,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         if (!withMasks) {
           for (std::size_t e = 0; e < numEntries; ++e) {
             // The children the entry overlaps, lowest first.
+            const Index cell = rootCells[entries[e]];
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
-              *dst[__builtin_ctz(mask)]++ = entries[e];
+              *dst[__builtin_ctz(mask)]++ = cell;
             }
           }
           continue;
@@ -1428,16 +1669,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           base[child] = isSplit ? next.data() : out.data();
           maskBase[child] = isSplit ? nextMasks.data() : masks[k].data();
         }
-        // Writes every entry into the children it overlaps, lowest first, with its mask there.
-        const auto fill = [&](const auto* ahead, const auto& masksOf) {
+        // Writes every entry into the children it overlaps, lowest first, with its mask there:
+        // its local index into a split child, its cell into a leaf.
+        const auto fill = [&](const auto& prefetch, const auto& masksOf) {
           for (std::size_t e = 0; e < numEntries; ++e) {
-            if (e + s_prefetch < numEntries) __builtin_prefetch(ahead + entries[e + s_prefetch]);
-            const Index index = entries[e];
-            const std::uint64_t childMasks = masksOf(index);
+            if (e + s_prefetch < numEntries) prefetch(entries[e + s_prefetch]);
+            const Index local = entries[e];
+            const Index cell = rootCells[local];
+            const std::uint64_t childMasks = masksOf(local, cell);
             for (unsigned mask = entryMasks[e]; mask != 0; mask &= mask - 1) {
               const unsigned child = static_cast<unsigned>(__builtin_ctz(mask));
               const std::size_t place = at[child]++;
-              base[child][place] = index;
+              base[child][place] = (split >> child) & 1u ? local : cell;
               maskBase[child][place] = static_cast<unsigned char>(childMasks >> (8 * child));
             }
           }
@@ -1451,14 +1694,15 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             }
           }
           const TileCuts cuts(mids);
-          fill(boxes, [&](Index index) { return cuts.masks(boxes[index]); });
+          fill([](Index) {}, [&](Index local, Index) { return cuts.masks(rootBoxes[local]); });
         } else {
           // On the maximum depth a tile's box is its coordinates.
           const int first[3] = {tile.box.v[0], tile.box.v[1], tile.box.v[2]};
           const CompactCuts cuts = childCuts(first);
-          fill(compact, [&](Index index) {
-            return index < numCompact ? cuts.masks(compact[index]) : ~std::uint64_t(0);
-          });
+          fill([&](Index local) { __builtin_prefetch(compact + rootCells[local]); },
+               [&](Index, Index cell) {
+                 return cell < numCompact ? cuts.masks(compact[cell]) : ~std::uint64_t(0);
+               });
         }
       }
       checkBlockSize(out.size());
@@ -1521,7 +1765,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     for (std::size_t k = 0; k < 2; ++k) copy.cellsAt[k] = subtree->cellsAt[k];
     std::copy(starts, starts + s_subtreeStarts[1], copy.starts);
     // A scratch grown by a crowded tile is not kept.
-    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity();
+    std::size_t held = kept.entries[0].capacity() + kept.entries[1].capacity() +
+                       kept.rootCells.capacity() + 3 * kept.rootBoxes.capacity();
     for (std::size_t k = 0; k < s_subtreeLevels; ++k) held += kept.cells[k].capacity();
     if (held > s_maxKeptScratch) kept = Scratch();
     return subtree;
@@ -1557,13 +1802,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   }
 
   // The open tiles (those of level s_firstLevels that split), their entries and the quantised
-  // boxes, kept for the subtrees; per tile of that level, its slot (the subtree null before the
-  // build and for a tile that does not split) and its index in m_open (s_notOpen for the others);
-  // per open tile the once of its build. The subtrees' blocks come from m_subtreePool.
-  // m_completeDepth is the tree's depth once every subtree is built, SIZE_MAX before.
+  // boxes that the compact boxes do not give (by index), kept for the subtrees; per tile of that
+  // level, its slot (the subtree null before the build and for a tile that does not split) and its
+  // index in m_open (s_notOpen for the others); per open tile the once of its build. The subtrees'
+  // blocks come from m_subtreePool. m_completeDepth is the tree's depth once every subtree is
+  // built, SIZE_MAX before.
   std::vector<Open> m_open;
-  KxLargeArray<Index> m_openEntries;
-  KxLargeArray<KxTileBox> m_quantisedBoxes;
+  KxLargeArray<OpenEntry> m_openEntries;
+  // Per tile of level s_firstLevels (its number there) and segment of s_segmentMask + 1 cells, the
+  // tile's entries before the segment's (m_numSegments + 1 per tile, the last its count); empty
+  // without open tiles.
+  std::vector<std::uint32_t> m_openSegments;
+  std::size_t m_numSegments = 0;
+  std::vector<AsideBox> m_asideBoxes;
   KxZeroedArray<Slot> m_subtrees;
   std::vector<std::uint32_t> m_openOf;
   std::unique_ptr<tbb::collaborative_once_flag[]> m_once;
@@ -1584,6 +1835,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.
+  // Bytes of subtrees taken from the heap before the subtree pool maps huge pages.
+  static constexpr std::size_t s_subtreeHeapBytes = std::size_t(8) << 20;
   // Entries a thread's subtree scratch keeps at most between builds.
   static constexpr std::size_t s_maxKeptScratch = std::size_t(1) << 20;
   // Entries ahead whose quantised boxes a subtree build asks for.
@@ -1648,20 +1901,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     });
   }
 
-  // The box pass: per cell of [0, n), its quantised box (a dead cell's is the empty tile box)
-  // and its compact box (a dead cell's is the empty box's), by the chunks of first, whose count it
-  // makes as it goes (ChunkCount). On the module's arena unless loops are serial; a chunk walks
-  // its cells in order (ids.start at its first, then ids.next), s_batch boxes at a time computed,
-  // then stored and counted. When boxes throw, the exception of the lowest index is rethrown
-  // after the pass, as a serial loop would throw it; chunks past a known failure may be skipped.
-  // Returns how many compact boxes serve queries once the build completes.
+  // The box pass: per cell of [0, n), its compact box (a dead cell's is the empty box's) with the
+  // steps of its quantised box (QuantisedBoxes; those kept aside go to m_asideBoxes in index
+  // order), by the chunks of first, whose count it makes as it goes (ChunkCount). On the module's
+  // arena unless loops are serial; a chunk walks its cells in order (ids.start at its first, then
+  // ids.next), s_batch boxes at a time computed, then stored and counted. When boxes throw, the
+  // exception of the lowest index is rethrown after the pass, as a serial loop would throw it;
+  // chunks past a known failure may be skipped. Returns how many compact boxes serve queries once
+  // the build completes.
   template <typename... Calculators, typename Live, typename Ids>
-  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, KxTileBox* quantised,
-                           FirstCounts& first) {
+  std::size_t computeBoxes(std::size_t n, const Live& live, const Ids& ids, FirstCounts& first) {
     using Storage = typename KxCellBbox<T>::StorageManager;
     const auto* storage = dynamic_cast<const Storage*>(this->m_cellBbox->getManager());
     this->m_compactBoxes = kxMakeMappedArray<KxCompactBox>(n);
     KxCompactBox* compact = this->m_compactBoxes.get();
+    std::vector<std::vector<AsideBox>> asides(first.numChunks);
     std::atomic<std::size_t> firstFailed{SIZE_MAX};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -1683,7 +1937,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
             for (; batch < end; batch += s_batch) {
               const std::size_t m = std::min(s_batch, end - batch);
               boxesOf(batch, m, at, boxes, alive, done);
-              storeBoxes(boxes, alive, m, compact + batch, quantised + batch, count);
+              storeBoxes(boxes, alive, batch, m, compact, asides[c], count);
             }
           } catch (...) {
             const std::size_t index = batch + done;
@@ -1698,6 +1952,12 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         first.liveBefore[c + 1] = count.numLive;
       });
       if (failure) std::rethrow_exception(failure);
+      std::size_t numAside = 0;
+      for (const auto& chunk : asides) numAside += chunk.size();
+      m_asideBoxes.reserve(numAside);
+      for (const auto& chunk : asides) {
+        m_asideBoxes.insert(m_asideBoxes.end(), chunk.begin(), chunk.end());
+      }
     };
     // boxesOf from boxOf(index, at, box), which writes the box of a live cell and returns true,
     // false for a dead one.
@@ -1722,9 +1982,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
         return true;
       }));
-      // A live cell past the stored boxes has the empty compact box, as a dead one.
-      const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
-      for (std::size_t index = stored; index < n; ++index) compact[index] = dead;
+      // The compact boxes past the stored boxes give the quantised boxes only.
       return std::min(n, stored);
     }
     KxCellBbox<T>::template passWith<Calculators...>(
@@ -1747,32 +2005,72 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return n;
   }
 
-  // The compact and quantised boxes of m (at most s_batch) cells from their boxes (alive[i]
-  // false for a dead cell), the live ones counted.
-  void storeBoxes(const KxBox3d* boxes, const unsigned char* alive, std::size_t m,
-                  KxCompactBox* compact, KxTileBox* quantised, ChunkCount& count) const {
-    const KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+  // The compact boxes of the m (at most s_batch) cells from first from their boxes (alive[i]
+  // false for a dead cell), with the steps from their float bounds' quantised bounds to their
+  // double bounds' (each 0 or 1 inwards, else the box is set aside in aside); the live ones
+  // counted.
+  __attribute__((always_inline)) void storeBoxes(const KxBox3d* boxes, const unsigned char* alive,
+                                                 std::size_t first, std::size_t m,
+                                                 KxCompactBox* compact,
+                                                 std::vector<AsideBox>& aside,
+                                                 ChunkCount& count) const {
+    KxCompactBox dead = KxCompactBox::enclosing(KxBox3d::empty());
+    dead.inexact |= s_deadBit | s_notTilesBit;
     const KxCellOctreeQuantiser& quantiser = this->m_boxQuantiser;
     for (std::size_t i = 0; i < m; ++i) {
+      KxCompactBox& c = compact[first + i];
       if (!alive[i]) {
-        compact[i] = dead;
-        quantised[i] = KxTileBox::empty();
+        c = dead;
         continue;
       }
 #if defined(__SSE2__)
       const __m128d d01 = _mm_loadu_pd(boxes[i].v), d23 = _mm_loadu_pd(boxes[i].v + 2);
       const __m128d d45 = _mm_loadu_pd(boxes[i].v + 4);
-      compact[i] = KxCompactBox::enclosing(d01, d23, d45);
+      c = KxCompactBox::enclosing(d01, d23, d45);
       const __m128i q = quantiser.quantisePacked(d01, d23, d45);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(quantised[i].v), q);
+      KxTileBox exact;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(exact.v), q);
       const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
-      std::memcpy(quantised[i].v + 4, &last, sizeof last);
-      count.add(q, quantised[i]);
+      std::memcpy(exact.v + 4, &last, sizeof last);
+      const std::uint32_t tiles = count.add(q, exact);
+      c.inexact |= tiles;
+      // Bounds that are floats quantise as their doubles: no step.
+      if ((c.inexact & KxCompactBox::s_inexactBits) == 0) continue;
+      const __m128 f0123 = _mm_loadu_ps(c.v);
+      const __m128 f45 =
+          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.v + 4)));
+      const __m128i floor = quantiser.quantisePacked(
+          _mm_cvtps_pd(f0123), _mm_cvtps_pd(_mm_movehl_ps(f0123, f0123)), _mm_cvtps_pd(f45));
+      // The steps inwards: the maximum's lanes negated.
+      const __m128i negate = _mm_setr_epi16(0, 0, 0, -1, -1, -1, 0, 0);
+      const __m128i step = _mm_sub_epi16(_mm_xor_si128(_mm_sub_epi16(q, floor), negate), negate);
+      const __m128i one = _mm_set1_epi16(1);
+      const bool within = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(step, one),
+                                                            _mm_setzero_si128())) == 0xffff;
+      const unsigned steps = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(step, one), _mm_setzero_si128())));
 #else
-      compact[i] = KxCompactBox::enclosing(boxes[i]);
-      quantised[i] = quantiser.quantise(boxes[i]);
-      count.add(quantised[i]);
+      c = KxCompactBox::enclosing(boxes[i]);
+      const KxTileBox exact = quantiser.quantise(boxes[i]);
+      const std::uint32_t tiles = count.add(exact);
+      c.inexact |= tiles;
+      // Bounds that are floats quantise as their doubles: no step.
+      if ((c.inexact & KxCompactBox::s_inexactBits) == 0) continue;
+      bool within = true;
+      unsigned steps = 0;
+      for (int a = 0; a < 6; ++a) {
+        const int floor = quantiser.quantise(static_cast<double>(c.v[a]), a % 3);
+        const int step = a < 3 ? exact.v[a] - floor : floor - exact.v[a];
+        within = within && (step == 0 || step == 1);
+        steps |= static_cast<unsigned>(step == 1) << a;
+      }
 #endif
+      if (within) {
+        c.inexact |= (steps & 0x3fu) << s_stepShift;
+      } else {
+        c.inexact |= s_asideBit;
+        aside.push_back(AsideBox{static_cast<Index>(first + i), exact});
+      }
     }
   }
 

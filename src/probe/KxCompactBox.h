@@ -17,8 +17,11 @@ struct KxCompactBox {
 
   // Minimum x, y, z then maximum x, y, z; each bound encloses the double bound.
   float v[6];
-  // Bit a is set when v[a] differs from the double bound it was made from.
+  // Bit a is set when v[a] differs from the double bound it was made from (s_inexactBits); bits 8
+  // and up belong to the box's owner (the cell octree keeps its quantised box's steps there), 0
+  // from enclosing.
   std::uint32_t inexact;
+  static constexpr std::uint32_t s_inexactBits = 0x3f;
 
   // The smallest float box holding box (an inverted box stays inverted). Each bound is rounded to
   // the nearest float and, when that lands on the wrong side of the double, moved one step outwards
@@ -120,7 +123,7 @@ struct KxCompactBox {
 
   // classify's answer for a point that the float box does not miss.
   Answer classifyMet(const KbVec3<double>& p) const {
-    if (inexact == 0) return INSIDE;
+    if ((inexact & s_inexactBits) == 0) return INSIDE;
     for (int a = 0; a < 3; ++a) {
       const double c = p[a];
       if (((inexact >> a) & 1u) && !(c >= std::nextafter(v[a], INFINITY))) return UNDECIDED;

@@ -656,6 +656,76 @@ TEST(KxCellOctreeUnstructuredI, SerialAndParallelBuildsFollowTheTreeDefinition) 
   }
 }
 
+// The quantised boxes the build derives from the compact ones equal those of the double boxes on
+// lattices far from the origin for their size, where a float bound may lie several quantisation
+// steps from its double (per axis, a float step below, near and above the quantisation step of
+// depth 5): the tree follows its definition, and some boxes are kept aside.
+TEST(KxCellOctreeUnstructuredI, FarFromTheOriginBuildsFollowTheTreeDefinition) {
+  struct Far {
+    const char* name;
+    double scale;
+    KbVec3d offset;
+  };
+  const Far far[] = {{"far", 1.0, KbVec3d(5e4, -3e5, 6e5)},
+                     {"tiny far", 1e-4, KbVec3d(3.0, -40.0, 200.0)}};
+  const OracleSettings settings[] = {{5, 5, false}, {3, 2, true}};
+  for (const Far& f : far) {
+    auto mesh = probetest::makeLatticeMesh(4, true, 0.04);
+    for (KbVec3d& p : mesh->geometry.coords) p = f.offset + p * f.scale;
+    for (std::size_t id = 1; id < mesh->topology.getNumCells(); id += 7) {
+      mesh->topology.dead.insert(id);
+    }
+    for (const OracleSettings& s : settings) {
+      Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
+      SCOPED_TRACE(std::string(f.name) + " D" + std::to_string(s.depth) + " M" +
+                   std::to_string(s.cellsPerTile));
+      KxCellOctreeUnstructuredI octree(*mesh);
+      expectTreeFollowsItsDefinition(octree, *mesh);
+      // Boxes are kept aside for the subtrees only.
+      ASSERT_EQ(octree.getNumOpenTiles() > 0, s.depth > 4);
+      if (s.depth > 4) {
+        EXPECT_GT(octree.getNumAsideBoxes(), 0u);
+      } else {
+        EXPECT_EQ(octree.getNumAsideBoxes(), 0u);
+      }
+    }
+  }
+}
+
+// The open tiles' entries are kept as offsets in segments of 65,536 cells: on a mesh over two
+// segments whose open tiles list cells of both (the parallel build, whose chunks record where the
+// segments begin), the tree follows its definition.
+TEST(KxCellOctreeUnstructuredI, OpenTilesOverTwoSegmentsFollowTheTreeDefinition) {
+  auto mesh = probetest::makeLatticeMesh(24, true, 0.0);  // 82,944 tetrahedra
+  Settings scope(5, 60, false);
+  KxCellOctreeUnstructuredI octree(*mesh);
+  ASSERT_GT(octree.getNumOpenTiles(), 0u);
+  expectTreeFollowsItsDefinition(octree, *mesh);
+}
+
+// The box pass keeps per cell the tiles of level 4 its quantised box overlaps, from which the fill
+// writes the cell into the tiles of the first levels, and the steps that give the quantised box
+// from the compact one, none where the bounds are floats: on a lattice whose nodes are floats in a
+// box four times as wide (a small cell far off; the first levels have leaves), its cells half a
+// tile of level 4 wide so that those at the tiles' sides reach the next tile on one, two or three
+// axes, with dead cells, serial and parallel builds with open tiles follow the tree's definition.
+TEST(KxCellOctreeUnstructuredI, LatticeOnTheFloatsFollowsTheTreeDefinition) {
+  auto mesh = probetest::makeLatticeMesh(8, true, 0.0);
+  probetest::addTetrahedron(*mesh, KbVec3d(3.75, 3.75, 3.75), 0.25);
+  for (std::size_t id = 2; id < mesh->topology.getNumCells(); id += 11) {
+    mesh->topology.dead.insert(id);
+  }
+  Settings scope(6, 8, false);
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    KxCellOctreeUnstructuredI octree(*mesh);
+    KxParallel::clearForceSerial();
+    ASSERT_GT(octree.getNumOpenTiles(), 0u);
+    expectTreeFollowsItsDefinition(octree, *mesh);
+  }
+}
+
 // A mesh over several chunks of the build's passes: tiles list cells of many chunks (the crowded
 // corner's cells come last), leaves of the first levels meet deeper ones, and serial and
 // parallel builds follow the tree's definition.
