@@ -195,16 +195,10 @@ void KeLineTopologyBeforeTessellationIFromVolume::appendCellsOf(ForEachEdge forE
     block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
     const std::size_t current = line++;
     if (next < curved.size() && curved[next].first == current) {
-      std::unique_ptr<KeLineCellBeforeTessellation>& cell = curved[next++].second;
-      if (const KiCell* parentCell = m_topology->getCell(e.value)) {
-        block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
-      }
-      block.order.push_back(cell.get());
-      block.owned.push_back(std::move(cell));
-      return;
+      addCurvedCell(block, e.value, std::move(curved[next++].second));
+    } else {
+      addStraightCell(block, e);
     }
-    block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
-    block.order.push_back(&block.straight.back());
   });
   appendBlocks(blocks);
 }
@@ -442,8 +436,7 @@ void KeLineTopologyBeforeTessellationIFromVolume::buildSerially(std::size_t numF
     block.straight.reserve(lines.size());
     for (const KxVCellEdge& e : lines) {
       block.endNodeId = std::max(block.endNodeId, e.id1 + 1);
-      block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
-      block.order.push_back(&block.straight.back());
+      addStraightCell(block, e);
     }
     appendBlocks(blocks);
   }
@@ -458,16 +451,27 @@ void KeLineTopologyBeforeTessellationIFromVolume::addEdgeCell(CellBlock& block,
     auto cell = std::make_unique<KeQLineCellBeforeTessellationFromVolume>(m_topology, e.value,
                                                                           e.facet, e.id0, e.id1);
     if (cell->isValid()) {
-      if (const KiCell* parentCell = m_topology->getCell(e.value)) {
-        block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
-      }
-      block.order.push_back(cell.get());
-      block.owned.push_back(std::move(cell));
+      addCurvedCell(block, e.value, std::move(cell));
       return;
     }
   }
+  addStraightCell(block, e);
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::addStraightCell(CellBlock& block,
+                                                                  const KxVCellEdge& e) const {
   block.straight.emplace_back(m_topology, e.value, e.id0, e.id1);
   block.order.push_back(&block.straight.back());
+}
+
+void KeLineTopologyBeforeTessellationIFromVolume::addCurvedCell(
+    CellBlock& block, std::size_t parent,
+    std::unique_ptr<KeLineCellBeforeTessellation> cell) const {
+  if (const KiCell* parentCell = m_topology->getCell(parent)) {
+    block.endNodeId = std::max(block.endNodeId, endOf(*parentCell));
+  }
+  block.order.push_back(cell.get());
+  block.owned.push_back(std::move(cell));
 }
 
 void KeLineTopologyBeforeTessellationIFromVolume::buildInParallel(std::size_t numFaces,

@@ -171,6 +171,11 @@ class KeLineTopologyBeforeTessellationIFromVolume
  private:
   // The cell of edge e into block, as buildCells appends it; splits answers for e's parent.
   void addEdgeCell(CellBlock& block, const KxVCellEdge& e, bool splits) const;
+  // The straight cell of edge e into block.
+  void addStraightCell(CellBlock& block, const KxVCellEdge& e) const;
+  // A valid curved cell of parent cell `parent` into block, its end node id raised to the parent's.
+  void addCurvedCell(CellBlock& block, std::size_t parent,
+                     std::unique_ptr<KeLineCellBeforeTessellation> cell) const;
   // Whether cell cellId splits into sub-tetrahedra, asked once per cell between beginSplits and
   // endSplits.
   void beginSplits();
