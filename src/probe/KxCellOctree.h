@@ -749,10 +749,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         m_openOf[open[o].tile - s_firstLevelTile] = static_cast<std::uint32_t>(o);
       }
       m_once.reset(new tbb::collaborative_once_flag[open.size()]);
-      // Subtrees take at least 5 bytes per entry of the open tiles, one block per open tile: the
-      // first s_subtreeHeapBytes from the heap (a run that reaches few subtrees, as streamlines
-      // do, keeps no partly written huge page resident), the rest from huge pages.
-      m_subtreePool = std::make_unique<KxBlockPool>(s_subtreeHeapBytes, open.size());
+      // Subtrees take at least 5 bytes per entry of the open tiles: from huge pages when that
+      // reaches the mapping threshold, else from the heap up to it; one block per open tile.
+      m_subtreePool = std::make_unique<KxBlockPool>(
+          5 * open.back().end < kxMappedArrayThreshold ? kxMappedArrayThreshold : 0, open.size());
       m_open = std::move(open);
       m_openEntries = std::move(entries);
     }
@@ -1835,8 +1835,6 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 
   // Levels sorted straight from the cells, and the chunks of cells of their passes: at least
   // s_firstChunk cells, at most s_maxFirstChunks chunks.
-  // Bytes of subtrees taken from the heap before the subtree pool maps huge pages.
-  static constexpr std::size_t s_subtreeHeapBytes = std::size_t(8) << 20;
   // Entries a thread's subtree scratch keeps at most between builds.
   static constexpr std::size_t s_maxKeptScratch = std::size_t(1) << 20;
   // Entries ahead whose quantised boxes a subtree build asks for.
