@@ -1,21 +1,32 @@
 // Outline of hexahedron-ijk volume meshes through their skin.
 #include "surface/KxOutlineExtractHexahedronIjk.h"
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "framework/KxBatchRun.h"
 #include "framework/KxDeadCellFilter.h"
-#include "gridlux/KeXtractedDataSetI.h"
-#include "gridlux/KeXtractedDataSetIjk.h"
+#include "framework/KxGridCounts.h"
+#include "framework/KxNodeIdRange.h"
 #include "structured/KxBindingCheck.h"
 #include "structured/KxDataSetIFromIjk.h"
 #include "surface/KxOutlineSetFill.h"
-#include "surface/KxSkinExtractUnstructuredIjk.h"
+#include "surface/KxSkinExtractUnstructuredIjkWalk.h"
 
 namespace {
 
 constexpr std::size_t kMaxId = INT_MAX;
+
+// A skin face: its node ids in order and its cell.
+struct SkinFace {
+  std::uint32_t ids[4];
+  std::uint32_t cell;
+};
 
 // Refuses cell counts or node ids that the 32-bit id sets cannot hold; counted without overflow.
 void checkIdRange(std::size_t ni, std::size_t nj, std::size_t nk, std::size_t endNodeId) {
@@ -74,37 +85,36 @@ void KxOutlineExtractHexahedronIjk::build(const KiCellFilterIjk* filter) {
   const std::size_t endNodeId = topology.getEndNodeId();
   checkIdRange(ni, nj, nk, endNodeId);
 
-  // The skin and both id sets belong to this call; the skin checks every node id it reads.
-  KxSkinExtractHexahedronIjk skinExtract(m_mesh, m_parallel);
-  const KiSurfaceMeshUnstructured& skin = skinExtract.extractSkin(filter);
-  KeXtractedScalarSetIjk<int> cellIds("cellIds", KiDataSet::PER_CELL);
-  cellIds.resize(ni, nj, nk);
-  for (std::size_t k = 0; k < nk; ++k) {
-    for (std::size_t j = 0; j < nj; ++j) {
-      for (std::size_t i = 0; i < ni; ++i) {
-        cellIds.set(i, j, k, static_cast<int>(i + ni * (j + nj * k)));
-      }
-    }
-  }
-  const KiScalardSetI& faceCells = skinExtract.extractScalarSet(cellIds);
-  KeXtractedScalarSetI<int> nodeIds("nodeIds", KiDataSet::PER_NODE);
-  nodeIds.resize(endNodeId);
-  for (std::size_t n = 0; n < endNodeId; ++n) nodeIds.set(n, static_cast<int>(n));
-  const KiScalardSetI& skinNodes =
-      skinExtract.extractScalarSet(static_cast<const KiScalardSetI&>(nodeIds));
+  // The counts as the skin walk refuses them.
+  KxGridCounts::of("skin", topology);
+
+  // The skin's faces, gathered before the result changes; the walk checks every node id it reads,
+  // so every id kept is below endNodeId and every cell id below ni nj nk, both within 32 bits.
+  const KxNodeIdRange nodeIds(0, endNodeId);
+  const bool parallel = m_parallel && ni * nj * nk >= kMinParallelCells;
+  const std::vector<std::size_t> ends = kxSplitRange(ni, parallel ? kBatchesPerWalk : 1);
+  std::vector<std::vector<SkinFace>> slabs(ends.size());
+  tbb::enumerable_thread_specific<KxHexahedronIjkFaceWalk> walks(
+      [&] { return KxHexahedronIjkFaceWalk(topology, filter, nodeIds); });
+  kxRunBatches(slabs.size(), parallel, [&](std::size_t b) {
+    std::vector<SkinFace>& out = slabs[b];
+    walks.local().run(
+        b == 0 ? 0 : ends[b - 1], ends[b], [&out](const std::size_t* ids, std::size_t cell) {
+          out.push_back({{static_cast<std::uint32_t>(ids[0]), static_cast<std::uint32_t>(ids[1]),
+                          static_cast<std::uint32_t>(ids[2]), static_cast<std::uint32_t>(ids[3])},
+                         static_cast<std::uint32_t>(cell)});
+        });
+  });
+  std::size_t numFaces = 0;
+  for (const std::vector<SkinFace>& slab : slabs) numFaces += slab.size();
 
   runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] {
-    const KiSurfaceTopologyExplicitI& faces = skin.getTopology();
-    const std::size_t numFaces = faces.getNumCells();
     m_result.reset(2 * numFaces);
-    for (std::size_t f = 0; f < numFaces; ++f) {
-      const KiSurfaceCell* face = faces.getCell(f);
-      const std::size_t n = face->getNumNodes();
-      const std::size_t cell = static_cast<std::size_t>(faceCells.get(f));
-      for (std::size_t j = 0; j < n; ++j) {
-        m_result.toggleEdge(
-            static_cast<std::size_t>(skinNodes.get(face->getNodeIndex(j))),
-            static_cast<std::size_t>(skinNodes.get(face->getNodeIndex((j + 1) % n))), cell);
+    for (const std::vector<SkinFace>& slab : slabs) {
+      for (const SkinFace& face : slab) {
+        for (std::size_t j = 0; j < 4; ++j) {
+          m_result.toggleEdge(face.ids[j], face.ids[(j + 1) % 4], face.cell);
+        }
       }
     }
     m_result.buildLines(m_mesh.getGeometry());

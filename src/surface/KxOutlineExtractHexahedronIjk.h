@@ -8,14 +8,13 @@
 #include "gridlux/KiOutlineExtractUnstructuredIjk.h"
 #include "results/KeOutlineMesh.h"
 
-// A rebuild runs a skin extractor of the mesh owned by the call, carries the integer sets
-// "cellIds" (the linear index of every cell) and "nodeIds" (every node id) onto the skin to learn
-// each face's cell and each skin node's input id, and toggles the edges of every face into the
-// result's edge hash with the face's cell: an edge met again from the same cell stays, one
-// met from another cell is out of this build, whatever the order of the faces. The skin is
-// complete, and its node ids checked, before the callback or the result change. Meshes with more
-// than 2^31 - 1 cells or node ids are refused (std::length_error). With `parallel` the skin's walk
-// runs on the module's threads; the edge pass is serial.
+// A rebuild walks the mesh's skin faces with KxHexahedronIjkFaceWalk (the walk of
+// KxSkinExtractHexahedronIjk) and toggles the edges of every face, in walk order, into the
+// result's edge hash with the face's cell: an edge met again from the same cell stays, one met
+// from another cell is out of this build, whatever the order of the faces. The faces are
+// complete, and their node ids checked, before the callback or the result change. Meshes with
+// more than 2^31 - 1 cells or node ids are refused (std::length_error). With `parallel` the walk
+// runs in slabs of I on the module's threads, joined in walk order; the edge pass is serial.
 class KxOutlineExtractHexahedronIjk : public virtual KiOutlineExtractUnstructuredIjk,
                                       public KxExtractor {
  public:

@@ -1,6 +1,8 @@
 // Skins of unstructured-ijk and hexahedron-ijk meshes.
 #include "surface/KxSkinExtractUnstructuredIjk.h"
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -9,15 +11,13 @@
 #include "framework/KxBatchRun.h"
 #include "framework/KxNodeIdRange.h"
 #include "structured/KxCellNodeIdCheck.h"
+#include "surface/KxSkinExtractUnstructuredIjkWalk.h"
 
 namespace {
 
 // Neighbour offsets of the block sides, slot = axis + 3 * side.
 constexpr int kSlotOffset[6][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1},
                                    {1, 0, 0},  {0, 1, 0},  {0, 0, 1}};
-// Neighbour offsets of the hexahedron's facets.
-constexpr int kHexaOffset[6][3] = {{0, 0, -1}, {0, 0, 1},  {-1, 0, 0},
-                                   {1, 0, 0},  {0, -1, 0}, {0, 1, 0}};
 
 std::string cellName(std::size_t i, std::size_t j, std::size_t k) {
   return "(" + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + ")";
@@ -259,57 +259,17 @@ KxSkinExtractHexahedronIjk::KxSkinExtractHexahedronIjk(
     : KxSkinExtractUnstructuredIjk(*view, &mesh.getTopology(),
                                    &static_cast<const KiMeshUnstructured&>(mesh).getGeometry(),
                                    parallel),
-      m_view(std::move(view)) {}
+      m_view(std::move(view)),
+      m_hexahedra(mesh.getTopology()) {}
 
 KxSkinExtractHexahedronIjk::~KxSkinExtractHexahedronIjk() = default;
 
 void KxSkinExtractHexahedronIjk::buildSkin(const KiCellFilterIjk* filter) {
-  walkSlabs(
-      [&](std::size_t i0, std::size_t i1, KxFaceList& out) { walkCells(filter, i0, i1, out); });
-}
-
-void KxSkinExtractHexahedronIjk::walkCells(const KiCellFilterIjk* filter, std::size_t i0,
-                                           std::size_t i1, KxFaceList& out) const {
-  const KxHexahedronTopologyExplicitIjk& t = m_view->getTopology();
-  const std::size_t ni = t.getNumCellsI(), nj = t.getNumCellsJ(), nk = t.getNumCellsK();
-  const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
-    return filter == nullptr || filter->acceptCell(i, j, k);
-  };
-  // The walk's own cells: the view's per-thread cell would be looked up on every read.
-  KxHexahedronCell own, neighbour;
-  std::vector<std::size_t> p, q;
-  p.reserve(4);
-  q.reserve(4);
-  for (std::size_t i = i0; i < i1; ++i) {
-    for (std::size_t j = 0; j < nj; ++j) {
-      for (std::size_t k = 0; k < nk; ++k) {
-        if (!accepted(i, j, k)) continue;
-        t.readCell(i, j, k, own);
-        std::size_t n[8];
-        for (std::size_t l = 0; l < 8; ++l) n[l] = own.getNodeIndex(l);
-        checkNodeIds(n, n + 8, i, j, k);
-        const std::size_t index = i + j * ni + k * ni * nj;
-        for (std::size_t l = 0; l < 6; ++l) {
-          p.clear();
-          own.appendNodesIndexOfFacet(l, p);
-          const int* d = kHexaOffset[l];
-          std::size_t i2 = 0, j2 = 0, k2 = 0;
-          if (!neighbourOf(d, i, j, k, ni, nj, nk, i2, j2, k2) || !accepted(i2, j2, k2)) {
-            emitFace(out, p.data(), p.data() + 4, index);
-            continue;
-          }
-          if (d[0] + d[1] + d[2] < 0) continue;
-          q.clear();
-          t.readCell(i2, j2, k2, neighbour);
-          neighbour.appendNodesIndexOfOppositeFacet(l, q);
-          checkNodeIds(q.data(), q.data() + q.size(), i2, j2, k2);
-          if (q.size() == 4 && q[0] == p[0] && q[1] == p[3] && q[2] == p[2] && q[3] == p[1]) {
-            continue;
-          }
-          emitFace(out, p.data(), p.data() + 4, index);
-          emitFace(out, q.data(), q.data() + q.size(), i2 + j2 * ni + k2 * ni * nj);
-        }
-      }
-    }
-  }
+  // One walk per thread: its planes of cells are reused from slab to slab.
+  tbb::enumerable_thread_specific<KxHexahedronIjkFaceWalk> walks(
+      [&] { return KxHexahedronIjkFaceWalk(m_hexahedra, filter, m_nodeIds); });
+  walkSlabs([&](std::size_t i0, std::size_t i1, KxFaceList& out) {
+    walks.local().run(
+        i0, i1, [&out](const std::size_t* ids, std::size_t cell) { out.add(ids, ids + 4, cell); });
+  });
 }

@@ -64,9 +64,9 @@ class KxSkinExtractUnstructuredIjk : public KxSkinExtractUnstructuredIjkBase<std
   std::array<std::size_t, 6> m_facetMap{};
 };
 
-// Skin of a hexahedron-ijk mesh through its unstructured-ijk view: the eight ids of each cell are
-// copied, since the view refills one cell object; a pair of neighbouring facets is interior when
-// the upper one lists the lower one's nodes in exact reverse orientation.
+// Skin of a hexahedron-ijk mesh through its unstructured-ijk view, walked by
+// KxHexahedronIjkFaceWalk on the application's hexahedra: a pair of neighbouring facets is
+// interior when the upper one lists the lower one's nodes in exact reverse orientation.
 class KxSkinExtractHexahedronIjk : public KxSkinExtractUnstructuredIjk {
  public:
   explicit KxSkinExtractHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh, bool parallel = false);
@@ -78,9 +78,6 @@ class KxSkinExtractHexahedronIjk : public KxSkinExtractUnstructuredIjk {
  private:
   KxSkinExtractHexahedronIjk(std::unique_ptr<KxVolumeMeshHexahedronIjk> view,
                              const KiVolumeMeshHexahedronIjk& mesh, bool parallel);
-  // The faces of the cells i in [i0, i1).
-  void walkCells(const KiCellFilterIjk* filter, std::size_t i0, std::size_t i1,
-                 KxFaceList& out) const;
-
   std::unique_ptr<KxVolumeMeshHexahedronIjk> m_view;
+  const KiHexahedronTopologyExplicitIjk& m_hexahedra;
 };
