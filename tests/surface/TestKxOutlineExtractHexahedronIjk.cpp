@@ -2,11 +2,14 @@
 // sets with their binding checks and callbacks, change detection, bad ids and oversized meshes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
@@ -112,6 +115,69 @@ TEST(KxOutlineExtractHexahedronIjk, SameEdgesAsTheUnstructuredOutline) {
       EXPECT_EQ(segments(un->extractOutline(r == 0 ? nullptr : &byId)), expected)
           << "run " << r << (parallel ? " parallel" : " serial");
     }
+  }
+}
+
+// Hexahedra by (i, j, k) over a flat array of eight node ids each, cell i + n (j + n k); counts
+// the cells read.
+struct ListHexahedra : KiHexahedronTopologyExplicitIjk {
+  std::size_t n, end;
+  std::vector<std::size_t> ids;
+  mutable std::atomic<std::size_t> reads{0};
+  ListHexahedra(std::size_t size, std::vector<std::size_t> cells, std::size_t endNodeId)
+      : n(size), end(endNodeId), ids(std::move(cells)) {}
+  std::size_t getNumCellsI() const override { return n; }
+  std::size_t getNumCellsJ() const override { return n; }
+  std::size_t getNumCellsK() const override { return n; }
+  std::size_t getEndNodeId() const override { return end; }
+  std::size_t getTimeStamp() const override { return 1; }
+  void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0, std::size_t& n1,
+                      std::size_t& n2, std::size_t& n3, std::size_t& n4, std::size_t& n5,
+                      std::size_t& n6, std::size_t& n7) const override {
+    ++reads;
+    const std::size_t* c = &ids[8 * (i + n * (j + n * k))];
+    n0 = c[0], n1 = c[1], n2 = c[2], n3 = c[3], n4 = c[4], n5 = c[5], n6 = c[6], n7 = c[7];
+  }
+};
+
+// Cubes whose cells are cut loose at random corners (a copy of the node, moved): the cracks give
+// inner skin faces. The outline has the segments of the unstructured outline of the same
+// hexahedra; serially each cell is read once; the parallel walk (in slabs at n = 16) gives the
+// serial result, order included.
+TEST(KxOutlineExtractHexahedronIjk, CrackedCubesMatchTheUnstructuredOutline) {
+  std::mt19937 rng(5);
+  for (std::size_t n : {4, 4, 16}) {
+    SCOPED_TRACE("n " + std::to_string(n));
+    std::unique_ptr<app::HexMesh> hex = app::makeHexMesh(n);
+    std::vector<std::size_t> ids;
+    std::size_t corner[8];
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+          app::hexNodes(n, i, j, k, corner);
+          if (rng() % 4 == 0) {
+            std::size_t& cut = corner[rng() % 8];
+            hex->geometry.coords.push_back(hex->geometry.coords[cut] + KbVec3d(0.01, 0.02, 0.03));
+            cut = hex->geometry.coords.size() - 1;
+          }
+          ids.insert(ids.end(), corner, corner + 8);
+        }
+      }
+    }
+    const std::size_t end = hex->geometry.coords.size();
+    hex->topology.setCells(ids, 8, end);
+    ListHexahedra topology(n, ids, end);
+    const app::HexahedronIjkMesh mesh(hex->geometry, topology);
+
+    std::unique_ptr<KiOutlineExtractUnstructured> un(
+        KiOutlineExtractUnstructured::getNewInstance(*hex));
+    const auto expected = segments(un->extractOutline());
+    Extractor serial(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
+    const std::string dump = stubs::dump(static_cast<const KiMesh&>(serial->extractOutline()));
+    EXPECT_EQ(topology.reads.load(), n * n * n);
+    EXPECT_EQ(segments(serial->getExtract()), expected);
+    Extractor parallel(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh, true, nullptr));
+    EXPECT_EQ(stubs::dump(static_cast<const KiMesh&>(parallel->extractOutline())), dump);
   }
 }
 
