@@ -11,12 +11,6 @@
 #include "surface/KxHashTableForSkin.h"
 #include "surface/KxSkinFace.h"
 
-#if defined(__GNUC__)
-#define KX_SKIN_FACE_INLINE __attribute__((always_inline)) inline
-#else
-#define KX_SKIN_FACE_INLINE inline
-#endif
-
 // Chains hang off the face's smallest node id (relative to the topology's first id, folded into a
 // power-of-two count sized from the cells), each id owning eight buckets chosen by a product of
 // the folded key, so the buckets a pass touches move with the node ids of its cells and the live
@@ -65,8 +59,8 @@ class KxSkinFaceTableT {
   // The key of facet `facet`, node ids ids[0, count) with count at most four, into face, its
   // bucket's head fetched ahead: true when every id is inside the node range of reset. Inlined
   // into the pass, where a constant count leaves only its own sorting network.
-  KX_SKIN_FACE_INLINE bool readFace(std::size_t facet, const std::size_t* ids, std::size_t count,
-                                    Pending& face) const {
+  __attribute__((always_inline)) bool readFace(std::size_t facet, const std::size_t* ids,
+                                               std::size_t count, Pending& face) const {
     // The key sorted in registers: the ids of a facet were just written by the application, a
     // copy through memory would wait on them twice.
     std::size_t a = 0, b = 0, c = 0, d = 0;
