@@ -203,7 +203,7 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
   typename Table::Pending pending[kBatch];
   std::size_t numPending = 0;
   auto flush = [&](std::size_t owner) {
-    for (std::size_t i = 0; i < numPending; ++i) table.addOrErase(owner, pending[i]);
+    table.addOrErase(owner, pending, numPending);
     numPending = 0;
   };
   for (std::size_t id = begin; id < end; ++id) {
