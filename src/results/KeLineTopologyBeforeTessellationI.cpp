@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxBucketSort.h"
 #include "framework/KxParallel.h"
 #include "gridlux/KxTimeStamp.h"
 #include "results/KeXSurfaceCellBeforeTessellation.h"
@@ -328,25 +329,16 @@ class LineEdgeReplay {
   template <typename Keep, typename Visit>
   Entries takeOrder(std::size_t numBuckets, Keep keep, Visit visit) {
     Slots().swap(m_slots);
-    // A counting sort by bucket, filled from the last entry back.
-    constexpr std::uint32_t kSkip = UINT32_MAX;
-    std::vector<std::uint32_t> bucketOf(m_entries.size());
-    std::vector<std::uint32_t> starts(numBuckets + 1, 0);
+    // A counting sort by bucket, each bucket's entries latest first.
     const auto buckets = static_cast<std::uint32_t>(numBuckets);
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      const KxVCellEdge& e = m_entries[i];
-      bucketOf[i] = kSkip;
-      if (m_erased[i] != 0 || !keep(e)) continue;
-      bucketOf[i] = static_cast<std::uint32_t>(Hash()(e)) % buckets;
-      visit(e);
-      ++starts[bucketOf[i] + 1];
-    }
-    for (std::size_t b = 0; b < numBuckets; ++b) starts[b + 1] += starts[b];
-    Entries ordered(starts[numBuckets]);
-    for (std::size_t i = m_entries.size(); i-- > 0;) {
-      const std::uint32_t b = bucketOf[i];
-      if (b != kSkip) ordered[starts[b]++] = m_entries[i];
-    }
+    Entries ordered = kxSortByBucket<Entries>(
+        m_entries.begin(), m_entries.end(), numBuckets, KxBucketOrder::Reversed,
+        [&](const KxVCellEdge& e, std::size_t i) {
+          if (m_erased[i] != 0 || !keep(e)) return kxNoBucket;
+          const std::uint32_t bucket = static_cast<std::uint32_t>(Hash()(e)) % buckets;
+          visit(e);
+          return bucket;
+        });
     Entries().swap(m_entries);
     std::vector<unsigned char>().swap(m_erased);
     return ordered;

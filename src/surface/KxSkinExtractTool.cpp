@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/KxBucketSort.h"
 #include "surface/KeSkinTopologyBeforeTessellationI.h"
 
 KxSkinExtractTool::KxSkinExtractTool(const KiVolumeTopologyExplicitI& topology,
@@ -138,11 +139,9 @@ KxSkinFaceOrder::Run sortedFaces(const Table& table, std::size_t numBuckets) {
     std::sort(faces.begin(), faces.end(), before);
     return faces;
   }
-  std::vector<std::uint32_t> first(numBuckets + 1, 0);
-  for (const KxSkinFaceEntry& face : faces) ++first[face.bucket + 1];
-  for (std::size_t b = 1; b <= numBuckets; ++b) first[b] += first[b - 1];
-  KxSkinFaceOrder::Run sorted(faces.size());
-  for (const KxSkinFaceEntry& face : faces) sorted[first[face.bucket]++] = face;
+  KxSkinFaceOrder::Run sorted = kxSortByBucket<KxSkinFaceOrder::Run>(
+      faces.begin(), faces.end(), numBuckets, KxBucketOrder::Input,
+      [](const KxSkinFaceEntry& face, std::size_t) { return face.bucket; });
   for (std::size_t begin = 0; begin < sorted.size();) {
     std::size_t end = begin + 1;
     while (end < sorted.size() && sorted[end].bucket == sorted[begin].bucket) ++end;
@@ -204,7 +203,7 @@ void KxSkinExtractTool::insertFaces(Table& table, std::size_t begin, std::size_t
   typename Table::Pending pending[kBatch];
   std::size_t numPending = 0;
   auto flush = [&](std::size_t owner) {
-    for (std::size_t i = 0; i < numPending; ++i) table.addOrErase(owner, pending[i]);
+    table.addOrErase(owner, pending, numPending);
     numPending = 0;
   };
   for (std::size_t id = begin; id < end; ++id) {

@@ -11,12 +11,6 @@
 #include "surface/KxHashTableForSkin.h"
 #include "surface/KxSkinFace.h"
 
-#if defined(__GNUC__)
-#define KX_SKIN_FACE_INLINE __attribute__((always_inline)) inline
-#else
-#define KX_SKIN_FACE_INLINE inline
-#endif
-
 // Chains hang off the face's smallest node id (relative to the topology's first id, folded into a
 // power-of-two count sized from the cells), each id owning eight buckets chosen by a product of
 // the folded key, so the buckets a pass touches move with the node ids of its cells and the live
@@ -65,8 +59,8 @@ class KxSkinFaceTableT {
   // The key of facet `facet`, node ids ids[0, count) with count at most four, into face, its
   // bucket's head fetched ahead: true when every id is inside the node range of reset. Inlined
   // into the pass, where a constant count leaves only its own sorting network.
-  KX_SKIN_FACE_INLINE bool readFace(std::size_t facet, const std::size_t* ids, std::size_t count,
-                                    Pending& face) const {
+  __attribute__((always_inline)) bool readFace(std::size_t facet, const std::size_t* ids,
+                                               std::size_t count, Pending& face) const {
     // The key sorted in registers: the ids of a facet were just written by the application, a
     // copy through memory would wait on them twice.
     std::size_t a = 0, b = 0, c = 0, d = 0;
@@ -109,29 +103,49 @@ class KxSkinFaceTableT {
   }
 
   // Adds face of cell owner read by readFace, or removes the stored equal face.
-  void addOrErase(std::size_t owner, const Pending& face) {
-    std::uint32_t* const head = &m_heads[face.bucket];
-    std::uint32_t* link = head;
-    for (std::uint32_t r = *link; r != kNone; r = *link) {
-      Record& rec = record(r);
-      if (rec.key == face.key) {
-        *link = rec.next;
-        rec.next = m_free;
-        rec.owner = kFreeOwner;
-        m_free = r;
-        --m_size;
-        return;
+  void addOrErase(std::size_t owner, const Pending& face) { addOrErase(owner, &face, 1); }
+
+  // addOrErase of faces[0, count) of cell owner in turn. The free list and the size stay in
+  // registers for the batch (the table's own copies may alias its links).
+  void addOrErase(std::size_t owner, const Pending* faces, std::size_t count) {
+    std::uint32_t freeHead = m_free;
+    std::size_t size = m_size;
+    for (const Pending* face = faces; face != faces + count; ++face) {
+      std::uint32_t* const head = &m_heads[face->bucket];
+      std::uint32_t* link = head;
+      std::uint32_t r = *link;
+      while (r != kNone && !(record(r).key == face->key)) {
+        link = &record(r).next;
+        r = *link;
       }
-      link = &rec.next;
+      if (r != kNone) {
+        Record& rec = record(r);
+        *link = rec.next;
+        rec.next = freeHead;
+        rec.owner = kFreeOwner;
+        freeHead = r;
+        --size;
+        continue;
+      }
+      if (freeHead != kNone) {
+        r = freeHead;
+        freeHead = record(r).next;
+      } else {
+        // The table stays whole should the array's growth throw.
+        m_free = freeHead;
+        m_size = size;
+        r = acquireNew();
+      }
+      Record& rec = record(r);
+      rec.key = face->key;
+      rec.owner = static_cast<Id>(owner);
+      rec.facet = face->facet;
+      rec.next = *head;
+      *head = r;
+      ++size;
     }
-    const std::uint32_t r = acquire();
-    Record& rec = record(r);
-    rec.key = face.key;
-    rec.owner = static_cast<Id>(owner);
-    rec.facet = face.facet;
-    rec.next = *head;
-    *head = r;
-    ++m_size;
+    m_free = freeHead;
+    m_size = size;
   }
 
   // Number of faces in the table.
@@ -246,12 +260,8 @@ class KxSkinFaceTableT {
     return (((id0 - m_nodeIds.getBegin()) << kSubBits) | sub) & m_mask;
   }
 
-  std::uint32_t acquire() {
-    if (m_free != kNone) {
-      const std::uint32_t r = m_free;
-      m_free = record(r).next;
-      return r;
-    }
+  // A record never used in this pass (the free list is empty).
+  std::uint32_t acquireNew() {
     if (m_numRecords >= kNone) throwTooManyFaces();
     if (m_numRecords == m_capacity) grow();
     return static_cast<std::uint32_t>(m_numRecords++);

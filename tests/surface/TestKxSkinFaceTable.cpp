@@ -95,6 +95,33 @@ void fill(Table& table, const std::vector<Meeting>& meetings, std::size_t end) {
   }
 }
 
+// As fill, through readFace and batches of up to eight faces of one owner as the pass hands them
+// over; every run of three meetings is given one owner (a face met twice in a row meets itself in
+// one batch).
+template <typename Table>
+void fillInBatches(Table& table, std::vector<Meeting>& meetings) {
+  typename Table::Pending pending[8];
+  std::size_t numPending = 0;
+  std::size_t owner = 0;
+  auto flush = [&] {
+    table.addOrErase(owner, pending, numPending);
+    numPending = 0;
+  };
+  for (Meeting& m : meetings) {
+    m.owner /= 3;
+    if (m.owner != owner || numPending == 8) flush();
+    owner = m.owner;
+    if (m.ids.size() > 4) {
+      flush();
+      ASSERT_TRUE(table.addOrErase(m.owner, m.facet, m.ids.data(), m.ids.size()));
+      continue;
+    }
+    ASSERT_TRUE(table.readFace(m.facet, m.ids.data(), m.ids.size(), pending[numPending]));
+    ++numPending;
+  }
+  flush();
+}
+
 template <typename Table>
 void checkTable(std::size_t begin) {
   // More faces alive at once than the first allocation of records holds.
@@ -126,6 +153,12 @@ void checkTable(std::size_t begin) {
   const std::vector<Meeting> next = makeMeetings(begin, 600, 18);
   fill(table, next, next.size());
   EXPECT_EQ(contents(table), oracle(next));
+
+  // The same faces in batches keep the same faces.
+  table.reset(100, nodeIds);
+  std::vector<Meeting> batched = makeMeetings(begin, 2000, 19);
+  fillInBatches(table, batched);
+  EXPECT_EQ(contents(table), oracle(batched));
 }
 
 }  // namespace
