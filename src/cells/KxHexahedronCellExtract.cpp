@@ -79,14 +79,11 @@ typedef double Pair __attribute__((vector_size(16)));
 // from zero. A product and its sum are separate statements, so nothing fuses them.
 class TrilinearMap {
  public:
-  TrilinearMap(const KbVec3<double>* x, const KbVec3<double>& point) : m_x(x), m_point(point) {
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kNumNodes; ++i) {
-      for (std::size_t a = 0; a < 3; ++a) m_spread[i][a] = Pair{x[i][a], x[i][a]};
-    }
-  }
+  TrilinearMap(const KbVec3<double>* x, const KbVec3<double>& point) : m_x(x), m_point(point) {}
 
-  bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
+  // Inlined into each call of the iteration, so that the first step's constant coordinate folds
+  // its shape-function factors.
+  __attribute__((always_inline)) bool change(const KbVec3<double>& c, KbVec3<double>& delta) {
     const double u = c.x, v = c.y, w = c.z;
     const double mu = 1.0 - u, mv = 1.0 - v, mw = 1.0 - w;
     const double muMv = mu * mv, uMv = u * mv, uV = u * v, muV = mu * v;
@@ -114,8 +111,9 @@ class TrilinearMap {
     for (std::size_t i = 0; i < kNumNodes; ++i) {
 #pragma GCC unroll 3
       for (std::size_t a = 0; a < 3; ++a) {
-        const Pair termFirst = m_spread[i][a] * first[i];
-        const Pair termSecond = m_spread[i][a] * second[i];
+        const Pair spread = {m_x[i][a], m_x[i][a]};
+        const Pair termFirst = spread * first[i];
+        const Pair termSecond = spread * second[i];
         sumFirst[a] += termFirst;
         sumSecond[a] += termSecond;
       }
@@ -143,8 +141,6 @@ class TrilinearMap {
  private:
   const KbVec3<double>* m_x;
   const KbVec3<double>& m_point;
-  // Each node coordinate in both lanes.
-  Pair m_spread[kNumNodes][3];
 };
 
 // The Newton inversion of a point, with whether it settled.

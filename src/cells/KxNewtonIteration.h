@@ -209,17 +209,19 @@ bool dampedNewton(Map& map, const KbVec3<double>& start, double settled, KbVec3<
 template <class Map>
 Tools::Inversion invert(Map& map, const KbVec3<double>& start, const KbVec3<double>* x,
                         std::size_t n, const KbVec3<double>& point) {
-  KbVec3<double> c = start;
-  KbVec3<double> result = c;
   KbVec3<double> delta;
-  for (int step = 0; step < Tools::kNewtonMaxSteps; ++step) {
-    if (!map.change(c, delta)) return {Tools::failureCoord(), false};
-    result = c - delta;
+  // The first step apart, at start itself: a map inlined here sees the start's coordinates.
+  if (!map.change(start, delta)) return {Tools::failureCoord(), false};
+  KbVec3<double> result = start - delta;
+  for (int step = 1;; ++step) {
     if (isSmall(delta, Tools::kNewtonTolerance)) {
       refine(map, result, delta);
       return {result, true};
     }
-    c = result;
+    if (step == Tools::kNewtonMaxSteps) break;
+    const KbVec3<double> c = result;
+    if (!map.change(c, delta)) return {Tools::failureCoord(), false};
+    result = c - delta;
   }
   KbVec3<double> rescued;
   if (dampedNewton(map, start, settledSquaredResidual(x, n, point), rescued)) {
