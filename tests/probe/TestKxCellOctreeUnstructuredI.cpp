@@ -1174,6 +1174,50 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildWithASlowBoxEqualsTheSerialTree) {
   }
 }
 
+// Node coordinates between a float and the smallest float of the next tile on the maximum depth,
+// so that every bound of a cell's float box quantises apart from the next float inwards (the
+// quantised box lies one step inside the float box's or not, as the double decides): a parallel
+// build whose geometry answers getMin and getMax late equals the serial build and follows the
+// tree's definition.
+TEST(KxCellOctreeUnstructuredI, SlowBoxBuildWithBoundsAtTileThresholdsEqualsTheSerialTree) {
+  Settings scope(6, 40, false);
+  auto mesh = probetest::makeLatticeMesh(12, true, 0.0);  // 10,368 tetrahedra
+  mesh->geometry.hasBox = true;
+  mesh->geometry.boxMin = KbVec3d(0, 0, 0);
+  mesh->geometry.boxMax = KbVec3d(1, 1, 1);
+  // The tree's box, the geometry's enlarged by 1 % about its centre, and its boxes' quantiser.
+  KxBox3d box;
+  for (int a = 0; a < 3; ++a) {
+    box.v[a] = 0.5 - 0.505;
+    box.v[a + 3] = 0.5 + 0.505;
+  }
+  KxCellOctreeQuantiser quantiser(box);
+  quantiser.setUp(6);
+  for (KbVec3d& p : mesh->geometry.coords) {
+    for (int a = 0; a < 3; ++a) {
+      const int j = std::clamp<int>(quantiser.quantise(p[a], a), 1, 63);
+      const float t = quantiser.threshold(j, a);
+      const double below = std::nextafter(t, -INFINITY);
+      p[a] = below + (static_cast<double>(t) - below) / 2;
+      ASSERT_NE(static_cast<double>(static_cast<float>(p[a])), p[a]);
+    }
+  }
+  for (std::size_t id = 4; id < mesh->topology.getNumCells(); id += 9) {
+    mesh->topology.dead.insert(id);
+  }
+  KxParallel::setForceSerial(true);
+  KxCellOctreeUnstructuredI serial(*mesh);
+  KxParallel::clearForceSerial();
+  const SlowBoxMesh slow(*mesh);
+  KxCellOctreeUnstructuredI parallel(slow);
+  expectTreeFollowsItsDefinition(parallel, *mesh);
+  ASSERT_EQ(parallel.getNumTiles(), serial.getNumTiles());
+  for (std::size_t tile = 0; tile < serial.getNumTiles(); ++tile) {
+    ASSERT_EQ(parallel.getTileList(tile), serial.getTileList(tile)) << "tile " << tile;
+  }
+  EXPECT_EQ(parallel.getNumAsideBoxes(), serial.getNumAsideBoxes());
+}
+
 // With such a geometry, a bad node id fails a parallel build with the lowest bad cell's exception,
 // and a throwing getMin passes first, as in a serial build.
 TEST(KxCellOctreeUnstructuredI, ParallelFailuresWithASlowBoxAreThoseOfTheSerialBuild) {
