@@ -25,9 +25,10 @@ class KiTessellator;
 ///   j, k) (no dead cell); a cell filter (acceptCell (i, j, k), getTimeStamp); for the data sets,
 ///   the data sets' get (i, j, k), getBinding, getName and getTimeStamp (per cell).
 /// - Threads: `parallel` is honoured. With it, the skin walk of a block of 4096 cells or more runs
-///   in slabs on the module's threads, which call getCell, isDead and acceptCell at once; the
-///   edge pass and data-set mappings run on the calling thread. The outline is the serial run's.
-///   The tessellator is ignored: the outline is untessellated.
+///   in slabs on the module's threads, which call getCellNodeIds, isDead and acceptCell at once
+///   (a cell's node ids and the filter's answer are asked once, those of the planes at the slabs'
+///   borders twice); the edge pass and data-set mappings run on the calling thread. The outline
+///   is the serial run's. The tessellator is ignored: the outline is untessellated.
 /// - Result: a KiLineMeshUnstructured owned by the extractor. Data-set mappings are announced: each
 ///   refill is bracketed by a (false, false, true) callback. Throws std::length_error when the
 ///   block's counts overflow size_t.

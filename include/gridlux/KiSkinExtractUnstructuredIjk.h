@@ -41,10 +41,10 @@ class KiTessellator;
 ///   getTimeStamp (per cell), or by node id (per node).
 /// - Threads: `parallel` is honoured. Serially every call comes from the calling thread and
 ///   getCell may return one object, refilled by every call. With `parallel`, a block of 4096 cells
-///   or more is walked in slabs on the module's threads, so getCell, isDead and acceptCell are
-///   called from several threads at once (getCell then returns an object per thread, or stored
-///   cells); node numbering and faces are the serial run's. The tessellator is ignored: the
-///   skin is untessellated.
+///   or more is walked in slabs on the module's threads, so getCell (getCellNodeIds for a
+///   hexahedron-ijk mesh), isDead and acceptCell are called from several threads at once (getCell
+///   then returns an object per thread, or stored cells); node numbering and faces are the serial
+///   run's. The tessellator is ignored: the skin is untessellated.
 /// - Result: a KiSurfaceMeshUnstructured owned by the extractor. Data-set mappings are carried
 ///   without any callback. Throws std::length_error when the block's counts overflow size_t.
 class GRIDLUX_API KiSkinExtractUnstructuredIjk : public virtual KiBaseExtractor {
