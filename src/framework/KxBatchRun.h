@@ -54,3 +54,15 @@ inline std::vector<std::size_t> kxSplitRange(std::size_t n, std::size_t parts) {
     ends[p] = n / parts * (p + 1) + n % parts * (p + 1) / parts;
   return ends;
 }
+
+// walk(begin, end, out) over slabs of [0, n), kBatchesPerWalk of them when parallel, one
+// otherwise, each into an Out of its own; returns the slabs' outputs in order (kxRunBatches'
+// exception rule).
+template <typename Out, typename Walk>
+std::vector<Out> kxWalkSlabs(std::size_t n, bool parallel, const Walk& walk) {
+  const std::vector<std::size_t> ends = kxSplitRange(n, parallel ? kBatchesPerWalk : 1);
+  std::vector<Out> slabs(ends.size());
+  kxRunBatches(ends.size(), parallel,
+               [&](std::size_t b) { walk(b == 0 ? 0 : ends[b - 1], ends[b], slabs[b]); });
+  return slabs;
+}

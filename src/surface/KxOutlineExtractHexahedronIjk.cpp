@@ -92,19 +92,16 @@ void KxOutlineExtractHexahedronIjk::build(const KiCellFilterIjk* filter) {
   // so every id kept is below endNodeId and every cell id below ni nj nk, both within 32 bits.
   const KxNodeIdRange nodeIds(0, endNodeId);
   const bool parallel = m_parallel && ni * nj * nk >= kMinParallelCells;
-  const std::vector<std::size_t> ends = kxSplitRange(ni, parallel ? kBatchesPerWalk : 1);
-  std::vector<std::vector<SkinFace>> slabs(ends.size());
   tbb::enumerable_thread_specific<KxHexahedronIjkFaceWalk> walks(
       [&] { return KxHexahedronIjkFaceWalk(topology, filter, nodeIds); });
-  kxRunBatches(slabs.size(), parallel, [&](std::size_t b) {
-    std::vector<SkinFace>& out = slabs[b];
-    walks.local().run(
-        b == 0 ? 0 : ends[b - 1], ends[b], [&out](const std::size_t* ids, std::size_t cell) {
+  const std::vector<std::vector<SkinFace>> slabs = kxWalkSlabs<std::vector<SkinFace>>(
+      ni, parallel, [&](std::size_t i0, std::size_t i1, std::vector<SkinFace>& out) {
+        walks.local().run(i0, i1, [&out](const std::size_t* ids, std::size_t cell) {
           out.push_back({{static_cast<std::uint32_t>(ids[0]), static_cast<std::uint32_t>(ids[1]),
                           static_cast<std::uint32_t>(ids[2]), static_cast<std::uint32_t>(ids[3])},
                          static_cast<std::uint32_t>(cell)});
         });
-  });
+      });
   std::size_t numFaces = 0;
   for (const std::vector<SkinFace>& slab : slabs) numFaces += slab.size();
 

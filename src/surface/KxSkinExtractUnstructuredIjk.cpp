@@ -104,11 +104,7 @@ void KxSkinExtractUnstructuredIjk::walkSlabs(const Walk& walk) {
     walk(std::size_t{0}, ni, m_faces);
     return;
   }
-  const std::vector<std::size_t> ends = kxSplitRange(ni, kBatchesPerWalk);
-  std::vector<KxFaceList> slabs(ends.size());
-  kxRunBatches(ends.size(), true,
-               [&](std::size_t b) { walk(b == 0 ? 0 : ends[b - 1], ends[b], slabs[b]); });
-  for (const KxFaceList& slab : slabs) m_faces.append(slab);
+  for (const KxFaceList& slab : kxWalkSlabs<KxFaceList>(ni, true, walk)) m_faces.append(slab);
 }
 
 void KxSkinExtractUnstructuredIjk::checkNodeIds(const std::size_t* first, const std::size_t* last,
