@@ -83,6 +83,19 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
   // [first, second) of linear cell indices.
   using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
+  // The tree's box for a geometry whose getMin and getMax are lo and hi: theirs enlarged by 1 %
+  // about its centre. No point outside it has a cell.
+  static KxBox3d boxOf(const KbVec3<double>& lo, const KbVec3<double>& hi) {
+    KxBox3d box;
+    for (int a = 0; a < 3; ++a) {
+      const double centre = (lo[a] + hi[a]) * 0.5;
+      const double half = (hi[a] - lo[a]) * 0.505;
+      box.v[a] = centre - half;
+      box.v[a + 3] = centre + half;
+    }
+    return box;
+  }
+
   // Whether the compact box of the cell at linear index index meets box (bounds inclusive); true
   // for a cell without one. When it does not, compactAnswer is OUTSIDE at every point of box.
   bool mayHoldPointOf(std::size_t index, const KxBox3d& box) const {
@@ -2109,15 +2122,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
                                      std::memory_order_release);
   }
 
-  // The geometry's box, enlarged by 1 % about its centre.
-  void setBox(const KbVec3<double>& lo, const KbVec3<double>& hi) {
-    for (int a = 0; a < 3; ++a) {
-      const double centre = (lo[a] + hi[a]) * 0.5;
-      const double half = (hi[a] - lo[a]) * 0.505;
-      this->m_box.v[a] = centre - half;
-      this->m_box.v[a + 3] = centre + half;
-    }
-  }
+  void setBox(const KbVec3<double>& lo, const KbVec3<double>& hi) { this->m_box = boxOf(lo, hi); }
 
   // Bits 0 to 9 of v moved to bits 0, 3, 6, ..., 27.
   static std::size_t spreadBits(std::size_t v) {

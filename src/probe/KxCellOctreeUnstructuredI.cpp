@@ -6,12 +6,13 @@
 #include "probe/KxCellBboxUnstructuredI.h"
 #include "probe/KxUndefinedId.h"
 
-KxCellOctreeUnstructuredI::KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh)
+KxCellOctreeUnstructuredI::KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh,
+                                                     const KxGeometryBox* known)
     : KxCellOctree<std::size_t>(&mesh.getTopology(), &mesh.getGeometry()),
       KxCellOctreeUnstructured<std::size_t>(mesh.getTopology(), mesh.getGeometry()),
       m_topology(&mesh.getTopology()) {
   m_cellBbox = std::make_unique<KxCellBboxUnstructuredI>(mesh, m_cacheCellBbox);
-  refresh(*m_geometry);
+  refresh(*m_geometry, false, known);
 }
 
 KxCellOctreeUnstructuredI::~KxCellOctreeUnstructuredI() { m_cellBbox.reset(); }
@@ -38,7 +39,7 @@ inline bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, KxCompactBox::
   if (filter != nullptr && !filter->acceptCell(id)) return false;
   if (box == KxCompactBox::OUTSIDE) return false;
   return (box == KxCompactBox::INSIDE || m_cellBbox->isPointInBbox(point, id)) &&
-         cellHolds(id, point, weights, numNodes);
+         cellHolds(*m_topology, *m_geometry, id, point, weights, numNodes);
 }
 
 std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
@@ -64,13 +65,14 @@ bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>&
   return holdsPoint(id, compactAnswer(id, point), point, weights, filter, numNodes);
 }
 
-bool KxCellOctreeUnstructuredI::cellHolds(std::size_t id, const KbVec3<double>& point,
-                                          std::vector<double>& weights,
-                                          std::size_t& numNodes) const {
-  const KiCell* cell = m_topology->getCell(id);
+bool KxCellOctreeUnstructuredI::cellHolds(const KiVolumeTopologyExplicitI& topology,
+                                          const KiGeometryI& geometry, std::size_t id,
+                                          const KbVec3<double>& point,
+                                          std::vector<double>& weights, std::size_t& numNodes) {
+  const KiCell* cell = topology.getCell(id);
   if (cell == nullptr) return false;
   const std::size_t n = cell->getNumNodes();
   numNodes = n;
   if (weights.size() < n) weights.resize(n);
-  return cell->isPointInsideCell(*m_geometry, point, weights);
+  return cell->isPointInsideCell(geometry, point, weights);
 }

@@ -15,7 +15,9 @@
 // must outlive the octree.
 class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
  public:
-  explicit KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh);
+  // The build takes known's box (null: none) when it is the geometry's at its current stamp.
+  explicit KxCellOctreeUnstructuredI(const KiVolumeMeshUnstructured& mesh,
+                                     const KxGeometryBox* known = nullptr);
   ~KxCellOctreeUnstructuredI() override;
 
   std::size_t getNumCells() const override;
@@ -34,6 +36,12 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
   // numNodes receives the cell's node count. Reads only.
   bool holdsPoint(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
                   const KiCellFilterI* filter, std::size_t& numNodes) const;
+  // The inside test of cell id of topology over geometry, as the look-ups make it once the cell's
+  // box holds the point: false without a cell object; weights is enlarged first when shorter than
+  // the cell's node count, which numNodes receives.
+  static bool cellHolds(const KiVolumeTopologyExplicitI& topology, const KiGeometryI& geometry,
+                        std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
+                        std::size_t& numNodes);
 
  private:
   // holdsPoint with box, the compact box's answer (compactAnswer; OUTSIDE for a candidate whose
@@ -42,10 +50,5 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
   inline bool holdsPoint(std::size_t id, KxCompactBox::Answer box, const KbVec3<double>& point,
                          std::vector<double>& weights, const KiCellFilterI* filter,
                          std::size_t& numNodes) const;
-  // The inside test of cell id, after its box test: weights as findCell's; numNodes receives the
-  // cell's node count.
-  bool cellHolds(std::size_t id, const KbVec3<double>& point, std::vector<double>& weights,
-                 std::size_t& numNodes) const;
-
   const KiVolumeTopologyExplicitI* m_topology;
 };

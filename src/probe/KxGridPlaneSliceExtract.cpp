@@ -227,14 +227,78 @@ void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstru
              KxProbeWeightCount<KxPointProbeVolumeUnstructuredIjk>::value);
 }
 
+bool KxGridPlaneSliceExtractUnstructured::prepareSampling(const KxGeometryBox& box,
+                                                          const Frame& frame) {
+  const std::size_t topologyStamp = m_changes.currentStamp(KxInput::Topology);
+  const std::size_t geometryStamp = m_changes.currentStamp(KxInput::Geometry);
+  m_cold = false;
+  const bool sampledCold =
+      m_coldTopologyStamp == topologyStamp && m_coldGeometryStamp == geometryStamp;
+  if (m_probe->getOctree() == nullptr && !sampledCold &&
+      KxPerMeshCaches::unstructured().getCount(m_mesh) == 0) {
+    const KxParallel::SerialScope scope(!m_parallel);
+    if (m_bins.build(*m_mesh, KxCellOctreeUnstructuredI::boxOf(box.min, box.max), frame,
+                     m_parallel)) {
+      m_coldTopologyStamp = topologyStamp;
+      m_coldGeometryStamp = geometryStamp;
+      m_cold = true;
+      return true;
+    }
+  }
+  m_probe->refreshOctree(&box);
+  return false;
+}
+
+void KxGridPlaneSliceExtractUnstructured::sampleGrid(const Grid& grid) {
+  if (!m_cold) {
+    KxGridPlaneSliceExtract::sampleGrid(grid);
+    return;
+  }
+  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
+  const KiGeometryI& geometry = m_mesh->getGeometry();
+  const std::size_t n = grid.nodesPerRow;
+  const auto locateRows = [&](std::size_t first, std::size_t last) {
+    RowScratch scratch;
+    std::vector<double> weights;
+    std::size_t numNodes = 0;
+    for (std::size_t j = first; j < last; ++j) {
+      scratch.start(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const KbVec3<double>& point = grid.points[i + j * n];
+        const std::uint32_t cell = m_bins.firstHolding(i, j, point, [&](std::size_t id) {
+          if (grid.cellFilter != nullptr && !grid.cellFilter->acceptCell(id)) return false;
+          return KxCellOctreeUnstructuredI::cellHolds(topology, geometry, id, point, weights,
+                                                      numNodes);
+        });
+        if (cell == UINT32_MAX) continue;
+        scratch.add(i, cell);
+        scratch.weights.insert(scratch.weights.end(), weights.begin(),
+                               weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
+        scratch.ends.push_back(scratch.weights.size());
+      }
+      m_rowWeights[j].keep(scratch, KxProbeWeightCount<KxPointProbeVolumeUnstructured>::value);
+    }
+  };
+  if (m_parallel) {
+    KxParallel::parallelFor(
+        tbb::blocked_range<std::size_t>(0, n, 1),
+        [&](const tbb::blocked_range<std::size_t>& rows) { locateRows(rows.begin(), rows.end()); },
+        m_partitioner);
+  } else {
+    locateRows(0, n);
+  }
+  m_bins.clear();
+}
+
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(
     const KiVolumeMeshUnstructured& mesh, bool parallel)
     : KxGridPlaneSliceExtract(mesh.getTopology(), mesh.getGeometry(), parallel), m_mesh(&mesh) {
   setProbe(createProbe());
 }
 
+// Probes take the octree at their first query: a slice sampled without it builds none.
 KxPointProbeVolumeUnstructured* KxGridPlaneSliceExtractUnstructured::createProbe() const {
-  return new KxPointProbeVolumeUnstructured(*m_mesh, m_parallel);
+  return new KxPointProbeVolumeUnstructured(*m_mesh, m_parallel, true);
 }
 
 const KeXSurfaceMeshCurvilinear& KxGridPlaneSliceExtractUnstructured::extractGridPlaneSlice(

@@ -25,6 +25,7 @@
 #include "gridlux/KiGeometry.h"
 #include "gridlux/KiPointProbeValues.h"
 #include "probe/KxGeometryBox.h"
+#include "probe/KxGridPlaneFrame.h"
 #include "probe/KxGridPlaneSliceParameters.h"
 #include "probe/KxPointProbeIjk.h"
 #include "probe/KxProbeCells.h"
@@ -121,6 +122,17 @@ class KxGridPlaneSliceExtract : public KxExtractor {
   // Called in a rebuild that read the geometry's box, before the first query: the probe's search
   // structures brought up to date with that box.
   virtual void refreshSearch(const KxGeometryBox& box) { (void)box; }
+
+  using Frame = KxGridPlaneFrame;
+  // Called in every rebuild before its callbacks, box being the geometry's at its current stamp:
+  // true when the leaf samples this grid without the probe's search structures (sampleGrid), having
+  // checked every cell's node ids (an id out of range throws here, before anything changes); false
+  // to have the rebuild bring them up to date and make its first query.
+  virtual bool prepareSampling(const KxGeometryBox& box, const Frame& frame) {
+    (void)box;
+    (void)frame;
+    return false;
+  }
 
   const KeXSurfaceMeshCurvilinear& extractSlice(const KbVec3<double>& normal, double distance,
                                                 double step, const Filter* cellFilter) {
@@ -458,55 +470,52 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     }
     const KbVec3<double> min = m_bounds.min, max = m_bounds.max;
     const std::size_t cells = KxGridPlaneSize::cellsPerSide((max - min).length(), step);
+    const Frame frame = frameOf(normal, distance, step, min, max, cells);
     // One query first: the shared search structures are brought up to date (an octree rebuilt
-    // for the geometry and stamp of the box just read takes that box), and a cell naming a node
-    // id out of range throws, before anything changes.
-    if (read) refreshSearch(KxGeometryBox{m_geometry, geometryStamp, min, max});
-    m_probe->probe(min + (max - min) * 0.5, cellFilter);
+    // for the geometry and stamp of the box just read takes that box), and a cell naming a node id
+    // out of range throws, before anything changes.
+    const KxGeometryBox box{m_geometry, geometryStamp, min, max};
+    if (!prepareSampling(box, frame)) {
+      if (read) refreshSearch(box);
+      m_probe->probe(min + (max - min) * 0.5, cellFilter);
+    }
     runUpdate(&m_changes, KxCallbackFlags::cellsChanged(),
-              [&] { sample(normal, distance, step, cellFilter, min, max, cells); });
+              [&] { sample(frame, cellFilter); });
+  }
+
+  // The grid of a plane over the box [min, max] with cells x cells cells.
+  static Frame frameOf(const KbVec3<double>& normal, double distance, double step,
+                       const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
+    const double length = normal.length();
+    const KbVec3<double> n = length == 0.0 ? KbVec3<double>(0.0, 0.0, 0.0) : normal / length;
+    const KbVec3<double> centre = min + (max - min) * 0.5;
+    const KbVec3<double> p = centre + n * (distance - n.dot(centre));
+    KbVec3<double> u, w;
+    planeAxes(n, u, w);
+    const KbVec3<double> stepI = u * step, stepJ = w * step;
+    const KbVec3<double> origin = p - (stepJ + stepI) * (double(cells) * 0.5);
+    return Frame{origin, stepI, stepJ, n, cells};
   }
 
   // The grid of a rebuild, between the callbacks.
-  void sample(const KbVec3<double>& normal, double distance, double step, const Filter* cellFilter,
-              const KbVec3<double>& min, const KbVec3<double>& max, std::size_t cells) {
-    const std::size_t nodesPerRow = cells + 1;
+  void sample(const Frame& frame, const Filter* cellFilter) {
+    const std::size_t cells = frame.cells, nodesPerRow = cells + 1;
     // The surface's part of the result's clear (sets emptied, dead flags reset, a new stamp); the
     // points keep their array, which setGrid stamps anew and writes once, with no fill.
     m_result.KeXtractedSurfaceMeshIj::clear();
     try {
-      const double length = normal.length();
-      const KbVec3<double> n = length == 0.0 ? KbVec3<double>(0.0, 0.0, 0.0) : normal / length;
-      const KbVec3<double> centre = min + (max - min) * 0.5;
-      const KbVec3<double> p = centre + n * (distance - n.dot(centre));
-      KbVec3<double> u, w;
-      planeAxes(n, u, w);
-      const KbVec3<double> stepI = u * step, stepJ = w * step;
-      const KbVec3<double> origin = p - (stepJ + stepI) * (double(cells) * 0.5);
-
       // Node (i, j) is (O + Us i) + Ws j, the first sum kept per column; every point is written
       // once, before the rows are sampled.
       m_along.resize(nodesPerRow);
       for (std::size_t i = 0; i < nodesPerRow; ++i) {
-        m_along[i] = origin + stepI * double(i);
+        m_along[i] = frame.origin + frame.stepI * double(i);
       }
-      m_result.setGrid(cells, m_along.data(), stepJ);
+      m_result.setGrid(cells, m_along.data(), frame.stepJ);
       // Every row is written below; rows keep their storage from one rebuild to the next.
       m_weightsTopologyStamp = m_changes.currentStamp(KxInput::Topology);
       m_weightsGeometryStamp = m_changes.currentStamp(KxInput::Geometry);
       m_rowWeights.resize(nodesPerRow);
-      const Grid grid{nodesPerRow, cellFilter, m_result.getPoints().getCoords()};
-      if (m_parallel) {
-        KxParallel::parallelFor(
-            tbb::blocked_range<std::size_t>(0, nodesPerRow, 1),
-            [&](const tbb::blocked_range<std::size_t>& rows) {
-              const std::unique_ptr<Probe> probe(createProbe());
-              sampleRows(*probe, grid, rows.begin(), rows.end());
-            },
-            m_partitioner);
-      } else {
-        sampleRows(*m_probe, grid, 0, nodesPerRow);
-      }
+      sampleGrid(Grid{nodesPerRow, cellFilter, m_result.getPoints().getCoords()});
       // Cleared cells are live: only the dead are marked.
       m_result.markDeadCells([this](std::size_t j) { return m_rowWeights[j].found.data(); });
     } catch (...) {
@@ -528,6 +537,22 @@ class KxGridPlaneSliceExtract : public KxExtractor {
     const Filter* cellFilter;
     const KbVec3<double>* points;
   };
+
+  // Every row of the grid, by sampleRows: in parallel chunks with probes of their own, or serially
+  // with the extractor's probe.
+  virtual void sampleGrid(const Grid& grid) {
+    if (m_parallel) {
+      KxParallel::parallelFor(
+          tbb::blocked_range<std::size_t>(0, grid.nodesPerRow, 1),
+          [&](const tbb::blocked_range<std::size_t>& rows) {
+            const std::unique_ptr<Probe> probe(createProbe());
+            sampleRows(*probe, grid, rows.begin(), rows.end());
+          },
+          m_partitioner);
+    } else {
+      sampleRows(*m_probe, grid, 0, grid.nodesPerRow);
+    }
+  }
 
   // Rows [first, last) of the grid with probe: found bits, cells and, for the kinds that keep
   // them, weights. Every row is written by one call only.

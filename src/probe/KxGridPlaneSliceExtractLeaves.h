@@ -4,6 +4,7 @@
 #include "gridlux/KiGridPlaneSliceExtractIjk.h"
 #include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
 #include "gridlux/KiGridPlaneSliceExtractUnstructuredIjk.h"
+#include "probe/KxGridPlaneCellBins.h"
 #include "probe/KxGridPlaneSliceExtract.h"
 #include "probe/KxPointProbeVolumeCurvilinear.h"
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
@@ -32,9 +33,22 @@ class KxGridPlaneSliceExtractUnstructured
                   std::size_t last) override;
   // The mesh's octree, a rebuild taking the slice's box.
   void refreshSearch(const KxGeometryBox& box) override { m_probe->refreshOctree(&box); }
+  // Samples without the octree while no holder has one and this extractor did not sample the mesh
+  // at its current stamps yet: an extractor made for one slice reads every cell once and keeps
+  // only those near the plane. Its next slice at the same stamps builds the shared octree (taking
+  // the slice's box) and keeps it.
+  bool prepareSampling(const KxGeometryBox& box, const Frame& frame) override;
+  // Without the octree, the rows located from the cells kept near the plane: the same cells and
+  // weights as the octree's look-ups.
+  void sampleGrid(const Grid& grid) override;
 
  private:
   const KiVolumeMeshUnstructured* m_mesh;
+  KxGridPlaneCellBins m_bins;
+  // Whether the grid being sampled is located through m_bins; the mesh's stamps of the last grid
+  // so sampled.
+  bool m_cold = false;
+  std::size_t m_coldTopologyStamp = SIZE_MAX, m_coldGeometryStamp = SIZE_MAX;
 };
 
 // Regular, rectilinear and curvilinear meshes: Mesh and its concrete probe.

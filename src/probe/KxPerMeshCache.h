@@ -11,7 +11,8 @@
 // before the mesh is destroyed (a new mesh at the same address is the same key). Holders should
 // use Handle, which releases also when the holder's constructor throws after acquiring. Every
 // operation may be called from any thread; the lock is held while a new object is built, so a
-// second thread asking for that mesh waits and then shares it. Obj is built from const Mesh&.
+// second thread asking for that mesh waits and then shares it. Obj is built from const Mesh& and
+// the acquiring holder's further arguments, which a holder finding it built does not pass on.
 template <typename Mesh, typename Obj>
 class KxPerMeshCache {
  public:
@@ -19,13 +20,14 @@ class KxPerMeshCache {
   KxPerMeshCache(const KxPerMeshCache&) = delete;
   KxPerMeshCache& operator=(const KxPerMeshCache&) = delete;
 
-  // The shared object of mesh, built on the first request, with one more holder. When the build
-  // throws, nothing is inserted and the exception passes.
-  Obj* acquire(const Mesh& mesh) {
+  // The shared object of mesh, built on the first request (from mesh and args), with one more
+  // holder. When the build throws, nothing is inserted and the exception passes.
+  template <typename... Args>
+  Obj* acquire(const Mesh& mesh, Args&&... args) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_entries.find(&mesh);
     if (it == m_entries.end()) {
-      auto object = std::make_unique<Obj>(mesh);
+      auto object = std::make_unique<Obj>(mesh, std::forward<Args>(args)...);
       it = m_entries.emplace(&mesh, Entry{std::move(object), 0}).first;
     }
     ++it->second.count;
@@ -61,8 +63,9 @@ class KxPerMeshCache {
   class Handle {
    public:
     Handle() = default;
-    Handle(KxPerMeshCache& cache, const Mesh& mesh)
-        : m_cache(&cache), m_mesh(&mesh), m_object(cache.acquire(mesh)) {}
+    template <typename... Args>
+    Handle(KxPerMeshCache& cache, const Mesh& mesh, Args&&... args)
+        : m_cache(&cache), m_mesh(&mesh), m_object(cache.acquire(mesh, std::forward<Args>(args)...)) {}
     Handle(Handle&& other) noexcept { swap(other); }
     Handle& operator=(Handle&& other) noexcept {
       Handle(std::move(other)).swap(*this);

@@ -989,7 +989,8 @@ class ThreadRecordingMesh : public KiVolumeMeshUnstructured, public KiGeometryI 
 }  // namespace
 
 // Extractors made serial build the mesh's shared octree on the calling thread alone, at creation
-// and when their query rebuilds it after the mesh changed; a parallel probe sharing the tree finds
+// (a grid-plane slice at its second slice, its first reading the cells there too) and when their
+// query rebuilds it after the mesh changed; a parallel probe sharing the tree finds
 // it built. The tree and the answers equal those of a parallel build.
 TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualParallelBuilds) {
   Settings settings(6, 40, false);
@@ -1008,8 +1009,12 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
              KiStreamlineExtractUnstructured::getNewInstance(serialMesh, false));
        }},
       {"grid-plane slice", [&] {
-         return std::shared_ptr<void>(
+         // The first slice reads every cell without an octree, the second builds it.
+         std::shared_ptr<KiGridPlaneSliceExtractUnstructured> slice(
              KiGridPlaneSliceExtractUnstructured::getNewInstance(serialMesh, false));
+         slice->extractGridPlaneSlice(KbVec3d(0.1, 0.2, 1), 0.5, 0.02);
+         slice->extractGridPlaneSlice(KbVec3d(0.1, 0.2, 1), 0.6, 0.02);
+         return std::shared_ptr<void>(slice);
        }}};
   for (const auto& maker : serialMakers) {
     SCOPED_TRACE(maker.first);

@@ -1002,8 +1002,9 @@ struct CountingExtractor : KxGridPlaneSliceExtractUnstructured {
   }
 };
 
-// A large parallel grid: several chunk probes, all on the one octree of the mesh (its build is
-// the only reader of getMin besides the slice itself); forced serial, one chunk probe.
+// A large parallel grid: a first slice makes no chunk probe and no octree; the next one, at the
+// same stamps, several chunk probes, all on the one octree of the mesh, built with the slice's box
+// (the slice is the only reader of getMin); forced serial, one chunk probe.
 TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
   auto mesh = probetest::makeLatticeMesh(6, true, 0.05);
   for (bool forceSerial : {false, true}) {
@@ -1011,20 +1012,28 @@ TEST(KxGridPlaneSliceExtract, ChunkProbesShareOneOctree) {
     const int builds = mesh->geometry.minCalls.load();
     KxParallel::setForceSerial(forceSerial);
     const Result& m = full(x.extractGridPlaneSlice(KbVec3d(0.2, 0.1, 1), 0.5, 0.01, nullptr));
+    EXPECT_EQ(x.made.load(), 0);
+    EXPECT_EQ(x.getProbe().getOctree(), nullptr);
+    const std::vector<std::size_t> first = x.getNodeCells();
+    full(x.extractGridPlaneSlice(KbVec3d(0.2, 0.1, 1), 0.51, 0.01, nullptr));
+    full(x.extractGridPlaneSlice(KbVec3d(0.2, 0.1, 1), 0.5, 0.01, nullptr));
     KxParallel::clearForceSerial();
+    EXPECT_NE(x.getProbe().getOctree(), nullptr);
+    EXPECT_EQ(x.getNodeCells(), first);
     EXPECT_EQ(m.getNumCellsI(), 174u);
     EXPECT_EQ(mesh->geometry.minCalls.load(), builds + 1);
     if (forceSerial) {
-      EXPECT_EQ(x.made.load(), 1);
+      EXPECT_EQ(x.made.load(), 2);
     } else {
-      EXPECT_GT(x.made.load(), 1);
+      EXPECT_GT(x.made.load(), 2);
     }
   }
 }
 
 // After the mesh moved, a kept extractor's rebuild asks the geometry's box once: the octree,
 // rebuilt for that stamp, takes the slice's box, and equals (box, bit for bit) with the slice
-// (points, node cells) those of a new extractor on a mesh made where the first one moved to.
+// (points, node cells) those of a new extractor on a mesh made where the first one moved to, whose
+// second slice (the first builds no octree) builds the octree with its box.
 TEST(KxGridPlaneSliceExtract, OctreeRebuiltAfterAMoveTakesTheSlicesBox) {
   const auto move = [](probetest::Mesh& m) {
     for (KbVec3d& p : m.geometry.coords) p = KbVec3d(1.3 * p.x - 0.1, 0.9 * p.y, 1.1 * p.z + 0.2);
@@ -1036,14 +1045,19 @@ TEST(KxGridPlaneSliceExtract, OctreeRebuiltAfterAMoveTakesTheSlicesBox) {
     auto moved = probetest::makeLatticeMesh(6, true, 0.05);
     move(*moved);
     KxGridPlaneSliceExtractUnstructured kept(*mesh, parallel);
+    kept.extractGridPlaneSlice(normal, 0.4, 0.02, nullptr);
     kept.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr);
+    ASSERT_NE(kept.getProbe().getOctree(), nullptr);
     move(*mesh);
     mesh->geometry.touch();
     const int calls = mesh->geometry.minCalls.load();
     const Result& a = full(kept.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr));
     EXPECT_EQ(mesh->geometry.minCalls.load(), calls + 1);
     KxGridPlaneSliceExtractUnstructured fresh(*moved, parallel);
+    fresh.extractGridPlaneSlice(normal, 0.4, 0.02, nullptr);
+    EXPECT_EQ(fresh.getProbe().getOctree(), nullptr);
     const Result& b = full(fresh.extractGridPlaneSlice(normal, 0.5, 0.02, nullptr));
+    EXPECT_EQ(moved->geometry.minCalls.load(), 1);
     const KxBox3d& boxA = kept.getProbe().getOctree()->getBox();
     const KxBox3d& boxB = fresh.getProbe().getOctree()->getBox();
     EXPECT_EQ(std::memcmp(boxA.v, boxB.v, sizeof boxA.v), 0);
@@ -1173,11 +1187,13 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
       auto jittered = probetest::makeLatticeMesh(5, tetrahedra, 0.04);
       for (const probetest::Mesh* m : {mesh.get(), jittered.get()}) {
         app::CellFilter filter([](std::size_t id) { return id % 7 != 2; });
+        // A probe holding the mesh's octree: every slice locates through it.
+        KxPointProbeVolumeUnstructured holder(*m);
         RowSampler perNode(*m, false, true);
         RowSampler serial(*m, false, false);
         RowSampler parallel(*m, true, false);
         if (tree.cellsPerTile < 40) {
-          ASSERT_GT(serial.getProbe().getOctree()->getCurrentDepth(), 2u);
+          ASSERT_GT(holder.getOctree()->getCurrentDepth(), 2u);
         }
         for (const Plane& plane : planes) {
           for (const KiCellFilterI* f : {static_cast<const KiCellFilterI*>(nullptr),
