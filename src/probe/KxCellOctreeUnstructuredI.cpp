@@ -67,8 +67,8 @@ bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>&
 
 bool KxCellOctreeUnstructuredI::cellHolds(const KiVolumeTopologyExplicitI& topology,
                                           const KiGeometryI& geometry, std::size_t id,
-                                          const KbVec3<double>& point,
-                                          std::vector<double>& weights, std::size_t& numNodes) {
+                                          const KbVec3<double>& point, std::vector<double>& weights,
+                                          std::size_t& numNodes) {
   const KiCell* cell = topology.getCell(id);
   if (cell == nullptr) return false;
   const std::size_t n = cell->getNumNodes();

@@ -25,9 +25,9 @@ class GridPlaneKeeper {
     for (const KbVec3<double>& v : vectors) m_finite = m_finite && kxIsFinitePoint(v);
     double reach = 0.0, extent = 0.0;
     for (int a = 0; a < 3; ++a) {
-      reach = std::max(reach, std::fabs(frame.origin[a]) + (std::fabs(frame.stepI[a]) +
-                                                             std::fabs(frame.stepJ[a])) *
-                                                                double(frame.cells));
+      reach = std::max(
+          reach, std::fabs(frame.origin[a]) +
+                     (std::fabs(frame.stepI[a]) + std::fabs(frame.stepJ[a])) * double(frame.cells));
       extent = std::max({extent, std::fabs(searchBox.v[a]), std::fabs(searchBox.v[a + 3])});
     }
     m_slack = 64.0 * DBL_EPSILON * (reach + extent);

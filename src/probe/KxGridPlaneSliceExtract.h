@@ -479,8 +479,7 @@ class KxGridPlaneSliceExtract : public KxExtractor {
       if (read) refreshSearch(box);
       m_probe->probe(min + (max - min) * 0.5, cellFilter);
     }
-    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(),
-              [&] { sample(frame, cellFilter); });
+    runUpdate(&m_changes, KxCallbackFlags::cellsChanged(), [&] { sample(frame, cellFilter); });
   }
 
   // The grid of a plane over the box [min, max] with cells x cells cells.

@@ -65,7 +65,9 @@ class KxPerMeshCache {
     Handle() = default;
     template <typename... Args>
     Handle(KxPerMeshCache& cache, const Mesh& mesh, Args&&... args)
-        : m_cache(&cache), m_mesh(&mesh), m_object(cache.acquire(mesh, std::forward<Args>(args)...)) {}
+        : m_cache(&cache),
+          m_mesh(&mesh),
+          m_object(cache.acquire(mesh, std::forward<Args>(args)...)) {}
     Handle(Handle&& other) noexcept { swap(other); }
     Handle& operator=(Handle&& other) noexcept {
       Handle(std::move(other)).swap(*this);

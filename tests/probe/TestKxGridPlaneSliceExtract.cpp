@@ -1216,6 +1216,74 @@ TEST(KxGridPlaneSliceExtract, LeafRunsEqualPerNodeLookUps) {
   }
 }
 
+// A first slice of a mesh no holder has an octree of reads the cells without one; against the
+// same slice through an octree held by a probe, bit for bit: node cells, kept weights and their
+// ends, points, dead cells and a resampled field, serial and parallel. Lattices with grid nodes on
+// their nodes, edges and faces, jittered tetrahedra with dead cells and a cell without nodes, a
+// geometry reporting a box smaller than its nodes' (cells reach out of the search box), a grid
+// step far below the cells' size; a filter, tilted planes, planes leaving the box and a NaN plane.
+// The cold slices leave no octree, also after the field is resampled.
+TEST(KxGridPlaneSliceExtract, ColdSlicesEqualOctreeSlices) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<probetest::Mesh> mesh;
+    double step;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"hex lattice", probetest::makeLatticeMesh(4, false, 0.0), 0.0625});
+  cases.push_back({"jittered tetrahedra", probetest::makeLatticeMesh(5, true, 0.04), 0.03});
+  for (std::size_t id : {3, 17, 40, 41, 42, 300}) cases.back().mesh->topology.dead.insert(id);
+  cases.back().mesh->topology.add<probetest::NodelessCell>({});
+  cases.push_back({"small box", probetest::makeLatticeMesh(3, false, 0.05), 0.04});
+  cases.back().mesh->geometry.hasBox = true;
+  cases.back().mesh->geometry.boxMin = KbVec3d(0.2, 0.25, 0.3);
+  cases.back().mesh->geometry.boxMax = KbVec3d(0.8, 0.7, 0.75);
+  cases.push_back({"fine step", probetest::makeLatticeMesh(2, true, 0.1), 0.01});
+  const double r = std::sqrt(0.5);
+  const std::vector<Plane> planes = {
+      {KbVec3d(0, 0, 1), 0.5, 0.0},   {KbVec3d(1, 0, 0), 0.25, 0.0}, {KbVec3d(1, 1, 0), r, 0.0},
+      {KbVec3d(1, 2, 3), 1.2, 0.0},   {KbVec3d(-1, 1, 2), 0.4, 0.0}, {KbVec3d(0, 0, 1), 0.0, 0.0},
+      {KbVec3d(0, 0, -1), -1.0, 0.0}, {KbVec3d(0, 1, 0), 3.0, 0.0},  {KbVec3d(0, 0, 1), kNaN, 0.0}};
+  app::CellFilter filter([](std::size_t id) { return id % 7 != 2; });
+  for (const Case& c : cases) {
+    const probetest::Mesh& mesh = *c.mesh;
+    SetI<double> f(
+        [&mesh](std::size_t id) { return std::sin(3.0 * mesh.geometry.coords[id].length()); },
+        KiDataSet::PER_NODE);
+    for (const Plane& plane : planes) {
+      for (const KiCellFilterI* cellFilter : {static_cast<const KiCellFilterI*>(nullptr),
+                                              static_cast<const KiCellFilterI*>(&filter)}) {
+        for (bool parallel : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << c.name << " " << plane.normal << " " << plane.distance
+                       << (cellFilter ? " filtered" : "") << (parallel ? " parallel" : " serial"));
+          RowSampler cold(mesh, parallel, false);
+          const Result& b =
+              full(cold.extractGridPlaneSlice(plane.normal, plane.distance, c.step, cellFilter));
+          const KeXDataSetIj<double>& fb = cold.extractScalarSet(f);
+          ASSERT_EQ(cold.getProbe().getOctree(), nullptr);
+          ASSERT_EQ(KxPerMeshCaches::unstructured().getCount(&mesh), 0u);
+          const KxPointProbeVolumeUnstructured holder(mesh);
+          RowSampler octree(mesh, parallel, false);
+          const Result& a =
+              full(octree.extractGridPlaneSlice(plane.normal, plane.distance, c.step, cellFilter));
+          const KeXDataSetIj<double>& fa = octree.extractScalarSet(f);
+          ASSERT_NO_FATAL_FAILURE(expectSameRows(octree, a, cold, b));
+          const std::size_t n = a.getNumCellsI() + 1;
+          ASSERT_EQ(fa.getSizeI(), n);
+          ASSERT_EQ(fb.getSizeI(), n);
+          for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t i = 0; i < n; ++i) {
+              const double u = fa.get(i, j), v = fb.get(i, j);
+              ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
 using CurvilinearRowSampler =
     RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
