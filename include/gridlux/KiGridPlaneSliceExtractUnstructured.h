@@ -37,7 +37,11 @@
 ///   module's threads when the object that starts the build was made with `parallel` (unless loops
 ///   are forced serial), calling the topology's getCell and isDead, each cell's getNumNodes and
 ///   getNodeIndex, and the geometry's getCoord from several threads at once; getCell may then
-///   return one object per thread, refilled by every call.
+///   return one object per thread, refilled by every call. An extractor's first grid of a mesh
+///   whose octree nobody holds is sampled without one: the same calls compute every live cell's
+///   box once (in the same parallel loop), and only the cells near the plane are kept; its next
+///   grid at the same mesh stamps builds the octree, which the extractor then keeps. The nodes
+///   find the same cells either way.
 /// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback.

@@ -137,7 +137,7 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
   const KxNodeIdRange nodes(topology);
   const bool hasDead = topology.hasDeadCells();
   using Calculator = KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured;
-  const std::vector<std::vector<Kept>> slabs = kxWalkSlabs<std::vector<Kept>>(
+  std::vector<std::vector<Kept>> slabs = kxWalkSlabs<std::vector<Kept>>(
       n, parallel && n >= kMinParallelCells,
       [&](std::size_t begin, std::size_t end, std::vector<Kept>& out) {
         for (std::size_t id = begin; id < end; ++id) {
@@ -173,20 +173,18 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
     }
   }
   for (std::size_t b = 0; b < numBins; ++b) starts[b + 1] += starts[b];
-  m_kept.reserve(numKept);
   m_binCells.resize(entries);
   std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
   for (const std::vector<Kept>& slab : slabs) {
     for (const Kept& kept : slab) {
-      const std::uint32_t index = static_cast<std::uint32_t>(m_kept.size());
-      m_kept.push_back(kept);
       for (std::size_t bj = kept.j0 / s_binSide; bj <= kept.j1 / s_binSide; ++bj) {
         for (std::size_t bi = kept.i0 / s_binSide; bi <= kept.i1 / s_binSide; ++bi) {
-          m_binCells[next[bj * binsPerSide + bi]++] = index;
+          m_binCells[next[bj * binsPerSide + bi]++] = &kept;
         }
       }
     }
   }
+  m_slabs = std::move(slabs);
   m_binStarts = std::move(starts);
   m_binsPerSide = binsPerSide;
   m_searchBox = searchBox;
@@ -194,9 +192,9 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
 }
 
 void KxGridPlaneCellBins::clear() {
-  std::vector<Kept>().swap(m_kept);
+  std::vector<std::vector<Kept>>().swap(m_slabs);
   std::vector<std::size_t>().swap(m_binStarts);
-  std::vector<std::uint32_t>().swap(m_binCells);
+  std::vector<const Kept*>().swap(m_binCells);
   m_binsPerSide = 0;
   m_searchBox = KxBox3d::inverted();
 }

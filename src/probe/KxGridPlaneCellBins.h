@@ -34,7 +34,7 @@ class KxGridPlaneCellBins {
     if (!m_searchBox.contains(point) || !kxIsFinitePoint(point)) return UINT32_MAX;
     const std::size_t bin = (j / s_binSide) * m_binsPerSide + i / s_binSide;
     for (std::size_t e = m_binStarts[bin]; e != m_binStarts[bin + 1]; ++e) {
-      const Kept& kept = m_kept[m_binCells[e]];
+      const Kept& kept = *m_binCells[e];
       if (i < kept.i0 || i > kept.i1 || j < kept.j0 || j > kept.j1) continue;
       if (kept.box.contains(point) && holds(static_cast<std::size_t>(kept.id))) return kept.id;
     }
@@ -53,11 +53,12 @@ class KxGridPlaneCellBins {
  private:
   static constexpr std::size_t s_binSide = 8;
 
-  std::vector<Kept> m_kept;
-  // Per bin (j / 8) binsPerSide + i / 8, its entries of m_binCells (indices of m_kept, increasing)
-  // from m_binStarts[bin] to m_binStarts[bin + 1].
+  // The kept cells of each slab of the box pass, slabs in index order.
+  std::vector<std::vector<Kept>> m_slabs;
+  // Per bin (j / 8) binsPerSide + i / 8, its entries of m_binCells (kept cells in increasing index
+  // order) from m_binStarts[bin] to m_binStarts[bin + 1].
   std::vector<std::size_t> m_binStarts;
-  std::vector<std::uint32_t> m_binCells;
+  std::vector<const Kept*> m_binCells;
   std::size_t m_binsPerSide = 0;
   KxBox3d m_searchBox = KxBox3d::inverted();
 };
