@@ -2,9 +2,10 @@
 //
 // The plane z = 0.5 (normal (0, 0, 1), distance 0.5) with step sqrt(3) / 511.5, so N = 512 and the
 // grid has 513 x 513 nodes centred on (0.5, 0.5, 0.5); each iteration slices and resamples f.
-// "cold": a new extractor per iteration, so the octree is built inside the loop; "steady": one
-// extractor, the distance alternating between 0.5 and 0.5 + 1e-3 so that every iteration
-// rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same points
+// "cold": a new extractor per iteration, whose one slice reads every cell (no other holder keeps
+// the mesh's octree, so it builds none); "steady": one extractor, after two untimed slices (the
+// second builds the octree), the distance alternating between 0.5 and 0.5 + 1e-3 so that every
+// iteration rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same points
 // (a vtkImageData with our origin and spacing), on one thread or on all. On image-data input the
 // filter walks the source's cells and finds the image points in each: it builds no locator, cell
 // links or point locator (none is built under gdb), and the source keeps only its bounds, which
@@ -272,6 +273,9 @@ void sliceSteady(benchmark::State& state, bench::Kind kind, std::size_t n, bool 
   const bench::Case& c = bench::getCase(kind, n);
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  // Untimed: the first slice reads the cells without an octree, the second builds it.
+  sliceOnce(*x, c, kDistance + 2e-3);
+  sliceOnce(*x, c, kDistance + 3e-3);
   bool shifted = false;
   double found = 0.0;
   for (auto _ : state) {
