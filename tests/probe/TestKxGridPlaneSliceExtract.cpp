@@ -1463,38 +1463,47 @@ TEST(KxGridPlaneSliceExtract, MixedCellRowsWeighAsLookUps) {
 }
 
 // A cell naming a node id out of range after a good slice: std::out_of_range naming cell and id,
-// no callback, the last grid and its node cells untouched.
+// no callback, the last grid and its node cells untouched; after one slice (the next reads the
+// cells without an octree) and after two (the extractor keeps an octree, which the next rebuilds).
 TEST(KxGridPlaneSliceExtract, BadNodeIdThrowsBeforeAnythingChanges) {
   auto mesh = app::makeHexMesh(2);
-  for (bool parallel : {false, true}) {
-    std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
-        KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh, parallel));
-    const Result& m = full(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1));
-    const std::size_t stamp = m.getTopology().getTimeStamp();
-    const std::vector<std::size_t> cells =
-        dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
-            .getNodeCells();
-    std::vector<std::size_t> ids;
-    for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c)
-      for (std::size_t k = 0; k < 8; ++k) ids.push_back(mesh->topology.getCell(c)->getNodeIndex(k));
-    const auto good = ids;
-    ids[8 * 5 + 3] = 1000;
-    mesh->topology.setCells(ids, 8, mesh->geometry.coords.size());
-    Recorder rec;
-    x->setExtractorCallback(&rec);
-    try {
-      x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range& e) {
-      EXPECT_NE(std::string(e.what()).find("1000"), std::string::npos) << e.what();
+  for (const bool parallel : {false, true})
+    for (const bool keptOctree : {false, true}) {
+      SCOPED_TRACE(testing::Message() << parallel << keptOctree);
+      std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
+          KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh, parallel));
+      if (keptOctree) x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.4, 0.1);
+      const Result& m = full(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1));
+      ASSERT_EQ(
+          dynamic_cast<const KxGridPlaneSliceExtractUnstructured&>(*x).getProbe().getOctree() !=
+              nullptr,
+          keptOctree);
+      const std::size_t stamp = m.getTopology().getTimeStamp();
+      const std::vector<std::size_t> cells =
+          dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+              .getNodeCells();
+      std::vector<std::size_t> ids;
+      for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c)
+        for (std::size_t k = 0; k < 8; ++k)
+          ids.push_back(mesh->topology.getCell(c)->getNodeIndex(k));
+      const auto good = ids;
+      ids[8 * 5 + 3] = 1000;
+      mesh->topology.setCells(ids, 8, mesh->geometry.coords.size());
+      Recorder rec;
+      x->setExtractorCallback(&rec);
+      try {
+        x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.3, 0.1);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::out_of_range& e) {
+        EXPECT_NE(std::string(e.what()).find("1000"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(rec.take().empty());
+      EXPECT_EQ(m.getTopology().getTimeStamp(), stamp);
+      EXPECT_EQ(dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
+                    .getNodeCells(),
+                cells);
+      mesh->topology.setCells(good, 8, mesh->geometry.coords.size());
     }
-    EXPECT_TRUE(rec.take().empty());
-    EXPECT_EQ(m.getTopology().getTimeStamp(), stamp);
-    EXPECT_EQ(dynamic_cast<const KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured>&>(*x)
-                  .getNodeCells(),
-              cells);
-    mesh->topology.setCells(good, 8, mesh->geometry.coords.size());
-  }
 }
 
 }  // namespace
