@@ -34,12 +34,29 @@ class GridPlaneKeeper {
     m_axes[0] = axisOf(frame.stepI);
     m_axes[1] = axisOf(frame.stepJ);
     m_hasNormal = frame.normal.dot(frame.normal) > 0.0;
+    // On axis a, the box bound of the corner lowest along the normal (m_lowest[a]) and of the
+    // highest (m_highest[a]).
+    for (int a = 0; a < 3; ++a) {
+      m_lowest[a] = frame.normal[a] >= 0.0 ? a : a + 3;
+      m_highest[a] = frame.normal[a] >= 0.0 ? a + 3 : a;
+    }
+    m_originHeight = frame.normal.dot(frame.origin);
   }
 
   // Whether box may hold a node's point inside the search box; kept receives the box and the
   // nodes it may hold.
   bool keep(const KxBox3d& box, KxGridPlaneCellBins::Kept& kept) const {
     if (!m_finite) return false;
+    // Most boxes lie wholly on one side of the plane: rejected from their two corners along the
+    // normal (a NaN from 0 times an infinite bound rejects nothing).
+    if (m_hasNormal) {
+      const KbVec3<double>& n = m_frame.normal;
+      const double lo = n.x * box.v[m_lowest[0]] + n.y * box.v[m_lowest[1]] +
+                        n.z * box.v[m_lowest[2]] - m_originHeight;
+      const double hi = n.x * box.v[m_highest[0]] + n.y * box.v[m_highest[1]] +
+                        n.z * box.v[m_highest[2]] - m_originHeight;
+      if (lo > m_slack || hi < -m_slack) return false;
+    }
     KxBox3d clipped;
     for (int a = 0; a < 3; ++a) {
       clipped.v[a] = std::max(box.v[a], m_search.v[a]);
@@ -116,7 +133,8 @@ class GridPlaneKeeper {
   KxBox3d m_search;
   KxGridPlaneFrame m_frame;
   Axis m_axes[2];
-  double m_slack;
+  double m_slack, m_originHeight;
+  int m_lowest[3], m_highest[3];
   bool m_finite, m_hasNormal;
 };
 
