@@ -1918,10 +1918,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::exception_ptr failure;
     std::mutex failureLock;
     // Every box written once, as the pass first touches the arrays' pages.
-    // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
-    // first + count - 1 (at the position of first, moved past them) and whether each is live,
-    // done being the one it reached when a box throws.
-    const auto pass = [&](const auto& boxesOf) {
+    // boxesFor() gives each chunk its boxesOf, which boxesOf(first, count, at, boxes, live, done)
+    // writes the boxes of the cells first to first + count - 1 (at the position of first, moved
+    // past them) and whether each is live, done being the one it reached when a box throws.
+    const auto pass = [&](const auto& boxesFor) {
       forEachChunk(first.numChunks, [&](std::size_t c) {
         const std::size_t begin = c * first.chunkCells;
         const std::size_t end = std::min(n, begin + first.chunkCells);
@@ -1930,6 +1930,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           std::size_t batch = begin, done = 0;
           try {
             auto at = ids.start(begin);
+            auto boxesOf = boxesFor();
             KxBox3d boxes[s_batch];
             unsigned char alive[s_batch];
             for (; batch < end; batch += s_batch) {
@@ -1960,12 +1961,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // boxesOf from boxOf(index, at, box), which writes the box of a live cell and returns true,
     // false for a dead one.
     const auto oneByOne = [&](const auto& boxOf) {
-      return [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes, unsigned char* alive,
-                 std::size_t& done) {
-        for (std::size_t i = 0; i < m; ++i, ids.next(at)) {
-          done = i;
-          alive[i] = boxOf(batch + i, at, boxes[i]);
-        }
+      return [&] {
+        return [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes, unsigned char* alive,
+                   std::size_t& done) {
+          for (std::size_t i = 0; i < m; ++i, ids.next(at)) {
+            done = i;
+            alive[i] = boxOf(batch + i, at, boxes[i]);
+          }
+        };
       };
     };
     if (storage != nullptr) {
@@ -1987,9 +1990,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         this->m_cellBbox->getCalculator(), [&](const auto* calculator) {
           using Calculator = std::remove_cv_t<std::remove_pointer_t<decltype(calculator)>>;
           if constexpr (KxHasBatchBoxes<Calculator, Ids>::value) {
-            pass([&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
-                     unsigned char* alive, std::size_t& done) {
-              calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
+            // A scratch per chunk, on the stack of the thread walking it.
+            pass([&] {
+              return [&, scratch = typename Calculator::BatchScratch()](
+                         std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
+                         unsigned char* alive, std::size_t& done) mutable {
+                calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done, scratch);
+              };
             });
           } else {
             pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {

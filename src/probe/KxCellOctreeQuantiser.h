@@ -54,6 +54,7 @@ class KxCellOctreeQuantiser {
       m_boxScale[a] = m_scale[a % 3];
       m_boxOffset[a] = m_offset[a % 3];
     }
+    m_boxTop[0] = m_boxTop[1] = m_top;
   }
 
   int getDepth() const { return m_depth; }
@@ -92,11 +93,11 @@ class KxCellOctreeQuantiser {
 
   // The six quantised bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero).
   __m128i quantisePacked(__m128d d01, __m128d d23, __m128d d45) const {
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(m_top);
+    const __m128d zero = _mm_setzero_pd(), top = _mm_load_pd(m_boxTop);
     // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
     const auto grid = [&](__m128d d, int a) {
       const __m128d scaled =
-          _mm_sub_pd(_mm_mul_pd(d, _mm_loadu_pd(m_boxScale + a)), _mm_loadu_pd(m_boxOffset + a));
+          _mm_sub_pd(_mm_mul_pd(d, _mm_load_pd(m_boxScale + a)), _mm_load_pd(m_boxOffset + a));
       return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
     };
     const __m128i g01 = grid(d01, 0), g23 = grid(d23, 2), g45 = grid(d45, 4);
@@ -167,7 +168,9 @@ class KxCellOctreeQuantiser {
   double m_top = 0.0;
   double m_scale[3] = {0.0, 0.0, 0.0};
   double m_offset[3] = {0.0, 0.0, 0.0};
-  // The scale and offset of bound a (minimum x, y, z, maximum x, y, z) at a.
-  double m_boxScale[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  double m_boxOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  // The scale and offset of bound a (minimum x, y, z, maximum x, y, z) at a, and the top twice;
+  // aligned, so that the pairs' loads fold into the arithmetic.
+  alignas(16) double m_boxScale[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  alignas(16) double m_boxOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  alignas(16) double m_boxTop[2] = {0.0, 0.0};
 };
