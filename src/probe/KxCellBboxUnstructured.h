@@ -50,9 +50,10 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       }
       foldBlocks(cell, id, nodes, numNodes, coordOf, box);
     }
-    // computeCellBbox with the coordinates through cache, which the cells before cell in the same
-    // walk over geometry filled. The calls are those of computeCellBbox but the getCoord of the
-    // nodes cache holds; cells of four and eight nodes have theirs unrolled.
+    // Writes into box the inverted box grown as computeCellBbox grows it, with the coordinates
+    // through cache, which the cells before cell in the same walk over geometry filled. The calls
+    // are those of computeCellBbox but the getCoord of the nodes cache holds; cells of four and
+    // eight nodes have theirs unrolled. box is written after the calls only.
     __attribute__((always_inline)) static void computeCellBbox(const KiCell& cell, const T& id,
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
@@ -63,13 +64,15 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       };
       const std::size_t numNodes = cell.getNumNodes();
       if (numNodes == 8) {
-        foldBlock<8>(cell, id, nodes, numNodes, coordOf, box);
+        foldBlock<8, true>(cell, id, nodes, numNodes, coordOf, box);
       } else if (numNodes == 4) {
-        foldBlock<4>(cell, id, nodes, numNodes, coordOf, box);
+        foldBlock<4, true>(cell, id, nodes, numNodes, coordOf, box);
       } else if (numNodes <= s_block) {
-        foldBlock<0>(cell, id, nodes, numNodes, coordOf, box);
+        foldBlock<0, true>(cell, id, nodes, numNodes, coordOf, box);
       } else {
-        foldBlocks(cell, id, nodes, numNodes, coordOf, box);
+        KxBox3d grown = KxBox3d::inverted();
+        foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
+        box = grown;
       }
     }
 
@@ -94,8 +97,9 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
    private:
     static constexpr std::size_t s_block = 8;
 
-    // A cell of count (t_count when not 0) nodes, at most s_block: asked, then folded into box.
-    template <std::size_t t_count, typename CoordOf>
+    // A cell of count (t_count when not 0) nodes, at most s_block: asked, then folded into box,
+    // or into the inverted box written into box when t_write.
+    template <std::size_t t_count, bool t_write = false, typename CoordOf>
     __attribute__((always_inline)) static void foldBlock(const KiCell& cell, const T& id,
                                                          const KxNodeIdRange& nodes,
                                                          std::size_t count, const CoordOf& coordOf,
@@ -103,6 +107,7 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       KxPointBlock<s_block> coords;
       std::size_t ids[s_block];
       askBlock<t_count>(cell, id, nodes, 0, count, coordOf, ids, coords);
+      if (t_write) box = KxBox3d::inverted();
       extendByFours(box, coords, t_count != 0 ? t_count : count);
     }
     // A cell of count nodes, more than s_block: by blocks of s_block.

@@ -51,9 +51,11 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
         done = i;
         alive[i] = live(id, id);
         if (!alive[i]) continue;
-        boxes[i] = KxBox3d::inverted();
         const KiCell* cell = topology->getCell(id);
-        if (cell == nullptr) continue;
+        if (cell == nullptr) {
+          boxes[i] = KxBox3d::inverted();
+          continue;
+        }
         const KxNodeIdRange& nodes = inPass ? passNodes : (cellNodes = getCheckedRange());
         computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
       }

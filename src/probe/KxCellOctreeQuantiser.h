@@ -24,6 +24,22 @@ struct KxTileBox {
     return v[3] >= o.v[0] && o.v[3] >= v[0] && v[4] >= o.v[1] && o.v[4] >= v[1] && v[5] >= o.v[2] &&
            o.v[5] >= v[2];
   }
+#if defined(__SSE2__)
+  // The bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero), and back.
+  __m128i packed() const {
+    std::int32_t last;
+    std::memcpy(&last, v + 4, sizeof last);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
+                              _mm_cvtsi32_si128(last));
+  }
+  static KxTileBox unpacked(__m128i lanes) {
+    KxTileBox q;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), lanes);
+    const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(lanes, 8));
+    std::memcpy(q.v + 4, &last, sizeof last);
+    return q;
+  }
+#endif
 };
 
 // Every result lies in [0, 2^d - 1], whatever the input: the product is formed in double, NaN
@@ -83,12 +99,7 @@ class KxCellOctreeQuantiser {
 #if defined(__SSE2__)
   // quantise(box) of the bounds (0, 1), (2, 3) and (4, 5) of a box in registers.
   KxTileBox quantise(__m128d d01, __m128d d23, __m128d d45) const {
-    const __m128i packed = quantisePacked(d01, d23, d45);
-    KxTileBox q;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
-    const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
-    std::memcpy(q.v + 4, &last, sizeof last);
-    return q;
+    return KxTileBox::unpacked(quantisePacked(d01, d23, d45));
   }
 
   // The six quantised bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero).
