@@ -133,13 +133,14 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
                                                         const CoordOf& coordOf, std::size_t* ids,
                                                         KxPointBlock<s_block>& coords) {
       if constexpr (t_count != 0) {
-        bool outside = false;
+        // A count of the ids inside: a compare and an add with carry each.
+        std::size_t inside = 0;
 #pragma GCC unroll 8
         for (std::size_t n = 0; n < t_count; ++n) {
           ids[n] = cell.getNodeIndex(first + n);
-          outside |= !nodes.contains(ids[n]);
+          inside += nodes.contains(ids[n]);
         }
-        if (outside) throwOutside(nodes, id, ids, t_count);
+        if (inside != t_count) throwOutside(nodes, id, ids, t_count);
 #pragma GCC unroll 8
         for (std::size_t n = 0; n < t_count; ++n) coordOf(ids[n], coords.slot(n));
       } else {
