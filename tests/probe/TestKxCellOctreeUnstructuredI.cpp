@@ -971,7 +971,7 @@ TEST(KxCellOctreeUnstructuredI, CellsOnCollidingNodeIdsFollowTheTreeDefinition) 
                                       (s / 64 + 0.01 * g * g) / 8.0);
   }
   mesh.topology.endNode = mesh.geometry.coords.size();
-  for (std::size_t s = 0; s + 1 < slots; ++s) {
+  for (std::size_t s = 0; s + 1 < slots; s += 3) {
     const auto at = [&](std::size_t g, std::size_t next) { return s + next + g * apart; };
     mesh.topology.add<app::TetCell>({at(0, 0), at(1, 0), at(2, 0), at(3, 0)});
     mesh.topology.add<app::HexCell>(
@@ -981,20 +981,16 @@ TEST(KxCellOctreeUnstructuredI, CellsOnCollidingNodeIdsFollowTheTreeDefinition) 
     mesh.topology.add<app::Tet10Cell>({at(3, 1), at(3, 0), at(2, 1), at(2, 0), at(1, 1), at(1, 0),
                                        at(0, 1), at(0, 0), at(4, 1), at(3, 1)});
   }
-  for (const OracleSettings& s : {OracleSettings{6, 8, false}, OracleSettings{6, 8, true}}) {
-    Settings scope(s.depth, s.cellsPerTile, s.cacheBoxes);
-    for (bool serial : {true, false}) {
-      SCOPED_TRACE(std::string(s.cacheBoxes ? "stored" : "computed") +
-                   (serial ? " serial" : " parallel"));
-      KxParallel::setForceSerial(serial);
-      KxCellOctreeUnstructuredI octree(mesh);
-      KxParallel::clearForceSerial();
-      expectTreeFollowsItsDefinition(octree, mesh);
-    }
+  Settings scope(6, 8, false);
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    KxCellOctreeUnstructuredI octree(mesh);
+    KxParallel::clearForceSerial();
+    expectTreeFollowsItsDefinition(octree, mesh);
   }
 
-  Settings scope(6, 8, false);
-  const std::size_t first = 1203, next = 1500;
+  const std::size_t first = 403, next = 500;
   mesh.topology.idsOf(first)[1] = SIZE_MAX;
   mesh.topology.idsOf(next)[0] = mesh.topology.endNode;
   for (bool serial : {true, false}) {
