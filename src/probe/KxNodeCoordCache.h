@@ -39,8 +39,9 @@ class KxNodeCoordCache {
     entry.id = id;
   }
 
-  // Entries, a power of two: the nodes of a row of hexahedra on a lattice of 64 cells a side and
-  // the next row's, about 260 ids apart.
+  // Entries, a power of two: a row of hexahedra on a lattice of up to about 128 cells a side
+  // names four lines of nodes, two of which the next row names again; with 256 entries those were
+  // lost on 128 cells a side.
   static constexpr std::size_t s_size = 512;
 
  private:
