@@ -13,6 +13,7 @@
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
 #include "probe/KxCellBbox.h"
+#include "probe/KxNodeCoordCache.h"
 #include "structured/KxCellNodeIdCheck.h"
 
 template <typename T>
@@ -39,18 +40,39 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
                                                                KxBox3d& box) {
+      const auto coordOf = [&geometry](std::size_t node, void* slot) {
+        new (slot) KbVec3<double>(geometry.getCoord(node));
+      };
       const std::size_t numNodes = cell.getNumNodes();
-      KxPointBlock<s_block> coords;
-      std::size_t ids[s_block];
       if (numNodes <= s_block) {
-        askBlock(cell, id, nodes, geometry, 0, numNodes, ids, coords);
-        extendByFours(box, coords, numNodes);
+        foldBlock<0>(cell, id, nodes, numNodes, coordOf, box);
         return;
       }
-      for (std::size_t first = 0; first < numNodes; first += s_block) {
-        const std::size_t count = std::min(s_block, numNodes - first);
-        askBlock(cell, id, nodes, geometry, first, count, ids, coords);
-        box.extend(coords.data(), count);
+      foldBlocks(cell, id, nodes, numNodes, coordOf, box);
+    }
+    // Writes into box the inverted box grown as computeCellBbox grows it, with the coordinates
+    // through cache, which the cells before cell in the same walk over geometry filled. The calls
+    // are those of computeCellBbox but the getCoord of the nodes cache holds; cells of four and
+    // eight nodes have theirs unrolled. box is written after the calls only.
+    __attribute__((always_inline)) static void computeCellBbox(const KiCell& cell, const T& id,
+                                                               const KxNodeIdRange& nodes,
+                                                               const KiGeometryI& geometry,
+                                                               KxNodeCoordCache& cache,
+                                                               KxBox3d& box) {
+      const auto coordOf = [&geometry, &cache](std::size_t node, void* slot) {
+        cache.get(geometry, node, slot);
+      };
+      const std::size_t numNodes = cell.getNumNodes();
+      if (numNodes == 8) {
+        foldBlock<8, true>(cell, id, nodes, numNodes, coordOf, box);
+      } else if (numNodes == 4) {
+        foldBlock<4, true>(cell, id, nodes, numNodes, coordOf, box);
+      } else if (numNodes <= s_block) {
+        foldBlock<0, true>(cell, id, nodes, numNodes, coordOf, box);
+      } else {
+        KxBox3d grown = KxBox3d::inverted();
+        foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
+        box = grown;
       }
     }
 
@@ -75,19 +97,60 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
    private:
     static constexpr std::size_t s_block = 8;
 
-    // The coordinates of the count nodes of cell from its node first on, into coords: their ids
-    // first (into ids), checked, then their coordinates.
-    __attribute__((always_inline)) static void askBlock(
-        const KiCell& cell, const T& id, const KxNodeIdRange& nodes, const KiGeometryI& geometry,
-        std::size_t first, std::size_t count, std::size_t* ids, KxPointBlock<s_block>& coords) {
-      bool outside = false;
-      for (std::size_t n = 0; n < count; ++n) {
-        ids[n] = cell.getNodeIndex(first + n);
-        outside |= !nodes.contains(ids[n]);
+    // A cell of count (t_count when not 0) nodes, at most s_block: asked, then folded into box,
+    // or into the inverted box written into box when t_write.
+    template <std::size_t t_count, bool t_write = false, typename CoordOf>
+    __attribute__((always_inline)) static void foldBlock(const KiCell& cell, const T& id,
+                                                         const KxNodeIdRange& nodes,
+                                                         std::size_t count, const CoordOf& coordOf,
+                                                         KxBox3d& box) {
+      KxPointBlock<s_block> coords;
+      std::size_t ids[s_block];
+      askBlock<t_count>(cell, id, nodes, 0, count, coordOf, ids, coords);
+      if (t_write) box = KxBox3d::inverted();
+      extendByFours(box, coords, t_count != 0 ? t_count : count);
+    }
+    // A cell of count nodes, more than s_block: by blocks of s_block.
+    template <typename CoordOf>
+    static void foldBlocks(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
+                           std::size_t count, const CoordOf& coordOf, KxBox3d& box) {
+      KxPointBlock<s_block> coords;
+      std::size_t ids[s_block];
+      for (std::size_t first = 0; first < count; first += s_block) {
+        const std::size_t block = std::min(s_block, count - first);
+        askBlock<0>(cell, id, nodes, first, block, coordOf, ids, coords);
+        box.extend(coords.data(), block);
       }
-      if (outside) throwOutside(nodes, id, ids, count);
-      for (std::size_t n = 0; n < count; ++n) {
-        new (coords.slot(n)) KbVec3<double>(geometry.getCoord(ids[n]));
+    }
+
+    // The coordinates of the count (t_count when not 0) nodes of cell from its node first on,
+    // into coords: their ids first (into ids), checked, then their coordinates (coordOf(id,
+    // slot)).
+    template <std::size_t t_count, typename CoordOf>
+    __attribute__((always_inline)) static void askBlock(const KiCell& cell, const T& id,
+                                                        const KxNodeIdRange& nodes,
+                                                        std::size_t first, std::size_t count,
+                                                        const CoordOf& coordOf, std::size_t* ids,
+                                                        KxPointBlock<s_block>& coords) {
+      if constexpr (t_count != 0) {
+        // A count of the ids inside: a compare and an add with carry each.
+        std::size_t inside = 0;
+#pragma GCC unroll 8
+        for (std::size_t n = 0; n < t_count; ++n) {
+          ids[n] = cell.getNodeIndex(first + n);
+          inside += nodes.contains(ids[n]);
+        }
+        if (inside != t_count) throwOutside(nodes, id, ids, t_count);
+#pragma GCC unroll 8
+        for (std::size_t n = 0; n < t_count; ++n) coordOf(ids[n], coords.slot(n));
+      } else {
+        bool outside = false;
+        for (std::size_t n = 0; n < count; ++n) {
+          ids[n] = cell.getNodeIndex(first + n);
+          outside |= !nodes.contains(ids[n]);
+        }
+        if (outside) throwOutside(nodes, id, ids, count);
+        for (std::size_t n = 0; n < count; ++n) coordOf(ids[n], coords.slot(n));
       }
     }
 

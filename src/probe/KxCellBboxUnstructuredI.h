@@ -26,30 +26,38 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
       computeCellBbox(*cell, id, getCheckedRange(), box);
     }
 
-    // The walk computeBboxes serves.
+    // The walk computeBboxes serves, and what one walk over consecutive batches keeps between
+    // them.
     using BatchWalk = KxParallel::IndexWalk;
+    using BatchScratch = KxNodeCoordCache;
 
     // computeBbox of the cells first to first + count - 1 into boxes, for those that live(id, id)
     // tells live (alive[i]; the others are not asked for), in order; done receives the index in
     // the batch of the cell being computed, the one that threw when a box throws. Within a box
-    // pass the node range is read once.
+    // pass the node range is read once. scratch serves one walk on one thread over one geometry
+    // (batches in order, starting from a new one): the coordinates of the nodes that cells
+    // already walked named come from it.
     template <typename Live>
     void computeBboxes(std::size_t first, std::size_t count, const BatchWalk&, std::size_t& at,
-                       const Live& live, KxBox3d* boxes, unsigned char* alive,
-                       std::size_t& done) const {
+                       const Live& live, KxBox3d* boxes, unsigned char* alive, std::size_t& done,
+                       BatchScratch& scratch) const {
       const KiVolumeTopologyExplicitI* topology = m_topology;
       const KiGeometryI* geometry = m_geometry;
       const bool inPass = isInPass();
       const KxNodeIdRange passNodes = inPass ? getCheckedRange() : KxNodeIdRange(0, 0);
+      KxNodeIdRange cellNodes(0, 0);
       for (std::size_t i = 0; i < count; ++i) {
         const std::size_t id = first + i;
         done = i;
         alive[i] = live(id, id);
         if (!alive[i]) continue;
-        boxes[i] = KxBox3d::inverted();
         const KiCell* cell = topology->getCell(id);
-        if (cell == nullptr) continue;
-        computeCellBbox(*cell, id, inPass ? passNodes : getCheckedRange(), *geometry, boxes[i]);
+        if (cell == nullptr) {
+          boxes[i] = KxBox3d::inverted();
+          continue;
+        }
+        const KxNodeIdRange& nodes = inPass ? passNodes : (cellNodes = getCheckedRange());
+        computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
       }
       at = first + count;
     }

@@ -1127,8 +1127,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // is counted by its span (the axes on which it reaches the next tile) and its lowest corner's
     // tile, without a branch; finish hands it to the classes as forEachLastTile would.
 #if defined(__SSE2__)
-    // add with q's bounds also in the 16-bit lanes 0 to 5 of box.
-    __attribute__((always_inline)) std::uint32_t add(__m128i box, const KxTileBox& q) {
+    // add of the quantised box in the 16-bit lanes 0 to 5 of box.
+    __attribute__((always_inline)) std::uint32_t add(__m128i box) {
       ++numLive;
       if (m_last == 0) return s_notTilesBit;
       const __m128i tiles = _mm_sra_epi16(box, _mm_cvtsi32_si128(m_shift));
@@ -1137,18 +1137,18 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const __m128i wide = _mm_sub_epi16(_mm_srli_si128(tiles, 6), tiles);
       const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(wide, one), _mm_setzero_si128());
       if ((_mm_movemask_epi8(within) & 0x3f) != 0x3f) {
-        addSpread(q);
+        addSpread(box);
         return s_notTilesBit;
       }
       const unsigned span = static_cast<unsigned>(_mm_movemask_epi8(
                                 _mm_packs_epi16(_mm_cmpeq_epi16(wide, one), _mm_setzero_si128()))) &
                             7u;
-      const unsigned x = static_cast<unsigned>(_mm_extract_epi16(tiles, 0));
-      const unsigned y = static_cast<unsigned>(_mm_extract_epi16(tiles, 1));
-      const unsigned z = static_cast<unsigned>(_mm_extract_epi16(tiles, 2));
-      const std::size_t m = s_spread[x] | s_spread[y] << 1 | s_spread[z] << 2;
-      ++m_spans[8 * m + span];
-      return (x | y << 4 | z << 8 | span << 12) << s_tilesShift;
+      // x | y << 4 | z << 8 of the lowest corner's tile: x + 16 y and 256 z in lanes 0 and 1.
+      const __m128i packed = _mm_madd_epi16(tiles, _mm_setr_epi16(1, 16, 256, 0, 0, 0, 0, 0));
+      const unsigned corner = static_cast<unsigned>(
+          _mm_cvtsi128_si32(_mm_add_epi32(packed, _mm_srli_epi64(packed, 32))));
+      ++m_spans[8 * corner + span];
+      return (corner | span << 12) << s_tilesShift;
     }
 #endif
 
@@ -1156,11 +1156,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // for its compact box's word (s_tilesShift).
     __attribute__((always_inline)) std::uint32_t add(const KxTileBox& q) {
 #if defined(__SSE2__)
-      std::int32_t last;
-      std::memcpy(&last, q.v + 4, sizeof last);
-      return add(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q.v)),
-                                    _mm_cvtsi32_si128(last)),
-                 q);
+      return add(q.packed());
 #else
       ++numLive;
       if (m_last == 0) return s_notTilesBit;
@@ -1176,11 +1172,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         }
         span |= static_cast<unsigned>(wide) << a;
       }
-      const std::size_t m = s_spread[t[0]] | s_spread[t[1]] << 1 | s_spread[t[2]] << 2;
-      ++m_spans[8 * m + span];
-      return (static_cast<unsigned>(t[0]) | static_cast<unsigned>(t[1]) << 4 |
-              static_cast<unsigned>(t[2]) << 8 | span << 12)
-             << s_tilesShift;
+      const unsigned corner = static_cast<unsigned>(t[0]) | static_cast<unsigned>(t[1]) << 4 |
+                              static_cast<unsigned>(t[2]) << 8;
+      ++m_spans[8 * corner + span];
+      return (corner | span << 12) << s_tilesShift;
 #endif
     }
 
@@ -1199,7 +1194,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         for (int y = 0; y < side; ++y) {
           for (int x = 0; x < side; ++x) {
             const std::size_t m = s_spread[x] | s_spread[y] << 1 | s_spread[z] << 2;
-            std::uint32_t* spans = m_spans + 8 * m;
+            std::uint32_t* spans = m_spans + 8 * static_cast<std::size_t>(x | y << 4 | z << 8);
             corner[m] += spans[0];
             spans[0] = 0;
             if (!anySpread(spans)) continue;
@@ -1253,6 +1248,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::size_t numLive = 0;
 
    private:
+#if defined(__SSE2__)
+    __attribute__((noinline)) void addSpread(__m128i box) { addSpread(KxTileBox::unpacked(box)); }
+#endif
     // add for a box over more than two tiles of level last on an axis, or crossed there.
     __attribute__((noinline)) void addSpread(const KxTileBox& q) {
       std::uint32_t* in = m_classes;
@@ -1281,9 +1279,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
 #endif
     }
 
-    // Per tile of level s_firstLevels (level last uses the first ones) and span, the cells of that
-    // lowest corner and span; per class and tile of level last, the cells the tile stands for.
-    // Zeroed between counts.
+    // Per tile of level s_firstLevels (x | y << 4 | z << 8, level last using those of its tiles)
+    // and span, the cells of that lowest corner and span; per class and tile of level last, the
+    // cells the tile stands for. Zeroed between counts.
     struct CountScratch {
       std::vector<std::uint32_t> spans, classes;
       bool busy = false;
@@ -1931,10 +1929,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     std::exception_ptr failure;
     std::mutex failureLock;
     // Every box written once, as the pass first touches the arrays' pages.
-    // boxesOf(first, count, at, boxes, live, done) writes the boxes of the cells first to
-    // first + count - 1 (at the position of first, moved past them) and whether each is live,
-    // done being the one it reached when a box throws.
-    const auto pass = [&](const auto& boxesOf) {
+    // boxesFor() gives each chunk its boxesOf, which boxesOf(first, count, at, boxes, live, done)
+    // writes the boxes of the cells first to first + count - 1 (at the position of first, moved
+    // past them) and whether each is live, done being the one it reached when a box throws.
+    const auto pass = [&](const auto& boxesFor) {
       forEachChunk(first.numChunks, [&](std::size_t c) {
         const std::size_t begin = c * first.chunkCells;
         const std::size_t end = std::min(n, begin + first.chunkCells);
@@ -1943,6 +1941,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
           std::size_t batch = begin, done = 0;
           try {
             auto at = ids.start(begin);
+            auto boxesOf = boxesFor();
             KxBox3d boxes[s_batch];
             unsigned char alive[s_batch];
             for (; batch < end; batch += s_batch) {
@@ -1973,12 +1972,14 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     // boxesOf from boxOf(index, at, box), which writes the box of a live cell and returns true,
     // false for a dead one.
     const auto oneByOne = [&](const auto& boxOf) {
-      return [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes, unsigned char* alive,
-                 std::size_t& done) {
-        for (std::size_t i = 0; i < m; ++i, ids.next(at)) {
-          done = i;
-          alive[i] = boxOf(batch + i, at, boxes[i]);
-        }
+      return [&] {
+        return [&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes, unsigned char* alive,
+                   std::size_t& done) {
+          for (std::size_t i = 0; i < m; ++i, ids.next(at)) {
+            done = i;
+            alive[i] = boxOf(batch + i, at, boxes[i]);
+          }
+        };
       };
     };
     if (storage != nullptr) {
@@ -2000,9 +2001,13 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         this->m_cellBbox->getCalculator(), [&](const auto* calculator) {
           using Calculator = std::remove_cv_t<std::remove_pointer_t<decltype(calculator)>>;
           if constexpr (KxHasBatchBoxes<Calculator, Ids>::value) {
-            pass([&](std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
-                     unsigned char* alive, std::size_t& done) {
-              calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done);
+            // A scratch per chunk, on the stack of the thread walking it.
+            pass([&] {
+              return [&, scratch = typename Calculator::BatchScratch()](
+                         std::size_t batch, std::size_t m, auto& at, KxBox3d* boxes,
+                         unsigned char* alive, std::size_t& done) mutable {
+                calculator->computeBboxes(batch, m, ids, at, live, boxes, alive, done, scratch);
+              };
             });
           } else {
             pass(oneByOne([&](std::size_t index, const auto& at, KxBox3d& box) {
@@ -2039,11 +2044,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       const __m128d d45 = _mm_loadu_pd(boxes[i].v + 4);
       c = KxCompactBox::enclosing(d01, d23, d45);
       const __m128i q = quantiser.quantisePacked(d01, d23, d45);
-      KxTileBox exact;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(exact.v), q);
-      const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
-      std::memcpy(exact.v + 4, &last, sizeof last);
-      const std::uint32_t tiles = count.add(q, exact);
+      const std::uint32_t tiles = count.add(q);
       c.inexact |= tiles;
       // Bounds that are floats quantise as their doubles: no step.
       if ((c.inexact & KxCompactBox::s_inexactBits) == 0) continue;
@@ -2080,6 +2081,9 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         c.inexact |= (steps & 0x3fu) << s_stepShift;
       } else {
         c.inexact |= s_asideBit;
+#if defined(__SSE2__)
+        const KxTileBox exact = KxTileBox::unpacked(q);
+#endif
         aside.push_back(AsideBox{static_cast<Index>(first + i), exact});
       }
     }

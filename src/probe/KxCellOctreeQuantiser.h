@@ -24,6 +24,22 @@ struct KxTileBox {
     return v[3] >= o.v[0] && o.v[3] >= v[0] && v[4] >= o.v[1] && o.v[4] >= v[1] && v[5] >= o.v[2] &&
            o.v[5] >= v[2];
   }
+#if defined(__SSE2__)
+  // The bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero), and back.
+  __m128i packed() const {
+    std::int32_t last;
+    std::memcpy(&last, v + 4, sizeof last);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
+                              _mm_cvtsi32_si128(last));
+  }
+  static KxTileBox unpacked(__m128i lanes) {
+    KxTileBox q;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), lanes);
+    const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(lanes, 8));
+    std::memcpy(q.v + 4, &last, sizeof last);
+    return q;
+  }
+#endif
 };
 
 // Every result lies in [0, 2^d - 1], whatever the input: the product is formed in double, NaN
@@ -54,6 +70,7 @@ class KxCellOctreeQuantiser {
       m_boxScale[a] = m_scale[a % 3];
       m_boxOffset[a] = m_offset[a % 3];
     }
+    m_boxTop[0] = m_boxTop[1] = m_top;
   }
 
   int getDepth() const { return m_depth; }
@@ -82,21 +99,16 @@ class KxCellOctreeQuantiser {
 #if defined(__SSE2__)
   // quantise(box) of the bounds (0, 1), (2, 3) and (4, 5) of a box in registers.
   KxTileBox quantise(__m128d d01, __m128d d23, __m128d d45) const {
-    const __m128i packed = quantisePacked(d01, d23, d45);
-    KxTileBox q;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q.v), packed);
-    const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
-    std::memcpy(q.v + 4, &last, sizeof last);
-    return q;
+    return KxTileBox::unpacked(quantisePacked(d01, d23, d45));
   }
 
   // The six quantised bounds in the 16-bit lanes 0 to 5 (lanes 6 and 7 zero).
   __m128i quantisePacked(__m128d d01, __m128d d23, __m128d d45) const {
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(m_top);
+    const __m128d zero = _mm_setzero_pd(), top = _mm_load_pd(m_boxTop);
     // max keeps its second operand, 0, for NaN; both as clampToGrid's selects.
     const auto grid = [&](__m128d d, int a) {
       const __m128d scaled =
-          _mm_sub_pd(_mm_mul_pd(d, _mm_loadu_pd(m_boxScale + a)), _mm_loadu_pd(m_boxOffset + a));
+          _mm_sub_pd(_mm_mul_pd(d, _mm_load_pd(m_boxScale + a)), _mm_load_pd(m_boxOffset + a));
       return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, zero), top));
     };
     const __m128i g01 = grid(d01, 0), g23 = grid(d23, 2), g45 = grid(d45, 4);
@@ -167,7 +179,9 @@ class KxCellOctreeQuantiser {
   double m_top = 0.0;
   double m_scale[3] = {0.0, 0.0, 0.0};
   double m_offset[3] = {0.0, 0.0, 0.0};
-  // The scale and offset of bound a (minimum x, y, z, maximum x, y, z) at a.
-  double m_boxScale[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  double m_boxOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  // The scale and offset of bound a (minimum x, y, z, maximum x, y, z) at a, and the top twice;
+  // aligned, so that the pairs' loads fold into the arithmetic.
+  alignas(16) double m_boxScale[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  alignas(16) double m_boxOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  alignas(16) double m_boxTop[2] = {0.0, 0.0};
 };

@@ -951,6 +951,63 @@ TEST(KxCellOctreeUnstructuredI, ParallelBuildNamesTheFirstBadCell) {
   }
 }
 
+// A cell of six nodes, over its first four for the inside test.
+class SixNodeCell : public app::TetCell {
+ public:
+  std::size_t getNumNodes() const override { return 6; }
+};
+
+// The box pass reads a cell's coordinates through a table of recent nodes by id modulo a power of
+// two (512 or less): cells whose nodes collide there (ids 512 apart, near each other in space),
+// name a node twice or again at once, of 4, 6, 8 and 10 nodes, follow the tree's definition,
+// whose boxes ask the geometry for every node; a bad id after cached ones, SIZE_MAX included (an
+// id no entry may hold), throws for the first bad cell before the geometry reads it.
+TEST(KxCellOctreeUnstructuredI, CellsOnCollidingNodeIdsFollowTheTreeDefinition) {
+  const std::size_t groups = 5, slots = 512, apart = 512;
+  Mesh mesh;
+  for (std::size_t n = 0; n < groups * apart; ++n) {
+    const std::size_t s = n % slots, g = n / apart;
+    mesh.geometry.coords.emplace_back((s % 8 + 0.02 * g) / 8.0, ((s / 8) % 8 + 0.03 * g) / 8.0,
+                                      (s / 64 + 0.01 * g * g) / 8.0);
+  }
+  mesh.topology.endNode = mesh.geometry.coords.size();
+  for (std::size_t s = 0; s + 1 < slots; s += 3) {
+    const auto at = [&](std::size_t g, std::size_t next) { return s + next + g * apart; };
+    mesh.topology.add<app::TetCell>({at(0, 0), at(1, 0), at(2, 0), at(3, 0)});
+    mesh.topology.add<app::HexCell>(
+        {at(0, 0), at(1, 0), at(2, 0), at(3, 0), at(4, 0), at(0, 0), at(1, 0), at(0, 1)});
+    mesh.topology.add<app::TetCell>({at(2, 0), at(2, 0), at(0, 1), at(1, 1)});
+    mesh.topology.add<SixNodeCell>({at(0, 0), at(0, 1), at(1, 0), at(1, 1), at(4, 0), at(4, 1)});
+    mesh.topology.add<app::Tet10Cell>({at(3, 1), at(3, 0), at(2, 1), at(2, 0), at(1, 1), at(1, 0),
+                                       at(0, 1), at(0, 0), at(4, 1), at(3, 1)});
+  }
+  Settings scope(6, 8, false);
+  for (bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "parallel");
+    KxParallel::setForceSerial(serial);
+    KxCellOctreeUnstructuredI octree(mesh);
+    KxParallel::clearForceSerial();
+    expectTreeFollowsItsDefinition(octree, mesh);
+  }
+
+  const std::size_t first = 403, next = 500;
+  mesh.topology.idsOf(first)[1] = SIZE_MAX;
+  mesh.topology.idsOf(next)[0] = mesh.topology.endNode;
+  for (bool serial : {true, false}) {
+    KxParallel::setForceSerial(serial);
+    try {
+      KxCellOctreeUnstructuredI octree(mesh);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("cell " + std::to_string(first) + " "), std::string::npos) << message;
+      EXPECT_NE(message.find("node id " + std::to_string(SIZE_MAX)), std::string::npos) << message;
+    }
+  }
+  KxParallel::clearForceSerial();
+  EXPECT_FALSE(mesh.geometry.badIdSeen.load());
+}
+
 }  // namespace
 
 namespace {
