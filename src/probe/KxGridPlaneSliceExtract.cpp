@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/KxGridCounts.h"
 #include "probe/KxFinitePoint.h"
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxCurvilinearCellCorners.h"
@@ -404,6 +405,57 @@ void KxGridPlaneSliceExtractHexahedronIjk::sampleGrid(const Grid& grid) {
                                             {}};
                              });
   m_cold.release();
+}
+
+bool KxGridPlaneSliceExtractUnstructuredIjk::prepareSampling(const KxGeometryBox& box,
+                                                             const Frame& frame) {
+  // The counts checked as the probe's first query checks them.
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  KxGridCounts::of("point probe", topology);
+  const KxVolumeMeshUnstructuredFromUnstIjk* view = m_probe->getView();
+  const KxPointProbeVolumeUnstructured* inner = m_probe->getInnerProbe();
+  // Without cells along i or j the look-ups per node find none (sampleRows).
+  const bool unheld = view != nullptr && inner != nullptr && inner->getOctree() == nullptr &&
+                      topology.getNumCellsI() != 0 && topology.getNumCellsJ() != 0 &&
+                      KxPerMeshCaches::unstructured().getCount(view) == 0;
+  return unheld && m_cold.prepare<KxCellOctreeUnstructuredI>(
+                       *view, true, m_changes.currentStamp(KxInput::Topology),
+                       m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel);
+}
+
+void KxGridPlaneSliceExtractUnstructuredIjk::sampleGrid(const Grid& grid) {
+  if (!m_cold.isCold()) {
+    KxGridPlaneSliceExtractExplicitIjk::sampleGrid(grid);
+    return;
+  }
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const KxVolumeMeshUnstructuredFromUnstIjk& view = *m_probe->getView();
+  // The filter of the per-node look-ups: the grid's, on view ids.
+  const KxCellFilterIFromIjk wrapped(grid.cellFilter != nullptr
+                                         ? *grid.cellFilter
+                                         : KxPointProbeVolumeUnstructuredIjk::acceptAll(),
+                                     topology.getNumCellsI(), topology.getNumCellsJ());
+  locateColdRows<RowScratch>(m_cold.getBins(), grid, m_parallel, m_partitioner, m_rowWeights,
+                             KxProbeWeightCount<KxPointProbeVolumeUnstructuredIjk>::value, [&] {
+                               return UnstructuredColdCells{
+                                   view.getTopology(),
+                                   view.getGeometry(),
+                                   grid.cellFilter != nullptr ? &wrapped : nullptr,
+                                   {},
+                                   0};
+                             });
+  m_cold.release();
+}
+
+KxGridPlaneSliceExtractUnstructuredIjk::KxGridPlaneSliceExtractUnstructuredIjk(
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    : KxGridPlaneSliceExtractExplicitIjk(mesh, parallel, false) {
+  setProbe(createProbe());
+}
+
+// Probes take the view's octree at their first query: a slice sampled without it builds none.
+KxPointProbeVolumeUnstructuredIjk* KxGridPlaneSliceExtractUnstructuredIjk::createProbe() const {
+  return new KxPointProbeVolumeUnstructuredIjk(*m_mesh, m_parallel, true);
 }
 
 KxGridPlaneSliceExtractCurvilinear::KxGridPlaneSliceExtractCurvilinear(

@@ -172,17 +172,26 @@ class KxGridPlaneSliceExtractExplicitIjk
   const Mesh* m_mesh;
 };
 
+// Probes on the mesh's shared unstructured view, whose octree they take at their first query.
 class KxGridPlaneSliceExtractUnstructuredIjk
     : public KxGridPlaneSliceExtractExplicitIjk<KiVolumeMeshUnstructuredIjk,
                                                 KxPointProbeVolumeUnstructuredIjk> {
  public:
-  using KxGridPlaneSliceExtractExplicitIjk::KxGridPlaneSliceExtractExplicitIjk;
+  KxGridPlaneSliceExtractUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh, bool parallel);
+  KxPointProbeVolumeUnstructuredIjk* createProbe() const override;
 
  protected:
   // The rows located run by run of nodes in one leaf of the view's octree: the same cells and
   // weights as a look-up per node.
   void sampleRows(KxPointProbeVolumeUnstructuredIjk& probe, const Grid& grid, std::size_t first,
                   std::size_t last) override;
+  // As the unstructured kind's, over the view: a first slice reads every cell without the
+  // view's octree.
+  bool prepareSampling(const KxGeometryBox& box, const Frame& frame) override;
+  void sampleGrid(const Grid& grid) override;
+
+ private:
+  KxGridPlaneColdBins m_cold;
 };
 // Probes on the mesh's shared octree, which they take at their first query.
 class KxGridPlaneSliceExtractHexahedronIjk

@@ -1429,18 +1429,23 @@ TEST(KxGridPlaneSliceExtract, IjkLeafRunsEqualPerNodeLookUps) {
   }
 }
 
+// The octree a probe holds; null while it has not taken it.
+const void* octreeOf(const KxPointProbeVolumeCurvilinear& p) { return p.getOctree(); }
+const void* octreeOf(const KxPointProbeVolumeHexahedronIjk& p) { return p.getOctree(); }
+const void* octreeOf(const KxPointProbeVolumeUnstructuredIjk& p) {
+  return p.getInnerProbe()->getOctree();
+}
+
 // A first slice of Mesh by Extractor (probes SamplerProbe), which no holder has an octree of, reads
 // the cells without one; against the same slice through an octree held by a Holder probe, bit for
 // bit: node cells, kept weights, points, dead cells and field resampled, serial and parallel, with
-// and without filter, over planes. holders(mesh) counts the holders of mesh's cached octree.
+// and without filter, over planes. holders(mesh, probe) counts the holders of the cached octree
+// that probe, of the extractor, would search.
 template <typename Extractor, typename SamplerProbe, typename Holder, typename Mesh, typename Set,
           typename Holders>
 void expectColdSlicesEqualOctreeSlices(const Mesh& mesh, double step, const Set& field,
                                        const std::vector<Plane>& planes, const Holders& holders) {
   using Sampler = RowSamplerOf<Extractor, SamplerProbe, Mesh>;
-  const auto octreeOf = [](const Sampler& x) {
-    return static_cast<const Holder&>(x.getProbe()).getOctree();
-  };
   const app::CellFilterIjk filter(
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
   for (const Plane& plane : planes) {
@@ -1453,8 +1458,9 @@ void expectColdSlicesEqualOctreeSlices(const Mesh& mesh, double step, const Set&
         Sampler cold(mesh, parallel, false);
         const Result& b = full(cold.extractGridPlaneSlice(plane.normal, plane.distance, step, f));
         const KeXDataSetIj<double>& fb = cold.extractScalarSet(field);
-        ASSERT_EQ(octreeOf(cold), nullptr);
-        ASSERT_EQ(holders(mesh), 0u);
+        const Holder& probe = static_cast<const Holder&>(cold.getProbe());
+        ASSERT_EQ(octreeOf(probe), nullptr);
+        ASSERT_EQ(holders(mesh, probe), 0u);
         const Holder holder(mesh);
         Sampler octree(mesh, parallel, false);
         const Result& a = full(octree.extractGridPlaneSlice(plane.normal, plane.distance, step, f));
@@ -1499,7 +1505,8 @@ std::string messageOf(const Make& make) {
   return {};
 }
 
-// The cold slices of curvilinear and hexahedron-ijk meshes against slices through a held octree,
+// The cold slices of curvilinear, hexahedron-ijk and unstructured-ijk meshes against slices through
+// a held octree,
 // as ColdSlicesEqualOctreeSlices: a lattice whose nodes, edges and faces the grid meets, a bent
 // grid of odd counts and a moved lattice with dead cells, geometries reporting a box smaller than
 // their nodes', a grid step far below the cells' size; tilted planes, planes on node layers and on
@@ -1512,11 +1519,15 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
       {KbVec3d(0, 0, 1), 0.5, 0.0},   {KbVec3d(1, 0, 0), 0.25, 0.0}, {KbVec3d(1, 1, 0), r, 0.0},
       {KbVec3d(1, 2, 3), 1.2, 0.0},   {KbVec3d(-1, 1, 2), 0.4, 0.0}, {KbVec3d(0, 0, 1), 0.0, 0.0},
       {KbVec3d(0, 0, -1), -1.0, 0.0}, {KbVec3d(0, 1, 0), 3.0, 0.0},  {KbVec3d(0, 0, 1), kNaN, 0.0}};
-  const auto curvilinearHolders = [](const KiVolumeMeshCurvilinear& m) {
+  const auto curvilinearHolders = [](const KiVolumeMeshCurvilinear& m, const auto&) {
     return KxPerMeshCaches::curvilinear().getCount(&m);
   };
-  const auto hexahedronHolders = [](const KiVolumeMeshHexahedronIjk& m) {
+  const auto hexahedronHolders = [](const KiVolumeMeshHexahedronIjk& m, const auto&) {
     return KxPerMeshCaches::hexahedronIjk().getCount(&m);
+  };
+  const auto viewHolders = [](const KiVolumeMeshUnstructuredIjk&,
+                              const KxPointProbeVolumeUnstructuredIjk& p) {
+    return KxPerMeshCaches::unstructured().getCount(p.getView());
   };
   {
     // The 4^3 lattice of step 0.25, the bent 5 x 4 x 3 grid with dead cells, the lattice
@@ -1580,6 +1591,8 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     }
     moved.hexahedra.deadFlag = true;
     moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
+    moved.cells.deadFlag = true;
+    moved.cells.dead = moved.hexahedra.dead;
     small.geometry.max = KbVec3d(1.0, 0.6, 1.5);
     struct Case {
       const char* name;
@@ -1599,6 +1612,11 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
                                         KxPointProbeVolumeHexahedronIjk,
                                         KxPointProbeVolumeHexahedronIjk>(
           c.lattice->hexahedronIjk, c.step, field, planes, hexahedronHolders);
+      SCOPED_TRACE("unstructured-ijk");
+      expectColdSlicesEqualOctreeSlices<KxGridPlaneSliceExtractUnstructuredIjk,
+                                        KxPointProbeVolumeUnstructuredIjk,
+                                        KxPointProbeVolumeUnstructuredIjk>(
+          c.lattice->unstructuredIjk, c.step, field, planes, viewHolders);
     }
     // Cells (2, 1, 3) and (1, 0, 4) name ids out of range: the first is the lowest.
     BadIdHexahedra hexahedra(3, 2, 5, app::kLatticeOffset);
