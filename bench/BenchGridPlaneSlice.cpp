@@ -76,7 +76,7 @@ Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, d
   return totalsOf(x.extractScalarSet(*c.field));
 }
 
-// A new extractor's slice: the octree is built every time.
+// A new extractor's slice: it reads every cell once and builds no octree.
 Totals sliceNew(const bench::Case& c, bool parallel) {
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
