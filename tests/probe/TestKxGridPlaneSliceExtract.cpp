@@ -1563,18 +1563,20 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
                                         KxPointProbeVolumeCurvilinear>(c.mesh, c.step, field,
                                                                        planes, curvilinearHolders);
     }
-    // Nodes (2, 1, 2) and (1, 3, 1) throw: cell (0, 2, 0) is the lowest to read one.
+    // On 16^3 cells (boxes of parallel slabs): nodes (12, 10, 11) and (1, 3, 1) throw, and
+    // cell (0, 2, 0) is the lowest to read one.
     sstubs::GeometryIjk throwing([](std::size_t i, std::size_t j, std::size_t k) {
-      if ((i == 2 && j == 1 && k == 2) || (i == 1 && j == 3 && k == 1))
-        throw std::runtime_error("node " + std::to_string(i) + std::to_string(j) +
+      if ((i == 12 && j == 10 && k == 11) || (i == 1 && j == 3 && k == 1))
+        throw std::runtime_error("node " + std::to_string(i) + " " + std::to_string(j) + " " +
                                  std::to_string(k));
-      return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
+      return KbVec3d(double(i), double(j), double(k)) / 16.0;
     });
-    const sstubs::VolumeMeshCurvilinear bad{throwing, cube};
+    stubs::TopologyIjk block(16, 16, 16);
+    const sstubs::VolumeMeshCurvilinear bad{throwing, block};
     for (bool parallel : {false, true}) {
       const std::string built =
           messageOf([&] { KxPointProbeVolumeCurvilinear probe(bad, parallel); });
-      EXPECT_EQ(built, "node 131");
+      EXPECT_EQ(built, "node 1 3 1");
       CurvilinearRowSampler x(bad, parallel, false);
       EXPECT_EQ(messageOf([&] { x.extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.05, nullptr); }),
                 built);
