@@ -5,21 +5,21 @@
 // "cold": a new extractor per iteration, whose one slice reads every cell (no other holder keeps
 // the mesh's octree, so it builds none); "steady": one extractor, after two untimed slices (the
 // second builds the octree), the distance alternating between 0.5 and 0.5 + 1e-3 so that every
-// iteration rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same points
-// (a vtkImageData with our origin and spacing), on one thread or on all. On image-data input the
-// filter walks the source's cells and finds the image points in each: it builds no locator, cell
-// links or point locator (none is built under gdb), and the source keeps only its bounds, which
-// every run recomputes on a bare copy of the source made with the timing paused. Before timing,
-// both must find the same number of points and sums of f within 1e-8 relative. Besides the ratios
-// of times, the ratios per point compare the time per located grid node (Gridlux, "items" = nodes
-// found, about a third of the grid) with the peer's time per sampled point ("items" = every point
-// it samples). The "section" peer cases sample only the grid's points over the mesh's bounds (the
-// same points, an extent of the same image), as an application probing the mesh's part of the plane
-// would. The "curvilinear" cases slice the hex cube as a curvilinear grid (an octree over (i, j, k)
-// cells, built in every cold iteration) with the field per (i, j, k) node, against the peer's probe
-// filter on its structured grid of the same points and field. The cold cases' peak memory is that
-// of each side's first run in a process of its own (registerColdCase): the peer's grid points are
-// computed before it, by a library slice.
+// iteration rebuilds. The peer runs vtkProbeFilter with a vtkStaticCellLocator on exactly the same
+// points (a vtkImageData with our origin and spacing), on one thread or on all. On image-data input
+// the filter walks the source's cells and finds the image points in each: it builds no locator,
+// cell links or point locator (none is built under gdb), and the source keeps only its bounds,
+// which every run recomputes on a bare copy of the source made with the timing paused. Before
+// timing, both must find the same number of points and sums of f within 1e-8 relative. Besides the
+// ratios of times, the ratios per point compare the time per located grid node (Gridlux, "items" =
+// nodes found, about a third of the grid) with the peer's time per sampled point ("items" = every
+// point it samples). The "section" peer cases sample only the grid's points over the mesh's bounds
+// (the same points, an extent of the same image), as an application probing the mesh's part of the
+// plane would. The "curvilinear" cases slice the hex cube as a curvilinear grid (every cold
+// iteration reads the (i, j, k) cells once, without an octree) with the field per (i, j, k) node,
+// against the peer's probe filter on its structured grid of the same points and field. The cold
+// cases' peak memory is that of each side's first run in a process of its own (registerColdCase):
+// the peer's grid points are computed before it, by a library slice.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,7 +76,7 @@ Totals sliceOnce(KiGridPlaneSliceExtractUnstructured& x, const bench::Case& c, d
   return totalsOf(x.extractScalarSet(*c.field));
 }
 
-// A new extractor's slice: the octree is built every time.
+// A new extractor's slice: it reads every cell once and builds no octree.
 Totals sliceNew(const bench::Case& c, bool parallel) {
   std::unique_ptr<KiGridPlaneSliceExtractUnstructured> x(
       KiGridPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
@@ -250,7 +250,7 @@ std::function<void()> sliceColdFirst(bench::Kind kind, std::size_t n, bool paral
   return [&c, parallel] { benchmark::DoNotOptimize(sliceNew(c, parallel).sum); };
 }
 
-// A new curvilinear extractor per iteration: the octree over (i, j, k) cells is built every time.
+// A new curvilinear extractor per iteration: its one slice reads every (i, j, k) cell, no octree.
 void sliceCurvilinearCold(benchmark::State& state, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(bench::Kind::Hex, n);
   if (!checkAgainstPeer(state, c, true)) return;

@@ -22,7 +22,12 @@
 ///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
 ///   KiPointProbeIjk and the data sets' get come from several threads at once; its probes are
 ///   created with the extractor's `parallel`, so without it the octree builds of a curvilinear
-///   mesh run on the calling thread too. Every other call comes from the calling thread.
+///   mesh run on the calling thread too. Every other call comes from the calling thread. An
+///   extractor's first grid of a curvilinear mesh whose octree nobody holds is sampled without one:
+///   the geometry's calls of the octree's build compute every live cell's box once (in the same
+///   parallel loop, and with the same errors), and only the cells near the plane are kept; its next
+///   grid at the same mesh stamps builds the octree, which the extractor then keeps. The nodes find
+///   the same cells either way.
 /// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the

@@ -22,7 +22,14 @@
 ///   parallel loop: each task queries a probe of its own, so the probe's calls listed in
 ///   KiPointProbeUnstructuredIjk and the data sets' get come from several threads at once; its
 ///   probes are created with the extractor's `parallel`, so without it the octree builds run on the
-///   calling thread too. Every other call comes from the calling thread.
+///   calling thread too. Every other call comes from the calling thread. An extractor's first grid
+///   of a mesh whose octree nobody holds (a hexahedron-ijk mesh's, or the octree over an
+///   unstructured-ijk mesh's shared view) is sampled without one: the topology's and geometry's
+///   calls of the octree's build compute every live cell's box once (in the same parallel loop,
+///   and with the same errors: a cell naming a node id out of range throws std::out_of_range from
+///   that slice), and only the cells near the plane are kept; its next grid at the same mesh
+///   stamps builds the octree, which the extractor then keeps. The nodes find the same cells
+///   either way.
 /// - `parallel` is honoured; the result is identical to the serial one.
 /// - Result: a KeXSurfaceMeshCurvilinear owned by the extractor. Data-set mappings are announced:
 ///   each refill is bracketed by a (false, false, true) callback. Throws std::length_error when the

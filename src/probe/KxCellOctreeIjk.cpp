@@ -64,18 +64,19 @@ bool KxCellOctreeIjk::holdsIn(const View& view, const KiGeometryI& geometry, std
 template <typename View>
 bool KxCellOctreeIjk::cellHolds(const View& view, const KiGeometryI& geometry, std::size_t i,
                                 std::size_t j, std::size_t k, const KbVec3<double>& point,
-                                std::vector<double>& weights) const {
+                                std::vector<double>& weights) {
   const KiCell* cell = view.getCell(i, j, k);
   if (cell == nullptr) return false;
   if (weights.size() < cell->getNumNodes()) weights.resize(cell->getNumNodes());
   return cell->isPointInsideCell(geometry, point, weights);
 }
 
-KxCellOctreeCurvilinear::KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh)
+KxCellOctreeCurvilinear::KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
+                                                 const KxGeometryBox* known)
     : KxCellOctree<KxTriplet>(&mesh.getTopology(), &mesh.getGeometry()),
       KxCellOctreeIjk(mesh.getTopology(), mesh.getGeometry()),
       m_geometry(&mesh.getGeometry()) {
-  build<KxCellBboxCurvilinear>(mesh, *m_geometry);
+  build<KxCellBboxCurvilinear>(mesh, *m_geometry, known);
 }
 
 KxCellOctreeCurvilinear::~KxCellOctreeCurvilinear() { m_cellBbox.reset(); }
@@ -98,6 +99,13 @@ bool KxCellOctreeCurvilinear::Cells::holdsPoint(std::size_t index, const KbVec3<
                            point, weights, filter, id);
 }
 
+bool KxCellOctreeCurvilinear::Cells::cellHolds(const KxCurvilinearCellCorners& corners,
+                                               std::size_t i, std::size_t j, std::size_t k,
+                                               const KbVec3<double>& point,
+                                               std::vector<double>& weights) {
+  return KxCellOctreeIjk::cellHolds(corners, corners, i, j, k, point, weights);
+}
+
 KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
                                             std::vector<double>& weights,
                                             const KiCellFilterIjk* filter) {
@@ -106,12 +114,13 @@ KxTriplet KxCellOctreeCurvilinear::findCell(const KbVec3<double>& point,
   return findIn(corners, corners, point, weights, filter);
 }
 
-KxCellOctreeHexahedronIjk::KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh)
+KxCellOctreeHexahedronIjk::KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                                     const KxGeometryBox* known)
     : KxCellOctree<KxTriplet>(&mesh.getTopology(), &mesh.getGeometry()),
       KxCellOctreeIjk(mesh.getTopology(), mesh.getGeometry()),
       KxCellOctreeUnstructured<KxTriplet>(mesh.getTopology(), mesh.getGeometry()),
       m_topology(&mesh.getTopology()) {
-  build<KxCellBboxHexaIjk>(mesh, *m_geometry);
+  build<KxCellBboxHexaIjk>(mesh, *m_geometry, known);
 }
 
 KxCellOctreeHexahedronIjk::~KxCellOctreeHexahedronIjk() { m_cellBbox.reset(); }
@@ -133,4 +142,12 @@ bool KxCellOctreeHexahedronIjk::Cells::holdsPoint(std::size_t index, const KbVec
   KxTriplet id;
   return m_octree->holdsIn(m_topology, *m_octree->m_geometry, index,
                            m_octree->compactAnswer(index, point), point, weights, filter, id);
+}
+
+bool KxCellOctreeHexahedronIjk::Cells::cellHolds(const KxHexahedronTopologyExplicitIjk& topology,
+                                                 const KiGeometryI& geometry, std::size_t i,
+                                                 std::size_t j, std::size_t k,
+                                                 const KbVec3<double>& point,
+                                                 std::vector<double>& weights) {
+  return KxCellOctreeIjk::cellHolds(topology, geometry, i, j, k, point, weights);
 }

@@ -10,6 +10,7 @@
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiMesh.h"
 #include "probe/KxCellOctreeUnstructured.h"
+#include "probe/KxGeometryBox.h"
 #include "structured/KxCurvilinearCellCorners.h"
 #include "structured/KxGeometryIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
@@ -36,11 +37,12 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
   KxCellOctreeIjk(const KiTopologyIjk& topology, const KiGeometry& geometry)
       : KxCellOctree<KxTriplet>(&topology, &geometry), m_topologyIjk(&topology) {}
 
-  // Takes the cell boxes of mesh (Bbox) and builds the tree over geometry, the mesh's.
+  // Takes the cell boxes of mesh (Bbox) and builds the tree over geometry, the mesh's, taking
+  // known's box (null: none) when it is the geometry's at its current stamp.
   template <typename Bbox, typename Mesh>
-  void build(const Mesh& mesh, const KiGeometry& geometry) {
+  void build(const Mesh& mesh, const KiGeometry& geometry, const KxGeometryBox* known) {
     m_cellBbox = std::make_unique<Bbox>(mesh, m_cacheCellBbox);
-    refresh(geometry);
+    refresh(geometry, false, known);
   }
   // The candidate loop shared by both mesh kinds; View gives the hexahedron of (i, j, k).
   // The mesh's counts, checked, as the strides and the walk over its cells; returns the count.
@@ -66,8 +68,8 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
                const KiCellFilterIjk* filter, KxTriplet& id) const;
   // The inside test of cell (i, j, k), after its box test; weights as holdsIn's.
   template <typename View>
-  bool cellHolds(const View& view, const KiGeometryI& geometry, std::size_t i, std::size_t j,
-                 std::size_t k, const KbVec3<double>& point, std::vector<double>& weights) const;
+  static bool cellHolds(const View& view, const KiGeometryI& geometry, std::size_t i, std::size_t j,
+                        std::size_t k, const KbVec3<double>& point, std::vector<double>& weights);
 
   const KiTopologyIjk* m_topologyIjk;
 };
@@ -75,7 +77,9 @@ class KxCellOctreeIjk : public virtual KxCellOctree<KxTriplet> {
 // Curvilinear volume mesh: implicit hexahedra over the (i, j, k) grid nodes.
 class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
  public:
-  explicit KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh);
+  // The build takes known's box (null: none) when it is the geometry's at its current stamp.
+  explicit KxCellOctreeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
+                                   const KxGeometryBox* known = nullptr);
   ~KxCellOctreeCurvilinear() override;
 
   // The grid's hexahedra as findCell tests them, for callers that walk the leaves themselves;
@@ -87,6 +91,10 @@ class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
     // child mask and compact box let through (weights as findCell's). Reads only.
     bool holdsPoint(std::size_t index, const KbVec3<double>& point, std::vector<double>& weights,
                     const KiCellFilterIjk* filter) const;
+    // The inside test of cell (i, j, k) of corners' grid, as the look-ups make it once the
+    // filter and the cell's box let the point through (weights as findCell's).
+    static bool cellHolds(const KxCurvilinearCellCorners& corners, std::size_t i, std::size_t j,
+                          std::size_t k, const KbVec3<double>& point, std::vector<double>& weights);
 
    private:
     const KxCellOctreeCurvilinear* m_octree;
@@ -107,7 +115,9 @@ class KxCellOctreeCurvilinear : public KxCellOctreeIjk {
 class KxCellOctreeHexahedronIjk : public KxCellOctreeIjk,
                                   public KxCellOctreeUnstructured<KxTriplet> {
  public:
-  explicit KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh);
+  // The build takes known's box (null: none) when it is the geometry's at its current stamp.
+  explicit KxCellOctreeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
+                                     const KxGeometryBox* known = nullptr);
   ~KxCellOctreeHexahedronIjk() override;
 
   using KxCellOctreeIjk::getNumCells;
@@ -124,6 +134,11 @@ class KxCellOctreeHexahedronIjk : public KxCellOctreeIjk,
     // child mask and compact box let through (weights as findCell's). Reads only.
     bool holdsPoint(std::size_t index, const KbVec3<double>& point, std::vector<double>& weights,
                     const KiCellFilterIjk* filter) const;
+    // The inside test of hexahedron (i, j, k) of topology over geometry, as the look-ups make it
+    // once the filter and the cell's box let the point through (weights as findCell's).
+    static bool cellHolds(const KxHexahedronTopologyExplicitIjk& topology,
+                          const KiGeometryI& geometry, std::size_t i, std::size_t j, std::size_t k,
+                          const KbVec3<double>& point, std::vector<double>& weights);
 
    private:
     const KxCellOctreeHexahedronIjk* m_octree;

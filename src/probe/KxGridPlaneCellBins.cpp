@@ -1,4 +1,4 @@
-// Cells of an unstructured volume mesh binned over a plane grid.
+// Cells of a volume mesh binned over a plane grid.
 #include "probe/KxGridPlaneCellBins.h"
 
 #include <algorithm>
@@ -8,7 +8,10 @@
 #include <string>
 
 #include "framework/KxBatchRun.h"
+#include "framework/KxGridCounts.h"
 #include "framework/KxNodeIdRange.h"
+#include "framework/KxParallel.h"
+#include "probe/KxCellBboxIjk.h"
 #include "probe/KxCellBboxUnstructured.h"
 
 namespace {
@@ -140,35 +143,26 @@ class GridPlaneKeeper {
 
 }  // namespace
 
-bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBox3d& searchBox,
-                                const KxGridPlaneFrame& frame, bool parallel) {
+template <typename Walk>
+bool KxGridPlaneCellBins::buildFrom(std::size_t n, const KxBox3d& searchBox,
+                                    const KxGridPlaneFrame& frame, bool parallel,
+                                    const Walk& walk) {
   clear();
-  const KiVolumeTopologyExplicitI& topology = mesh.getTopology();
-  const KiGeometryI& geometry = mesh.getGeometry();
-  const std::size_t n = topology.getNumCells();
   if (n > UINT32_MAX) {
     throw std::length_error("cell octree: " + std::to_string(n) + " cells, more than 2^32 - 1");
   }
   // Nodes are kept by 32-bit indices.
   if (frame.cells >= UINT32_MAX) return false;
   const GridPlaneKeeper keeper(searchBox, frame);
-  const KxNodeIdRange nodes(topology);
-  const bool hasDead = topology.hasDeadCells();
-  using Calculator = KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured;
   std::vector<std::vector<Kept>> slabs = kxWalkSlabs<std::vector<Kept>>(
       n, parallel && n >= kMinParallelCells,
       [&](std::size_t begin, std::size_t end, std::vector<Kept>& out) {
-        for (std::size_t id = begin; id < end; ++id) {
-          if (hasDead && topology.isDead(id)) continue;
-          const KiCell* cell = topology.getCell(id);
-          if (cell == nullptr) continue;
-          KxBox3d box = KxBox3d::inverted();
-          Calculator::computeCellBbox(*cell, id, nodes, geometry, box);
+        walk(begin, end, [&](std::size_t id, const KxBox3d& box) {
           Kept kept;
-          if (!keeper.keep(box, kept)) continue;
+          if (!keeper.keep(box, kept)) return;
           kept.id = static_cast<std::uint32_t>(id);
           out.push_back(kept);
-        }
+        });
       });
   std::size_t numKept = 0;
   for (const std::vector<Kept>& slab : slabs) numKept += slab.size();
@@ -207,6 +201,73 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
   m_binsPerSide = binsPerSide;
   m_searchBox = searchBox;
   return true;
+}
+
+bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBox3d& searchBox,
+                                const KxGridPlaneFrame& frame, bool parallel) {
+  const KiVolumeTopologyExplicitI& topology = mesh.getTopology();
+  const KiGeometryI& geometry = mesh.getGeometry();
+  const KxNodeIdRange nodes(topology);
+  const bool hasDead = topology.hasDeadCells();
+  using Calculator = KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured;
+  return buildFrom(topology.getNumCells(), searchBox, frame, parallel,
+                   [&](std::size_t begin, std::size_t end, const auto& keep) {
+                     for (std::size_t id = begin; id < end; ++id) {
+                       if (hasDead && topology.isDead(id)) continue;
+                       const KiCell* cell = topology.getCell(id);
+                       if (cell == nullptr) continue;
+                       KxBox3d box = KxBox3d::inverted();
+                       Calculator::computeCellBbox(*cell, id, nodes, geometry, box);
+                       keep(id, box);
+                     }
+                   });
+}
+
+// The (i, j, k) cells' boxes as KxCellOctreeCurvilinear's build computes them: by lines of cells
+// from rows of nodes (KxCellBboxCurvilinear::RowWalk).
+bool KxGridPlaneCellBins::build(const KiVolumeMeshCurvilinear& mesh, const KxBox3d& searchBox,
+                                const KxGridPlaneFrame& frame, bool parallel) {
+  const KiTopologyIjk& topology = mesh.getTopology();
+  const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
+  const std::size_t n = KxGridCounts::of("cell octree", ni, nj, topology.getNumCellsK()).cells;
+  const bool hasDead = topology.hasDeadCells();
+  const KxCellBboxCurvilinear::CalculatorCurvilinear calculator(mesh.getGeometry());
+  return buildFrom(n, searchBox, frame, parallel,
+                   [&](std::size_t begin, std::size_t end, const auto& keep) {
+                     if (begin == end) return;
+                     const KxCellBboxCurvilinear::RowWalk cells{KxParallel::IjkWalk{ni, nj}};
+                     auto at = cells.start(begin);
+                     for (std::size_t id = begin; id < end; ++id, cells.next(at)) {
+                       if (hasDead && topology.isDead(at.i, at.j, at.k)) continue;
+                       KxBox3d box = KxBox3d::empty();
+                       calculator.computeBbox(cells.id(at), box);
+                       keep(id, box);
+                     }
+                   });
+}
+
+// The hexahedra's boxes as KxCellOctreeHexahedronIjk's build computes them, the node id range
+// asked once.
+bool KxGridPlaneCellBins::build(const KiVolumeMeshHexahedronIjk& mesh, const KxBox3d& searchBox,
+                                const KxGridPlaneFrame& frame, bool parallel) {
+  const KiHexahedronTopologyExplicitIjk& topology = mesh.getTopology();
+  KxCellBboxHexaIjk::CalculatorHexaIjk calculator(mesh.getGeometry(), topology);
+  calculator.beginPass();
+  const std::size_t ni = topology.getNumCellsI(), nj = topology.getNumCellsJ();
+  const std::size_t n = KxGridCounts::of("cell octree", ni, nj, topology.getNumCellsK()).cells;
+  const bool hasDead = topology.hasDeadCells();
+  return buildFrom(n, searchBox, frame, parallel,
+                   [&](std::size_t begin, std::size_t end, const auto& keep) {
+                     if (begin == end) return;
+                     const KxParallel::IjkWalk cells{ni, nj};
+                     auto at = cells.start(begin);
+                     for (std::size_t id = begin; id < end; ++id, cells.next(at)) {
+                       if (hasDead && topology.isDead(at.i, at.j, at.k)) continue;
+                       KxBox3d box = KxBox3d::empty();
+                       calculator.computeBbox(cells.id(at), box);
+                       keep(id, box);
+                     }
+                   });
 }
 
 void KxGridPlaneCellBins::clear() {

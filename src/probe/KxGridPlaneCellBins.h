@@ -1,5 +1,5 @@
-// The cells of an unstructured volume mesh that may hold a node of one plane grid, binned over
-// the grid: a grid sampled once needs no search structure over every cell.
+// The cells of a volume mesh that may hold a node of one plane grid, binned over the grid: a grid
+// sampled once needs no search structure over every cell.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +12,24 @@
 #include "probe/KxGridPlaneFrame.h"
 
 // Answers as the cell octree does over the same mesh: the lowest-index live cell whose box holds
-// the point (a point of the octree's box only) and that the caller's test accepts. The box pass
-// computes each live cell's box as the octree's build does and keeps those that may hold a node of
-// the grid; bins of 8 x 8 nodes list them in increasing index order.
+// the point (a point of the octree's box only) and that the caller's test accepts. Cells are the
+// octree's, by linear index (i + ni j + ni nj k for (i, j, k) cells). The box pass computes each
+// live cell's box as the octree's build does and keeps those that may hold a node of the grid;
+// bins of 8 x 8 nodes list them in increasing index order.
 class KxGridPlaneCellBins {
  public:
   // The boxes of every live cell of mesh (in parallel slabs when parallel), keeping the cells whose
-  // box may hold a node of frame's grid inside searchBox. A cell naming a node id outside the
-  // topology's range throws std::out_of_range, the lowest such cell's, as the octree's build; more
-  // than 2^32 - 1 cells throw std::length_error. False, with nothing kept, when the kept cells'
-  // bins would take more memory than the grid itself several times over (cells far larger than
-  // the grid's step): the caller then locates otherwise.
+  // box may hold a node of frame's grid inside searchBox. The errors are the octree build's: a
+  // cell naming a node id outside the topology's range throws std::out_of_range, the lowest such
+  // cell's, as does any other box that throws; ijk counts whose sizes overflow throw
+  // std::length_error (KxGridCounts), and so do more than 2^32 - 1 cells. False, with nothing
+  // kept, when the kept cells' bins would take more memory than the grid itself several times
+  // over (cells far larger than the grid's step): the caller then locates otherwise.
   bool build(const KiVolumeMeshUnstructured& mesh, const KxBox3d& searchBox,
+             const KxGridPlaneFrame& frame, bool parallel);
+  bool build(const KiVolumeMeshCurvilinear& mesh, const KxBox3d& searchBox,
+             const KxGridPlaneFrame& frame, bool parallel);
+  bool build(const KiVolumeMeshHexahedronIjk& mesh, const KxBox3d& searchBox,
              const KxGridPlaneFrame& frame, bool parallel);
 
   // The first kept cell, by index, whose box holds point (node (i, j) of the grid) and for which
@@ -52,6 +58,12 @@ class KxGridPlaneCellBins {
 
  private:
   static constexpr std::size_t s_binSide = 8;
+
+  // build over n cells, walk(begin, end, keep) calling keep(index, box) with the box of every live
+  // cell of [begin, end) in increasing index order.
+  template <typename Walk>
+  bool buildFrom(std::size_t n, const KxBox3d& searchBox, const KxGridPlaneFrame& frame,
+                 bool parallel, const Walk& walk);
 
   // The kept cells of each slab of the box pass, slabs in index order.
   std::vector<std::vector<Kept>> m_slabs;

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "framework/KxGridCounts.h"
 #include "probe/KxFinitePoint.h"
 #include "structured/KxCellFilterIFromIjk.h"
+#include "structured/KxCurvilinearCellCorners.h"
+#include "structured/KxVolumeTopologyExplicitIjk.h"
 
 namespace {
 
@@ -174,6 +178,91 @@ void locateIjkRows(const Octree& octree, const std::vector<double>& weights, con
   locateRows(locator, grid.points, grid.nodesPerRow, first, last, scratch, rows, fixedCount);
 }
 
+// The rows of grid located through bins, each sampled into a Scratch and kept in rows[j] at its
+// exact size (fixedCount as locateRows'): serially, or in parallel chunks of rows placed by
+// partitioner. makeCells() gives each chunk the cells' tests of its own: holds(index, point), the
+// filter and the inside test of a kept cell whose box holds the point, as the octree's look-ups
+// make them, and append(scratch), the weights of the cell that held it.
+template <typename Scratch, typename Grid, typename Rows, typename MakeCells>
+void locateColdRows(const KxGridPlaneCellBins& bins, const Grid& grid, bool parallel,
+                    tbb::affinity_partitioner& partitioner, Rows& rows, std::size_t fixedCount,
+                    const MakeCells& makeCells) {
+  const std::size_t n = grid.nodesPerRow;
+  const auto locate = [&](std::size_t first, std::size_t last) {
+    Scratch scratch;
+    auto cells = makeCells();
+    for (std::size_t j = first; j < last; ++j) {
+      scratch.start(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const KbVec3<double>& point = grid.points[i + j * n];
+        const std::uint32_t cell = bins.firstHolding(
+            i, j, point, [&](std::size_t index) { return cells.holds(index, point); });
+        if (cell == UINT32_MAX) continue;
+        scratch.add(i, cell);
+        cells.append(scratch);
+      }
+      rows[j].keep(scratch, fixedCount);
+    }
+  };
+  if (parallel) {
+    KxParallel::parallelFor(
+        tbb::blocked_range<std::size_t>(0, n, 1),
+        [&](const tbb::blocked_range<std::size_t>& chunk) { locate(chunk.begin(), chunk.end()); },
+        partitioner);
+  } else {
+    locate(0, n);
+  }
+}
+
+// The cells of an unstructured mesh as the octree's look-ups test them, with the weights of the
+// cell's node count and their end.
+struct UnstructuredColdCells {
+  const KiVolumeTopologyExplicitI& topology;
+  const KiGeometryI& geometry;
+  const KiCellFilterI* filter;
+  std::vector<double> weights;
+  std::size_t numNodes = 0;
+
+  bool holds(std::size_t id, const KbVec3<double>& point) {
+    if (filter != nullptr && !filter->acceptCell(id)) return false;
+    return KxCellOctreeUnstructuredI::cellHolds(topology, geometry, id, point, weights, numNodes);
+  }
+  template <typename Scratch>
+  void append(Scratch& scratch) const {
+    scratch.weights.insert(scratch.weights.end(), weights.begin(),
+                           weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
+    scratch.ends.push_back(scratch.weights.size());
+  }
+};
+
+// The (i, j, k) cells of a grid of ni x nj cells a plane by linear index, as the octree's
+// look-ups test them (Cells::cellHolds over view, and geometry for the hexahedron-ijk cells), with
+// eight weights as IjkSearch appends them.
+template <typename Cells, typename View>
+struct IjkColdCells {
+  const View view;
+  const KiGeometryI* geometry;
+  std::size_t ni, nj;
+  const KiCellFilterIjk* filter;
+  std::vector<double> weights;
+
+  bool holds(std::size_t index, const KbVec3<double>& point) {
+    const std::size_t k = index / (ni * nj), rest = index % (ni * nj);
+    const std::size_t j = rest / ni, i = rest % ni;
+    if (filter != nullptr && !filter->acceptCell(i, j, k)) return false;
+    if constexpr (std::is_same<View, KxCurvilinearCellCorners>::value) {
+      return Cells::cellHolds(view, i, j, k, point, weights);
+    } else {
+      return Cells::cellHolds(view, *geometry, i, j, k, point, weights);
+    }
+  }
+  template <typename Scratch>
+  void append(Scratch& scratch) const {
+    const std::size_t n = std::min<std::size_t>(8, weights.size());
+    for (std::size_t w = 0; w < 8; ++w) scratch.weights.push_back(w < n ? weights[w] : 0.0);
+  }
+};
+
 }  // namespace
 
 void KxGridPlaneSliceExtractUnstructured::sampleRows(KxPointProbeVolumeUnstructured& probe,
@@ -229,65 +318,167 @@ void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstru
 
 bool KxGridPlaneSliceExtractUnstructured::prepareSampling(const KxGeometryBox& box,
                                                           const Frame& frame) {
-  const std::size_t topologyStamp = m_changes.currentStamp(KxInput::Topology);
-  const std::size_t geometryStamp = m_changes.currentStamp(KxInput::Geometry);
-  m_cold = false;
-  const bool sampledCold =
-      m_coldTopologyStamp == topologyStamp && m_coldGeometryStamp == geometryStamp;
-  if (m_probe->getOctree() == nullptr && !sampledCold &&
-      KxPerMeshCaches::unstructured().getCount(m_mesh) == 0) {
-    const KxParallel::SerialScope scope(!m_parallel);
-    if (m_bins.build(*m_mesh, KxCellOctreeUnstructuredI::boxOf(box.min, box.max), frame,
-                     m_parallel)) {
-      m_coldTopologyStamp = topologyStamp;
-      m_coldGeometryStamp = geometryStamp;
-      m_cold = true;
-      return true;
-    }
+  const bool unheld =
+      m_probe->getOctree() == nullptr && KxPerMeshCaches::unstructured().getCount(m_mesh) == 0;
+  if (m_cold.prepare<KxCellOctreeUnstructuredI>(
+          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
+          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
+    return true;
   }
   m_probe->refreshOctree(&box);
   return false;
 }
 
 void KxGridPlaneSliceExtractUnstructured::sampleGrid(const Grid& grid) {
-  if (!m_cold) {
+  if (!m_cold.isCold()) {
     KxGridPlaneSliceExtract::sampleGrid(grid);
     return;
   }
-  const KiVolumeTopologyExplicitI& topology = m_mesh->getTopology();
-  const KiGeometryI& geometry = m_mesh->getGeometry();
-  const std::size_t n = grid.nodesPerRow;
-  const auto locateRows = [&](std::size_t first, std::size_t last) {
-    RowScratch scratch;
-    std::vector<double> weights;
-    std::size_t numNodes = 0;
-    for (std::size_t j = first; j < last; ++j) {
-      scratch.start(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const KbVec3<double>& point = grid.points[i + j * n];
-        const std::uint32_t cell = m_bins.firstHolding(i, j, point, [&](std::size_t id) {
-          if (grid.cellFilter != nullptr && !grid.cellFilter->acceptCell(id)) return false;
-          return KxCellOctreeUnstructuredI::cellHolds(topology, geometry, id, point, weights,
-                                                      numNodes);
-        });
-        if (cell == UINT32_MAX) continue;
-        scratch.add(i, cell);
-        scratch.weights.insert(scratch.weights.end(), weights.begin(),
-                               weights.begin() + static_cast<std::ptrdiff_t>(numNodes));
-        scratch.ends.push_back(scratch.weights.size());
-      }
-      m_rowWeights[j].keep(scratch, KxProbeWeightCount<KxPointProbeVolumeUnstructured>::value);
-    }
-  };
-  if (m_parallel) {
-    KxParallel::parallelFor(
-        tbb::blocked_range<std::size_t>(0, n, 1),
-        [&](const tbb::blocked_range<std::size_t>& rows) { locateRows(rows.begin(), rows.end()); },
-        m_partitioner);
-  } else {
-    locateRows(0, n);
+  locateColdRows<RowScratch>(
+      m_cold.getBins(), grid, m_parallel, m_partitioner, m_rowWeights,
+      KxProbeWeightCount<KxPointProbeVolumeUnstructured>::value, [&] {
+        return UnstructuredColdCells{
+            m_mesh->getTopology(), m_mesh->getGeometry(), grid.cellFilter, {}, 0};
+      });
+  m_cold.release();
+}
+
+bool KxGridPlaneSliceExtractCurvilinear::prepareSampling(const KxGeometryBox& box,
+                                                         const Frame& frame) {
+  const bool unheld =
+      octreeProbe().getOctree() == nullptr && KxPerMeshCaches::curvilinear().getCount(m_mesh) == 0;
+  if (m_cold.prepare<KxCellOctreeCurvilinear>(
+          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
+          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
+    return true;
   }
-  m_bins.clear();
+  octreeProbe().refreshOctree(&box);
+  return false;
+}
+
+void KxGridPlaneSliceExtractCurvilinear::sampleGrid(const Grid& grid) {
+  if (!m_cold.isCold()) {
+    KxGridPlaneSliceExtractIjk::sampleGrid(grid);
+    return;
+  }
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  using Cells = IjkColdCells<KxCellOctreeCurvilinear::Cells, KxCurvilinearCellCorners>;
+  locateColdRows<RowScratch>(m_cold.getBins(), grid, m_parallel, m_partitioner, m_rowWeights,
+                             KxProbeWeightCount<KxPointProbeIjk>::value, [&] {
+                               return Cells{KxCurvilinearCellCorners(m_mesh->getGeometry()),
+                                            nullptr,
+                                            topology.getNumCellsI(),
+                                            topology.getNumCellsJ(),
+                                            grid.cellFilter,
+                                            {}};
+                             });
+  m_cold.release();
+}
+
+bool KxGridPlaneSliceExtractHexahedronIjk::prepareSampling(const KxGeometryBox& box,
+                                                           const Frame& frame) {
+  const bool unheld =
+      m_probe->getOctree() == nullptr && KxPerMeshCaches::hexahedronIjk().getCount(m_mesh) == 0;
+  if (m_cold.prepare<KxCellOctreeHexahedronIjk>(
+          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
+          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
+    return true;
+  }
+  m_probe->refreshOctree(&box);
+  return false;
+}
+
+void KxGridPlaneSliceExtractHexahedronIjk::sampleGrid(const Grid& grid) {
+  if (!m_cold.isCold()) {
+    KxGridPlaneSliceExtractExplicitIjk::sampleGrid(grid);
+    return;
+  }
+  const KiHexahedronTopologyExplicitIjk& topology = m_mesh->getTopology();
+  using Cells = IjkColdCells<KxCellOctreeHexahedronIjk::Cells, KxHexahedronTopologyExplicitIjk>;
+  locateColdRows<RowScratch>(m_cold.getBins(), grid, m_parallel, m_partitioner, m_rowWeights,
+                             KxProbeWeightCount<KxPointProbeVolumeHexahedronIjk>::value, [&] {
+                               return Cells{KxHexahedronTopologyExplicitIjk(topology),
+                                            &m_mesh->getGeometry(),
+                                            topology.getNumCellsI(),
+                                            topology.getNumCellsJ(),
+                                            grid.cellFilter,
+                                            {}};
+                             });
+  m_cold.release();
+}
+
+bool KxGridPlaneSliceExtractUnstructuredIjk::prepareSampling(const KxGeometryBox& box,
+                                                             const Frame& frame) {
+  // The counts checked as the probe's first query checks them.
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  KxGridCounts::of("point probe", topology);
+  const KxVolumeMeshUnstructuredFromUnstIjk* view = m_probe->getView();
+  const KxPointProbeVolumeUnstructured* inner = m_probe->getInnerProbe();
+  // Without cells along i or j the look-ups per node find none (sampleRows).
+  const bool unheld = view != nullptr && inner != nullptr && inner->getOctree() == nullptr &&
+                      topology.getNumCellsI() != 0 && topology.getNumCellsJ() != 0 &&
+                      KxPerMeshCaches::unstructured().getCount(view) == 0;
+  return unheld && m_cold.prepare<KxCellOctreeUnstructuredI>(
+                       *view, true, m_changes.currentStamp(KxInput::Topology),
+                       m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel);
+}
+
+void KxGridPlaneSliceExtractUnstructuredIjk::sampleGrid(const Grid& grid) {
+  if (!m_cold.isCold()) {
+    KxGridPlaneSliceExtractExplicitIjk::sampleGrid(grid);
+    return;
+  }
+  const KiTopologyIjk& topology = m_mesh->getTopology();
+  const KxVolumeMeshUnstructuredFromUnstIjk& view = *m_probe->getView();
+  // The filter of the per-node look-ups: the grid's, on view ids.
+  const KxCellFilterIFromIjk wrapped(grid.cellFilter != nullptr
+                                         ? *grid.cellFilter
+                                         : KxPointProbeVolumeUnstructuredIjk::acceptAll(),
+                                     topology.getNumCellsI(), topology.getNumCellsJ());
+  locateColdRows<RowScratch>(m_cold.getBins(), grid, m_parallel, m_partitioner, m_rowWeights,
+                             KxProbeWeightCount<KxPointProbeVolumeUnstructuredIjk>::value, [&] {
+                               return UnstructuredColdCells{
+                                   view.getTopology(),
+                                   view.getGeometry(),
+                                   grid.cellFilter != nullptr ? &wrapped : nullptr,
+                                   {},
+                                   0};
+                             });
+  m_cold.release();
+}
+
+KxGridPlaneSliceExtractUnstructuredIjk::KxGridPlaneSliceExtractUnstructuredIjk(
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    : KxGridPlaneSliceExtractExplicitIjk(mesh, parallel, false) {
+  setProbe(createProbe());
+}
+
+// Probes take the view's octree at their first query: a slice sampled without it builds none.
+KxPointProbeVolumeUnstructuredIjk* KxGridPlaneSliceExtractUnstructuredIjk::createProbe() const {
+  return new KxPointProbeVolumeUnstructuredIjk(*m_mesh, m_parallel, true);
+}
+
+KxGridPlaneSliceExtractCurvilinear::KxGridPlaneSliceExtractCurvilinear(
+    const KiVolumeMeshCurvilinear& mesh, bool parallel)
+    : KxGridPlaneSliceExtractIjk(mesh.getTopology(), mesh.getGeometry(), parallel, false),
+      m_mesh(&mesh) {
+  setProbe(createProbe());
+}
+
+// Probes take the octree at their first query: a slice sampled without it builds none.
+KxPointProbeIjk* KxGridPlaneSliceExtractCurvilinear::createProbe() const {
+  return new KxPointProbeVolumeCurvilinear(*m_mesh, m_parallel, true);
+}
+
+KxGridPlaneSliceExtractHexahedronIjk::KxGridPlaneSliceExtractHexahedronIjk(
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
+    : KxGridPlaneSliceExtractExplicitIjk(mesh, parallel, false) {
+  setProbe(createProbe());
+}
+
+// Probes take the octree at their first query: a slice sampled without it builds none.
+KxPointProbeVolumeHexahedronIjk* KxGridPlaneSliceExtractHexahedronIjk::createProbe() const {
+  return new KxPointProbeVolumeHexahedronIjk(*m_mesh, m_parallel, true);
 }
 
 KxGridPlaneSliceExtractUnstructured::KxGridPlaneSliceExtractUnstructured(

@@ -4,9 +4,8 @@
 #include "structured/KxCurvilinearCellCorners.h"
 
 KxPointProbeVolumeCurvilinear::KxPointProbeVolumeCurvilinear(const KiVolumeMeshCurvilinear& mesh,
-                                                             bool parallel)
-    : KxPointProbeByOctree(share(KxPerMeshCaches::curvilinear(), mesh, parallel), &mesh, parallel) {
-}
+                                                             bool parallel, bool deferred)
+    : KxPointProbeByOctree(KxPerMeshCaches::curvilinear(), mesh, deferred, &mesh, parallel) {}
 
 bool KxPointProbeVolumeCurvilinear::holdsHint(const KbVec3<double>& point, std::size_t i,
                                               std::size_t j, std::size_t k) {

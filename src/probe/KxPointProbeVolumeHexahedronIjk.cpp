@@ -6,8 +6,8 @@
 #include "structured/KxCellNodeIdCheck.h"
 
 KxPointProbeVolumeHexahedronIjk::KxPointProbeVolumeHexahedronIjk(
-    const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
-    : KxPointProbeByOctree(share(KxPerMeshCaches::hexahedronIjk(), mesh, parallel), parallel),
+    const KiVolumeMeshHexahedronIjk& mesh, bool parallel, bool deferred)
+    : KxPointProbeByOctree(KxPerMeshCaches::hexahedronIjk(), mesh, deferred, parallel),
       m_adaptor(std::make_unique<KxVolumeMeshHexahedronIjk>(mesh)),
       m_hexahedronMesh(&mesh) {
   m_mesh = m_adaptor.get();

@@ -11,14 +11,15 @@
 
 // The unstructured-ijk probe without view or inner probe: its mesh field is an adaptor of the
 // probe's own, whose getCell refills one hexahedron per probe. Weights are the eight weights of
-// the node ids the application gives for the found cell, in that order. Without `parallel`, an
+// the node ids the application gives for the found cell, in that order. The octree is taken at
+// construction, or with `deferred` at the first query or refreshOctree. Without `parallel`, an
 // octree build this probe starts runs on its thread.
 class KxPointProbeVolumeHexahedronIjk
-    : public KxPointProbeByOctree<KxPointProbeVolumeUnstructuredIjk,
-                                  KxPerMeshCaches::HexahedronIjk::Handle> {
+    : public KxPointProbeByOctree<KxPointProbeVolumeUnstructuredIjk, KxPerMeshCaches::HexahedronIjk,
+                                  KiVolumeMeshHexahedronIjk> {
  public:
   explicit KxPointProbeVolumeHexahedronIjk(const KiVolumeMeshHexahedronIjk& mesh,
-                                           bool parallel = false);
+                                           bool parallel = false, bool deferred = false);
   ~KxPointProbeVolumeHexahedronIjk() override;
 
   const KiMeshIjk* getMesh() const override;

@@ -30,11 +30,11 @@ const KxAcceptAllIjk s_acceptAll;
 const KiCellFilterIjk& KxPointProbeVolumeUnstructuredIjk::acceptAll() { return s_acceptAll; }
 
 KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(
-    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
+    const KiVolumeMeshUnstructuredIjk& mesh, bool parallel, bool deferred)
     : KxPointProbeOf(&mesh, parallel), m_view(KxPerMeshCaches::unstructuredIjk(), mesh) {
   refreshView();
-  m_inner =
-      searchSerially([&] { return std::make_unique<KxPointProbeVolumeUnstructured>(*m_view); });
+  m_inner = searchSerially(
+      [&] { return std::make_unique<KxPointProbeVolumeUnstructured>(*m_view, true, deferred); });
 }
 
 KxPointProbeVolumeUnstructuredIjk::KxPointProbeVolumeUnstructuredIjk(bool parallel)

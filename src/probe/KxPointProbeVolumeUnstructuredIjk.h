@@ -15,14 +15,15 @@
 // the view's strides are compared with the mesh's counts and, only when they differ, updated
 // under a lock: an unchanged mesh never writes the shared view. After a change of counts, call
 // update (or query once) before probing from several threads. Weights are 8 zeros until the first
-// success, then a copy of the inner probe's (at least 27). Without `parallel`, a build of the
+// success, then a copy of the inner probe's (at least 27). The inner probe takes the view's octree
+// at construction, or with `deferred` at its first query. Without `parallel`, a build of the
 // view's octree this probe starts runs on its thread.
 class KxPointProbeVolumeUnstructuredIjk
     : public KxPointProbeOf<KxPointProbeIjk, KiVolumeMeshUnstructuredIjk>,
       public virtual KiPointProbeUnstructuredIjk {
  public:
   explicit KxPointProbeVolumeUnstructuredIjk(const KiVolumeMeshUnstructuredIjk& mesh,
-                                             bool parallel = false);
+                                             bool parallel = false, bool deferred = false);
   ~KxPointProbeVolumeUnstructuredIjk() override;
 
   bool probeFromCell(const KbVec3<double>& point, std::size_t i, std::size_t j, std::size_t k,

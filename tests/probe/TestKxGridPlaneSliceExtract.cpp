@@ -2,6 +2,7 @@
 // resampled data sets, bindings, bad input, serial against parallel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1315,6 +1316,8 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
     for (const sstubs::VolumeMeshCurvilinear& mesh : meshes) {
+      // A probe holding the mesh's octree: every slice locates through it.
+      const KxPointProbeVolumeCurvilinear holder(mesh);
       CurvilinearRowSampler perNode(mesh, false, true);
       CurvilinearRowSampler serial(mesh, false, false);
       CurvilinearRowSampler parallel(mesh, true, false);
@@ -1375,6 +1378,8 @@ void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
     for (app::HexLattice* lattices : {&lattice, &moved}) {
+      // A probe holding the mesh's octree: every slice locates through it.
+      const Probe holder(mesh(*lattices));
       Sampler perNode(mesh(*lattices), false, true);
       Sampler serial(mesh(*lattices), false, false);
       Sampler parallel(mesh(*lattices), true, false);
@@ -1421,6 +1426,212 @@ TEST(KxGridPlaneSliceExtract, IjkLeafRunsEqualPerNodeLookUps) {
                                          KxPointProbeVolumeUnstructuredIjk,
                                          KiVolumeMeshUnstructuredIjk>(
         [](app::HexLattice& l) -> const KiVolumeMeshUnstructuredIjk& { return l.unstructuredIjk; });
+  }
+}
+
+// The octree a probe holds; null while it has not taken it.
+const void* octreeOf(const KxPointProbeVolumeCurvilinear& p) { return p.getOctree(); }
+const void* octreeOf(const KxPointProbeVolumeHexahedronIjk& p) { return p.getOctree(); }
+const void* octreeOf(const KxPointProbeVolumeUnstructuredIjk& p) {
+  return p.getInnerProbe()->getOctree();
+}
+
+// A first slice of Mesh by Extractor (probes SamplerProbe), which no holder has an octree of, reads
+// the cells without one; against the same slice through an octree held by a Holder probe, bit for
+// bit: node cells, kept weights, points, dead cells and field resampled, serial and parallel, with
+// and without filter, over planes. holders(mesh, probe) counts the holders of the cached octree
+// that probe, of the extractor, would search.
+template <typename Extractor, typename SamplerProbe, typename Holder, typename Mesh, typename Set,
+          typename Holders>
+void expectColdSlicesEqualOctreeSlices(const Mesh& mesh, double step, const Set& field,
+                                       const std::vector<Plane>& planes, const Holders& holders) {
+  using Sampler = RowSamplerOf<Extractor, SamplerProbe, Mesh>;
+  const app::CellFilterIjk filter(
+      [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
+  for (const Plane& plane : planes) {
+    for (const KiCellFilterIjk* f : {static_cast<const KiCellFilterIjk*>(nullptr),
+                                     static_cast<const KiCellFilterIjk*>(&filter)}) {
+      for (bool parallel : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << plane.normal << " " << plane.distance << (f ? " filtered" : "")
+                     << (parallel ? " parallel" : " serial"));
+        Sampler cold(mesh, parallel, false);
+        const Result& b = full(cold.extractGridPlaneSlice(plane.normal, plane.distance, step, f));
+        const KeXDataSetIj<double>& fb = cold.extractScalarSet(field);
+        const Holder& probe = static_cast<const Holder&>(cold.getProbe());
+        ASSERT_EQ(octreeOf(probe), nullptr);
+        ASSERT_EQ(holders(mesh, probe), 0u);
+        const Holder holder(mesh);
+        Sampler octree(mesh, parallel, false);
+        const Result& a = full(octree.extractGridPlaneSlice(plane.normal, plane.distance, step, f));
+        const KeXDataSetIj<double>& fa = octree.extractScalarSet(field);
+        ASSERT_NO_FATAL_FAILURE(expectSameRows(octree, a, cold, b));
+        const std::size_t n = a.getNumCellsI() + 1;
+        ASSERT_EQ(fa.getSizeI(), n);
+        ASSERT_EQ(fb.getSizeI(), n);
+        for (std::size_t j = 0; j < n; ++j) {
+          for (std::size_t i = 0; i < n; ++i) {
+            const double u = fa.get(i, j), v = fb.get(i, j);
+            ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A hexahedron topology naming node ids out of range in some cells.
+struct BadIdHexahedra : sstubs::HexaTopologyIjk {
+  std::vector<std::array<std::size_t, 3>> bad;
+  using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+  void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0, std::size_t& n1,
+                      std::size_t& n2, std::size_t& n3, std::size_t& n4, std::size_t& n5,
+                      std::size_t& n6, std::size_t& n7) const override {
+    sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+    for (const auto& c : bad) {
+      if (c[0] == i && c[1] == j && c[2] == k) n5 = 1000 + i + 10 * j + 100 * k;
+    }
+  }
+};
+
+// The message of what make() throws; empty when it throws nothing.
+template <typename Make>
+std::string messageOf(const Make& make) {
+  try {
+    make();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// The cold slices of curvilinear, hexahedron-ijk and unstructured-ijk meshes against slices through
+// a held octree,
+// as ColdSlicesEqualOctreeSlices: a lattice whose nodes, edges and faces the grid meets, a bent
+// grid of odd counts and a moved lattice with dead cells, geometries reporting a box smaller than
+// their nodes', a grid step far below the cells' size; tilted planes, planes on node layers and on
+// the boundary, planes leaving the box and a NaN plane. The cold slices leave no octree. A
+// geometry or topology whose boxes throw makes the cold slice throw what the octree build throws:
+// the lowest failing cell's error.
+TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
+  const double r = std::sqrt(0.5);
+  const std::vector<Plane> planes = {
+      {KbVec3d(0, 0, 1), 0.5, 0.0},   {KbVec3d(1, 0, 0), 0.25, 0.0}, {KbVec3d(1, 1, 0), r, 0.0},
+      {KbVec3d(1, 2, 3), 1.2, 0.0},   {KbVec3d(-1, 1, 2), 0.4, 0.0}, {KbVec3d(0, 0, 1), 0.0, 0.0},
+      {KbVec3d(0, 0, -1), -1.0, 0.0}, {KbVec3d(0, 1, 0), 3.0, 0.0},  {KbVec3d(0, 0, 1), kNaN, 0.0}};
+  const auto curvilinearHolders = [](const KiVolumeMeshCurvilinear& m, const auto&) {
+    return KxPerMeshCaches::curvilinear().getCount(&m);
+  };
+  const auto hexahedronHolders = [](const KiVolumeMeshHexahedronIjk& m, const auto&) {
+    return KxPerMeshCaches::hexahedronIjk().getCount(&m);
+  };
+  const auto viewHolders = [](const KiVolumeMeshUnstructuredIjk&,
+                              const KxPointProbeVolumeUnstructuredIjk& p) {
+    return KxPerMeshCaches::unstructured().getCount(p.getView());
+  };
+  {
+    // The 4^3 lattice of step 0.25, the bent 5 x 4 x 3 grid with dead cells, the lattice
+    // reporting a smaller box.
+    sstubs::GeometryIjk lattice([](std::size_t i, std::size_t j, std::size_t k) {
+      return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
+    });
+    sstubs::GeometryIjk small(lattice.f);
+    small.min = KbVec3d(0.2, 0.25, 0.3);
+    small.max = KbVec3d(0.8, 0.7, 0.75);
+    sstubs::GeometryIjk bent(
+        [](std::size_t i, std::size_t j, std::size_t k) { return app::bentNode(i, j, k) * 0.4; });
+    bent.min = KbVec3d(0, -0.04, 0);
+    bent.max = KbVec3d(1.1, 0.84, 0.6);
+    stubs::TopologyIjk cube(4, 4, 4), odd(5, 4, 3);
+    odd.deadFlag = true;
+    odd.dead = {{0, 0, 0}, {2, 1, 1}, {4, 3, 2}, {3, 2, 0}};
+    struct Case {
+      const char* name;
+      sstubs::VolumeMeshCurvilinear mesh;
+      double step;
+    };
+    const Case cases[] = {{"curvilinear lattice", {lattice, cube}, 0.0625},
+                          {"curvilinear small box", {small, cube}, 0.04},
+                          {"curvilinear bent", {bent, odd}, 0.03},
+                          {"curvilinear fine step", {bent, odd}, 0.015}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const SetIjk<double> field([](std::size_t i, std::size_t j,
+                                    std::size_t k) { return std::sin(double(i + 2 * j + 3 * k)); },
+                                 KiDataSet::PER_NODE);
+      expectColdSlicesEqualOctreeSlices<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk,
+                                        KxPointProbeVolumeCurvilinear>(c.mesh, c.step, field,
+                                                                       planes, curvilinearHolders);
+    }
+    // On 16^3 cells (boxes of parallel slabs): nodes (12, 10, 11) and (1, 3, 1) throw, and
+    // cell (0, 2, 0) is the lowest to read one.
+    sstubs::GeometryIjk throwing([](std::size_t i, std::size_t j, std::size_t k) {
+      if ((i == 12 && j == 10 && k == 11) || (i == 1 && j == 3 && k == 1))
+        throw std::runtime_error("node " + std::to_string(i) + " " + std::to_string(j) + " " +
+                                 std::to_string(k));
+      return KbVec3d(double(i), double(j), double(k)) / 16.0;
+    });
+    stubs::TopologyIjk block(16, 16, 16);
+    const sstubs::VolumeMeshCurvilinear bad{throwing, block};
+    for (bool parallel : {false, true}) {
+      const std::string built =
+          messageOf([&] { KxPointProbeVolumeCurvilinear probe(bad, parallel); });
+      EXPECT_EQ(built, "node 1 3 1");
+      CurvilinearRowSampler x(bad, parallel, false);
+      EXPECT_EQ(messageOf([&] { x.extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.05, nullptr); }),
+                built);
+    }
+  }
+  {
+    app::HexLattice lattice, moved, small;
+    for (std::size_t k = 1; k < 5; ++k) {
+      for (std::size_t i = 1; i < 3; ++i) {
+        const double t = double(i + 3 + 7 * k);
+        moved.geometry.coords[app::kLatticeOffset + i + 4 * (1 + 3 * k)] +=
+            KbVec3d(0.1 * std::sin(t), 0.1 * std::cos(2 * t), 0.1 * std::sin(3 * t));
+      }
+    }
+    moved.hexahedra.deadFlag = true;
+    moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
+    moved.cells.deadFlag = true;
+    moved.cells.dead = moved.hexahedra.dead;
+    small.geometry.max = KbVec3d(1.0, 0.6, 1.5);
+    struct Case {
+      const char* name;
+      const app::HexLattice* lattice;
+      double step;
+    };
+    for (const Case& c : {Case{"hexahedron-ijk lattice", &lattice, 0.0625},
+                          Case{"hexahedron-ijk moved", &moved, 0.05},
+                          Case{"hexahedron-ijk small box", &small, 0.05},
+                          Case{"hexahedron-ijk fine step", &moved, 0.025}}) {
+      SCOPED_TRACE(c.name);
+      const app::LatticeGeometry& g = c.lattice->geometry;
+      const SetI<double> field(
+          [&g](std::size_t id) { return std::sin(3.0 * g.coords[id].length()); },
+          KiDataSet::PER_NODE);
+      expectColdSlicesEqualOctreeSlices<KxGridPlaneSliceExtractHexahedronIjk,
+                                        KxPointProbeVolumeHexahedronIjk,
+                                        KxPointProbeVolumeHexahedronIjk>(
+          c.lattice->hexahedronIjk, c.step, field, planes, hexahedronHolders);
+      SCOPED_TRACE("unstructured-ijk");
+      expectColdSlicesEqualOctreeSlices<KxGridPlaneSliceExtractUnstructuredIjk,
+                                        KxPointProbeVolumeUnstructuredIjk,
+                                        KxPointProbeVolumeUnstructuredIjk>(
+          c.lattice->unstructuredIjk, c.step, field, planes, viewHolders);
+    }
+    // Cells (2, 1, 3) and (1, 0, 4) name ids out of range: the first is the lowest.
+    BadIdHexahedra hexahedra(3, 2, 5, app::kLatticeOffset);
+    hexahedra.bad = {{1, 0, 4}, {2, 1, 3}};
+    const sstubs::VolumeMeshHexahedronIjk bad{lattice.geometry, hexahedra};
+    for (bool parallel : {false, true}) {
+      const std::string built =
+          messageOf([&] { KxPointProbeVolumeHexahedronIjk probe(bad, parallel); });
+      EXPECT_NE(built.find("1312"), std::string::npos) << built;
+      KxGridPlaneSliceExtractHexahedronIjk x(bad, parallel);
+      EXPECT_EQ(messageOf([&] { x.extractGridPlaneSlice(KbVec3d(0, 0, 1), 0.5, 0.05, nullptr); }),
+                built);
+    }
   }
 }
 

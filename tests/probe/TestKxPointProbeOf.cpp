@@ -235,7 +235,8 @@ TEST(KxPointProbeOf, StreamlinesSerialAsParallel) {
   }
 }
 
-// Its serial equality with the parallel one is tested with the slice's own tests.
+// Its serial equality with the parallel one is tested with the slice's own tests. The first slice
+// reads every cell without an octree, the second (same mesh stamps) builds it.
 TEST(KxPointProbeOf, SerialGridPlaneSliceBuildsOnTheCallingThread) {
   for (const Kind& kind : kinds()) {
     SCOPED_TRACE(kind.name);
@@ -243,6 +244,8 @@ TEST(KxPointProbeOf, SerialGridPlaneSliceBuildsOnTheCallingThread) {
     std::unique_ptr<KiGridPlaneSliceExtractIjk> slicer(kind.slice(blocks, false));
     const KeXSurfaceMeshCurvilinear& grid =
         slicer->extractGridPlaneSlice(KbVec3d(0, 0, 1), 4.0, 0.25);
+    EXPECT_GT(grid.getTopology().getNumCellsI(), 4u);
+    slicer->extractGridPlaneSlice(KbVec3d(0, 0, 1), 4.5, 0.25);
     EXPECT_GT(grid.getTopology().getNumCellsI(), 4u);
     EXPECT_TRUE(kind.log(blocks).onlyThisThread());
   }
