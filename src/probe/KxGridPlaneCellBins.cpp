@@ -13,6 +13,7 @@
 #include "framework/KxParallel.h"
 #include "probe/KxCellBboxIjk.h"
 #include "probe/KxCellBboxUnstructured.h"
+#include "probe/KxNodeCoordCache.h"
 
 namespace {
 
@@ -212,12 +213,14 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
   using Calculator = KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured;
   return buildFrom(topology.getNumCells(), searchBox, frame, parallel,
                    [&](std::size_t begin, std::size_t end, const auto& keep) {
+                     // The nodes the cells before named, as the octree's box pass keeps them.
+                     KxNodeCoordCache cache;
                      for (std::size_t id = begin; id < end; ++id) {
                        if (hasDead && topology.isDead(id)) continue;
                        const KiCell* cell = topology.getCell(id);
                        if (cell == nullptr) continue;
-                       KxBox3d box = KxBox3d::inverted();
-                       Calculator::computeCellBbox(*cell, id, nodes, geometry, box);
+                       KxBox3d box;
+                       Calculator::computeCellBbox(*cell, id, nodes, geometry, cache, box);
                        keep(id, box);
                      }
                    });
