@@ -142,6 +142,24 @@ class GridPlaneKeeper {
   bool m_finite, m_hasNormal;
 };
 
+// The walk of buildFrom over (i, j, k) cells in index order: cells gives each index's position and
+// cell, calculator its box, as the ijk octrees' builds walk them; dead cells are passed over.
+template <typename Cells, typename Topology, typename Calculator>
+auto ijkCellBoxes(const Cells& cells, const Topology& topology, bool hasDead,
+                  const Calculator& calculator) {
+  return [cells, &topology, hasDead, &calculator](std::size_t begin, std::size_t end,
+                                                  const auto& keep) {
+    if (begin == end) return;
+    auto at = cells.start(begin);
+    for (std::size_t id = begin; id < end; ++id, cells.next(at)) {
+      if (hasDead && topology.isDead(at.i, at.j, at.k)) continue;
+      KxBox3d box = KxBox3d::empty();
+      calculator.computeBbox(cells.id(at), box);
+      keep(id, box);
+    }
+  };
+}
+
 }  // namespace
 
 template <typename Walk>
@@ -236,17 +254,8 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshCurvilinear& mesh, const KxBox
   const bool hasDead = topology.hasDeadCells();
   const KxCellBboxCurvilinear::CalculatorCurvilinear calculator(mesh.getGeometry());
   return buildFrom(n, searchBox, frame, parallel,
-                   [&](std::size_t begin, std::size_t end, const auto& keep) {
-                     if (begin == end) return;
-                     const KxCellBboxCurvilinear::RowWalk cells{KxParallel::IjkWalk{ni, nj}};
-                     auto at = cells.start(begin);
-                     for (std::size_t id = begin; id < end; ++id, cells.next(at)) {
-                       if (hasDead && topology.isDead(at.i, at.j, at.k)) continue;
-                       KxBox3d box = KxBox3d::empty();
-                       calculator.computeBbox(cells.id(at), box);
-                       keep(id, box);
-                     }
-                   });
+                   ijkCellBoxes(KxCellBboxCurvilinear::RowWalk{KxParallel::IjkWalk{ni, nj}},
+                                topology, hasDead, calculator));
 }
 
 // The hexahedra's boxes as KxCellOctreeHexahedronIjk's build computes them, the node id range
@@ -260,17 +269,7 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshHexahedronIjk& mesh, const KxB
   const std::size_t n = KxGridCounts::of("cell octree", ni, nj, topology.getNumCellsK()).cells;
   const bool hasDead = topology.hasDeadCells();
   return buildFrom(n, searchBox, frame, parallel,
-                   [&](std::size_t begin, std::size_t end, const auto& keep) {
-                     if (begin == end) return;
-                     const KxParallel::IjkWalk cells{ni, nj};
-                     auto at = cells.start(begin);
-                     for (std::size_t id = begin; id < end; ++id, cells.next(at)) {
-                       if (hasDead && topology.isDead(at.i, at.j, at.k)) continue;
-                       KxBox3d box = KxBox3d::empty();
-                       calculator.computeBbox(cells.id(at), box);
-                       keep(id, box);
-                     }
-                   });
+                   ijkCellBoxes(KxParallel::IjkWalk{ni, nj}, topology, hasDead, calculator));
 }
 
 void KxGridPlaneCellBins::clear() {

@@ -1144,6 +1144,20 @@ using RowSampler = RowSamplerOf<KxGridPlaneSliceExtractUnstructured, KxPointProb
 
 // Rows of sampler x (its result b) bit for bit those of perNode (its result a): node cells, kept
 // weights and their ends, points and dead cells.
+// The fields fa and fb resampled on grid a (and on a grid equal to it), bit for bit.
+void expectSameField(const Result& a, const KeXDataSetIj<double>& fa,
+                     const KeXDataSetIj<double>& fb) {
+  const std::size_t n = a.getNumCellsI() + 1;
+  ASSERT_EQ(fa.getSizeI(), n);
+  ASSERT_EQ(fb.getSizeI(), n);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double u = fa.get(i, j), v = fb.get(i, j);
+      ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
+    }
+  }
+}
+
 template <typename Sampler>
 void expectSameRows(const Sampler& perNode, const Result& a, const Sampler& x, const Result& b) {
   const std::size_t n = a.getNumCellsI();
@@ -1270,15 +1284,7 @@ TEST(KxGridPlaneSliceExtract, ColdSlicesEqualOctreeSlices) {
               full(octree.extractGridPlaneSlice(plane.normal, plane.distance, c.step, cellFilter));
           const KeXDataSetIj<double>& fa = octree.extractScalarSet(f);
           ASSERT_NO_FATAL_FAILURE(expectSameRows(octree, a, cold, b));
-          const std::size_t n = a.getNumCellsI() + 1;
-          ASSERT_EQ(fa.getSizeI(), n);
-          ASSERT_EQ(fb.getSizeI(), n);
-          for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t i = 0; i < n; ++i) {
-              const double u = fa.get(i, j), v = fb.get(i, j);
-              ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
-            }
-          }
+          ASSERT_NO_FATAL_FAILURE(expectSameField(a, fa, fb));
         }
       }
     }
@@ -1466,15 +1472,7 @@ void expectColdSlicesEqualOctreeSlices(const Mesh& mesh, double step, const Set&
         const Result& a = full(octree.extractGridPlaneSlice(plane.normal, plane.distance, step, f));
         const KeXDataSetIj<double>& fa = octree.extractScalarSet(field);
         ASSERT_NO_FATAL_FAILURE(expectSameRows(octree, a, cold, b));
-        const std::size_t n = a.getNumCellsI() + 1;
-        ASSERT_EQ(fa.getSizeI(), n);
-        ASSERT_EQ(fb.getSizeI(), n);
-        for (std::size_t j = 0; j < n; ++j) {
-          for (std::size_t i = 0; i < n; ++i) {
-            const double u = fa.get(i, j), v = fb.get(i, j);
-            ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << i << "," << j;
-          }
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSameField(a, fa, fb));
       }
     }
   }
