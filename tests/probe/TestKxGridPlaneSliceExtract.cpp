@@ -1291,6 +1291,20 @@ TEST(KxGridPlaneSliceExtract, ColdSlicesEqualOctreeSlices) {
   }
 }
 
+// Node (i, j, k) of the lattice of step 0.25, and of the bent grid scaled into about the unit cube
+// (its box kBentMin, kBentMax); dead cells of the bent grid's 5 x 4 x 3 topology.
+KbVec3d latticeNode(std::size_t i, std::size_t j, std::size_t k) {
+  return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
+}
+KbVec3d bentNode(std::size_t i, std::size_t j, std::size_t k) {
+  return app::bentNode(i, j, k) * 0.4;
+}
+const KbVec3d kBentMin(0, -0.04, 0), kBentMax(1.1, 0.84, 0.6);
+void setOddDeadCells(stubs::TopologyIjk& odd) {
+  odd.deadFlag = true;
+  odd.dead = {{0, 0, 0}, {2, 1, 1}, {4, 3, 2}, {3, 2, 0}};
+}
+
 // The curvilinear row sampling, and with perNode the generic sampling's look-up per node.
 using CurvilinearRowSampler =
     RowSamplerOf<KxGridPlaneSliceExtractCurvilinear, KxPointProbeIjk, KiVolumeMeshCurvilinear>;
@@ -1306,16 +1320,11 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
                                      {KbVec3d(0, 0, 1), 0.0, 0.05},
                                      {KbVec3d(0, 0, 1), kNaN, 0.05}};
   // The 4^3 lattice of step 0.25, and a bent 5 x 4 x 3 grid scaled into about the unit cube.
-  sstubs::GeometryIjk lattice([](std::size_t i, std::size_t j, std::size_t k) {
-    return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
-  });
-  sstubs::GeometryIjk bent(
-      [](std::size_t i, std::size_t j, std::size_t k) { return app::bentNode(i, j, k) * 0.4; });
-  bent.min = KbVec3d(0, -0.04, 0);
-  bent.max = KbVec3d(1.1, 0.84, 0.6);
+  sstubs::GeometryIjk lattice(latticeNode), bent(bentNode);
+  bent.min = kBentMin;
+  bent.max = kBentMax;
   stubs::TopologyIjk cube(4, 4, 4), odd(5, 4, 3);
-  odd.deadFlag = true;
-  odd.dead = {{0, 0, 0}, {2, 1, 1}, {4, 3, 2}, {3, 2, 0}};
+  setOddDeadCells(odd);
   const sstubs::VolumeMeshCurvilinear meshes[] = {{lattice, cube}, {bent, odd}};
   const app::CellFilterIjk filter(
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
@@ -1530,19 +1539,13 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
   {
     // The 4^3 lattice of step 0.25, the bent 5 x 4 x 3 grid with dead cells, the lattice
     // reporting a smaller box.
-    sstubs::GeometryIjk lattice([](std::size_t i, std::size_t j, std::size_t k) {
-      return KbVec3d(0.25 * double(i), 0.25 * double(j), 0.25 * double(k));
-    });
-    sstubs::GeometryIjk small(lattice.f);
+    sstubs::GeometryIjk lattice(latticeNode), small(latticeNode), bent(bentNode);
     small.min = KbVec3d(0.2, 0.25, 0.3);
     small.max = KbVec3d(0.8, 0.7, 0.75);
-    sstubs::GeometryIjk bent(
-        [](std::size_t i, std::size_t j, std::size_t k) { return app::bentNode(i, j, k) * 0.4; });
-    bent.min = KbVec3d(0, -0.04, 0);
-    bent.max = KbVec3d(1.1, 0.84, 0.6);
+    bent.min = kBentMin;
+    bent.max = kBentMax;
     stubs::TopologyIjk cube(4, 4, 4), odd(5, 4, 3);
-    odd.deadFlag = true;
-    odd.dead = {{0, 0, 0}, {2, 1, 1}, {4, 3, 2}, {3, 2, 0}};
+    setOddDeadCells(odd);
     struct Case {
       const char* name;
       sstubs::VolumeMeshCurvilinear mesh;
