@@ -32,12 +32,6 @@ class KxPointProbeOf : public Face {
   // The cell holding a finite point, once the counts were checked.
   virtual bool locate(const KbVec3<double>& point, const CellFilter* cellFilter) = 0;
 
-  // A handle on cache's object for mesh, built on this thread unless the probe is parallel.
-  template <typename Cache, typename CacheMesh>
-  static typename Cache::Handle share(Cache& cache, const CacheMesh& mesh, bool parallel) {
-    const KxParallel::SerialScope scope(!parallel);
-    return typename Cache::Handle(cache, mesh);
-  }
   // The octree's answer as the probe's (Face KxPointProbeIjk).
   template <typename Octree>
   bool findIn(Octree& octree, const KbVec3<double>& point, const CellFilter* cellFilter) {
