@@ -318,15 +318,9 @@ void KxGridPlaneSliceExtractUnstructuredIjk::sampleRows(KxPointProbeVolumeUnstru
 
 bool KxGridPlaneSliceExtractUnstructured::prepareSampling(const KxGeometryBox& box,
                                                           const Frame& frame) {
-  const bool unheld =
-      m_probe->getOctree() == nullptr && KxPerMeshCaches::unstructured().getCount(m_mesh) == 0;
-  if (m_cold.prepare<KxCellOctreeUnstructuredI>(
-          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
-          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
-    return true;
-  }
-  m_probe->refreshOctree(&box);
-  return false;
+  return m_cold.prepareOrRefresh(*m_probe, KxPerMeshCaches::unstructured(), *m_mesh,
+                                 m_changes.currentStamp(KxInput::Topology),
+                                 m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel);
 }
 
 void KxGridPlaneSliceExtractUnstructured::sampleGrid(const Grid& grid) {
@@ -345,15 +339,9 @@ void KxGridPlaneSliceExtractUnstructured::sampleGrid(const Grid& grid) {
 
 bool KxGridPlaneSliceExtractCurvilinear::prepareSampling(const KxGeometryBox& box,
                                                          const Frame& frame) {
-  const bool unheld =
-      octreeProbe().getOctree() == nullptr && KxPerMeshCaches::curvilinear().getCount(m_mesh) == 0;
-  if (m_cold.prepare<KxCellOctreeCurvilinear>(
-          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
-          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
-    return true;
-  }
-  octreeProbe().refreshOctree(&box);
-  return false;
+  return m_cold.prepareOrRefresh(octreeProbe(), KxPerMeshCaches::curvilinear(), *m_mesh,
+                                 m_changes.currentStamp(KxInput::Topology),
+                                 m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel);
 }
 
 void KxGridPlaneSliceExtractCurvilinear::sampleGrid(const Grid& grid) {
@@ -377,15 +365,9 @@ void KxGridPlaneSliceExtractCurvilinear::sampleGrid(const Grid& grid) {
 
 bool KxGridPlaneSliceExtractHexahedronIjk::prepareSampling(const KxGeometryBox& box,
                                                            const Frame& frame) {
-  const bool unheld =
-      m_probe->getOctree() == nullptr && KxPerMeshCaches::hexahedronIjk().getCount(m_mesh) == 0;
-  if (m_cold.prepare<KxCellOctreeHexahedronIjk>(
-          *m_mesh, unheld, m_changes.currentStamp(KxInput::Topology),
-          m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel)) {
-    return true;
-  }
-  m_probe->refreshOctree(&box);
-  return false;
+  return m_cold.prepareOrRefresh(*m_probe, KxPerMeshCaches::hexahedronIjk(), *m_mesh,
+                                 m_changes.currentStamp(KxInput::Topology),
+                                 m_changes.currentStamp(KxInput::Geometry), box, frame, m_parallel);
 }
 
 void KxGridPlaneSliceExtractHexahedronIjk::sampleGrid(const Grid& grid) {

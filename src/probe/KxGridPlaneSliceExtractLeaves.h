@@ -12,6 +12,7 @@
 #include "probe/KxGridPlaneCellBins.h"
 #include "probe/KxGridPlaneFrame.h"
 #include "probe/KxGridPlaneSliceExtract.h"
+#include "probe/KxPerMeshCache.h"
 #include "probe/KxPointProbeVolumeCurvilinear.h"
 #include "probe/KxPointProbeVolumeHexahedronIjk.h"
 #include "probe/KxPointProbeVolumeRectilinear.h"
@@ -39,6 +40,18 @@ class KxGridPlaneColdBins {
     m_geometryStamp = geometry;
     m_cold = true;
     return true;
+  }
+  // prepare for an extractor whose probe holds the mesh's octree from cache: the mesh is unheld
+  // when neither the probe nor another holder has it. Otherwise the probe's octree is refreshed
+  // (a build taking box) and false returned.
+  template <typename Mesh, typename Octree, typename Probe>
+  bool prepareOrRefresh(Probe& probe, const KxPerMeshCache<Mesh, Octree>& cache, const Mesh& mesh,
+                        std::size_t topology, std::size_t geometry, const KxGeometryBox& box,
+                        const KxGridPlaneFrame& frame, bool parallel) {
+    const bool unheld = probe.getOctree() == nullptr && cache.getCount(&mesh) == 0;
+    if (prepare<Octree>(mesh, unheld, topology, geometry, box, frame, parallel)) return true;
+    probe.refreshOctree(&box);
+    return false;
   }
   bool isCold() const { return m_cold; }
   const KxGridPlaneCellBins& getBins() const { return m_bins; }
