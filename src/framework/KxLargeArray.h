@@ -262,6 +262,20 @@ KxLargeArray<T> kxMakeMappedArray(std::size_t n) {
   return KxLargeArray<T>(p, KxLargeArrayDeleter<T>{n, mapped});
 }
 
+// The unused end of the mapping of array (kxMakeMappedArray), from the first 64-byte boundary at
+// least 64 bytes past its elements, so that no load reaching past the last element meets it; an
+// empty range for an array on the heap. The range lives as long as the array; its huge pages are
+// resident once the elements before them are written.
+template <typename T>
+std::pair<void*, std::size_t> kxMappedTail(const KxLargeArray<T>& array) {
+  const KxLargeArrayDeleter<T>& deleter = array.get_deleter();
+  if (!array || deleter.mapped == 0) return {nullptr, 0};
+  constexpr std::size_t gap = 64;
+  const std::size_t used = (deleter.count * sizeof(T) + 2 * gap - 1) / gap * gap;
+  if (used >= deleter.mapped) return {nullptr, 0};
+  return {reinterpret_cast<char*>(array.get()) + used, deleter.mapped - used};
+}
+
 // The same storage for standard containers.
 template <typename T>
 struct KxLargeAllocator {
@@ -355,8 +369,10 @@ using KxMappedUninitVector = std::vector<T, KxMappedUninitAllocator<T>>;
 // expects expectedBlocks blocks, the last ones that would start a chunk come from the heap too
 // when the blocks left, at the mean size so far, fill less than half a chunk (whose huge page
 // would be resident whole).
-// A block larger than a quarter of a chunk gets a mapping (or a heap block) of its own. allocate
-// may be called from several threads at once.
+// A block larger than a quarter of a chunk gets a mapping (or a heap block) of its own. Spare
+// ranges given by addSpare (memory owned elsewhere, such as the resident end of another array's
+// mapping) serve the blocks that fit them before any chunk is mapped. allocate may be called from
+// several threads at once.
 class KxBlockPool {
  public:
   static constexpr std::size_t s_alignment = 64;
@@ -374,7 +390,7 @@ class KxBlockPool {
     bytes = std::max<std::size_t>(1, (bytes + s_alignment - 1) / s_alignment) * s_alignment;
     std::lock_guard<std::mutex> lock(m_mutex);
     void* p = nullptr;
-    if (static_cast<std::size_t>(m_end - m_next) >= bytes) {
+    if (static_cast<std::size_t>(m_end - m_next) >= bytes || takeSpare(bytes)) {
       p = m_next;
       m_next += bytes;
     } else if (m_handedOut + bytes > m_heapBytes && (bytes > s_chunkBytes / 4 || !isTail(bytes))) {
@@ -390,12 +406,21 @@ class KxBlockPool {
     return p;
   }
 
-  // Releases every block; the mappings go to KxMappedCache. Not concurrent with allocate.
+  // Adds [begin, begin + bytes) (64-byte aligned) to the spare ranges: memory the pool does not
+  // own, which must outlive its blocks. Not concurrent with allocate.
+  void addSpare(void* begin, std::size_t bytes) {
+    if (begin == nullptr || bytes < s_alignment) return;
+    m_spares.push_back(Mapping{begin, bytes});
+  }
+
+  // Releases every block; the mappings go to KxMappedCache, the spare ranges are dropped. Not
+  // concurrent with allocate.
   void release() noexcept {
     for (void* p : m_heapBlocks) ::operator delete(p, std::align_val_t(s_alignment));
     for (const Mapping& m : m_mappings) KxMappedCache::instance().give(m.begin, m.bytes);
     m_heapBlocks.clear();
     m_mappings.clear();
+    m_spares.clear();
     m_next = m_end = nullptr;
     m_handedOut = 0;
     m_numBlocks = 0;
@@ -412,6 +437,19 @@ class KxBlockPool {
     void* begin;
     std::size_t bytes;
   };
+
+  // Makes the first spare range that holds bytes the free part (the rest of the one before is
+  // left unused); false when none does.
+  bool takeSpare(std::size_t bytes) {
+    for (std::size_t s = 0; s < m_spares.size(); ++s) {
+      if (m_spares[s].bytes < bytes) continue;
+      m_next = static_cast<char*>(m_spares[s].begin);
+      m_end = m_next + m_spares[s].bytes;
+      m_spares.erase(m_spares.begin() + static_cast<std::ptrdiff_t>(s));
+      return true;
+    }
+    return false;
+  }
 
   // Whether the blocks expected after one of bytes, at the mean size with it, fill less than half
   // a chunk.
@@ -443,7 +481,9 @@ class KxBlockPool {
   mutable std::mutex m_mutex;
   std::vector<void*> m_heapBlocks;
   std::vector<Mapping> m_mappings;
-  // The free part of the last chunk.
+  // Ranges not yet used, owned elsewhere.
+  std::vector<Mapping> m_spares;
+  // The free part of the last chunk or spare range.
   char* m_next = nullptr;
   char* m_end = nullptr;
   std::size_t m_handedOut = 0;

@@ -766,6 +766,10 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
       // reaches the mapping threshold, else from the heap up to it; one block per open tile.
       m_subtreePool = std::make_unique<KxBlockPool>(
           5 * open.back().end < kxMappedArrayThreshold ? kxMappedArrayThreshold : 0, open.size());
+      // Before those, the unused ends of the mappings of the entries and the compact boxes, which
+      // live as long as the subtrees and whose last huge pages are resident already.
+      for (const auto& [begin, bytes] : {kxMappedTail(entries), kxMappedTail(this->m_compactBoxes)})
+        m_subtreePool->addSpare(begin, bytes);
       m_open = std::move(open);
       m_openEntries = std::move(entries);
     }

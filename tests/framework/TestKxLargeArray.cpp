@@ -223,6 +223,76 @@ TEST(KxLargeArray, PoolTakesTheLastSmallBlocksFromTheHeap) {
 }
 #endif
 
+// The unused end of a mapped array: 64-byte aligned, at least 64 bytes past the last element, up
+// to the mapping's end; none for arrays on the heap. A pool given it (and a small range) hands out
+// from them the blocks that fit, before the heap part or a chunk, never over the array's elements,
+// and leaves them out of the kept mappings when released.
+TEST(KxLargeArray, PoolServesSpareRangesFirstAndKeepsTheirOwnersIntact) {
+  constexpr std::size_t mib = std::size_t(1) << 20;
+  EXPECT_EQ(kxMappedTail(kxMakeMappedArray<std::uint32_t>(1000)).second, 0u);
+  EXPECT_EQ(kxMappedTail(KxLargeArray<std::uint32_t>()).second, 0u);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  KxMappedCache& cache = KxMappedCache::instance();
+  // Arrays leaving about half their mapping, less than 4 KiB of it and less than 128 bytes (no
+  // tail).
+  for (const std::size_t n : {3 * mib / 2 + 5, 2 * mib - 4096, 2 * mib - 100}) {
+    SCOPED_TRACE(n);
+    cache.clear();
+    KxLargeArray<unsigned char> array = kxMakeMappedArray<unsigned char>(n);
+    std::fill_n(array.get(), n, static_cast<unsigned char>(0xa5));
+    const auto [tail, tailBytes] = kxMappedTail(array);
+    unsigned char* const end = array.get() + 2 * mib;
+    if (n > 2 * mib - 128) {
+      EXPECT_EQ(tailBytes, 0u);
+      continue;
+    }
+    auto* const first = static_cast<unsigned char*>(tail);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % KxBlockPool::s_alignment, 0u);
+    EXPECT_GE(first, array.get() + n + 64);
+    EXPECT_LT(first, array.get() + n + 128);
+    EXPECT_EQ(first + tailBytes, end);
+    // A small range of a heap block of its own, then the tail; the heap part (1 MiB) serves only
+    // once neither holds the next block.
+    constexpr std::size_t align = KxBlockPool::s_alignment, maxBytes = 3000;
+    std::vector<unsigned char> own(8 * align);
+    auto* const ownFirst = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<std::uintptr_t>(own.data()) + align - 1) / align * align);
+    {
+      KxBlockPool pool(mib);
+      pool.addSpare(ownFirst, 4 * align);
+      pool.addSpare(tail, tailBytes);
+      std::size_t inTail = 0, inOwn = 0;
+      bool past = false;
+      for (std::size_t b = 0; !past; ++b) {
+        ASSERT_LT(b, 5000u);
+        const std::size_t bytes = 1 + (b * 389) % maxBytes;
+        auto* const p = static_cast<unsigned char*>(pool.allocate(bytes));
+        std::fill_n(p, bytes, static_cast<unsigned char>(b));
+        ASSERT_TRUE(p + bytes <= array.get() || p >= array.get() + n) << b;
+        const std::size_t rounded = (bytes + align - 1) / align * align;
+        if (p >= first && p + bytes <= end) {
+          inTail += rounded;
+        } else if (p >= ownFirst && p + bytes <= ownFirst + 4 * align) {
+          ASSERT_EQ(inTail, 0u) << b;
+          inOwn += rounded;
+        } else {
+          // From the heap part: the tail no longer held a block of the largest size.
+          ASSERT_LT(tailBytes - inTail, maxBytes + align) << b;
+          past = true;
+        }
+      }
+      EXPECT_GT(inOwn, 0u);
+      EXPECT_LE(inTail, tailBytes);
+    }
+    EXPECT_EQ(std::count(array.get(), array.get() + n, 0xa5), static_cast<std::ptrdiff_t>(n));
+    // The heap part took the block past the ranges: the pool mapped nothing.
+    EXPECT_EQ(cache.getKeptBytes(), 0u);
+  }
+  cache.clear();
+#endif
+}
+
 // A zeroed array reads zero everywhere and keeps what is written; a table of pointers among them.
 TEST(KxLargeArray, ZeroedArraysReadZeroAndKeepWrites) {
   for (const std::size_t n : {std::size_t(1), std::size_t(4096), std::size_t(70000)}) {
