@@ -363,16 +363,21 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
     return box;
   }
 
+  // firstHolding's default for what it asks ahead of the candidates it tests: nothing.
+  struct NoAhead {
+    void operator()(std::size_t) const {}
+  };
+
   // The first candidate, in order, for which holds(index, answer) is true, answer being its
   // compact box's (compactAnswer); null when none. holds is asked only of the candidates whose
   // child mask and compact box do not settle that they miss the point, unless t_everyCandidate:
   // then of every candidate in order, with OUTSIDE for those (a filter in holds sees each before
   // its box is tested, as findCell promises). Blocks of up to 64 candidates have their masks read
-  // at once, then the compact boxes of those whose mask lets them through asked for, then are
-  // tested.
-  template <bool t_everyCandidate = false, typename Holds>
+  // at once, then the compact boxes of those whose mask lets them through asked for, each with
+  // ahead(index) (a caller asks for what a test of the cell reads first), then are tested.
+  template <bool t_everyCandidate = false, typename Holds, typename Ahead = NoAhead>
   const std::uint32_t* firstHolding(const Candidates& candidates, const KbVec3<double>& point,
-                                    const Holds& holds) const {
+                                    const Holds& holds, const Ahead& ahead = Ahead()) const {
     const KxCompactBox* boxes = this->m_compactBoxes.get();
     const std::size_t count = this->m_numCompactBoxes;
     const std::uint32_t* cells = candidates.cells.first;
@@ -392,6 +397,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3> {
         const std::uintptr_t box = base + std::uintptr_t(index) * sizeof(KxCompactBox);
         __builtin_prefetch(reinterpret_cast<const void*>(box));
         __builtin_prefetch(reinterpret_cast<const void*>(box + sizeof(KxCompactBox) - 1));
+        ahead(static_cast<std::size_t>(index));
       }
       std::uint64_t visit = held;
       if (t_everyCandidate) visit = m == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << m) - 1;

@@ -23,6 +23,7 @@ void KxCellOctreeUnstructuredI::insertAllCells() {
   const std::size_t n = m_topology->getNumCells();
   const bool hasDead = m_topology->hasDeadCells();
   const KiVolumeTopologyExplicitI* topology = m_topology;
+  m_objects = learnObjectLayout(*topology, n, hasDead);
   buildTree<KxCellBboxUnstructuredI::CalculatorUnstructuredI>(
       n,
       [hasDead, topology](std::size_t id, std::size_t) {
@@ -53,8 +54,20 @@ std::size_t KxCellOctreeUnstructuredI::findCell(const KbVec3<double>& point,
     return holdsPoint(id, box, point, weights, filter, numNodes);
   };
   const Candidates candidates = getCandidates(point, serial);
-  const std::uint32_t* found = filter == nullptr ? firstHolding(candidates, point, holds)
-                                                 : firstHolding<true>(candidates, point, holds);
+  const std::uint32_t* found;
+  if (filter != nullptr) {
+    found = firstHolding<true>(candidates, point, holds);
+  } else if (m_objects.stride != 0) {
+    // The inside test reads the cell object first: asked for with the boxes, its miss overlaps
+    // theirs instead of following them. The address is the layout's guess, never read.
+    const ObjectLayout objects = m_objects;
+    const auto ahead = [objects](std::size_t id) {
+      __builtin_prefetch(reinterpret_cast<const void*>(objects.base + id * objects.stride));
+    };
+    found = firstHolding(candidates, point, holds, ahead);
+  } else {
+    found = firstHolding(candidates, point, holds);
+  }
   return found != nullptr ? *found : UNDEFINED_ID;
 }
 
@@ -63,6 +76,31 @@ bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>&
                                            const KiCellFilterI* filter,
                                            std::size_t& numNodes) const {
   return holdsPoint(id, compactAnswer(id, point), point, weights, filter, numNodes);
+}
+
+KxCellOctreeUnstructuredI::ObjectLayout KxCellOctreeUnstructuredI::learnObjectLayout(
+    const KiVolumeTopologyExplicitI& topology, std::size_t n, bool hasDead) {
+  // The first live cell and four more spread over the ids must agree on one stride.
+  const std::size_t samples[] = {0, 1, n / 3, n / 2, n - 1};
+  ObjectLayout layout;
+  std::size_t first = SIZE_MAX;
+  for (std::size_t id : samples) {
+    if (id >= n || (hasDead && topology.isDead(id)) || id == first) continue;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(topology.getCell(id));
+    if (at == 0) return ObjectLayout();
+    if (first == SIZE_MAX) {
+      first = id;
+      layout.base = at;
+    } else if (layout.stride == 0) {
+      const std::uintptr_t step = (at - layout.base) / (id - first);
+      if (step == 0 || step * (id - first) != at - layout.base) return ObjectLayout();
+      layout.stride = step;
+      layout.base -= first * step;
+    } else if (at != layout.base + id * layout.stride) {
+      return ObjectLayout();
+    }
+  }
+  return layout;
 }
 
 bool KxCellOctreeUnstructuredI::cellHolds(const KiVolumeTopologyExplicitI& topology,

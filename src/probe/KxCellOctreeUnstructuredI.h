@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "gridlux/KiCellFilter.h"
@@ -44,6 +45,17 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
                         std::size_t& numNodes);
 
  private:
+  // Where getCell's objects lie when they lie at a fixed stride, as in an array: the object of cell
+  // id at base + id * stride. A hint for prefetching, never read; stride 0 when the objects seen
+  // do not follow one stride.
+  struct ObjectLayout {
+    std::uintptr_t base = 0;
+    std::uintptr_t stride = 0;
+  };
+  // The layout of a few live cells' objects of topology's n (hasDead: some are dead).
+  static ObjectLayout learnObjectLayout(const KiVolumeTopologyExplicitI& topology, std::size_t n,
+                                        bool hasDead);
+
   // holdsPoint with box, the compact box's answer (compactAnswer; OUTSIDE for a candidate whose
   // child mask rejects the point): the filter first, then the box and the inside test. Inline in
   // findCell.
@@ -51,4 +63,6 @@ class KxCellOctreeUnstructuredI : public KxCellOctreeUnstructured<std::size_t> {
                          std::vector<double>& weights, const KiCellFilterI* filter,
                          std::size_t& numNodes) const;
   const KiVolumeTopologyExplicitI* m_topology;
+  // Learnt at each build.
+  ObjectLayout m_objects;
 };

@@ -1312,4 +1312,79 @@ TEST(KxCellOctreeUnstructuredI, ParallelFailuresWithASlowBoxAreThoseOfTheSerialB
   EXPECT_FALSE(mesh->geometry.badIdSeen.load());
 }
 
+namespace {
+
+// The cells of a tetrahedral mesh handed out from objects laid out as an application may keep
+// them: an array in id order, an array in reverse order, an array that follows one stride only at
+// a few ids, or one object refilled at each call.
+class RelaidMesh : public KiVolumeMeshUnstructured, public KiVolumeTopologyExplicitI {
+ public:
+  enum Layout { ARRAY, REVERSED, STRIDE_AT_FEW_IDS, ONE_OBJECT };
+
+  RelaidMesh(const app::TetMesh& mesh, Layout layout) : m_mesh(mesh), m_layout(layout) {
+    const KiVolumeTopologyExplicitI& cells = mesh.getTopology();
+    const std::size_t n = cells.getNumCells();
+    m_slot.resize(n);
+    for (std::size_t id = 0; id < n; ++id) m_slot[id] = layout == REVERSED ? n - 1 - id : id;
+    if (layout == STRIDE_AT_FEW_IDS) {
+      // In id order at 0, 1, n / 3, n / 2 and n - 1, shuffled everywhere else.
+      const std::set<std::size_t> kept = {0, 1, n / 3, n / 2, n - 1};
+      std::vector<std::size_t> rest;
+      for (std::size_t id = 0; id < n; ++id) {
+        if (kept.count(id) == 0) rest.push_back(id);
+      }
+      std::vector<std::size_t> shuffled = rest;
+      std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+      for (std::size_t k = 0; k < rest.size(); ++k) m_slot[rest[k]] = shuffled[k];
+    }
+    m_objects.resize(n);
+    for (std::size_t id = 0; id < n; ++id) {
+      m_objects[m_slot[id]] = *static_cast<const app::TetCell*>(cells.getCell(id));
+    }
+  }
+
+  const KiGeometryI& getGeometry() const override { return m_mesh.getGeometry(); }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return *this; }
+  std::size_t getNumCells() const override { return m_objects.size(); }
+  const KiVolumeCell* getCell(std::size_t id) const override {
+    if (m_layout != ONE_OBJECT) return &m_objects[m_slot[id]];
+    thread_local app::TetCell object;
+    object = m_objects[id];
+    return &object;
+  }
+  std::size_t getEndNodeId() const override { return m_mesh.getTopology().getEndNodeId(); }
+  std::size_t getTimeStamp() const override { return m_mesh.getTopology().getTimeStamp(); }
+
+ private:
+  const app::TetMesh& m_mesh;
+  Layout m_layout;
+  std::vector<std::size_t> m_slot;
+  std::vector<app::TetCell> m_objects;
+};
+
+}  // namespace
+
+// Where the cell objects lie only steers what a look-up asks the memory for ahead: every layout
+// finds the cells the plain array finds.
+TEST(KxCellOctreeUnstructuredI, EveryLayoutOfTheCellObjectsFindsTheSameCells) {
+  const auto mesh = app::makeTetMesh(6);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-0.05, 1.05);
+  std::vector<KbVec3d> points(3000);
+  for (KbVec3d& p : points) p = KbVec3d(coordinate(random), coordinate(random), coordinate(random));
+  KxCellOctreeUnstructuredI plain(*mesh);
+  std::vector<double> weights;
+  std::vector<std::size_t> expected;
+  for (const KbVec3d& p : points) expected.push_back(plain.findCell(p, weights, nullptr));
+  for (RelaidMesh::Layout layout : {RelaidMesh::ARRAY, RelaidMesh::REVERSED,
+                                    RelaidMesh::STRIDE_AT_FEW_IDS, RelaidMesh::ONE_OBJECT}) {
+    SCOPED_TRACE(layout);
+    const RelaidMesh relaid(*mesh, layout);
+    KxCellOctreeUnstructuredI octree(relaid);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(octree.findCell(points[i], weights, nullptr), expected[i]) << i;
+    }
+  }
+}
+
 }  // namespace test_kx_cell_octree_unstructured_i
