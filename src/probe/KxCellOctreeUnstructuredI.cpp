@@ -80,7 +80,7 @@ bool KxCellOctreeUnstructuredI::holdsPoint(std::size_t id, const KbVec3<double>&
 
 KxCellOctreeUnstructuredI::ObjectLayout KxCellOctreeUnstructuredI::learnObjectLayout(
     const KiVolumeTopologyExplicitI& topology, std::size_t n, bool hasDead) {
-  // The first live cell and four more spread over the ids must agree on one stride.
+  // The live ones of cells 0, 1, n / 3, n / 2 and n - 1, at least two, must agree on one stride.
   const std::size_t samples[] = {0, 1, n / 3, n / 2, n - 1};
   ObjectLayout layout;
   std::size_t first = SIZE_MAX;
