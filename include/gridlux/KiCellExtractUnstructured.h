@@ -15,10 +15,12 @@ class KiTessellator;
 /// Shows chosen cells of an unstructured mesh as a surface: every facet of a chosen volume cell
 /// (facets shared by two chosen cells included), or a chosen surface cell itself. Cells are
 /// chosen by a cell filter or by a list of ids; dead cells are never chosen. Each cell can be
-/// shrunk towards its centre by a factor f: every result node of a cell is then a copy of its own,
-/// at f p + (1 - f) c (p the node, c the cell's centre); f = 1 keeps the cells as they are and
-/// shares the nodes of neighbouring cells. Any finite factor is accepted (0 puts every copy on its
-/// centre, values above 1 push the copies outwards).
+/// shrunk towards its centre by a factor f: every corner of every result cell (a facet, or a
+/// triangle of a split facet) then gets a node copy of its own, shared with no other result cell
+/// (a shrunk tetrahedron gives 4 facets of 3 copies, 12 nodes), at f p + (1 - f) c (p the node,
+/// c the cell's centre); f = 1 keeps the cells as they are and shares the nodes of neighbouring
+/// cells and facets. Any finite factor is accepted (0 puts every copy on its centre, values above
+/// 1 push the copies outwards).
 ///
 /// Repeated requests recompute only what changed: nothing when the cells, the factor, the
 /// geometry and the tessellator are unchanged; the node copies alone when only the factor

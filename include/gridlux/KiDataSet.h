@@ -32,7 +32,11 @@ class GRIDLUX_API KiDataSet {
   virtual std::ostream& toStream(std::ostream& os) const;
 };
 
-/// A data set with bounds.
+/// A data set with bounds: getMin and getMax give the smallest and the largest value of the set.
+/// For a vector set they are the shortest and the longest vector of the set (compared by length;
+/// not componentwise bounds), as the library's own result sets give them. The library reads a
+/// scalar set's getMax where an extractor's header lists it (a contour level equal to node
+/// values); a vector set's bounds only when the set is printed (operator<<).
 template <typename T>
 class KiBoundedDataSet : public virtual KiDataSet {
  public:

@@ -36,8 +36,10 @@ class GRIDLUX_API KiStreamlineExtractBase : public virtual KiBaseExtractor {
   virtual void setMaxLength(double) {}
   /// A line goes on only while its speed is above this; default 0.
   virtual void setMinSpeed(double) {}
-  /// Step length = size of the current cell times this factor; default 0.3. A step that is not
-  /// positive and finite ends the line.
+  /// Step length = size of the current cell (its getRelativeSize) times this factor; default
+  /// 0.3. Cells that keep the interface's getRelativeSize (1.0) make every step this factor in
+  /// mesh units, 0.3 by default, whatever the cell size: set a factor that fits the mesh, or give
+  /// the cells a size. A step that is not positive and finite ends the line.
   virtual void setIntegrationStepLengthFactor(double) {}
   /// Limit of the number of steps, i.e. of the points after the seed; 0 or below means none (the
   /// default).

@@ -28,11 +28,12 @@
 ///   getMin and getMax, for every mesh the cells' isPointInsideCell); the vector set's get,
 ///   getBinding and getTimeStamp.
 /// - Optional, with the interfaces' defaults otherwise: each cell's getRelativeSize: the step is
-///   getRelativeSize times the step-length factor, and the default 1.0 makes it a fixed length in
-///   the mesh's units, whatever the cell size; the topology's hasDeadCells and isDead (no dead
-///   cell); a cell filter (acceptCell, getTimeStamp); for extractScalarSet and extractVec3Set, the
-///   data sets' get, getBinding, getName and getTimeStamp. A missing optional operation throws
-///   KiAbstractMethodError (a std::logic_error) when it is called.
+///   getRelativeSize times the step-length factor (0.3 unless set), and the default 1.0 makes it
+///   a fixed length in the mesh's units, whatever the cell size: 0.3 mesh units by default; the
+///   topology's hasDeadCells and isDead (no dead cell); a cell filter (acceptCell, getTimeStamp);
+///   for extractScalarSet and extractVec3Set, the data sets' get, getBinding, getName and
+///   getTimeStamp. A missing optional operation throws KiAbstractMethodError (a std::logic_error)
+///   when it is called.
 /// - Threads: the lines are integrated on the calling thread. The octree of a mesh is shared by
 ///   every probe, streamline and grid-plane slice of that mesh; its build computes the cell boxes
 ///   in a parallel loop on the module's threads when the object that starts the build was made with
@@ -59,11 +60,14 @@ class GRIDLUX_API KiStreamlineExtractUnstructured : public virtual KiStreamlineE
   }
   ~KiStreamlineExtractUnstructured() override = default;
 
-  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it. The bool is
-  /// accepted and ignored.
+  /// A new extractor on the mesh, owned by the caller; the mesh must outlive it.
+  /// @param parallel whether the octree builds that this extractor's probe starts may run in
+  ///        parallel (see above); the lines are integrated on the calling thread either way and
+  ///        are the same.
   static KiStreamlineExtractUnstructured* getNewInstance(const KiVolumeMeshUnstructured& mesh,
                                                          bool parallel = false);
-  /// The surface twin.
+  /// The surface twin; parallel is accepted and ignored (the search is linear, on the calling
+  /// thread).
   static KiStreamlineExtractUnstructured* getNewInstance(const KiSurfaceMeshUnstructured& mesh,
                                                          bool parallel = false);
 
