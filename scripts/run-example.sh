@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${GRIDLUX_BUILD_DIR:-$root/build}/example
 jobs=${GRIDLUX_JOBS:-$(nproc)}
-topics=(skin_isosurface quadratic block_meshes slices probes conversions)
+topics=(skin_isosurface quadratic block_meshes slices probes conversions application_mesh)
 targets=("${topics[@]/#/gridlux_example_}")
 
 bash "$root/scripts/install-deps.sh" example
