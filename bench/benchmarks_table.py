@@ -25,6 +25,26 @@ from collections import OrderedDict
 BEGIN = "<!-- tables begin -->"
 END = "<!-- tables end -->"
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+TITLES = {
+    "skin": "Skin of unstructured volume meshes",
+    "skin_ijk": "Skin of block meshes",
+    "logical_slice": "Logical slices",
+    "isosurf": "Isosurfaces",
+    "plane": "Plane slices of unstructured volume meshes",
+    "sphere": "Sphere slices of unstructured volume meshes",
+    "probe": "Point probes",
+    "gridplane": "Grid-plane slices",
+    "percell2pernode": "Per-cell to per-node conversion",
+    "polyhedral2linear": "Polyhedral meshes to linear cells",
+    "lineskin": "Line skin of unstructured volume meshes",
+    "streamlines": "Streamlines",
+    "outline": "Outlines",
+    "tessellate": "Geometric tessellator",
+    "cells": "Cell extraction",
+    "isoline": "Isolines of surface meshes",
+    "clipline": "Clip lines of surface meshes",
+    "sweep": "Size sweep of the isosurface and the plane slice",
+}
 
 
 class Case:
@@ -47,6 +67,15 @@ COUNTER_SKIP = {"name", "run_name", "run_type", "repetitions", "repetition_index
                 "error_occurred", "error_message", "label"}
 
 
+# Suffixes Google Benchmark adds to a case's name for its options.
+OPTIONS = re.compile(r"(/(process_time|real_time|manual_time|min_time:[^/]*|repeats:\d+|"
+                     r"iterations:\d+|threads:\d+))+$")
+
+
+def base_name(name):
+    return OPTIONS.sub("", name)
+
+
 def read_cases(benchmarks):
     """Cases by name, in the order of the run: the mean aggregate when present, else the mean of
     the iteration runs; runs with an error are left out."""
@@ -55,7 +84,7 @@ def read_cases(benchmarks):
     for b in benchmarks:
         if b.get("error_occurred"):
             continue
-        name = b.get("run_name", b["name"])
+        name = base_name(b.get("run_name", b["name"]))
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "mean":
                 means[name] = b
@@ -136,7 +165,7 @@ def timed(case):
 
 def ratio_table(rows, cases):
     first = any("first ms" in cases[ours].counters for _, ours, _ in rows if ours in cases)
-    head = "| comparison | Gridlux | peer filter | peer | ratio |"
+    head = "| comparison | Gridlux (threads) | peer filter | peer (threads) | ratio |"
     rule = "|---|---|---|---|---|"
     if first:
         head += " Gridlux first / median run |"
@@ -218,11 +247,15 @@ def tables(path, args):
         jobs.setdefault(job_of(c.name), []).append(c)
     out = []
     for job, members in jobs.items():
-        out += ["", "## %s" % job, "", heading(context, args), ""]
+        title = TITLES.get(job, job)
+        out += ["", "## %s" % title, "", "`%s/...`. %s" % (job, heading(context, args)), ""]
         if job == "sweep":
             out += sweep_tables(members)[1:]
             continue
-        rows = [r for r in ratios if job_of(r[1]) == job]
+        # In the order of the run, which the JSON context (sorted by label) does not keep.
+        order = {name: i for i, name in enumerate(cases)}
+        rows = sorted((r for r in ratios if job_of(r[1]) == job),
+                      key=lambda r: (order.get(r[1], len(order)), r[0]))
         out += ratio_table(rows, cases) or case_table(members)
     return out
 
