@@ -116,10 +116,8 @@ std::string argument(int argc, char** argv, const std::string& name) {
   return std::string();
 }
 
-// Context entries of the JSON output beside Google Benchmark's own: the cores, the peer, the CPU
-// model, the load average before the run, and every comparison ("ratio <label>": the Gridlux case
-// then the peer cases, the fastest of which that ran is the reference), for
-// bench/benchmarks_table.py.
+// Context entries beside Google Benchmark's own: the cores, the peer, the CPU model and the load
+// average before the run.
 void addContext(int cores) {
   benchmark::AddCustomContext("usable cores", std::to_string(cores));
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -127,16 +125,34 @@ void addContext(int cores) {
 #endif
   benchmark::AddCustomContext("cpu model", cpuModel());
   benchmark::AddCustomContext("load before", firstLine("/proc/loadavg"));
-  for (const bench::Ratio& r : bench::ratios()) {
-    if (r.memory || r.perItem) continue;
-    std::string cases = r.ours;
-    for (const std::string& p : r.peers) cases += " " + p;
-    benchmark::AddCustomContext("ratio " + r.label, cases);
-  }
 }
 
-// Writes the load average after the run into the context of the JSON output at path.
-void addLoadAfter(const std::string& path) {
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The comparisons of the cases that ran, as a JSON array of {"label", "gridlux", "peers"} (the
+// peer cases, of which the fastest that ran is the reference).
+std::string ratiosJson(const RecordingReporter& reporter) {
+  std::string out = "[";
+  for (const bench::Ratio& r : bench::ratios()) {
+    if (r.memory || r.perItem || reporter.times.count(r.ours) == 0) continue;
+    out += std::string(out.size() > 1 ? "," : "") + "\n      {\"label\": " + quoted(r.label) +
+           ", \"gridlux\": " + quoted(r.ours) + ", \"peers\": [";
+    for (std::size_t i = 0; i < r.peers.size(); ++i) out += (i ? ", " : "") + quoted(r.peers[i]);
+    out += "]}";
+  }
+  return out + "]";
+}
+
+// Adds to the context of the JSON output at path the load average after the run ("load after")
+// and the comparisons ("ratios"), for bench/benchmarks_table.py.
+void completeJson(const std::string& path, const RecordingReporter& reporter) {
   std::ifstream in(path);
   if (!in) return;
   std::stringstream text;
@@ -145,7 +161,8 @@ void addLoadAfter(const std::string& path) {
   const std::string key = "\"context\": {";
   const std::size_t at = json.find(key);
   if (at == std::string::npos) return;
-  json.insert(at + key.size(), "\n    \"load after\": \"" + firstLine("/proc/loadavg") + "\",");
+  json.insert(at + key.size(), "\n    \"load after\": " + quoted(firstLine("/proc/loadavg")) +
+                                   ",\n    \"ratios\": " + ratiosJson(reporter) + ",");
   std::ofstream(path) << json;
 }
 
@@ -249,7 +266,7 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (!out.empty()) addLoadAfter(out);
+  if (!out.empty()) completeJson(out, reporter);
   if (reporter.order.empty()) return 0;
   printThreads(reporter, cores);
   printRatios(reporter);

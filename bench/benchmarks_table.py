@@ -143,12 +143,7 @@ def cpu_model_here():
 
 def ratios_of(context):
     """(label, Gridlux case, [peer cases]) registered by the bench, in its order."""
-    out = []
-    for key, value in context.items():
-        if key.startswith("ratio "):
-            names = value.split()
-            out.append((key[len("ratio "):], names[0], names[1:]))
-    return out
+    return [(r["label"], r["gridlux"], r["peers"]) for r in context.get("ratios", [])]
 
 
 def job_of(name):
@@ -252,10 +247,10 @@ def tables(path, args):
         if job == "sweep":
             out += sweep_tables(members)[1:]
             continue
-        # In the order of the run, which the JSON context (sorted by label) does not keep.
+        # In the order of the run.
         order = {name: i for i, name in enumerate(cases)}
         rows = sorted((r for r in ratios if job_of(r[1]) == job),
-                      key=lambda r: (order.get(r[1], len(order)), r[0]))
+                      key=lambda r: order.get(r[1], len(order)))
         out += ratio_table(rows, cases) or case_table(members)
     return out
 
