@@ -1,9 +1,9 @@
 // The unit cube of N x N x N hexahedra as a conforming mesh of four linear kinds, in four layers
-// of cells along z: hexahedra; each hexahedron split around its centre into 6 pyramids, the top
-// one cut into 2 tetrahedra along its diagonal from local node 4 to 6; each hexahedron split into
-// 2 wedges by the plane through its nodes 0, 2, 6, 4; each hexahedron split into the 6
-// tetrahedra of makeTetMesh. Every face between two cells is shared whole: quadrangles between
-// the first two layers, triangles on the same diagonal between the last three.
+// of cells along z: hexahedra; each hexahedron split around its centre into 6 pyramids (in the
+// layer's top row of cells the top pyramid cut into 2 tetrahedra along its diagonal from local
+// node 4 to 6); each hexahedron split into 2 wedges by the plane through its nodes 0, 2, 6, 4;
+// each hexahedron split into the 6 tetrahedra of makeTetMesh. Every face between two cells is
+// shared whole: quadrangles up to the top of the pyramids, triangles on the same diagonal above.
 #pragma once
 
 #include <cstddef>
@@ -154,11 +154,12 @@ class MixedCubeMesh : public KiVolumeMeshUnstructured {
 };
 
 /// Adds the cells of hexahedron h (its 8 lattice nodes) in layer band (0 to 3) of the mixed cube;
-/// a pyramid layer's hexahedron takes centre as its apex node.
+/// a pyramid layer's hexahedron takes centre as its apex node, its top pyramid cut in two
+/// tetrahedra when splitTop.
 inline void addMixedCells(MixedCubeTopology& t, int band, const std::size_t h[8],
-                          std::size_t centre) {
-  static const std::size_t pyramids[5][4] = {
-      {0, 1, 2, 3}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+                          std::size_t centre, bool splitTop) {
+  static const std::size_t pyramids[6][4] = {{0, 1, 2, 3}, {0, 3, 7, 4}, {1, 5, 6, 2},
+                                             {0, 4, 5, 1}, {3, 2, 6, 7}, {4, 7, 6, 5}};
   static const std::size_t topTets[2][3] = {{4, 7, 6}, {4, 6, 5}};
   static const std::size_t wedges[2][6] = {{0, 1, 2, 4, 5, 6}, {0, 2, 3, 4, 6, 7}};
   static const std::size_t tets[6][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
@@ -170,13 +171,13 @@ inline void addMixedCells(MixedCubeTopology& t, int band, const std::size_t h[8]
   if (band == 0) {
     t.add(0, h, 8);
   } else if (band == 1) {
-    for (const auto& base : pyramids) {
-      pick(base, 4);
+    for (std::size_t p = 0; p < (splitTop ? 5 : 6); ++p) {
+      pick(pyramids[p], 4);
       ids[4] = centre;
       t.add(1, ids, 5);
     }
-    for (const auto& face : topTets) {
-      pick(face, 3);
+    for (std::size_t f = 0; splitTop && f < 2; ++f) {
+      pick(topTets[f], 3);
       ids[3] = centre;
       t.add(3, ids, 4);
     }
@@ -193,8 +194,9 @@ inline void addMixedCells(MixedCubeTopology& t, int band, const std::size_t h[8]
   }
 }
 
-/// The mixed cube of N^3 hexahedra split by layers (see the top of this file): 4 N^3 cells for N
-/// divisible by 4, the (N+1)^3 lattice nodes then one centre node per pyramid layer hexahedron.
+/// The mixed cube of N^3 hexahedra split by layers (see the top of this file): 15 N^3 / 4 + N^2
+/// cells for N divisible by 4; the (N+1)^3 lattice nodes, then one centre node per hexahedron of
+/// the pyramid layer.
 /// Cells are numbered layer by layer along z, then y, then x, then within the hexahedron.
 inline std::unique_ptr<MixedCubeMesh> makeMixedCubeMesh(std::size_t n) {
   auto mesh = std::make_unique<MixedCubeMesh>();
@@ -203,6 +205,7 @@ inline std::unique_ptr<MixedCubeMesh> makeMixedCubeMesh(std::size_t n) {
   std::size_t nodes[8];
   for (std::size_t k = 0; k < n; ++k) {
     const int band = static_cast<int>(4 * k / n);
+    const bool lastOfBand = k + 1 == n || static_cast<int>(4 * (k + 1) / n) != band;
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) {
         hexNodes(n, i, j, k, nodes);
@@ -211,7 +214,7 @@ inline std::unique_ptr<MixedCubeMesh> makeMixedCubeMesh(std::size_t n) {
           mesh->geometry.coords.emplace_back((static_cast<double>(i) + 0.5) * h,
                                              (static_cast<double>(j) + 0.5) * h,
                                              (static_cast<double>(k) + 0.5) * h);
-        addMixedCells(mesh->topology, band, nodes, centre);
+        addMixedCells(mesh->topology, band, nodes, centre, lastOfBand);
       }
   }
   mesh->geometry.touch();
