@@ -1,7 +1,9 @@
 // Benchmark driver: runs the registered benchmarks, then prints for every case its wall time and
 // the threads it kept busy (process CPU time over wall time), warns about parallel cases that
 // kept fewer than half of the cores busy, and prints each Gridlux time beside the peer's time
-// measured in the same run, with their ratio.
+// measured in the same run (the fastest of the peer's filters for the job), with their ratio.
+// With --benchmark_out it adds to the JSON context the load average after the run and the
+// comparisons, for bench/benchmarks_table.py.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
