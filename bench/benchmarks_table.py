@@ -9,7 +9,8 @@ average before and after the run and the peer; each row compares a Gridlux case 
 fastest filter for the job on the same number of threads (the comparisons the bench registers),
 with the threads each side kept busy (process CPU time over wall time) beside the times. Jobs
 without comparisons list their cases; the size sweep gets one table per job and mesh kind, by
-size. With several repetitions the means are used.
+size, with each size's time per cell over the trend (the median of the five nearest sizes). With
+several repetitions the means are used.
 
 When the output file holds the lines "<!-- tables begin -->" and "<!-- tables end -->", only what
 lies between them is replaced; otherwise the whole file is written. Without --out the tables go
@@ -197,9 +198,29 @@ def case_table(cases):
 SWEEP = re.compile(r"^sweep/([^/]+)/([^/]+)/(\d+)/gridlux_(serial|parallel)$")
 
 
+def trend(values, i):
+    """The median of values[i - 2 .. i + 2]: the smooth trend a size's time per cell is read
+    against."""
+    window = sorted(v for v in values[max(0, i - 2):i + 3] if v is not None)
+    return window[len(window) // 2] if window else None
+
+
+def sweep_cells(case, per_cell, i):
+    """A sweep table's cells for one variant: time per cell (threads), over the trend, first and
+    median run."""
+    if case is None:
+        return ["", "", ""]
+    smooth = trend(per_cell, i)
+    c = case.counters
+    return ["%.1f (%.1f)" % (per_cell[i], case.threads),
+            "%.2f" % (per_cell[i] / smooth) if smooth else "",
+            "%s / %s" % (ms(c.get("first ms", 0)), ms(c.get("median ms", 0)))]
+
+
 def sweep_tables(cases):
-    """One table per sweep job and kind: by size, the time per cell, threads and first / median
-    run serially and in parallel, and the parallel median minus the serial one."""
+    """One table per sweep job and kind: by size, the time per cell (with the threads kept busy),
+    its ratio to the trend (the median of the five nearest sizes) and the first / median run,
+    serially and in parallel, and the parallel median minus the serial one."""
     groups = OrderedDict()
     for c in cases:
         m = SWEEP.match(c.name)
@@ -207,27 +228,25 @@ def sweep_tables(cases):
             groups.setdefault((m.group(1), m.group(2)), {}).setdefault(int(m.group(3)), {})[
                 m.group(4)] = c
     lines = []
-    for (job, kind), sizes in groups.items():
+    for (job, kind), by_size in groups.items():
+        sizes = sorted(by_size)
+        per_cell = {v: [by_size[n][v].counters.get("ns/cell") if v in by_size[n] else None
+                        for n in sizes] for v in ("serial", "parallel")}
         lines += ["", "%s, %s:" % (job, kind), "",
-                  "| N | cells | serial ns/cell (threads) | first / median ms | parallel ns/cell "
-                  "(threads) | first / median ms | parallel - serial ms |",
-                  "|---|---|---|---|---|---|---|"]
-        for n in sorted(sizes):
-            row, cells = ["| %d" % n], ""
-            for variant in ("serial", "parallel"):
-                c = sizes[n].get(variant)
-                if c is None:
-                    row += ["", ""]
-                    continue
-                cells = "%d" % c.counters.get("cells", 0)
-                row += ["%.1f (%.1f)" % (c.counters.get("ns/cell", 0), c.threads),
-                        "%s / %s" % (ms(c.counters.get("first ms", 0)),
-                                     ms(c.counters.get("median ms", 0)))]
-            both = sizes[n]
-            diff = ("%+.2f" % (both["parallel"].counters["median ms"] -
-                               both["serial"].counters["median ms"])
-                    if "serial" in both and "parallel" in both else "")
-            lines.append(" | ".join([row[0], cells] + row[1:] + [diff]) + " |")
+                  "| N | cells | serial ns/cell (threads) | / trend | first / median ms "
+                  "| parallel ns/cell (threads) | / trend | first / median ms "
+                  "| parallel - serial ms |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+        for i, n in enumerate(sizes):
+            both = by_size[n]
+            any_case = both.get("serial") or both.get("parallel")
+            row = ["%d" % n, "%d" % any_case.counters.get("cells", 0)]
+            for v in ("serial", "parallel"):
+                row += sweep_cells(both.get(v), per_cell[v], i)
+            row.append("%+.2f" % (both["parallel"].counters["median ms"] -
+                                  both["serial"].counters["median ms"])
+                       if "serial" in both and "parallel" in both else "")
+            lines.append("| " + " | ".join(row) + " |")
     return lines
 
 
