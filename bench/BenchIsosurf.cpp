@@ -6,21 +6,25 @@
 // is a full rebuild: the field takes a new stamp, so the signs, the crossing-cell search, the
 // polygons, the edge factors and the coordinates are all computed again. One untimed extraction
 // comes first, because an extractor's first one also stores what it read of the mesh's cells;
-// the "first" cases time that first extraction of a new extractor on its own. The peer builds a
-// new filter per iteration. Before timing, the Gridlux result is checked against the peer's: on
+// the "first" cases make a new extractor per run (destroyed with the timing paused) and report
+// the first run of the case in the process beside the median. The meshes are the hexahedra, the
+// tetrahedra and the mixed mesh of hexahedra, pyramids, wedges and tetrahedra. The peer builds a
+// new filter per iteration. After timing, the Gridlux result is checked against the peer's: on
 // tetrahedra the node count equals the peer's merged point count and the areas agree to 1e-9
-// relative; on hexahedra (whose cells the two libraries split into different polygons) the areas
-// agree to 1e-3 relative.
+// relative; on hexahedra and the mixed mesh (whose cells the two libraries split into different
+// polygons) the areas agree to 1e-3 relative.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchMemory.h"
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
+#include "BenchRuns.h"
 #include "Peer.h"
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KxPolygonCellExtract.h"
@@ -63,32 +67,17 @@ std::string disagreement(bench::Kind kind, const Result& ours, const peer::Summa
   return std::string();
 }
 
-// first: every iteration times the first extraction of a new extractor.
-void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel,
-                bool first) {
-  const bench::Case& c = bench::getCase(kind, n);
-  std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
-      KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+// Counters of a Gridlux case and the check of its result against the peer's.
+void reportIso(benchmark::State& state, const bench::Case& c, bool parallel) {
   app::ScalarSet& field = *c.field;
-  extractor->extractIsosurf(kLevel, field);
-  for (auto _ : state) {
-    field.touch();
-    if (first) {
-      state.PauseTiming();
-      extractor.reset();
-      state.ResumeTiming();
-      extractor.reset(KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
-    }
-    benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));
-  }
-  const Result ours = summarize(extractor->getExtract());
   // A new extractor over two fields: its result and everything it keeps of the mesh.
+  Result ours;
   state.counters["peak MB"] = bench::peakHeapMegabytes([&] {
     std::unique_ptr<KiIsosurfExtractUnstructured> other(
         KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
     other->extractIsosurf(kLevel, field);
     field.touch();
-    benchmark::DoNotOptimize(&other->extractIsosurf(kLevel, field));
+    ours = summarize(other->extractIsosurf(kLevel, field));
   });
   state.counters["polygons"] = static_cast<double>(ours.polygons);
   state.counters["nodes"] = static_cast<double>(ours.nodes);
@@ -97,11 +86,39 @@ void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool p
       benchmark::Counter::kIsRate);
 #ifdef GRIDLUX_BENCH_HAS_VTK
   const std::string problem =
-      disagreement(kind, ours, peer::contourLinearGrid(peer::getGrid(c), kLevel, true, true));
+      disagreement(c.kind, ours, peer::contourLinearGrid(peer::getGrid(c), kLevel, true, true));
   if (!problem.empty()) state.SkipWithError(("disagrees with the peer: " + problem).c_str());
 #else
   (void)disagreement;
 #endif
+}
+
+// A kept extractor after one untimed extraction; the field takes a new stamp every iteration.
+void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
+      KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+  app::ScalarSet& field = *c.field;
+  extractor->extractIsosurf(kLevel, field);
+  for (auto _ : state) {
+    field.touch();
+    benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));
+  }
+  reportIso(state, c, parallel);
+}
+
+// A new extractor per run: its first extraction.
+void isoGridluxNew(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
+  const bench::Case& c = bench::getCase(kind, n);
+  const std::string key =
+      std::string("isosurf") + bench::kindName(kind) + std::to_string(n) + (parallel ? "p" : "s");
+  bench::timeNewRuns(state, key, [&] {
+    std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
+        KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
+    benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, *c.field));
+    return extractor;
+  });
+  reportIso(state, c, parallel);
 }
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
@@ -130,31 +147,31 @@ void isoPeer(benchmark::State& state, bench::Kind kind, std::size_t n, int filte
 #endif
 
 const int registered = [] {
-  for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet}) {
+  for (bench::Kind kind : {bench::Kind::Hex, bench::Kind::Tet, bench::Kind::Mixed}) {
     for (std::size_t n : {64, 128}) {
       const std::string base =
           std::string("isosurf/") + bench::kindName(kind) + "/" + std::to_string(n);
       const std::string label =
           "isosurf " + std::string(bench::kindName(kind)) + " " + std::to_string(n);
-      bench::registerCase(base + "/gridlux_serial", false, isoGridlux, kind, n, false, false);
-      bench::registerCase(base + "/gridlux_parallel", true, isoGridlux, kind, n, true, false);
-      bench::registerCase(base + "/gridlux_serial_first", false, isoGridlux, kind, n, false, true);
-      bench::registerCase(base + "/gridlux_parallel_first", true, isoGridlux, kind, n, true, true);
+      bench::registerCase(base + "/gridlux_serial", false, isoGridlux, kind, n, false);
+      bench::registerCase(base + "/gridlux_parallel", true, isoGridlux, kind, n, true);
+      bench::registerCase(base + "/gridlux_serial_first", false, isoGridluxNew, kind, n, false);
+      bench::registerCase(base + "/gridlux_parallel_first", true, isoGridluxNew, kind, n, true);
 #ifdef GRIDLUX_BENCH_HAS_VTK
       bench::registerCase(base + "/vtkContour3DLinearGrid_serial", false, isoPeer, kind, n, 0);
       bench::registerCase(base + "/vtkContour3DLinearGrid_parallel", true, isoPeer, kind, n, 1);
       bench::registerCase(base + "/vtkContourFilter", false, isoPeer, kind, n, 2);
 #endif
-      bench::addRatio(label + " serial / vtkContour3DLinearGrid serial", base + "/gridlux_serial",
-                      base + "/vtkContour3DLinearGrid_serial");
+      const std::vector<std::string> serialPeers = {base + "/vtkContour3DLinearGrid_serial",
+                                                    base + "/vtkContourFilter"};
+      bench::addRatioFastest(label + " serial / fastest serial", base + "/gridlux_serial",
+                             serialPeers);
       bench::addRatio(label + " parallel / vtkContour3DLinearGrid parallel",
                       base + "/gridlux_parallel", base + "/vtkContour3DLinearGrid_parallel");
-      bench::addRatio(label + " serial first / vtkContour3DLinearGrid serial",
-                      base + "/gridlux_serial_first", base + "/vtkContour3DLinearGrid_serial");
+      bench::addRatioFastest(label + " serial first / fastest serial",
+                             base + "/gridlux_serial_first", serialPeers);
       bench::addRatio(label + " parallel first / vtkContour3DLinearGrid parallel",
                       base + "/gridlux_parallel_first", base + "/vtkContour3DLinearGrid_parallel");
-      bench::addRatio(label + " serial / vtkContourFilter", base + "/gridlux_serial",
-                      base + "/vtkContourFilter");
     }
   }
   return 0;

@@ -1,19 +1,24 @@
 // Benchmark driver: runs the registered benchmarks, then prints for every case its wall time and
 // the threads it kept busy (process CPU time over wall time), warns about parallel cases that
 // kept fewer than half of the cores busy, and prints each Gridlux time beside the peer's time
-// measured in the same run, with their ratio.
+// measured in the same run (the fastest of the peer's filters for the job), with their ratio.
+// With --benchmark_out it adds to the JSON context the load average after the run and the
+// comparisons, for bench/benchmarks_table.py.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
+#include "BenchSweep.h"
 #include "Peer.h"
 
 namespace bench {
@@ -29,15 +34,20 @@ std::set<std::string>& parallelCases() {
 }
 
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer, false, false});
+  ratios().push_back({label, ours, {peer}, false, false});
+}
+
+void addRatioFastest(const std::string& label, const std::string& ours,
+                     const std::vector<std::string>& peers) {
+  ratios().push_back({label, ours, peers, false, false});
 }
 
 void addRatioPerItem(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer, true, false});
+  ratios().push_back({label, ours, {peer}, true, false});
 }
 
 void addRatioMemory(const std::string& label, const std::string& ours, const std::string& peer) {
-  ratios().push_back({label, ours, peer, false, true});
+  ratios().push_back({label, ours, {peer}, false, true});
 }
 
 void addParallelCase(const std::string& name) { parallelCases().insert(name); }
@@ -85,28 +95,84 @@ int usableCores() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-}  // namespace
+// The first line of a file, or "" when it cannot be read.
+std::string firstLine(const char* path, const char* prefix = "") {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return line;
+  return std::string();
+}
 
-int main(int argc, char** argv) {
-  // A process of its own for one case's first run (BenchMemory.h), before any thread pool exists.
-  if (argc == 3 && std::strcmp(argv[1], bench::kFirstRunOption) == 0)
-    return bench::firstRunMain(argv[2]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const int cores = usableCores();
+std::string cpuModel() {
+  const std::string line = firstLine("/proc/cpuinfo", "model name");
+  const std::size_t colon = line.find(':');
+  return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
+// The value of a --name=value argument, or "".
+std::string argument(int argc, char** argv, const std::string& name) {
+  const std::string prefix = "--" + name + "=";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
+  return std::string();
+}
+
+// Context entries beside Google Benchmark's own: the cores, the peer, the CPU model and the load
+// average before the run.
+void addContext(int cores) {
   benchmark::AddCustomContext("usable cores", std::to_string(cores));
 #ifdef GRIDLUX_BENCH_HAS_VTK
   benchmark::AddCustomContext("peer", peer::describe());
 #endif
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  if (reporter.order.empty()) return 0;
+  benchmark::AddCustomContext("cpu model", cpuModel());
+  benchmark::AddCustomContext("load before", firstLine("/proc/loadavg"));
+}
 
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The comparisons of the cases that ran, as a JSON array of {"label", "gridlux", "peers"} (the
+// peer cases, of which the fastest that ran is the reference).
+std::string ratiosJson(const RecordingReporter& reporter) {
+  std::string out = "[";
+  for (const bench::Ratio& r : bench::ratios()) {
+    if (r.memory || r.perItem || reporter.times.count(r.ours) == 0) continue;
+    out += std::string(out.size() > 1 ? "," : "") + "\n      {\"label\": " + quoted(r.label) +
+           ", \"gridlux\": " + quoted(r.ours) + ", \"peers\": [";
+    for (std::size_t i = 0; i < r.peers.size(); ++i) out += (i ? ", " : "") + quoted(r.peers[i]);
+    out += "]}";
+  }
+  return out + "]";
+}
+
+// Adds to the context of the JSON output at path the load average after the run ("load after")
+// and the comparisons ("ratios"), for bench/benchmarks_table.py.
+void completeJson(const std::string& path, const RecordingReporter& reporter) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string json = text.str();
+  const std::string key = "\"context\": {";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return;
+  json.insert(at + key.size(), "\n    \"load after\": " + quoted(firstLine("/proc/loadavg")) +
+                                   ",\n    \"ratios\": " + ratiosJson(reporter) + ",");
+  std::ofstream(path) << json;
+}
+
+void printThreads(const RecordingReporter& reporter, int cores) {
   std::printf("\n%-46s %10s %8s\n", "case", "wall ms", "threads");
   std::vector<std::string> idle;
   for (const std::string& name : reporter.order) {
-    const Times& t = reporter.times[name];
+    const Times& t = reporter.times.at(name);
     const bool parallel = bench::parallelCases().count(name) != 0;
     std::printf("%-46s %10.2f %8.1f%s\n", name.c_str(), t.wall * 1e3, t.threads(),
                 parallel ? "  (parallel)" : "");
@@ -114,40 +180,62 @@ int main(int argc, char** argv) {
   }
   for (const std::string& name : idle) {
     std::printf("warning: %s is parallel but kept %.1f of %d cores busy\n", name.c_str(),
-                reporter.times[name].threads(), cores);
+                reporter.times.at(name).threads(), cores);
   }
+}
 
+// The fastest of a ratio's peer cases that ran, or null.
+const std::string* fastestPeer(const RecordingReporter& reporter, const bench::Ratio& r) {
+  const std::string* best = nullptr;
+  for (const std::string& p : r.peers) {
+    auto t = reporter.times.find(p);
+    if (t != reporter.times.end() && (!best || t->second.wall < reporter.times.at(*best).wall))
+      best = &p;
+  }
+  return best;
+}
+
+void printRatio(const RecordingReporter& reporter, const bench::Ratio& r, const Times& ours,
+                const std::string& peerName) {
+  const Times& peer = reporter.times.at(peerName);
+  if (r.perItem) {
+    const auto na = reporter.items.find(r.ours), nb = reporter.items.find(peerName);
+    if (na == reporter.items.end() || nb == reporter.items.end()) return;
+    const double a = ours.wall / na->second, b = peer.wall / nb->second;
+    std::printf("%-56s %8.1fns %7.1f %8.1fns %7.1f %7.3f  (per item)\n", r.label.c_str(), a * 1e9,
+                ours.threads(), b * 1e9, peer.threads(), a / b);
+    return;
+  }
+  std::printf("%-56s %10.2f %7.1f %10.2f %7.1f %7.3f", r.label.c_str(), ours.wall * 1e3,
+              ours.threads(), peer.wall * 1e3, peer.threads(), ours.wall / peer.wall);
+  if (r.peers.size() > 1) std::printf("  (%s)", peerName.substr(peerName.rfind('/') + 1).c_str());
+  std::printf("\n");
+}
+
+void printRatios(const RecordingReporter& reporter) {
   bool header = false;
   for (const bench::Ratio& r : bench::ratios()) {
     if (r.memory) continue;
     auto ours = reporter.times.find(r.ours);
-    auto peer = reporter.times.find(r.peer);
-    if (ours == reporter.times.end() || peer == reporter.times.end()) continue;
+    const std::string* peer = fastestPeer(reporter, r);
+    if (ours == reporter.times.end() || peer == nullptr) continue;
     if (!header) {
       std::printf("\n%-56s %10s %7s %10s %7s %7s\n", "comparison", "gridlux ms", "threads",
                   "peer ms", "threads", "ratio");
       header = true;
     }
-    if (r.perItem) {
-      const auto na = reporter.items.find(r.ours), nb = reporter.items.find(r.peer);
-      if (na == reporter.items.end() || nb == reporter.items.end()) continue;
-      const double a = ours->second.wall / na->second, b = peer->second.wall / nb->second;
-      std::printf("%-56s %8.1fns %7.1f %8.1fns %7.1f %7.3f  (per item)\n", r.label.c_str(), a * 1e9,
-                  ours->second.threads(), b * 1e9, peer->second.threads(), a / b);
-      continue;
-    }
-    std::printf("%-56s %10.2f %7.1f %10.2f %7.1f %7.3f\n", r.label.c_str(), ours->second.wall * 1e3,
-                ours->second.threads(), peer->second.wall * 1e3, peer->second.threads(),
-                ours->second.wall / peer->second.wall);
+    printRatio(reporter, r, ours->second, *peer);
   }
+}
 
-  // Peaks of first runs, each in a process of its own.
-  header = false;
+// Peaks of first runs, each in a process of its own.
+void printFirstRunPeaks() {
+  bool header = false;
   const std::map<std::string, bench::FirstRun>& first = bench::firstRuns();
   for (const bench::Ratio& r : bench::ratios()) {
     if (!r.memory) continue;
     auto ours = first.find(r.ours);
-    auto peer = first.find(r.peer);
+    auto peer = first.find(r.peers.front());
     if (ours == first.end() || peer == first.end() || ours->second.residentMb < 0 ||
         peer->second.residentMb < 0)
       continue;
@@ -161,5 +249,29 @@ int main(int argc, char** argv) {
                 ours->second.residentMb / peer->second.residentMb, ours->second.heapMb,
                 peer->second.heapMb);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A process of its own for one case's first run (BenchMemory.h), before any thread pool exists.
+  if (argc == 3 && std::strcmp(argv[1], bench::kFirstRunOption) == 0)
+    return bench::firstRunMain(argv[2]);
+  // The size sweep is registered only when the filter names it, so a default run leaves it out.
+  if (argument(argc, argv, "benchmark_filter").find("sweep") != std::string::npos)
+    bench::registerSweep();
+  const std::string out = argument(argc, argv, "benchmark_out");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const int cores = usableCores();
+  addContext(cores);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (!out.empty()) completeJson(out, reporter);
+  if (reporter.order.empty()) return 0;
+  printThreads(reporter, cores);
+  printRatios(reporter);
+  printFirstRunPeaks();
   return 0;
 }

@@ -7,15 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "MixedCubeMesh.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiMesh.h"
 #include "gridlux/KxPolygonCellExtract.h"
 
 namespace bench {
 
-enum class Kind { Hex, Tet };
+/// The unit cube in N^3 hexahedra, in 6 N^3 tetrahedra, or in layers of hexahedra, pyramids,
+/// wedges and tetrahedra (app::makeMixedCubeMesh, 4 N^3 cells).
+enum class Kind { Hex, Tet, Mixed };
 
-inline const char* kindName(Kind k) { return k == Kind::Hex ? "hex" : "tet"; }
+inline const char* kindName(Kind k) {
+  return k == Kind::Hex ? "hex" : k == Kind::Tet ? "tet" : "mixed";
+}
 
 /// A cached unit-cube mesh with its field.
 struct Case {
@@ -23,30 +28,41 @@ struct Case {
   std::size_t n;
   std::unique_ptr<app::HexMesh> hex;
   std::unique_ptr<app::TetMesh> tet;
+  std::unique_ptr<app::MixedCubeMesh> mixed;
   std::unique_ptr<app::ScalarSet> field;
 
   const KiVolumeMeshUnstructured& mesh() const {
-    return hex ? static_cast<const KiVolumeMeshUnstructured&>(*hex) : *tet;
+    if (hex) return *hex;
+    if (tet) return *tet;
+    return *mixed;
   }
-  const app::Geometry& geometry() const { return hex ? hex->geometry : tet->geometry; }
+  const app::Geometry& geometry() const {
+    return hex ? hex->geometry : tet ? tet->geometry : mixed->geometry;
+  }
   std::size_t numCells() const { return mesh().getTopology().getNumCells(); }
 };
 
-/// The mesh of a kind and size, built on first use.
+/// A new mesh of a kind and size with the bumpy-sphere field.
+inline std::unique_ptr<Case> makeCase(Kind kind, std::size_t n) {
+  auto c = std::make_unique<Case>();
+  c->kind = kind;
+  c->n = n;
+  if (kind == Kind::Hex) {
+    c->hex = app::makeHexMesh(n);
+  } else if (kind == Kind::Tet) {
+    c->tet = app::makeTetMesh(n);
+  } else {
+    c->mixed = app::makeMixedCubeMesh(n);
+  }
+  c->field = app::sampleNodes("field", c->geometry(), app::bumpySphere);
+  return c;
+}
+
+/// The mesh of a kind and size, built on first use and kept for the whole run.
 inline const Case& getCase(Kind kind, std::size_t n) {
   static std::map<std::pair<int, std::size_t>, std::unique_ptr<Case>> cache;
   auto& slot = cache[{static_cast<int>(kind), n}];
-  if (!slot) {
-    slot = std::make_unique<Case>();
-    slot->kind = kind;
-    slot->n = n;
-    if (kind == Kind::Hex) {
-      slot->hex = app::makeHexMesh(n);
-    } else {
-      slot->tet = app::makeTetMesh(n);
-    }
-    slot->field = app::sampleNodes("field", slot->geometry(), app::bumpySphere);
-  }
+  if (!slot) slot = makeCase(kind, n);
   return *slot;
 }
 

@@ -12,11 +12,12 @@
 
 namespace bench {
 
-/// A Gridlux benchmark and the peer benchmark it is compared with (full benchmark names).
+/// A Gridlux benchmark and the peer benchmark it is compared with (full benchmark names): the
+/// fastest of peers among those that ran.
 struct Ratio {
   std::string label;
   std::string ours;
-  std::string peer;
+  std::vector<std::string> peers;
   // Compare the times per item (the "items" counter of each benchmark) rather than per run.
   bool perItem = false;
   // Compare the peaks of the first runs (cold cases) rather than times.
@@ -25,6 +26,10 @@ struct Ratio {
 
 /// Registers a comparison; printed only when both benchmarks ran.
 void addRatio(const std::string& label, const std::string& ours, const std::string& peer);
+/// A comparison with the fastest of several peer benchmarks (the peer's fastest filter for the job
+/// on the same number of threads), chosen among those that ran.
+void addRatioFastest(const std::string& label, const std::string& ours,
+                     const std::vector<std::string>& peers);
 /// The same comparison on the time per item of each benchmark.
 void addRatioPerItem(const std::string& label, const std::string& ours, const std::string& peer);
 /// The same comparison on the peaks of each side's first run (cases of registerColdCase).

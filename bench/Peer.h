@@ -51,12 +51,18 @@ Summary contourFilter(Grid& g, double level, bool summarize = false);
 /// Isosurface of the field with the peer's linear-grid contour filter, its fastest for the job.
 Summary contourLinearGrid(Grid& g, double level, bool parallel, bool summarize = false);
 
-/// The plane through origin of the given normal with the peer's cutter, on one thread or on all.
-Summary cutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool parallel,
-                bool summarize = false);
-/// The same plane with the peer's plane cutter (all threads, no normals); the summary adds up its
-/// pieces.
-Summary planeCutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool summarize = false);
+/// The peer's filters for a plane slice of an unstructured grid: its cutter (which hands a grid
+/// of linear cells to its linear-grid plane cutter), that linear-grid plane cutter with its
+/// points merged, and its plane cutter (all threads only).
+enum class PlaneSlicer { Cutter, LinearGridCutter, PlaneCutter };
+/// The plane through origin of the given normal by one of those filters, on one thread or on all,
+/// carrying the grid's point data (no normals); the summary adds up a composite output's pieces.
+Summary planeSliceGrid(Grid& g, PlaneSlicer slicer, const KbVec3d& origin, const KbVec3d& normal,
+                       bool parallel, bool summarize = false);
+/// The sphere of the given centre and radius with the peer's cutter, on one thread or on all,
+/// carrying the grid's point data.
+Summary sphereCutGrid(Grid& g, const KbVec3d& centre, double radius, bool parallel,
+                      bool summarize = false);
 
 /// Line skin: the peer's geometry filter or its data-set surface filter, then its edge
 /// extraction, on one thread or on all; the summary counts the lines.

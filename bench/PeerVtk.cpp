@@ -30,6 +30,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkStructuredGrid.h>
 #include <vtkTessellatorFilter.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkVersion.h>
 
@@ -87,6 +88,32 @@ void useThreads(bool parallel) {
   vtkSMPTools::SetBackend(parallel ? "TBB" : "Sequential");
 }
 
+namespace {
+
+// The peer's type of a linear cell by its node count, and its node i for the library's node i
+// (the library's wedge is mirrored: its bottom triangle turns the other way).
+struct CellKind {
+  int type;
+  const vtkIdType* order;
+};
+
+CellKind kindOf(std::size_t nodes) {
+  static const vtkIdType same[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static const vtkIdType wedge[6] = {0, 2, 1, 3, 5, 4};
+  switch (nodes) {
+    case 8:
+      return {VTK_HEXAHEDRON, same};
+    case 6:
+      return {VTK_WEDGE, wedge};
+    case 5:
+      return {VTK_PYRAMID, same};
+    default:
+      return {VTK_TETRA, same};
+  }
+}
+
+}  // namespace
+
 void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
   const app::Geometry& geo = c.geometry();
   vtkNew<vtkPoints> points;
@@ -96,23 +123,26 @@ void fillCaseGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {
     points->SetPoint(static_cast<vtkIdType>(i), geo.coords[i].x, geo.coords[i].y, geo.coords[i].z);
   const KiVolumeTopologyExplicitI& topo = c.mesh().getTopology();
   const std::size_t ncells = topo.getNumCells();
-  const vtkIdType npc = c.kind == bench::Kind::Hex ? 8 : 4;
   vtkNew<vtkIdTypeArray> offsets;
   vtkNew<vtkIdTypeArray> conn;
+  vtkNew<vtkUnsignedCharArray> types;
   offsets->SetNumberOfValues(static_cast<vtkIdType>(ncells + 1));
-  conn->SetNumberOfValues(static_cast<vtkIdType>(ncells) * npc);
+  types->SetNumberOfValues(static_cast<vtkIdType>(ncells));
+  conn->Allocate(static_cast<vtkIdType>(ncells) * 8);
   for (std::size_t cell = 0; cell < ncells; ++cell) {
     const KiVolumeCell* vc = topo.getCell(cell);
-    offsets->SetValue(static_cast<vtkIdType>(cell), static_cast<vtkIdType>(cell) * npc);
-    for (vtkIdType i = 0; i < npc; ++i)
-      conn->SetValue(static_cast<vtkIdType>(cell) * npc + i,
-                     static_cast<vtkIdType>(vc->getNodeIndex(static_cast<std::size_t>(i))));
+    const CellKind kind = kindOf(vc->getNumNodes());
+    offsets->SetValue(static_cast<vtkIdType>(cell), conn->GetNumberOfValues());
+    types->SetValue(static_cast<vtkIdType>(cell), static_cast<unsigned char>(kind.type));
+    for (std::size_t i = 0; i < vc->getNumNodes(); ++i)
+      conn->InsertNextValue(static_cast<vtkIdType>(vc->getNodeIndex(kind.order[i])));
   }
-  offsets->SetValue(static_cast<vtkIdType>(ncells), static_cast<vtkIdType>(ncells) * npc);
+  offsets->SetValue(static_cast<vtkIdType>(ncells), conn->GetNumberOfValues());
+  conn->Squeeze();
   vtkNew<vtkCellArray> cells;
   cells->SetData(offsets, conn);
   grid->SetPoints(points);
-  grid->SetCells(c.kind == bench::Kind::Hex ? VTK_HEXAHEDRON : VTK_TETRA, cells);
+  grid->SetCells(types, cells);
 }
 
 void fillCaseFieldGrid(const bench::Case& c, vtkUnstructuredGrid* grid) {

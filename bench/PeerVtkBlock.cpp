@@ -1,9 +1,10 @@
 // The peer filters on VTK image data built from the regular-grid benchmark cases, and its plane
-// cuts of image data and of unstructured grids.
+// and sphere cuts of image data and of unstructured grids.
 #include <map>
 #include <memory>
 #include <utility>
 
+#include <vtk3DLinearGridPlaneCutter.h>
 #include <vtkCutter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFlyingEdges3D.h>
@@ -14,6 +15,7 @@
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkSphere.h>
 
 #include "PeerVtk.h"
 
@@ -46,6 +48,7 @@ Summary planeCut(vtkDataSet* data, const KbVec3d& origin, const KbVec3d& normal,
   f->SetInputData(data);
   f->SetPlane(makePlane(origin, normal));
   f->ComputeNormalsOff();
+  f->InterpolateAttributesOn();
   f->Update();
   return withSummary ? summarizeOutput(f->GetOutputDataObject(0)) : Summary();
 }
@@ -94,13 +97,33 @@ Summary planeCutImage(Image& image, const KbVec3d& origin, const KbVec3d& normal
   return planeCut(image.image, origin, normal, withSummary);
 }
 
-Summary cutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool parallel,
-                bool withSummary) {
-  return cut(g.grid, origin, normal, parallel, withSummary);
+Summary planeSliceGrid(Grid& g, PlaneSlicer slicer, const KbVec3d& origin, const KbVec3d& normal,
+                       bool parallel, bool withSummary) {
+  if (slicer == PlaneSlicer::Cutter) return cut(g.grid, origin, normal, parallel, withSummary);
+  if (slicer == PlaneSlicer::PlaneCutter) return planeCut(g.grid, origin, normal, withSummary);
+  useThreads(parallel);
+  vtkNew<vtk3DLinearGridPlaneCutter> f;
+  f->SetInputData(g.grid);
+  f->SetPlane(makePlane(origin, normal));
+  f->MergePointsOn();
+  f->InterpolateAttributesOn();
+  f->ComputeNormalsOff();
+  f->SetSequentialProcessing(!parallel);
+  f->Update();
+  return withSummary ? summarizeOutput(f->GetOutputDataObject(0)) : Summary();
 }
 
-Summary planeCutGrid(Grid& g, const KbVec3d& origin, const KbVec3d& normal, bool withSummary) {
-  return planeCut(g.grid, origin, normal, withSummary);
+Summary sphereCutGrid(Grid& g, const KbVec3d& centre, double radius, bool parallel,
+                      bool withSummary) {
+  useThreads(parallel);
+  vtkNew<vtkSphere> sphere;
+  sphere->SetCenter(centre.x, centre.y, centre.z);
+  sphere->SetRadius(radius);
+  vtkNew<vtkCutter> f;
+  f->SetInputData(g.grid);
+  f->SetCutFunction(sphere);
+  f->Update();
+  return withSummary ? summarize(f->GetOutput()) : Summary();
 }
 
 }  // namespace peer

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IsosurfTestSupport.h"
+#include "MixedCubeMesh.h"
 #include "isovalue/KxCylinderSliceExtractUnstructured.h"
 #include "isovalue/KxPlaneSliceExtractUnstructured.h"
 #include "isovalue/KxSphereSliceExtractUnstructured.h"
@@ -58,14 +59,16 @@ TEST(KxShapeSliceExtractUnstructured, PlaneBetweenAndThroughNodeLayers) {
 
 // A plane through the centre of the unit cube, normal (1,1,1), cuts a regular hexagon of area
 // 3 sqrt(3) / 4; the plane's field is linear, so every node lies on the plane.
-TEST(KxShapeSliceExtractUnstructured, CentralPlaneAreaOnHexahedraAndTetrahedra) {
+TEST(KxShapeSliceExtractUnstructured, CentralPlaneAreaOnHexahedraTetrahedraAndMixedCells) {
   const auto hex = app::makeHexMesh(8);
   const auto tet = app::makeTetMesh(8);
+  const auto mixed = app::makeMixedCubeMesh(8);
   const V n = V(1, 1, 1) * (1.0 / std::sqrt(3.0));
   const double d = n.dot(V(0.5, 0.5, 0.5));
   for (const KiVolumeMeshUnstructured* mesh :
        {static_cast<const KiVolumeMeshUnstructured*>(hex.get()),
-        static_cast<const KiVolumeMeshUnstructured*>(tet.get())}) {
+        static_cast<const KiVolumeMeshUnstructured*>(tet.get()),
+        static_cast<const KiVolumeMeshUnstructured*>(mixed.get())}) {
     for (bool parallel : {false, true}) {
       auto slice = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mesh, parallel));
       const KiSurfaceMeshUnstructured& result = slice->extractPlaneSlice(n, d);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IjkSkinTestMeshes.h"
+#include "MixedCubeMesh.h"
 #include "SkinTestMeshes.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiSkinExtractIjk.h"
@@ -182,6 +183,26 @@ TEST(SkinOrientation, UnstructuredSkinsOfEveryCellKindFaceIntoTheirCells) {
       EXPECT_NEAR(unstructuredSkinVolume(m.mesh, parallel, basic.get()), -m.volume,
                   1e-12 * m.volume);
     }
+  }
+}
+
+// The kit's mixed cube (layers of hexahedra, pyramids, wedges and tetrahedra, moved off the origin)
+// is conforming and its cells face the way their kinds do: the skin is the cube's boundary alone,
+// of area 6 (a face between two cells that do not share it whole would add its area), enclosing
+// minus the cube's volume.
+TEST(SkinOrientation, MixedCubeSkinIsTheCubesBoundary) {
+  auto mesh = app::makeMixedCubeMesh(8);
+  for (KbVec3d& p : mesh->geometry.coords) p = p + KbVec3d(0.3, 0.2, 0.1);
+  mesh->geometry.touch();
+  for (bool parallel : {false, true}) {
+    std::unique_ptr<KiSkinExtractUnstructured> skin(
+        KiSkinExtractUnstructured::getNewInstance(*mesh, parallel));
+    const KiSurfaceMeshUnstructured& faces = skin->extractSkin();
+    double area = 0;
+    for (std::size_t c = 0; c < faces.getTopology().getNumCells(); ++c)
+      area += KxPolygonCellExtract::getArea(faces.getGeometry(), faces.getTopology().getCell(c));
+    EXPECT_NEAR(area, 6.0, 1e-12);
+    EXPECT_NEAR(signedVolume(faces), -1.0, 1e-12);
   }
 }
 
