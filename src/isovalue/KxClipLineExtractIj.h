@@ -1,31 +1,39 @@
 // Clip line of structured surface meshes through an unstructured view.
 #pragma once
 
-#include "framework/KxExtractor.h"
+#include <memory>
+
 #include "gridlux/KiClipLineExtractIj.h"
 #include "isovalue/KxClipLineExtractUnstructured.h"
-#include "structured/KxMeshIjViewKeeper.h"
+#include "structured/KxBlockFrontEnd.h"
 
-// Keeps the quadrangle view up to date with the mesh and hands (i, j) filters and sets to the
-// inner clip line through views made for one call. Callbacks come from the inner extractor.
-class KxClipLineExtractIj : public virtual KiClipLineExtractIj, public KxExtractor {
+// The inner clip line cuts the quadrangle view, which is updated at the first extraction and
+// whenever the mesh changed; (i, j) filters and sets reach it through views made for one call.
+// Callbacks come from the inner extractor.
+class KxClipLineExtractIj : public virtual KiClipLineExtractIj,
+                            public KxBlockFrontEnd<2, KxClipLineExtractUnstructured> {
  public:
+  ~KxClipLineExtractIj() override;
+
   const KiLineMeshUnstructured& extractClipLine(const KbVec3<double>& normal, double distance,
                                                 const KiCellFilterIj* cellFilter) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIj& dataSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIj& dataSet) override;
-  const KiLineMeshUnstructured& getExtract() const override { return m_inner.getExtract(); }
-  void setExtractorCallback(KiExtractorCallback* callback) override;
+  const KiScalardSetI& extractScalarSet(const KiScalardSetIj& dataSet) override {
+    return extractSet<double>(dataSet);
+  }
+  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIj& dataSet) override {
+    return extractSet<KbVec3<double>>(dataSet);
+  }
+  const KiLineMeshUnstructured& getExtract() const override { return getInner().getExtract(); }
 
  protected:
   // mesh is borrowed; parallel is handed to the inner extractor.
   template <typename Mesh>
   KxClipLineExtractIj(const Mesh& mesh, bool parallel)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel) {}
+      : KxBlockFrontEnd(mesh, parallel, makeEngine, false) {}
 
  private:
-  KxMeshIjViewKeeper m_keeper;
-  KxClipLineExtractUnstructured m_inner;
+  static std::unique_ptr<KxClipLineExtractUnstructured> makeEngine(const KxBlock<2>::View& view,
+                                                                   bool parallel);
 };
 
 class KxClipLineExtractRegular : public KxClipLineExtractIj {

@@ -12,8 +12,6 @@
 #include "framework/KxGridCounts.h"
 #include "framework/KxParallel.h"
 #include "structured/KxDataSetIFromIjk.h"
-#include "structured/KxGeometryIFromVolumeRectilinear.h"
-#include "structured/KxGeometryIFromVolumeRegular.h"
 
 namespace {
 
@@ -70,34 +68,19 @@ KxFractionalSliceLayer KxFractionalSliceLayer::split(int axis, double x,
 
 // Factories.
 
-namespace {
-
-// A slice of mesh through the geometry view View of its current cell counts.
-template <typename View, typename Mesh>
-KiInterpolatedLogicalSliceExtract* newSlice(const Mesh& mesh, bool parallel) {
-  const KiTopologyIjk& t = mesh.getTopology();
-  return new KxInterpolatedLogicalSliceExtract(
-      t, mesh.getGeometry(),
-      std::make_unique<View>(mesh.getGeometry(), t.getNumCellsI(), t.getNumCellsJ(),
-                             t.getNumCellsK()),
-      parallel);
-}
-
-}  // namespace
-
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
     const KiVolumeMeshRegular& mesh, bool parallel) {
-  return newSlice<KxGeometryIFromVolumeRegular>(mesh, parallel);
+  return new KxInterpolatedLogicalSliceExtractRegular(mesh, parallel);
 }
 
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
     const KiVolumeMeshCurvilinear& mesh, bool parallel) {
-  return newSlice<KxGeometryIFromIjk>(mesh, parallel);
+  return new KxInterpolatedLogicalSliceExtractCurvilinear(mesh, parallel);
 }
 
 KiInterpolatedLogicalSliceExtract* KiInterpolatedLogicalSliceExtract::getNewInstance(
     const KiVolumeMeshRectilinear& mesh, bool parallel) {
-  return newSlice<KxGeometryIFromVolumeRectilinear>(mesh, parallel);
+  return new KxInterpolatedLogicalSliceExtractRectilinear(mesh, parallel);
 }
 
 // Base.

@@ -11,6 +11,8 @@
 #include "gridlux/KxIjkToI.h"
 #include "isovalue/KeIsosurfaceMesh.h"
 #include "structured/KxGeometryIFromIjk.h"
+#include "structured/KxGeometryIViewOf.h"
+#include "structured/KxMeshKindLeaf.h"
 
 // The layer of cells and the fraction across it that a slice request names.
 struct KxFractionalSliceLayer {
@@ -52,6 +54,11 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   // view presents geometry (the mesh's own) by node id with the topology's current counts.
   KxInterpolatedLogicalSliceExtract(const KiTopologyIjk& topology, const KiGeometry& geometry,
                                     std::unique_ptr<KxGeometryIFromIjk> view, bool parallel);
+  // mesh (regular, rectilinear or curvilinear) is borrowed; the view is its kind's.
+  template <typename Mesh>
+  KxInterpolatedLogicalSliceExtract(const Mesh& mesh, bool parallel)
+      : KxInterpolatedLogicalSliceExtract(mesh.getTopology(), mesh.getGeometry(),
+                                          makeGeometryIView(mesh), parallel) {}
   ~KxInterpolatedLogicalSliceExtract() override;
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
@@ -85,3 +92,10 @@ class KxInterpolatedLogicalSliceExtract : public virtual KiInterpolatedLogicalSl
   // Mesh, filter, (axis, layer) and fraction of the last completed request.
   KxChangeTracker m_changes;
 };
+
+using KxInterpolatedLogicalSliceExtractRegular =
+    KxMeshKindLeaf<KxInterpolatedLogicalSliceExtract, KiVolumeMeshRegular>;
+using KxInterpolatedLogicalSliceExtractRectilinear =
+    KxMeshKindLeaf<KxInterpolatedLogicalSliceExtract, KiVolumeMeshRectilinear>;
+using KxInterpolatedLogicalSliceExtractCurvilinear =
+    KxMeshKindLeaf<KxInterpolatedLogicalSliceExtract, KiVolumeMeshCurvilinear>;

@@ -1,4 +1,4 @@
-// Fractional-index slices of ijk meshes of explicit cells: layer field, layer filter, forwarding.
+// Fractional-index slices of ijk meshes of explicit cells: layer field and layer filter.
 #include "isovalue/KxInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 
 #include "framework/KxDeadCellFilter.h"
@@ -52,8 +52,8 @@ KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
     const KiVolumeMeshUnstructuredIjk& mesh, bool parallel)
-    : m_topology(&mesh.getTopology()),
-      m_inner(mesh, parallel),
+    : KxIsosurfFrontEndIjk(mesh, parallel),
+      m_topology(&mesh.getTopology()),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                     m_topology->getNumCellsK()) {
@@ -62,9 +62,9 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtr
 
 KxInterpolatedLogicalSliceExtractUnstructuredIjk::KxInterpolatedLogicalSliceExtractUnstructuredIjk(
     const KiVolumeMeshHexahedronIjk& mesh, bool parallel)
-    : m_topologyView(std::make_unique<KxHexahedronTopologyExplicitIjk>(mesh.getTopology())),
+    : KxIsosurfFrontEndIjk(mesh, parallel),
+      m_topologyView(std::make_unique<KxHexahedronTopologyExplicitIjk>(mesh.getTopology())),
       m_topology(m_topologyView.get()),
-      m_inner(mesh, parallel),
       m_layerField(std::string(), KiDataSet::PER_NODE),
       m_layerFilter(m_topology->getNumCellsI(), m_topology->getNumCellsJ(),
                     m_topology->getNumCellsK()) {
@@ -97,7 +97,7 @@ KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractInterpolatedLogicalSlic
   if (m_changes.classify() != KxChange::None) rebuildLayer(axisValue, split.layer, cellFilter);
   // No callback of its own: the inner extractor announces what the new field and filter change.
   m_changes.record();
-  return m_inner.extractIsosurf(split.fraction, m_layerField, &m_layerFilter);
+  return isosurf(split.fraction, m_layerField, &m_layerFilter);
 }
 
 void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
@@ -143,37 +143,4 @@ void KxInterpolatedLogicalSliceExtractUnstructuredIjk::rebuildLayer(
   m_layerField.updateTimeStamp();
   m_layerFilter.reset(ni, nj, nk);
   for (std::size_t cellId : m_layerCells) m_layerFilter.accept(cellId);
-}
-
-// Forwarding.
-
-const KiScalardSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractScalarSet(
-    const KiScalardSetIjk& scalarSet) {
-  return m_inner.extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractVec3Set(
-    const KiVec3dSetIjk& vec3Set) {
-  return m_inner.extractVec3Set(vec3Set);
-}
-
-const KiScalardSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractScalarSet(
-    const KiScalardSetI& scalarSet) {
-  return m_inner.extractScalarSet(scalarSet);
-}
-
-const KiVec3dSetI& KxInterpolatedLogicalSliceExtractUnstructuredIjk::extractVec3Set(
-    const KiVec3dSetI& vec3Set) {
-  return m_inner.extractVec3Set(vec3Set);
-}
-
-const KiSurfaceMeshUnstructured& KxInterpolatedLogicalSliceExtractUnstructuredIjk::getExtract()
-    const {
-  return m_inner.getExtract();
-}
-
-void KxInterpolatedLogicalSliceExtractUnstructuredIjk::setExtractorCallback(
-    KiExtractorCallback* callback) {
-  KxExtractor::setExtractorCallback(callback);
-  m_inner.setExtractorCallback(callback);
 }

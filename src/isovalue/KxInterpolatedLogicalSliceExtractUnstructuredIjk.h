@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "framework/KxChangeTracker.h"
-#include "framework/KxExtractor.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiInterpolatedLogicalSliceExtractUnstructuredIjk.h"
 #include "gridlux/KxIjkToI.h"
@@ -15,11 +14,10 @@
 
 // The slice is the isosurface, at the fraction, of a per-node field holding each layer cell's
 // iso-parametric coordinate along the axis, over the layer's cells only. Field and layer filter
-// are rebuilt when the layer changes; the inner isosurface extractor owns the result, its data
+// are rebuilt when the layer changes; the front end's isosurface engine owns the result, its data
 // sets and its callbacks. The mesh is borrowed.
 class KxInterpolatedLogicalSliceExtractUnstructuredIjk
-    : public virtual KiInterpolatedLogicalSliceExtractUnstructuredIjk,
-      public KxExtractor {
+    : public KxIsosurfFrontEndIjk<KiInterpolatedLogicalSliceExtractUnstructuredIjk> {
  public:
   // One bit per cell of the mesh, cell (i, j, k) at i + j ni + k ni nj.
   class KxCellFilterIjk : public KiCellFilterIjk, public KxIjkToI {
@@ -49,14 +47,6 @@ class KxInterpolatedLogicalSliceExtractUnstructuredIjk
 
   const KiSurfaceMeshUnstructured& extractInterpolatedLogicalSlice(
       KiSliceAxis axis, double sliceIndex, const KiCellFilterIjk* cellFilter = nullptr) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override;
-  const KiScalardSetI& extractScalarSet(const KiScalardSetI& scalarSet) override;
-  const KiVec3dSetI& extractVec3Set(const KiVec3dSetI& vec3Set) override;
-  const KiSurfaceMeshUnstructured& getExtract() const override;
-
-  void setExtractorCallback(KiExtractorCallback* callback) override;
-
   // The per-node field and the filter handed to the inner extractor.
   const KeXtractedScalarSetI<double>& getLayerField() const { return m_layerField; }
   const KxCellFilterIjk& getLayerFilter() const { return m_layerFilter; }
@@ -69,7 +59,6 @@ class KxInterpolatedLogicalSliceExtractUnstructuredIjk
 
   std::unique_ptr<KxHexahedronTopologyExplicitIjk> m_topologyView;
   const KiVolumeTopologyExplicitIjk* m_topology;
-  KxIsosurfExtractUnstructuredIjk m_inner;
   KeXtractedScalarSetI<double> m_layerField;
   KxCellFilterIjk m_layerFilter;
   // Topology, filter and (axis, layer) the field and filter were built for.

@@ -1,8 +1,7 @@
 // Isolines of structured surface meshes and their factories.
 #include "isovalue/KxIsolineExtractIj.h"
 
-#include "structured/KxCellFilterIFromIj.h"
-#include "structured/KxDataSetIFromIj.h"
+#include <memory>
 
 KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh,
                                                        bool parallel) {
@@ -19,34 +18,29 @@ KiIsolineExtractIj* KiIsolineExtractIj::getNewInstance(const KiSurfaceMeshCurvil
   return new KxIsolineExtractCurvilinear(mesh, parallel);
 }
 
-void KxIsolineExtractIj::setExtractorCallback(KiExtractorCallback* callback) {
-  KxExtractor::setExtractorCallback(callback);
-  m_inner.setExtractorCallback(callback);
+KxIsolineExtractIj::~KxIsolineExtractIj() = default;
+
+std::unique_ptr<KxIsolineExtractUnstructured> KxIsolineExtractIj::makeEngine(
+    const KxBlock<2>::View& view, bool parallel) {
+  return std::make_unique<KxIsolineExtractUnstructured>(view, parallel);
 }
 
 const std::vector<const KiLineMeshUnstructured*>& KxIsolineExtractIj::extractIsoline(
     std::vector<double>& isovalues, const KiScalardSetIj& scalars,
     const KiCellFilterIj* cellFilter) {
-  const KiTopologyIj& topology = m_keeper.getTopologyIj();
-  const std::size_t ni = topology.getNumCellsI();
-  const KxDataSetIFromIj<double> set(scalars, ni, topology.getNumCellsJ());
-  m_keeper.refresh();
-  if (cellFilter == nullptr) return m_inner.extractIsoline(isovalues, set, nullptr);
-  const KxCellFilterIFromIj filter(*cellFilter, ni);
-  return m_inner.extractIsoline(isovalues, set, &filter);
+  const KxBlock<2>::Counts n = refreshCounts();
+  const auto set = KxBlock<2>::dataSetView(scalars, n);
+  return withFilter(cellFilter, n, [&](const KiCellFilterI* filter) -> decltype(auto) {
+    return inner().extractIsoline(isovalues, set, filter);
+  });
 }
 
 const std::vector<const KiScalardSetI*>& KxIsolineExtractIj::extractScalarSet(
     const KiScalardSetIj& dataSet) {
-  const KiTopologyIj& topology = m_keeper.getTopologyIj();
-  const KxDataSetIFromIj<double> set(dataSet, topology.getNumCellsI(), topology.getNumCellsJ());
-  return m_inner.extractScalarSet(set);
+  return extractSet<double>(dataSet);
 }
 
 const std::vector<const KiVec3dSetI*>& KxIsolineExtractIj::extractVec3Set(
     const KiVec3dSetIj& dataSet) {
-  const KiTopologyIj& topology = m_keeper.getTopologyIj();
-  const KxDataSetIFromIj<KbVec3<double>> set(dataSet, topology.getNumCellsI(),
-                                             topology.getNumCellsJ());
-  return m_inner.extractVec3Set(set);
+  return extractSet<KbVec3<double>>(dataSet);
 }

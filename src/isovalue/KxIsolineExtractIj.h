@@ -3,34 +3,36 @@
 
 #include <vector>
 
-#include "framework/KxExtractor.h"
 #include "gridlux/KiIsolineExtractIj.h"
 #include "isovalue/KxIsolineExtractUnstructured.h"
-#include "structured/KxMeshIjViewKeeper.h"
+#include "structured/KxBlockFrontEnd.h"
 
-// Keeps the quadrangle view up to date with the mesh and hands (i, j) filters and sets to the
-// inner extractor through views made for one call. Callbacks come from the inner extractor.
-class KxIsolineExtractIj : public virtual KiIsolineExtractIj, public KxExtractor {
+// The inner extractor cuts the quadrangle view, which is updated at the first extraction and
+// whenever the mesh changed; (i, j) filters and sets reach it through views made for one call.
+// Callbacks come from the inner extractor.
+class KxIsolineExtractIj : public virtual KiIsolineExtractIj,
+                           public KxBlockFrontEnd<2, KxIsolineExtractUnstructured> {
  public:
+  ~KxIsolineExtractIj() override;
+
   const std::vector<const KiLineMeshUnstructured*>& extractIsoline(
       std::vector<double>& isovalues, const KiScalardSetIj& scalars,
       const KiCellFilterIj* cellFilter) override;
   const std::vector<const KiScalardSetI*>& extractScalarSet(const KiScalardSetIj& dataSet) override;
   const std::vector<const KiVec3dSetI*>& extractVec3Set(const KiVec3dSetIj& dataSet) override;
   const std::vector<const KiLineMeshUnstructured*>& getExtract() const override {
-    return m_inner.getExtract();
+    return getInner().getExtract();
   }
-  void setExtractorCallback(KiExtractorCallback* callback) override;
 
  protected:
   // mesh is borrowed; parallel is handed to the inner extractor.
   template <typename Mesh>
   KxIsolineExtractIj(const Mesh& mesh, bool parallel)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), parallel) {}
+      : KxBlockFrontEnd(mesh, parallel, makeEngine, false) {}
 
  private:
-  KxMeshIjViewKeeper m_keeper;
-  KxIsolineExtractUnstructured m_inner;
+  static std::unique_ptr<KxIsolineExtractUnstructured> makeEngine(const KxBlock<2>::View& view,
+                                                                  bool parallel);
 };
 
 class KxIsolineExtractRegular : public KxIsolineExtractIj {

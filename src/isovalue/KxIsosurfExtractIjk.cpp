@@ -1,6 +1,8 @@
 // Isosurfaces of regular, rectilinear and curvilinear volume meshes.
 #include "isovalue/KxIsosurfExtractIjk.h"
 
+#include "structured/KxDataSetIFromIjk.h"
+
 // The parallel flag goes to the inner extractor, whose parallel result is the serial one; the
 // tessellator is ignored: the result is the polygons before tessellation.
 

@@ -1,13 +1,12 @@
 // Isosurfaces of regular, rectilinear and curvilinear volume meshes through an unstructured view.
 #pragma once
 
-#include "framework/KxExtractor.h"
+#include <memory>
+
 #include "gridlux/KiIsosurfExtractIjk.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 #include "isovalue/KxIsosurfGridCutter.h"
-#include "structured/KxCellFilterIFromIjk.h"
-#include "structured/KxDataSetIFromIjk.h"
-#include "structured/KxMeshIjkViewKeeper.h"
+#include "structured/KxBlockFrontEnd.h"
 
 // The inner extractor of the structured front ends: the general engine over the one-id view, but
 // a per-node set without a filter (so without dead cells) is cut by the grid cutter, which gives
@@ -34,52 +33,38 @@ class KxIsosurfExtractGrid : public KxIsosurfExtractUnstructured {
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0;
 };
 
-// The inner unstructured extractor (serial or parallel, no tessellator) cuts the view; ijk sets and
-// filters reach it through views that live for one call. Mesh is one of the three structured
-// volume mesh interfaces, borrowed.
+// The grid extractor (serial or parallel, no tessellator) cuts the view; ijk sets and filters
+// reach it through views that live for one call. Mesh is one of the three structured volume mesh
+// interfaces, borrowed.
 template <typename Mesh>
-class KxIsosurfExtractStructured : public virtual KiIsosurfExtractIjk, public KxExtractor {
+class KxIsosurfExtractStructured : public virtual KiIsosurfExtractIjk,
+                                   public KxBlockFrontEnd<3, KxIsosurfExtractGrid> {
  public:
   KxIsosurfExtractStructured(const Mesh& mesh, bool parallel)
-      : m_keeper(mesh), m_inner(m_keeper.getView(), m_keeper.getTopologyIjk(), parallel) {}
+      : KxBlockFrontEnd(
+            mesh, parallel,
+            [&mesh](const KxBlock<3>::View& view, bool parallelEngine) {
+              return std::make_unique<KxIsosurfExtractGrid>(view, mesh.getTopology(),
+                                                            parallelEngine);
+            },
+            true) {}
   ~KxIsosurfExtractStructured() override = default;
 
   const KiSurfaceMeshUnstructured& extractIsosurf(double isovalue, const KiScalardSetIjk& scalarSet,
                                                   const KiCellFilterIjk* cellFilter) override {
-    std::size_t ni, nj, nk;
-    m_keeper.refresh(ni, nj, nk);
-    const KxDataSetIFromIjk<double> set(scalarSet, ni, nj, nk);
-    if (cellFilter == nullptr) return m_inner.extractIsosurf(isovalue, set, nullptr);
-    const KxCellFilterIFromIjk filter(*cellFilter, ni, nj);
-    return m_inner.extractIsosurf(isovalue, set, &filter);
+    const KxBlock<3>::Counts n = refreshCounts();
+    const auto set = KxBlock<3>::dataSetView(scalarSet, n);
+    return withFilter(cellFilter, n, [&](const KiCellFilterI* filter) -> decltype(auto) {
+      return inner().extractIsosurf(isovalue, set, filter);
+    });
   }
   const KiScalardSetI& extractScalarSet(const KiScalardSetIjk& scalarSet) override {
-    std::size_t ni, nj, nk;
-    readCounts(ni, nj, nk);
-    return m_inner.extractScalarSet(KxDataSetIFromIjk<double>(scalarSet, ni, nj, nk));
+    return extractSet<double>(scalarSet);
   }
   const KiVec3dSetI& extractVec3Set(const KiVec3dSetIjk& vec3Set) override {
-    std::size_t ni, nj, nk;
-    readCounts(ni, nj, nk);
-    return m_inner.extractVec3Set(KxDataSetIFromIjk<KbVec3<double>>(vec3Set, ni, nj, nk));
+    return extractSet<KbVec3<double>>(vec3Set);
   }
-  const KiSurfaceMeshUnstructured& getExtract() const override { return m_inner.getExtract(); }
-
-  void setExtractorCallback(KiExtractorCallback* callback) override {
-    KxExtractor::setExtractorCallback(callback);
-    m_inner.setExtractorCallback(callback);
-  }
-
- private:
-  void readCounts(std::size_t& ni, std::size_t& nj, std::size_t& nk) const {
-    const KiTopologyIjk& topology = m_keeper.getTopologyIjk();
-    ni = topology.getNumCellsI();
-    nj = topology.getNumCellsJ();
-    nk = topology.getNumCellsK();
-  }
-
-  KxMeshIjkViewKeeper m_keeper;
-  KxIsosurfExtractGrid m_inner;
+  const KiSurfaceMeshUnstructured& getExtract() const override { return getInner().getExtract(); }
 };
 
 class KxIsosurfExtractRegular : public KxIsosurfExtractStructured<KiVolumeMeshRegular> {

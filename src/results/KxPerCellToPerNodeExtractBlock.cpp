@@ -148,32 +148,32 @@ void storeValues(Set& result, const NodeGrid<Dim, T>& grid) {
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
     const KiSurfaceMeshRegular& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIj(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
     const KiSurfaceMeshRectilinear& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIj(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIj* KiPerCellToPerNodeExtractIj::getNewInstance(
     const KiSurfaceMeshCurvilinear& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<2>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIj(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
     const KiVolumeMeshRegular& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIjk(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
     const KiVolumeMeshRectilinear& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIjk(mesh, parallel);
 }
 
 KiPerCellToPerNodeExtractIjk* KiPerCellToPerNodeExtractIjk::getNewInstance(
     const KiVolumeMeshCurvilinear& mesh, bool parallel) {
-  return new KxPerCellToPerNodeExtractBlock<3>(mesh, parallel);
+  return new KxPerCellToPerNodeExtractIjk(mesh, parallel);
 }
 
 template <int Dim>

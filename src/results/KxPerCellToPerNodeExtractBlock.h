@@ -57,3 +57,6 @@ class KxPerCellToPerNodeExtractBlock
 
 extern template class KxPerCellToPerNodeExtractBlock<2>;
 extern template class KxPerCellToPerNodeExtractBlock<3>;
+
+using KxPerCellToPerNodeExtractIj = KxPerCellToPerNodeExtractBlock<2>;
+using KxPerCellToPerNodeExtractIjk = KxPerCellToPerNodeExtractBlock<3>;

@@ -38,6 +38,12 @@ class KxBlockFrontEnd : public KxExtractor {
 
   // Updates the view when the mesh's topology or geometry changed since the last update.
   void refreshView() { m_keeper.refresh(); }
+  // The mesh's current cell counts, read before the view is refreshed.
+  typename Block::Counts refreshCounts() {
+    const typename Block::Counts n = getCounts();
+    m_keeper.refresh();
+    return n;
+  }
   typename Block::Counts getCounts() const { return m_keeper.getCounts(); }
   Engine& inner() { return *m_engine; }
 
@@ -45,7 +51,14 @@ class KxBlockFrontEnd : public KxExtractor {
   template <typename Call>
   decltype(auto) withFilter(const typename Block::CellFilter* cellFilter, Call&& call) {
     if (cellFilter == nullptr) return call(static_cast<const KiCellFilterI*>(nullptr));
-    const auto filter = Block::filterView(*cellFilter, getCounts());
+    return withFilter(cellFilter, getCounts(), call);
+  }
+  // The same for the cell counts n.
+  template <typename Call>
+  decltype(auto) withFilter(const typename Block::CellFilter* cellFilter,
+                            const typename Block::Counts& n, Call&& call) {
+    if (cellFilter == nullptr) return call(static_cast<const KiCellFilterI*>(nullptr));
+    const auto filter = Block::filterView(*cellFilter, n);
     return call(static_cast<const KiCellFilterI*>(&filter));
   }
 

@@ -10,32 +10,32 @@
 
 KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh, bool parallel,
                                                  KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
+  return new KxCellExtractSurfaceRegular(mesh, parallel, nullptr);
 }
 
 KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
                                                  bool parallel, KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
+  return new KxCellExtractSurfaceRectilinear(mesh, parallel, nullptr);
 }
 
 KiCellExtractIj* KiCellExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
                                                  bool parallel, KiTessellator*) {
-  return new KxCellExtractBlock<2>(mesh, parallel, nullptr);
+  return new KxCellExtractSurfaceCurvilinear(mesh, parallel, nullptr);
 }
 
 KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                    KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
+  return new KxCellExtractVolumeRegular(mesh, parallel, nullptr);
 }
 
 KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
                                                    bool parallel, KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
+  return new KxCellExtractVolumeRectilinear(mesh, parallel, nullptr);
 }
 
 KiCellExtractIjk* KiCellExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
                                                    bool parallel, KiTessellator*) {
-  return new KxCellExtractBlock<3>(mesh, parallel, nullptr);
+  return new KxCellExtractVolumeCurvilinear(mesh, parallel, nullptr);
 }
 
 template <>

@@ -9,6 +9,7 @@
 #include "gridlux/KiCellExtractIj.h"
 #include "gridlux/KiCellExtractIjk.h"
 #include "structured/KxBlockFrontEnd.h"
+#include "structured/KxMeshKindLeaf.h"
 #include "surface/KxCellExtractUnstructured.h"
 
 // The cell extraction interface of a block dimension and the indices of its listed cells.
@@ -78,3 +79,14 @@ std::unique_ptr<KxCellExtractUnstructured> KxCellExtractBlock<3>::makeEngine(
 
 extern template class KxCellExtractBlock<2>;
 extern template class KxCellExtractBlock<3>;
+
+using KxCellExtractSurfaceRegular = KxMeshKindLeaf<KxCellExtractBlock<2>, KiSurfaceMeshRegular>;
+using KxCellExtractSurfaceRectilinear =
+    KxMeshKindLeaf<KxCellExtractBlock<2>, KiSurfaceMeshRectilinear>;
+using KxCellExtractSurfaceCurvilinear =
+    KxMeshKindLeaf<KxCellExtractBlock<2>, KiSurfaceMeshCurvilinear>;
+using KxCellExtractVolumeRegular = KxMeshKindLeaf<KxCellExtractBlock<3>, KiVolumeMeshRegular>;
+using KxCellExtractVolumeRectilinear =
+    KxMeshKindLeaf<KxCellExtractBlock<3>, KiVolumeMeshRectilinear>;
+using KxCellExtractVolumeCurvilinear =
+    KxMeshKindLeaf<KxCellExtractBlock<3>, KiVolumeMeshCurvilinear>;

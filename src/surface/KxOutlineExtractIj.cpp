@@ -3,36 +3,19 @@
 
 #include <memory>
 
-#include "structured/KxGeometryIFromSurfaceRectilinear.h"
-#include "structured/KxGeometryIFromSurfaceRegular.h"
-
-namespace {
-
-// An outline over a geometry view made for the mesh's cell counts.
-template <typename View, typename Mesh>
-KiOutlineExtractIj* newOutline(const Mesh& mesh, bool parallel) {
-  const KiTopologyIj& topology = mesh.getTopology();
-  return new KxOutlineExtractIj(
-      topology, mesh.getGeometry(),
-      std::make_unique<View>(mesh.getGeometry(), topology.getNumCellsI(), topology.getNumCellsJ()),
-      parallel);
-}
-
-}  // namespace
-
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRegular& mesh,
                                                        bool parallel, KiTessellator*) {
-  return newOutline<KxGeometryIFromSurfaceRegular>(mesh, parallel);
+  return new KxOutlineExtractSurfaceRegular(mesh, parallel);
 }
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshRectilinear& mesh,
                                                        bool parallel, KiTessellator*) {
-  return newOutline<KxGeometryIFromSurfaceRectilinear>(mesh, parallel);
+  return new KxOutlineExtractSurfaceRectilinear(mesh, parallel);
 }
 
 KiOutlineExtractIj* KiOutlineExtractIj::getNewInstance(const KiSurfaceMeshCurvilinear& mesh,
                                                        bool parallel, KiTessellator*) {
-  return newOutline<KxGeometryIFromIj>(mesh, parallel);
+  return new KxOutlineExtractSurfaceCurvilinear(mesh, parallel);
 }
 
 KxOutlineExtractIj::KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,

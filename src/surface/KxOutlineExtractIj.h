@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "structured/KxGeometryIFromIj.h"
+#include "structured/KxGeometryIViewOf.h"
+#include "structured/KxMeshKindLeaf.h"
 #include "surface/KxOutlineExtractBlock.h"
 
 // Lines over copies of the grid nodes i + j (ni + 1); each line cell records the cell i + j ni
@@ -21,6 +23,11 @@ class KxOutlineExtractIj : public KxOutlineExtractBlock<2> {
   // followed.
   KxOutlineExtractIj(const KiTopologyIj& topology, const KiGeometry& watched,
                      std::unique_ptr<KxGeometryIFromIj> view, bool parallel = false);
+  // mesh (regular, rectilinear or curvilinear) is borrowed; the view is its kind's.
+  template <typename Mesh>
+  KxOutlineExtractIj(const Mesh& mesh, bool parallel)
+      : KxOutlineExtractIj(mesh.getTopology(), mesh.getGeometry(), makeGeometryIView(mesh),
+                           parallel) {}
   ~KxOutlineExtractIj() override;
 
   const KiLineMeshUnstructured& extractOutline(const KiCellFilterIj* cellFilter) override;
@@ -39,3 +46,9 @@ class KxOutlineExtractIj : public KxOutlineExtractBlock<2> {
 
   std::unique_ptr<KxGeometryIFromIj> m_view;
 };
+
+using KxOutlineExtractSurfaceRegular = KxMeshKindLeaf<KxOutlineExtractIj, KiSurfaceMeshRegular>;
+using KxOutlineExtractSurfaceRectilinear =
+    KxMeshKindLeaf<KxOutlineExtractIj, KiSurfaceMeshRectilinear>;
+using KxOutlineExtractSurfaceCurvilinear =
+    KxMeshKindLeaf<KxOutlineExtractIj, KiSurfaceMeshCurvilinear>;

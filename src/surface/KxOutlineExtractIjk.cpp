@@ -6,17 +6,17 @@
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh,
                                                          bool parallel, KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh, parallel);
+  return new KxOutlineExtractVolumeRegular(mesh, parallel);
 }
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
                                                          bool parallel, KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh, parallel);
+  return new KxOutlineExtractVolumeRectilinear(mesh, parallel);
 }
 
 KiOutlineExtractIjk* KiOutlineExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
                                                          bool parallel, KiTessellator*) {
-  return new KxOutlineExtractIjk(mesh, parallel);
+  return new KxOutlineExtractVolumeCurvilinear(mesh, parallel);
 }
 
 KxOutlineExtractIjk::~KxOutlineExtractIjk() = default;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "structured/KxIjkCoordinates.h"
+#include "structured/KxMeshKindLeaf.h"
 #include "surface/KxOutlineExtractBlock.h"
 
 // Lines over copies of the lattice nodes i + j (ni + 1) + k (ni + 1)(nj + 1); each line cell
@@ -36,3 +37,9 @@ class KxOutlineExtractIjk : public KxOutlineExtractBlock<3> {
 
   KxIjkCoordinates m_lattice;
 };
+
+using KxOutlineExtractVolumeRegular = KxMeshKindLeaf<KxOutlineExtractIjk, KiVolumeMeshRegular>;
+using KxOutlineExtractVolumeRectilinear =
+    KxMeshKindLeaf<KxOutlineExtractIjk, KiVolumeMeshRectilinear>;
+using KxOutlineExtractVolumeCurvilinear =
+    KxMeshKindLeaf<KxOutlineExtractIjk, KiVolumeMeshCurvilinear>;

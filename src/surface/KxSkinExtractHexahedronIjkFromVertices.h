@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "framework/KxHexahedronIjkCellSet.h"
 #include "gridlux/KiSkinExtractIjk.h"
 #include "results/KxCoord3.h"
+#include "structured/KxHexahedronIjkCellSet.h"
 #include "surface/KxSkinExtractUnstructuredIjkBase.h"
 
 // Every facet of an accepted cell that lies on the block boundary, faces a refused or dead cell,

@@ -11,17 +11,17 @@
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRegular& mesh, bool parallel,
                                                    KiTessellator*) {
-  return new KxSkinExtractIjk(mesh, parallel);
+  return new KxSkinExtractRegular(mesh, parallel);
 }
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshRectilinear& mesh,
                                                    bool parallel, KiTessellator*) {
-  return new KxSkinExtractIjk(mesh, parallel);
+  return new KxSkinExtractRectilinear(mesh, parallel);
 }
 
 KiSkinExtractIjk* KiSkinExtractIjk::getNewInstance(const KiVolumeMeshCurvilinear& mesh,
                                                    bool parallel, KiTessellator*) {
-  return new KxSkinExtractIjk(mesh, parallel);
+  return new KxSkinExtractCurvilinear(mesh, parallel);
 }
 
 KxSkinExtractIjk::~KxSkinExtractIjk() = default;

@@ -10,6 +10,7 @@
 #include "gridlux/KeSkinMesh.h"
 #include "gridlux/KiSkinExtractIjk.h"
 #include "structured/KxIjkCoordinates.h"
+#include "structured/KxMeshKindLeaf.h"
 
 // The skin of a block of ni x nj x nk hexahedra over the lattice nodes i + j (ni + 1) + k (ni +
 // 1)(nj + 1). Every face gets four nodes of its own (4q to 4q + 3 for face q); the skin also
@@ -95,3 +96,7 @@ class KxSkinExtractIjk : public virtual KiSkinExtractIjk, public KxExtractor {
   bool m_topologyChanged = false;
   std::size_t m_ni = 0, m_nj = 0, m_nk = 0, m_numFaces = 0;
 };
+
+using KxSkinExtractRegular = KxMeshKindLeaf<KxSkinExtractIjk, KiVolumeMeshRegular>;
+using KxSkinExtractRectilinear = KxMeshKindLeaf<KxSkinExtractIjk, KiVolumeMeshRectilinear>;
+using KxSkinExtractCurvilinear = KxMeshKindLeaf<KxSkinExtractIjk, KiVolumeMeshCurvilinear>;

@@ -10,7 +10,7 @@
 
 #include "InterfaceStubs.h"
 #include "framework/KxHexahedronIjkCell.h"
-#include "framework/KxHexahedronIjkCellSet.h"
+#include "structured/KxHexahedronIjkCellSet.h"
 
 namespace test_kx_hexahedron_ijk_cell_set {
 

@@ -1,5 +1,5 @@
 // Cells of a vertex-hexahedron-ijk mesh with a cache of two slabs.
-#include "framework/KxHexahedronIjkCellSet.h"
+#include "structured/KxHexahedronIjkCellSet.h"
 
 #include <stdexcept>
 
