@@ -20,6 +20,7 @@
 #include "probe/KxPointProbeVolumeUnstructured.h"
 #include "probe/KxPointProbeVolumeUnstructuredIjk.h"
 
+// Unstructured meshes: probes on the mesh's shared octree, which they take at their first query.
 class KxGridPlaneSliceExtractUnstructured
     : public virtual KiGridPlaneSliceExtractUnstructured,
       public KxGridPlaneSliceExtract<KxPointProbeVolumeUnstructured> {
