@@ -270,28 +270,42 @@ void KxIsosurfGridCutter::cut(KeIsosurfMeshBeforeTessellationI& result,
   forSlabs([&](std::size_t s) { writeSlab(s, result, topology); });
 }
 
-void KxIsosurfGridCutter::cutSlab(const Run& run, Slab& slab, Layers& layers, std::size_t k0,
-                                  std::size_t k1) const {
-  slab.clear();
-  const std::size_t ni = run.ni, nj = run.nj;
-  const std::size_t rowNodes = ni + 1;
-  const std::size_t layerNodes = rowNodes * (nj + 1);
-  // Node id offsets of the corners (bit 0 i, bit 1 j, bit 2 k) and of the local nodes.
-  std::size_t cornerOffset[8];
-  for (unsigned c = 0; c < 8; ++c) {
-    cornerOffset[c] = (c & 1u) + ((c >> 1) & 1u) * rowNodes + ((c >> 2) & 1u) * layerNodes;
-  }
+// One slab's cut, cell layer by cell layer: the crossed cells of each row of 64 cells from the
+// sign words, and per crossed cell its polygons, each vertex on the edge the slab numbered where
+// it first met it (the layers' tables find an edge met before).
+struct KxIsosurfGridCutter::SlabCut {
+  const Table& table;
+  const KiScalardSetIjk& values;
+  const double level;
+  const std::uint64_t* signs;
+  const std::size_t ni, nj, rowNodes, layerNodes;
+  Slab& slab;
+  Layers& layers;
+  // Node id offsets of the local nodes from a cell's first node.
   std::size_t localOffset[8];
-  for (unsigned l = 0; l < 8; ++l) localOffset[l] = cornerOffset[kCorner[l]];
-  const Table& table = *run.table;
-  const KiScalardSetIjk& values = *run.values;
-  const double level = run.level;
-  const std::uint64_t* signs = run.signs;
 
-  for (std::size_t k = k0; k < k1; ++k) {
-    layers.startLayer(k == k0);
-    const bool bottomLayer = k == k0;
-    const bool topLayer = k + 1 == k1;
+  SlabCut(const Run& run, Slab& slabToFill, Layers& layerTables)
+      : table(*run.table),
+        values(*run.values),
+        level(run.level),
+        signs(run.signs),
+        ni(run.ni),
+        nj(run.nj),
+        rowNodes(run.ni + 1),
+        layerNodes((run.ni + 1) * (run.nj + 1)),
+        slab(slabToFill),
+        layers(layerTables) {
+    // Node id offsets of the corners (bit 0 i, bit 1 j, bit 2 k).
+    std::size_t cornerOffset[8];
+    for (unsigned c = 0; c < 8; ++c) {
+      cornerOffset[c] = (c & 1u) + ((c >> 1) & 1u) * rowNodes + ((c >> 2) & 1u) * layerNodes;
+    }
+    for (unsigned l = 0; l < 8; ++l) localOffset[l] = cornerOffset[kCorner[l]];
+  }
+
+  // The crossed cells of cell layer k; bottomLayer and topLayer: whether k is the slab's first
+  // or last layer.
+  void cutLayer(std::size_t k, bool bottomLayer, bool topLayer) {
     for (std::size_t j = 0; j < nj; ++j) {
       const std::size_t row = rowNodes * (j + (nj + 1) * k);
       const std::size_t rowJ = row + rowNodes;
@@ -313,69 +327,84 @@ void KxIsosurfGridCutter::cutSlab(const Run& run, Slab& slab, Layers& layers, st
           crossing &= crossing - 1;
           unsigned caseId = 0;
           for (unsigned l = 0; l < 8; ++l) caseId |= static_cast<unsigned>((w[l] >> t) & 1u) << l;
-          const std::size_t i = i0 + t;
-          const std::size_t cellId = i + ni * (j + nj * k);
-          const std::size_t firstNode = row + i;
-          const Table::Case& entry = table.cases[caseId];
-          for (std::uint32_t p = entry.firstPolygon; p < entry.firstPolygon + entry.numPolygons;
-               ++p) {
-            const std::size_t start = slab.vertexEdges.size();
-            const std::size_t count = table.sizes[p];
-            const Table::Vertex* vertex = &table.vertices[table.firstVertex[p]];
-            for (std::size_t q = 0; q < count; ++q, ++vertex) {
-              const unsigned corner = vertex->corner;
-              const std::size_t ci = i + (corner & 1u);
-              const std::size_t cj = j + ((corner >> 1) & 1u);
-              const std::size_t ck = k + ((corner >> 2) & 1u);
-              const std::size_t place = ci + rowNodes * cj;
-              std::uint64_t* entrySlot;
-              std::uint64_t stamp;
-              if (vertex->axis == 2) {
-                entrySlot = &layers.upward[place];
-                stamp = layers.upwardStamp;
-              } else if (ck == k) {
-                entrySlot = &layers.below[2 * place + vertex->axis];
-                stamp = layers.belowStamp;
-              } else {
-                entrySlot = &layers.above[2 * place + vertex->axis];
-                stamp = layers.aboveStamp;
-              }
-              std::uint32_t edge;
-              if ((*entrySlot >> 32) == stamp) {
-                edge = static_cast<std::uint32_t>(*entrySlot);
-              } else {
-                edge = static_cast<std::uint32_t>(slab.edgeEnds.size());
-                *entrySlot = stamp << 32 | edge;
-                const std::size_t a = firstNode + localOffset[vertex->first];
-                const std::size_t b = firstNode + localOffset[vertex->second];
-                slab.edgeEnds.emplace_back(a, b);
-                const double va = values.get(ci, cj, ck);
-                const double vb = values.get(ci + (vertex->axis == 0), cj + (vertex->axis == 1),
-                                             ck + (vertex->axis == 2));
-                slab.factors.push_back(va != vb ? (va - level) / (va - vb) : 0.0);
-                if (vertex->axis != 2) {
-                  const std::size_t key = 2 * a + vertex->axis;
-                  if (ck == k && bottomLayer) slab.bottom.emplace_back(key, edge);
-                  if (ck != k && topLayer) slab.top.emplace_back(key, edge);
-                }
-              }
-              slab.vertexEdges.push_back(edge);
-              slab.firstLocal.push_back(vertex->first);
-              slab.secondLocal.push_back(vertex->second);
-            }
-            // As the engine does, a polygon of fewer than three vertices is dropped and its
-            // edges keep their nodes.
-            if (count >= 3) {
-              slab.polygons.push_back(Slab::Polygon{cellId, start, count});
-            } else {
-              slab.vertexEdges.resize(start);
-              slab.firstLocal.resize(start);
-              slab.secondLocal.resize(start);
-            }
-          }
+          cutCell(i0 + t, j, k, row + i0 + t, table.cases[caseId], bottomLayer, topLayer);
         }
       }
     }
+  }
+
+  // The polygons of case entry in cell (i, j, k), whose first node is firstNode.
+  void cutCell(std::size_t i, std::size_t j, std::size_t k, std::size_t firstNode,
+               const Table::Case& entry, bool bottomLayer, bool topLayer) {
+    const std::size_t cellId = i + ni * (j + nj * k);
+    for (std::uint32_t p = entry.firstPolygon; p < entry.firstPolygon + entry.numPolygons; ++p) {
+      const std::size_t start = slab.vertexEdges.size();
+      const std::size_t count = table.sizes[p];
+      const Table::Vertex* vertex = &table.vertices[table.firstVertex[p]];
+      for (std::size_t q = 0; q < count; ++q, ++vertex) {
+        slab.vertexEdges.push_back(edgeOf(*vertex, i, j, k, firstNode, bottomLayer, topLayer));
+        slab.firstLocal.push_back(vertex->first);
+        slab.secondLocal.push_back(vertex->second);
+      }
+      // As the engine does, a polygon of fewer than three vertices is dropped and its edges keep
+      // their nodes.
+      if (count >= 3) {
+        slab.polygons.push_back(Slab::Polygon{cellId, start, count});
+      } else {
+        slab.vertexEdges.resize(start);
+        slab.firstLocal.resize(start);
+        slab.secondLocal.resize(start);
+      }
+    }
+  }
+
+  // The slab's edge of vertex in cell (i, j, k): the one the layers' tables hold, else a new
+  // edge with its ends and factor (and its key when it lies in the slab's bottom or top layer).
+  std::uint32_t edgeOf(const Table::Vertex& vertex, std::size_t i, std::size_t j, std::size_t k,
+                       std::size_t firstNode, bool bottomLayer, bool topLayer) {
+    const unsigned corner = vertex.corner;
+    const std::size_t ci = i + (corner & 1u);
+    const std::size_t cj = j + ((corner >> 1) & 1u);
+    const std::size_t ck = k + ((corner >> 2) & 1u);
+    const std::size_t place = ci + rowNodes * cj;
+    std::uint64_t* entrySlot;
+    std::uint64_t stamp;
+    if (vertex.axis == 2) {
+      entrySlot = &layers.upward[place];
+      stamp = layers.upwardStamp;
+    } else if (ck == k) {
+      entrySlot = &layers.below[2 * place + vertex.axis];
+      stamp = layers.belowStamp;
+    } else {
+      entrySlot = &layers.above[2 * place + vertex.axis];
+      stamp = layers.aboveStamp;
+    }
+    if ((*entrySlot >> 32) == stamp) return static_cast<std::uint32_t>(*entrySlot);
+    const auto edge = static_cast<std::uint32_t>(slab.edgeEnds.size());
+    *entrySlot = stamp << 32 | edge;
+    const std::size_t a = firstNode + localOffset[vertex.first];
+    const std::size_t b = firstNode + localOffset[vertex.second];
+    slab.edgeEnds.emplace_back(a, b);
+    const double va = values.get(ci, cj, ck);
+    const double vb =
+        values.get(ci + (vertex.axis == 0), cj + (vertex.axis == 1), ck + (vertex.axis == 2));
+    slab.factors.push_back(va != vb ? (va - level) / (va - vb) : 0.0);
+    if (vertex.axis != 2) {
+      const std::size_t key = 2 * a + vertex.axis;
+      if (ck == k && bottomLayer) slab.bottom.emplace_back(key, edge);
+      if (ck != k && topLayer) slab.top.emplace_back(key, edge);
+    }
+    return edge;
+  }
+};
+
+void KxIsosurfGridCutter::cutSlab(const Run& run, Slab& slab, Layers& layers, std::size_t k0,
+                                  std::size_t k1) const {
+  slab.clear();
+  SlabCut cut(run, slab, layers);
+  for (std::size_t k = k0; k < k1; ++k) {
+    layers.startLayer(k == k0);
+    cut.cutLayer(k, k == k0, k + 1 == k1);
   }
   std::sort(slab.bottom.begin(), slab.bottom.end());
   std::sort(slab.top.begin(), slab.top.end());

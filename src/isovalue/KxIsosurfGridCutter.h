@@ -49,6 +49,7 @@ class KxIsosurfGridCutter {
   struct Layers;
   struct Run;
   struct PerThread;
+  struct SlabCut;
 
   // Pass 1: cuts cell layers [k0, k1) into slab.
   void cutSlab(const Run& run, Slab& slab, Layers& layers, std::size_t k0, std::size_t k1) const;

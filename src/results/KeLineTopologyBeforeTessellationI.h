@@ -191,6 +191,8 @@ class KeLineTopologyBeforeTessellationIFromVolume
   template <typename ForEachEdge>
   void appendCellsOf(ForEachEdge forEachEdge);
   void buildSerially(std::size_t numFaces, const FaceAt& faceAt);
+  // Its passes: the faces' edges in chunks, the buckets' parts replayed, the parts' cells.
+  class ParallelBuild;
   void buildInParallel(std::size_t numFaces, const FaceAt& faceAt);
 
   const KiVolumeTopologyExplicitI* m_topology;
