@@ -251,8 +251,8 @@ void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 
 class CurvedCells : public ::testing::TestWithParam<Kind> {};
 
-// Reference points mapped forward into random curved cells are found inside, at their own
-// coordinate, with weights that rebuild them.
+// Reference points mapped forward into random curved cells are found inside, at a coordinate in
+// the reference cell, with weights that rebuild them.
 TEST_P(CurvedCells, FindEveryPointInside) {
   const Kind& kind = GetParam();
   std::mt19937 rng(20261217);
@@ -269,9 +269,9 @@ TEST_P(CurvedCells, FindEveryPointInside) {
           << " inverted to " << kind.invert(geometry, ids, p) << " det " << mapAt(kind, x, c).det;
       const Vec rebuilt = interpolate(x, weights);
       ASSERT_LT((rebuilt - p).length(), 1e-9) << kind.name << " cell " << cellIndex << " " << c;
-      // A cell may fold near its boundary, so the coordinate found may be another one of the
-      // point, but it lies in the reference cell (for the pyramid, whose inside test is that of
-      // its halves, this is what tells an outside root).
+      // Positive Jacobians at sampled coordinates do not rule out a fold between them, so the
+      // coordinate found need not be c, but it lies in the reference cell (for the pyramid, whose
+      // inside test is that of its halves, this is what tells an outside root).
       const Vec found = kind.invert(geometry, ids, p);
       ASSERT_TRUE(isInReference(kind.domain, found)) << kind.name << " " << c << " " << found;
     }
