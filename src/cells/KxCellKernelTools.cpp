@@ -148,6 +148,10 @@ KxCellKernelTools::Inversion invertInReference(const MakeMap& makeMap, Inversion
     const Tools::Inversion linear =
         kx_newton::invert(cornerMap, ref.centroid, buffers.x.data(), ref.corners, point);
     if (linear.settled) {
+      // Where the cell is straight-sided its map is the corner map: the first attempt then found
+      // the corner map's root, and a retry would find it again.
+      if (first.settled && kx_newton::isSmall(linear.coord - first.coord, Tools::kNewtonTolerance))
+        return first;
       const Tools::Inversion again = kx_newton::invert(
           map, projectIntoReference(ref, linear.coord, dims), buffers.x.data(), n, point);
       if (Tools::settledIn(again, ref, dims)) return again;
