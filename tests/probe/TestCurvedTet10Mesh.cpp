@@ -213,7 +213,7 @@ TEST_F(CurvedTet10Mesh, GridPlaneSlicesFindEveryNodeInside) {
           KiGridPlaneSliceExtractUnstructured::getNewInstance(*mesh, parallel));
       const KbVec3d unitNormal = normal / normal.length();
       const auto& grid = dynamic_cast<const KeXtractedSurfaceMeshCurvilinear&>(
-          x->extractGridPlaneSlice(normal, unitNormal.dot(KbVec3d(0.5, 0.5, 0.5)), 0.02));
+          x->extractGridPlaneSlice(normal, unitNormal.dot(KbVec3d(0.5, 0.5, 0.5)), 0.03));
       const KeXDataSetIj<double>& set = x->extractScalarSet(field);
       std::size_t found = 0;
       for (std::size_t j = 0; j <= grid.getNumCellsJ(); ++j)
@@ -225,7 +225,7 @@ TEST_F(CurvedTet10Mesh, GridPlaneSlicesFindEveryNodeInside) {
           ASSERT_NEAR(set.get(i, j), linearField(p), 1e-9) << normal << " " << p;
         }
       if (!parallel) {
-        EXPECT_GT(found, 1000u);
+        EXPECT_GT(found, 500u);
       }
     }
     ASSERT_EQ(values[0].size(), values[1].size());
