@@ -63,6 +63,9 @@ struct InversionBuffers {
   std::vector<KbVec3<double>> x;
   std::vector<double> w;
   std::vector<double> d;
+  // Shape functions of the corner nodes, for a retry's start.
+  std::vector<double> cornerW;
+  std::vector<double> cornerD;
   bool busy = false;
 };
 
@@ -87,20 +90,95 @@ class InversionBuffersClaim {
   bool m_claimed;
 };
 
+// The nearest point of the probability simplex {t >= 0, sum t = 1} to the k values t.
+void projectOntoSimplexFace(double* t, std::size_t k) {
+  double sorted[3] = {t[0], t[1], k > 2 ? t[2] : 0.0};
+  std::sort(sorted, sorted + k, [](double a, double b) { return a > b; });
+  double sum = 0.0, theta = 0.0;
+  for (std::size_t j = 0; j < k; ++j) {
+    sum += sorted[j];
+    const double candidate = (sum - 1.0) / static_cast<double>(j + 1);
+    if (sorted[j] - candidate > 0.0) theta = candidate;
+  }
+  for (std::size_t j = 0; j < k; ++j) t[j] = std::max(t[j] - theta, 0.0);
+}
+
+// The nearest point of the reference cell to c: a start from it is no farther than c from any
+// coordinate in the cell. The cell is the product of the unit interval in each coordinate without
+// a sum, and of the unit simplex in the summed ones.
+KbVec3<double> projectIntoReference(const KxCellKernelTools::Reference& reference, KbVec3<double> c,
+                                    std::size_t dims) {
+  using Sum = KxCellKernelTools::Sum;
+  const std::size_t summed = reference.sum == Sum::kUVW ? 3 : reference.sum == Sum::kUV ? 2 : 0;
+  for (std::size_t a = summed; a < dims; ++a) c[a] = std::min(std::max(c[a], 0.0), 1.0);
+  if (summed == 0) return c;
+  // Clamped below, unless the sum then passes 1: the nearest point is then on the face sum = 1.
+  double t[3] = {c.x, c.y, c.z};
+  double sum = 0.0;
+  for (std::size_t a = 0; a < summed; ++a) sum += std::max(t[a], 0.0);
+  if (sum > 1.0) {
+    projectOntoSimplexFace(t, summed);
+  } else {
+    for (std::size_t a = 0; a < summed; ++a) t[a] = std::max(t[a], 0.0);
+  }
+  for (std::size_t a = 0; a < summed; ++a) c[a] = t[a];
+  return c;
+}
+
+// The inversion of the n nodes in the buffers from start, retried in the reference cell (if any)
+// when it does not settle there. makeMap(shape) builds the map of the cell over a shape.
+template <class MakeMap>
+KxCellKernelTools::Inversion invertInReference(const MakeMap& makeMap, InversionBuffers& buffers,
+                                               std::size_t n, std::size_t dims,
+                                               KxCellKernelTools::ShapeFn weightsFn,
+                                               KxCellKernelTools::ShapeFn derivsFn,
+                                               const KbVec3<double>& start,
+                                               const KbVec3<double>& point,
+                                               const KxCellKernelTools::Reference* reference) {
+  using Tools = KxCellKernelTools;
+  VectorShape shape(n, dims, weightsFn, derivsFn, buffers.w, buffers.d);
+  auto map = makeMap(shape);
+  const Tools::Inversion first = kx_newton::invert(map, start, buffers.x.data(), n, point);
+  if (reference == nullptr || Tools::settledIn(first, *reference, dims)) return first;
+  const Tools::Reference& ref = *reference;
+  if (ref.corners > 0) {
+    VectorShape cornerShape(ref.corners, dims, ref.cornerWeights, ref.cornerDerivs, buffers.cornerW,
+                            buffers.cornerD);
+    auto cornerMap = makeMap(cornerShape);
+    const Tools::Inversion linear =
+        kx_newton::invert(cornerMap, ref.centroid, buffers.x.data(), ref.corners, point);
+    if (linear.settled) {
+      // Where the cell is straight-sided its map is the corner map: the first attempt then found
+      // the corner map's root, and a retry would find it again.
+      if (first.settled && kx_newton::isSmall(linear.coord - first.coord, Tools::kNewtonTolerance))
+        return first;
+      const Tools::Inversion again = kx_newton::invert(
+          map, projectIntoReference(ref, linear.coord, dims), buffers.x.data(), n, point);
+      if (Tools::settledIn(again, ref, dims)) return again;
+    }
+  }
+  if (ref.centroid != start) {
+    const Tools::Inversion again = kx_newton::invert(map, ref.centroid, buffers.x.data(), n, point);
+    if (Tools::settledIn(again, ref, dims)) return again;
+  }
+  return first;
+}
+
 }  // namespace
 
-KxCellKernelTools::Inversion KxCellKernelTools::newtonInversion(const KiGeometryI& geometry,
-                                                                const KiCell* cell,
-                                                                const KbVec3<double>& point,
-                                                                std::size_t n, ShapeFn weightsFn,
-                                                                ShapeFn derivsFn) {
+KxCellKernelTools::Inversion KxCellKernelTools::newtonInversion(
+    const KiGeometryI& geometry, const KiCell* cell, const KbVec3<double>& point, std::size_t n,
+    ShapeFn weightsFn, ShapeFn derivsFn, const Reference* reference) {
   InversionBuffersClaim claim;
   InversionBuffers& buffers = *claim;
   readNodes(geometry, cell, n, buffers.x);
-  VectorShape shape(n, 3, weightsFn, derivsFn, buffers.w, buffers.d);
-  kx_newton::VolumeMap<VectorShape> map(shape, buffers.x.data(), point);
-  return kx_newton::invert(map, KbVec3<double>(kNewtonStart, kNewtonStart, kNewtonStart),
-                           buffers.x.data(), n, point);
+  const KbVec3<double>* x = buffers.x.data();
+  const auto makeMap = [x, &point](VectorShape& shape) {
+    return kx_newton::VolumeMap<VectorShape>(shape, x, point);
+  };
+  return invertInReference(makeMap, buffers, n, 3, weightsFn, derivsFn,
+                           KbVec3<double>(kNewtonStart, kNewtonStart, kNewtonStart), point,
+                           reference);
 }
 
 int KxCellKernelTools::droppedAxis(const KbVec3<double>& normal) {
@@ -116,17 +194,19 @@ int KxCellKernelTools::droppedAxis(const KbVec3<double>& normal) {
 
 KxCellKernelTools::Inversion KxCellKernelTools::newtonSurfaceInversion(
     const KiGeometryI& geometry, const KiCell* cell, const KbVec3<double>& point, std::size_t n,
-    ShapeFn weightsFn, ShapeFn derivsFn, const KbVec3<double>& normal) {
+    ShapeFn weightsFn, ShapeFn derivsFn, const KbVec3<double>& normal, const Reference* reference) {
   InversionBuffersClaim claim;
   InversionBuffers& buffers = *claim;
   readNodes(geometry, cell, n, buffers.x);
   const int drop = droppedAxis(normal);
   const std::size_t a = drop == 0 ? 1 : 0;
   const std::size_t b = drop == 2 ? 1 : 2;
-  VectorShape shape(n, 2, weightsFn, derivsFn, buffers.w, buffers.d);
-  kx_newton::SurfaceMap<VectorShape> map(shape, buffers.x.data(), point, a, b);
-  return kx_newton::invert(map, KbVec3<double>(kNewtonStart, kNewtonStart, 0.0), buffers.x.data(),
-                           n, point);
+  const KbVec3<double>* x = buffers.x.data();
+  const auto makeMap = [x, &point, a, b](VectorShape& shape) {
+    return kx_newton::SurfaceMap<VectorShape>(shape, x, point, a, b);
+  };
+  return invertInReference(makeMap, buffers, n, 2, weightsFn, derivsFn,
+                           KbVec3<double>(kNewtonStart, kNewtonStart, 0.0), point, reference);
 }
 
 namespace {

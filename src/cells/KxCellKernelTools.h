@@ -96,15 +96,34 @@ class KxCellKernelTools {
     bool settled;
   };
 
+  /// The bands an inside test checks beyond u, v (and w of a volume): none, u + v, (u + v) + w.
+  enum class Sum { kNone, kUV, kUVW };
+
+  /// The reference cell of a kernel's inversion. A quadratic map, or the linear wedge's and
+  /// pyramid's, can take more than one coordinate to a point, so an inversion whose first attempt
+  /// does not settle in the cell starts again inside it: from the inverse of the map of its corner
+  /// nodes (the first `corners`, with the linear shape functions of the same shape; exact for a
+  /// straight-sided cell) moved to the nearest point of the cell, then from the centroid when that
+  /// differs from the first start. A retry is kept only when it settles in the cell; otherwise the
+  /// first attempt stands.
+  struct Reference {
+    Sum sum;
+    KbVec3<double> centroid;
+    std::size_t corners;
+    ShapeFn cornerWeights;
+    ShapeFn cornerDerivs;
+  };
+
   /// Volume inversion with n nodes, start (0.5,0.5,0.5), at most 10 Cramer steps without
   /// pivoting, stopped when every change is below 0.001; an exactly zero Jacobian determinant
   /// gives the failure value. A coordinate settled near the reference cell is refined by up to
   /// kNewtonPolishSteps more steps. Without settling, a damped iteration from the start point
   /// (backtracking on the residual) settles only on a coordinate that rebuilds the point to
   /// kNewtonRebuild of the cell's node box; if it does not, the 10th iterate is returned unsettled.
+  /// Given a reference cell, a result that is not settled in it is retried as Reference says.
   static Inversion newtonInversion(const KiGeometryI& geometry, const KiCell* cell,
                                    const KbVec3<double>& point, std::size_t n, ShapeFn weights,
-                                   ShapeFn derivs);
+                                   ShapeFn derivs, const Reference* reference = nullptr);
   /// The coordinate of newtonInversion.
   static KbVec3<double> newtonIsoParametricCoord(const KiGeometryI& geometry, const KiCell* cell,
                                                  const KbVec3<double>& point, std::size_t n,
@@ -114,11 +133,13 @@ class KxCellKernelTools {
 
   /// Surface inversion in the coordinate plane that drops the axis of the largest component of
   /// normal (ties to the lower axis); the point is not projected onto the cell. Same steps,
-  /// refinement and damped retry as newtonInversion, in the two kept axes.
+  /// refinement, damped retry and retries in the reference cell as newtonInversion, in the two
+  /// kept axes.
   static Inversion newtonSurfaceInversion(const KiGeometryI& geometry, const KiCell* cell,
                                           const KbVec3<double>& point, std::size_t n,
                                           ShapeFn weights, ShapeFn derivs,
-                                          const KbVec3<double>& normal);
+                                          const KbVec3<double>& normal,
+                                          const Reference* reference = nullptr);
   /// The coordinate of newtonSurfaceInversion.
   static KbVec3<double> newtonSurfaceIsoParametricCoord(const KiGeometryI& geometry,
                                                         const KiCell* cell,
@@ -137,6 +158,16 @@ class KxCellKernelTools {
   static bool settledInSquare(const Inversion& inversion) {
     const KbVec3<double>& c = inversion.coord;
     return inversion.settled && isInBand(c.x) && isInBand(c.y);
+  }
+
+  /// A settled inversion in the reference cell: u, v (and w of a volume, dims 3) in the band,
+  /// then the sum of the reference cell, in the order of the kernels' inside tests.
+  static bool settledIn(const Inversion& inversion, const Reference& reference, std::size_t dims) {
+    if (!(dims == 3 ? settledInCube(inversion) : settledInSquare(inversion))) return false;
+    const KbVec3<double>& c = inversion.coord;
+    if (reference.sum == Sum::kUV) return isInBand(c.x + c.y);
+    if (reference.sum == Sum::kUVW) return isInBand((c.x + c.y) + c.z);
+    return true;
   }
 
   /// Axis dropped for a planar inversion: the largest |component|, ties to the lower axis.

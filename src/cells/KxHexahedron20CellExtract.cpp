@@ -3,6 +3,7 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
+#include "gridlux/KxHexahedronCellExtract.h"
 
 namespace {
 
@@ -14,12 +15,19 @@ inline double centred(std::size_t i, int axis) {
   return 2.0 * KxHexahedron20CellExtract::s_nodesIsoParametricCoords[i][axis] - 1.0;
 }
 
+// The unit cube, with the trilinear map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.5), 8,
+          &KxHexahedronCellExtract::getWeight, &KxHexahedronCellExtract::getDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxHexahedron20CellExtract::getWeight,
-                                            &KxHexahedron20CellExtract::getDerivs);
+                                            &KxHexahedron20CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -141,8 +149,8 @@ bool KxHexahedron20CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kNone,
-                                     kNumNodes, &KxHexahedron20CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxHexahedron20CellExtract::getWeight, weights);
 }
 
 std::size_t KxHexahedron20CellExtract::getNodesIndexOfFacet(std::size_t facet,

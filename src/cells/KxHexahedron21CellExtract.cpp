@@ -5,18 +5,26 @@
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
 #include "gridlux/KxHexahedron20CellExtract.h"
+#include "gridlux/KxHexahedronCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 21;
 constexpr std::size_t kNumFacets = 6;
 
+// The unit cube, with the trilinear map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.5), 8,
+          &KxHexahedronCellExtract::getWeight, &KxHexahedronCellExtract::getDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxHexahedron21CellExtract::getWeight,
-                                            &KxHexahedron21CellExtract::getDerivs);
+                                            &KxHexahedron21CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -101,8 +109,8 @@ bool KxHexahedron21CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kNone,
-                                     kNumNodes, &KxHexahedron21CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxHexahedron21CellExtract::getWeight, weights);
 }
 
 std::size_t KxHexahedron21CellExtract::getSubTriangleNodesIndex(std::size_t facet,

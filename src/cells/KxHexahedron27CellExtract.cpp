@@ -4,6 +4,7 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
+#include "gridlux/KxHexahedronCellExtract.h"
 
 namespace {
 
@@ -31,12 +32,19 @@ const FacetSeed kFacetSeeds[6] = {{{{23, 16, 4}, {23, 4, 15}}, &kMirrorW, &kMirr
                                   {{{20, 8, 0}, {20, 0, 11}}, &kMirrorU, &kMirrorV},
                                   {{{22, 4, 12}, {22, 15, 4}}, &kMirrorU, &kMirrorV}};
 
+// The unit cube, with the trilinear map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.5), 8,
+          &KxHexahedronCellExtract::getWeight, &KxHexahedronCellExtract::getDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxHexahedron27CellExtract::getWeight,
-                                            &KxHexahedron27CellExtract::getDerivs);
+                                            &KxHexahedron27CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -263,10 +271,8 @@ bool KxHexahedron27CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                   const KiVolumeCell* cell,
                                                   const KbVec3<double>& point,
                                                   std::vector<double>& weights) {
-  const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
-  if (!KxCellKernelTools::settledInCube(inversion)) return false;
-  getWeight(inversion.coord, weights);
-  return true;
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxHexahedron27CellExtract::getWeight, weights);
 }
 
 std::size_t KxHexahedron27CellExtract::getNodesIndexOfFacet(std::size_t facet,

@@ -19,15 +19,21 @@ KxHalfPyramidCell KxPyramidCellExtract::s_halfPyramid;
 
 namespace {
 
-// The inversion of a point, with whether it settled.
+// The inversion of a point, with whether it settled. The reference pyramid is the unit cube with
+// its top face collapsed onto the apex, so a retry accepts a coordinate in the cube's band and
+// starts at the pyramid's centroid, a quarter of the way up; the pyramid's map is its own corner
+// map. The inside test is the two halves' and does not read the coordinate: the retry only makes
+// the weights of a point inside those of a coordinate in the cell.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
   // At w = 1 the u and v columns of the Jacobian vanish: Newton cannot reach the apex itself.
   if (KxCellKernelTools::nodeCoord(geometry, cell, 4) == point)
     return {KbVec3<double>(0, 0, 1), true};
+  const KxCellKernelTools::Reference reference = {
+      KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.25), 0, nullptr, nullptr};
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxPyramidCellExtract::getWeight,
-                                            &KxPyramidCellExtract::getDerivs);
+                                            &KxPyramidCellExtract::getDerivs, &reference);
 }
 
 }  // namespace

@@ -3,10 +3,17 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticSurfaceKernel.h"
+#include "gridlux/KxQuadrangleCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 8;
+
+// The unit square, with the bilinear map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.0), 4,
+          &KxQuadrangleCellExtract::getWeight, &KxQuadrangleCellExtract::getDerivs};
+}
 
 }  // namespace
 
@@ -25,7 +32,7 @@ KbVec3<double> KxQuadrangle8CellExtract::getIsoParametricCoord(const KiGeometryI
                                                                const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxQuadrangle8CellExtract::getWeight,
-                                      &KxQuadrangle8CellExtract::getDerivs)
+                                      &KxQuadrangle8CellExtract::getDerivs, reference())
       .coord;
 }
 
@@ -79,8 +86,8 @@ bool KxQuadrangle8CellExtract::isPointInsideCell(const KiGeometryI& geometry,
   return kx_quadratic_surface::inside(
       kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                    &KxQuadrangle8CellExtract::getWeight,
-                                   &KxQuadrangle8CellExtract::getDerivs),
-      false, kNumNodes, &KxQuadrangle8CellExtract::getWeight, weights);
+                                   &KxQuadrangle8CellExtract::getDerivs, reference()),
+      reference(), kNumNodes, &KxQuadrangle8CellExtract::getWeight, weights);
 }
 
 std::size_t KxQuadrangle8CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

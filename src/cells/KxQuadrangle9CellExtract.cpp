@@ -3,10 +3,17 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticSurfaceKernel.h"
+#include "gridlux/KxQuadrangleCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 9;
+
+// The unit square, with the bilinear map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kNone, KbVec3<double>(0.5, 0.5, 0.0), 4,
+          &KxQuadrangleCellExtract::getWeight, &KxQuadrangleCellExtract::getDerivs};
+}
 
 }  // namespace
 
@@ -26,7 +33,7 @@ KbVec3<double> KxQuadrangle9CellExtract::getIsoParametricCoord(const KiGeometryI
                                                                const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxQuadrangle9CellExtract::getWeight,
-                                      &KxQuadrangle9CellExtract::getDerivs)
+                                      &KxQuadrangle9CellExtract::getDerivs, reference())
       .coord;
 }
 
@@ -83,8 +90,8 @@ bool KxQuadrangle9CellExtract::isPointInsideCell(const KiGeometryI& geometry,
   return kx_quadratic_surface::inside(
       kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                    &KxQuadrangle9CellExtract::getWeight,
-                                   &KxQuadrangle9CellExtract::getDerivs),
-      false, kNumNodes, &KxQuadrangle9CellExtract::getWeight, weights);
+                                   &KxQuadrangle9CellExtract::getDerivs, reference()),
+      reference(), kNumNodes, &KxQuadrangle9CellExtract::getWeight, weights);
 }
 
 std::size_t KxQuadrangle9CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

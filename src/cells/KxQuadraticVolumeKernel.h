@@ -9,18 +9,17 @@
 
 namespace kx_quadratic_volume {
 
-/// A settled inversion with u, v and w, then (withSum) u + v or (u + v) + w, in the inside band;
-/// the weights written only when all pass.
-enum class Sum { kNone, kUV, kUVW };
+/// The bands beyond u, v and w of a kernel's inside test.
+using Sum = KxCellKernelTools::Sum;
 
-inline bool inside(const KxCellKernelTools::Inversion& inversion, Sum sum, std::size_t n,
+/// A settled inversion in the kernel's reference cell (u, v, w, then its sum, in the band); the
+/// weights written only when it is.
+inline bool inside(const KxCellKernelTools::Inversion& inversion,
+                   const KxCellKernelTools::Reference& reference, std::size_t n,
                    KxCellKernelTools::ShapeFn weightsFn, std::vector<double>& weights) {
   KxCellKernelTools::requireSize(weights, n, "weights");
-  if (!KxCellKernelTools::settledInCube(inversion)) return false;
-  const KbVec3<double>& c = inversion.coord;
-  if (sum == Sum::kUV && !KxCellKernelTools::isInBand(c.x + c.y)) return false;
-  if (sum == Sum::kUVW && !KxCellKernelTools::isInBand((c.x + c.y) + c.z)) return false;
-  weightsFn(c, weights);
+  if (!KxCellKernelTools::settledIn(inversion, reference, 3)) return false;
+  weightsFn(inversion.coord, weights);
   return true;
 }
 

@@ -3,18 +3,33 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
+#include "gridlux/KxTetrahedronCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 10;
 constexpr std::size_t kNumFacets = 4;
 
+// Derivatives of the linear tetrahedron's shape functions, by u, by v, then by w.
+void cornerDerivs(const KbVec3<double>&, std::vector<double>& d) {
+  KxCellKernelTools::requireSize(d, 12, "derivatives");
+  const double values[12] = {-1, 1, 0, 0, -1, 0, 1, 0, -1, 0, 0, 1};
+  for (std::size_t i = 0; i < 12; ++i) d[i] = values[i];
+}
+
+// The unit tetrahedron, with the affine map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kUVW, KbVec3<double>(0.25, 0.25, 0.25), 4,
+          &KxTetrahedronCellExtract::getWeight, &cornerDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxTetrahedron10CellExtract::getWeight,
-                                            &KxTetrahedron10CellExtract::getDerivs);
+                                            &KxTetrahedron10CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -99,8 +114,8 @@ bool KxTetrahedron10CellExtract::isPointInsideCell(const KiGeometryI& geometry,
                                                    const KiVolumeCell* cell,
                                                    const KbVec3<double>& point,
                                                    std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUVW,
-                                     kNumNodes, &KxTetrahedron10CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxTetrahedron10CellExtract::getWeight, weights);
 }
 
 std::size_t KxTetrahedron10CellExtract::getNodesIndexOfFacet(std::size_t facet,

@@ -3,10 +3,24 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticSurfaceKernel.h"
+#include "gridlux/KxTriangleCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 6;
+
+// Derivatives of the linear triangle's shape functions, by u then by v.
+void cornerDerivs(const KbVec3<double>&, std::vector<double>& d) {
+  KxCellKernelTools::requireSize(d, 6, "derivatives");
+  const double values[6] = {-1.0, 1.0, 0.0, -1.0, 0.0, 1.0};
+  for (std::size_t i = 0; i < 6; ++i) d[i] = values[i];
+}
+
+// The unit triangle, with the affine map of the corners for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kUV, KbVec3<double>(1.0 / 3.0, 1.0 / 3.0, 0.0), 3,
+          &KxTriangleCellExtract::getWeight, &cornerDerivs};
+}
 
 }  // namespace
 
@@ -25,7 +39,7 @@ KbVec3<double> KxTriangle6CellExtract::getIsoParametricCoord(const KiGeometryI& 
                                                              const KbVec3<double>& point) {
   return kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                       &KxTriangle6CellExtract::getWeight,
-                                      &KxTriangle6CellExtract::getDerivs)
+                                      &KxTriangle6CellExtract::getDerivs, reference())
       .coord;
 }
 
@@ -70,8 +84,8 @@ bool KxTriangle6CellExtract::isPointInsideCell(const KiGeometryI& geometry,
   return kx_quadratic_surface::inside(
       kx_quadratic_surface::invert(geometry, cell, point, kNumNodes,
                                    &KxTriangle6CellExtract::getWeight,
-                                   &KxTriangle6CellExtract::getDerivs),
-      true, kNumNodes, &KxTriangle6CellExtract::getWeight, weights);
+                                   &KxTriangle6CellExtract::getDerivs, reference()),
+      reference(), kNumNodes, &KxTriangle6CellExtract::getWeight, weights);
 }
 
 std::size_t KxTriangle6CellExtract::getSubTriangleNodesIndex(std::vector<std::size_t>& ids) {

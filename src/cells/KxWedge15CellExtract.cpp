@@ -4,17 +4,25 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
+#include "gridlux/KxWedgeCellExtract.h"
 
 namespace {
 
 constexpr std::size_t kNumNodes = 15;
 
+// The unit wedge, with the map of the corners by the linear wedge for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kUV, KbVec3<double>(1.0 / 3.0, 1.0 / 3.0, 0.5), 6,
+          &KxWedgeCellExtract::getWeight, &KxWedgeCellExtract::getDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxWedge15CellExtract::getWeight,
-                                            &KxWedge15CellExtract::getDerivs);
+                                            &KxWedge15CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -109,6 +117,6 @@ void KxWedge15CellExtract::getDerivs(const KbVec3<double>& c, std::vector<double
 bool KxWedge15CellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUV,
-                                     kNumNodes, &KxWedge15CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxWedge15CellExtract::getWeight, weights);
 }

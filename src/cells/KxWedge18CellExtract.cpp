@@ -6,6 +6,7 @@
 
 #include "cells/KxCellKernelTools.h"
 #include "cells/KxQuadraticVolumeKernel.h"
+#include "gridlux/KxWedgeCellExtract.h"
 
 namespace {
 
@@ -21,12 +22,19 @@ constexpr std::size_t kRotation[18] = {1,  2,  0, 4,  5,  3,  7,  8,  6,
 constexpr std::size_t kNode[3][6] = {
     {0, 1, 2, 6, 7, 8}, {3, 4, 5, 9, 10, 11}, {12, 13, 14, 15, 16, 17}};
 
+// The unit wedge, with the map of the corners by the linear wedge for a retry's start.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kUV, KbVec3<double>(1.0 / 3.0, 1.0 / 3.0, 0.5), 6,
+          &KxWedgeCellExtract::getWeight, &KxWedgeCellExtract::getDerivs};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxWedge18CellExtract::getWeight,
-                                            &KxWedge18CellExtract::getDerivs);
+                                            &KxWedge18CellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -178,8 +186,8 @@ void KxWedge18CellExtract::getDerivs(const KbVec3<double>& c, std::vector<double
 bool KxWedge18CellExtract::isPointInsideCell(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                              const KbVec3<double>& point,
                                              std::vector<double>& weights) {
-  return kx_quadratic_volume::inside(invert(geometry, cell, point), kx_quadratic_volume::Sum::kUV,
-                                     kNumNodes, &KxWedge18CellExtract::getWeight, weights);
+  return kx_quadratic_volume::inside(invert(geometry, cell, point), reference(), kNumNodes,
+                                     &KxWedge18CellExtract::getWeight, weights);
 }
 
 std::size_t KxWedge18CellExtract::getNodesIndexOfFacet(std::size_t facet,

@@ -12,12 +12,19 @@ constexpr int kEdges[9][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5},
 
 constexpr int kTetrahedra[3][4] = {{0, 1, 2, 3}, {1, 2, 3, 5}, {1, 3, 4, 5}};
 
+// The unit wedge; its map is its own corner map, so a retry starts at the centroid only.
+KxCellKernelTools::Reference reference() {
+  return {KxCellKernelTools::Sum::kUV, KbVec3<double>(1.0 / 3.0, 1.0 / 3.0, 0.5), 0, nullptr,
+          nullptr};
+}
+
 // The Newton inversion of a point, with whether it settled.
 KxCellKernelTools::Inversion invert(const KiGeometryI& geometry, const KiVolumeCell* cell,
                                     const KbVec3<double>& point) {
+  const KxCellKernelTools::Reference ref = reference();
   return KxCellKernelTools::newtonInversion(geometry, cell, point, kNumNodes,
                                             &KxWedgeCellExtract::getWeight,
-                                            &KxWedgeCellExtract::getDerivs);
+                                            &KxWedgeCellExtract::getDerivs, &ref);
 }
 
 }  // namespace
@@ -85,10 +92,8 @@ bool KxWedgeCellExtract::isPointInsideCell(const KiGeometryI& geometry, const Ki
                                            const KbVec3<double>& point,
                                            std::vector<double>& weights) {
   const KxCellKernelTools::Inversion inversion = invert(geometry, cell, point);
-  const KbVec3<double>& c = inversion.coord;
-  if (!KxCellKernelTools::settledInCube(inversion) || !KxCellKernelTools::isInBand(c.x + c.y))
-    return false;
-  getWeight(c, weights);
+  if (!KxCellKernelTools::settledIn(inversion, reference(), 3)) return false;
+  getWeight(inversion.coord, weights);
   return true;
 }
 
