@@ -88,7 +88,7 @@ class KxHashTablePool {
   const std::vector<std::size_t>& getBlockSizes() const { return m_blockSizes; }
 
  private:
-  std::vector<Node*> m_free;
+  std::vector<Node*, KxLargeAllocator<Node*>> m_free;
   std::vector<KxLargeArray<Node>> m_blocks;
   std::vector<std::size_t> m_blockSizes;
   std::size_t m_numOwned = 0;
