@@ -197,7 +197,7 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
 #endif
 }
 
-constexpr std::size_t kxPooledThreshold = std::size_t(128) << 10;
+constexpr std::size_t kxPooledThreshold = std::size_t(64) << 10;
 constexpr std::size_t kxMediumUnit = std::size_t(64) << 10;
 
 // A block of bytes bytes rounded up to whole kxMediumUnit units, in a mapping of its own (or one
