@@ -102,10 +102,10 @@ class KxHashTable {
   // leaves the table as it was.
   void reset(std::size_t expected) {
     const std::size_t count = KxHashTablePrimes::getBucketCount(expected);
-    std::unique_ptr<Node*[]> buckets;
+    KxLargeArray<Node*> buckets;
     std::unique_ptr<Node> marker;
     if (count != m_numBuckets) {
-      buckets.reset(new Node*[count + 1]);
+      buckets = kxMakeLargeArray<Node*>(count + 1);
       marker.reset(new Node);
     }
     const auto wanted = static_cast<std::size_t>(static_cast<float>(count) * m_loadFactor);
@@ -273,7 +273,8 @@ class KxHashTable {
   bool m_lastInserted = false;
   std::size_t m_numElements = 0;
   std::size_t m_numBuckets = 0;
-  std::unique_ptr<Node*[]> m_buckets;
+  // On the storage of kxMakeLargeArray, which keeps large arrays for the next table.
+  KxLargeArray<Node*> m_buckets;
   std::unique_ptr<Node> m_endMarker;
   H m_hash;
   Pool m_pool;

@@ -73,9 +73,10 @@ class KxHashTablePool {
     return block;
   }
   // The block's nodes join the fresh ones (after the cursor, since blocks are only appended).
+  // They stay unwritten (the table links a node when it acquires it), so a large block costs no
+  // pages until its nodes are used.
   void commitBlock(Block block) noexcept {
     if (block.count == 0) return;
-    for (std::size_t i = 0; i < block.count; ++i) block.nodes[i].next = nullptr;
     m_blocks.push_back(std::move(block.nodes));
     m_blockSizes.push_back(block.count);
     m_numOwned += block.count;
@@ -88,7 +89,7 @@ class KxHashTablePool {
   const std::vector<std::size_t>& getBlockSizes() const { return m_blockSizes; }
 
  private:
-  std::vector<Node*> m_free;
+  std::vector<Node*, KxLargeAllocator<Node*>> m_free;
   std::vector<KxLargeArray<Node>> m_blocks;
   std::vector<std::size_t> m_blockSizes;
   std::size_t m_numOwned = 0;

@@ -20,28 +20,8 @@
 #include <sys/mman.h>
 #endif
 
-// A block of at least kxLargeArrayThreshold bytes is aligned to 2 MiB and, on Linux, advised for
-// transparent huge pages: a build writes every page of its arrays once, and one fault per 2 MiB
-// instead of one per 4 KiB is most of the build's time on systems where faults are dear. Smaller
-// blocks come from malloc. Blocks are released with free.
+// Ranges that kxAdviseHugePages advises.
 constexpr std::size_t kxLargeArrayThreshold = std::size_t(4) << 20;
-
-// Uninitialised storage for bytes bytes; throws std::bad_alloc when none is left.
-inline void* kxAllocateLarge(std::size_t bytes) {
-  constexpr std::size_t huge = std::size_t(2) << 20;
-  void* p = nullptr;
-  if (bytes >= kxLargeArrayThreshold) {
-    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
-    if (rounded >= bytes) p = std::aligned_alloc(huge, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-  } else {
-    p = std::malloc(bytes != 0 ? bytes : 1);
-  }
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
 
 // Advises the whole 2 MiB pages inside [p, p + bytes) for transparent huge pages when the range
 // reaches kxLargeArrayThreshold (Linux; nothing elsewhere), for storage the caller does not
@@ -77,7 +57,12 @@ class KxMappedCache {
  public:
   static KxMappedCache& instance() {
     // Never destroyed: blocks are released also during static destruction.
-    static KxMappedCache* cache = new KxMappedCache;
+    static KxMappedCache* cache = new KxMappedCache(readBound());
+    return *cache;
+  }
+  // The mappings of kxMapMedium (whole 64 KiB units), within the same bound.
+  static KxMappedCache& medium() {
+    static KxMappedCache* cache = new KxMappedCache(readBound());
     return *cache;
   }
 
@@ -160,11 +145,12 @@ class KxMappedCache {
     std::size_t bytes;
   };
 
-  KxMappedCache()
-      : m_bound(
-            static_cast<std::size_t>(std::clamp(
-                PoPreferences::getInt("GRIDLUX_MAPPED_CACHE_MB", kxMappedCacheDefaultMiB), 0, 1024))
-            << 20) {}
+  explicit KxMappedCache(std::size_t bound) : m_bound(bound) {}
+  static std::size_t readBound() {
+    return static_cast<std::size_t>(std::clamp(
+               PoPreferences::getInt("GRIDLUX_MAPPED_CACHE_MB", kxMappedCacheDefaultMiB), 0, 1024))
+           << 20;
+  }
 
   static void unmap(const Block& block) noexcept {
 #if defined(__linux__)
@@ -211,8 +197,89 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
 #endif
 }
 
-// Destroys the count elements of an array of kxMakeLargeArray or kxMakeMappedArray and releases
-// it (mapped: the size of its own mapping, kept by KxMappedCache, else 0).
+constexpr std::size_t kxPooledThreshold = std::size_t(64) << 10;
+constexpr std::size_t kxMediumUnit = std::size_t(64) << 10;
+
+// A block of bytes bytes rounded up to whole kxMediumUnit units, in a mapping of its own (or one
+// kept by KxMappedCache::medium()) not advised for huge pages; the rounded size goes to mapped.
+inline void* kxMapMedium(std::size_t bytes, std::size_t& mapped) {
+  mapped = 0;
+#if defined(__linux__)
+  const std::size_t rounded = (bytes + kxMediumUnit - 1) / kxMediumUnit * kxMediumUnit;
+  void* p = KxMappedCache::medium().take(rounded);
+  if (p == nullptr) {
+    p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+  }
+  mapped = rounded;
+  return p;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+// Storage of kxMakeLargeArray, KxLargeAllocator and the engines' per-run arrays. A block of
+// kxPooledThreshold bytes or more is a mapping of its own, kept for reuse when released: from
+// kxMappedArrayThreshold bytes on, whole 2 MiB pages advised for transparent huge pages
+// (kxMapLarge); below, whole 64 KiB units not advised (kxMapMedium). A run that releases its
+// arrays and a new extractor that asks for the same sizes again so find their pages resident:
+// the heap's trimming and its own mappings of large blocks, which depend on what the process did
+// before, never hand them back to the kernel in between. Smaller blocks come from malloc.
+
+// Bytes of the mapping that kxAllocateLarge(bytes) takes: 0 for a heap block.
+inline std::size_t kxPooledBytes(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t huge = std::size_t(2) << 20;
+  if (bytes < kxPooledThreshold || bytes > SIZE_MAX - 2 * huge) return 0;
+  if (bytes >= kxMappedArrayThreshold) return (bytes + huge - 1) / huge * huge;
+  return (bytes + kxMediumUnit - 1) / kxMediumUnit * kxMediumUnit;
+#else
+  (void)bytes;
+  return 0;
+#endif
+}
+
+// A block of bytes bytes, mapped or reused as kxPooledBytes says (its size to mapped), else
+// null with mapped 0.
+inline void* kxMapPooled(std::size_t bytes, std::size_t& mapped) {
+  mapped = 0;
+  if (kxPooledBytes(bytes) == 0) return nullptr;
+  if (bytes >= kxMappedArrayThreshold) return kxMapLarge(bytes, mapped);
+  return kxMapMedium(bytes, mapped);
+}
+
+// Gives a block of kxMapPooled (mapped: its mapping's size) back to its cache.
+inline void kxReleaseMapped(void* p, std::size_t mapped) noexcept {
+  if (mapped >= kxMappedArrayThreshold) {
+    KxMappedCache::instance().give(p, mapped);
+  } else {
+    KxMappedCache::medium().give(p, mapped);
+  }
+}
+
+// Uninitialised storage for bytes bytes; throws std::bad_alloc when none is left. Released by
+// kxReleaseLarge with the same bytes.
+inline void* kxAllocateLarge(std::size_t bytes) {
+  std::size_t mapped = 0;
+  void* p = kxMapPooled(bytes, mapped);
+  if (p == nullptr) p = std::malloc(bytes != 0 ? bytes : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+inline void kxReleaseLarge(void* p, std::size_t bytes) noexcept {
+  if (p == nullptr) return;
+  const std::size_t mapped = kxPooledBytes(bytes);
+  if (mapped != 0) {
+    kxReleaseMapped(p, mapped);
+  } else {
+    std::free(p);
+  }
+}
+
+// Destroys the count elements of an array of kxMakeLargeArray and releases it (mapped: the size
+// of its own mapping, kept by KxMappedCache, else 0).
 template <typename T>
 struct KxLargeArrayDeleter {
   std::size_t count = 0;
@@ -220,7 +287,7 @@ struct KxLargeArrayDeleter {
   void operator()(T* p) const {
     std::destroy_n(p, count);
     if (mapped != 0) {
-      KxMappedCache::instance().give(p, mapped);
+      kxReleaseMapped(p, mapped);
       return;
     }
     std::free(p);
@@ -230,28 +297,14 @@ struct KxLargeArrayDeleter {
 template <typename T>
 using KxLargeArray = std::unique_ptr<T[], KxLargeArrayDeleter<T>>;
 
-// n default-initialised elements (trivial types stay unwritten).
+// n default-initialised elements (trivial types stay unwritten), on the storage of
+// kxAllocateLarge.
 template <typename T>
 KxLargeArray<T> kxMakeLargeArray(std::size_t n) {
   if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-  T* p = static_cast<T*>(kxAllocateLarge(n * sizeof(T)));
-  try {
-    std::uninitialized_default_construct_n(p, n);
-  } catch (...) {
-    std::free(p);
-    throw;
-  }
-  return KxLargeArray<T>(p, KxLargeArrayDeleter<T>{n});
-}
-
-// n default-initialised elements (trivial types stay unwritten), in a mapping of their own when
-// they take kxMappedArrayThreshold bytes or more (kxMapLarge), else as kxMakeLargeArray.
-template <typename T>
-KxLargeArray<T> kxMakeMappedArray(std::size_t n) {
-  if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
   std::size_t mapped = 0;
-  void* block = kxMapLarge(n * sizeof(T), mapped);
-  if (block == nullptr) return kxMakeLargeArray<T>(n);
+  void* block = kxMapPooled(n * sizeof(T), mapped);
+  if (block == nullptr) block = kxAllocateLarge(n * sizeof(T));
   T* p = static_cast<T*>(block);
   try {
     std::uninitialized_default_construct_n(p, n);
@@ -260,6 +313,12 @@ KxLargeArray<T> kxMakeMappedArray(std::size_t n) {
     throw;
   }
   return KxLargeArray<T>(p, KxLargeArrayDeleter<T>{n, mapped});
+}
+
+// The same; kept as the name of arrays that callers want in mappings of their own once large.
+template <typename T>
+KxLargeArray<T> kxMakeMappedArray(std::size_t n) {
+  return kxMakeLargeArray<T>(n);
 }
 
 // The unused end of the mapping of array (kxMakeMappedArray), from the first 64-byte boundary at
@@ -276,7 +335,8 @@ std::pair<void*, std::size_t> kxMappedTail(const KxLargeArray<T>& array) {
   return {reinterpret_cast<char*>(array.get()) + used, deleter.mapped - used};
 }
 
-// The same storage for standard containers.
+// The same storage for standard containers: kxPooledBytes maps the same sizes every time, so n
+// tells deallocate how p was allocated.
 template <typename T>
 struct KxLargeAllocator {
   using value_type = T;
@@ -287,7 +347,7 @@ struct KxLargeAllocator {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     return static_cast<T*>(kxAllocateLarge(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t) { std::free(p); }
+  void deallocate(T* p, std::size_t n) { kxReleaseLarge(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const KxLargeAllocator<U>&) const {
     return true;
@@ -298,36 +358,16 @@ struct KxLargeAllocator {
   }
 };
 
-// Storage of kxMakeMappedArray for standard containers.
+// The name of the same storage for containers that callers want in mappings once large.
 template <typename T>
-struct KxMappedAllocator {
-  using value_type = T;
+struct KxMappedAllocator : KxLargeAllocator<T> {
   KxMappedAllocator() = default;
   template <typename U>
   KxMappedAllocator(const KxMappedAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    std::size_t mapped = 0;
-    void* p = kxMapLarge(n * sizeof(T), mapped);
-    return static_cast<T*>(p != nullptr ? p : kxAllocateLarge(n * sizeof(T)));
-  }
-  // kxMapLarge maps the same sizes every time, so n tells how p was allocated.
-  void deallocate(T* p, std::size_t n) {
-    std::size_t mapped = 0;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t huge = std::size_t(2) << 20;
-    if (n * sizeof(T) >= kxMappedArrayThreshold) mapped = (n * sizeof(T) + huge - 1) / huge * huge;
-#endif
-    KxLargeArrayDeleter<T>{0, mapped}(p);
-  }
   template <typename U>
-  bool operator==(const KxMappedAllocator<U>&) const {
-    return true;
-  }
-  template <typename U>
-  bool operator!=(const KxMappedAllocator<U>&) const {
-    return false;
-  }
+  struct rebind {
+    using other = KxMappedAllocator<U>;
+  };
 };
 
 // Storage's allocator, with elements that resize leaves default-initialised: a vector of a

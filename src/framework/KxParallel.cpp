@@ -9,6 +9,7 @@ namespace {
 
 // -1: follow the environment; 0: parallel; 1: serial.
 std::atomic<int> s_forced{-1};
+std::atomic<std::size_t> s_minParallelItems{KxParallel::kMinParallelItems};
 // Serial scopes alive on this thread.
 thread_local int t_serialScopes = 0;
 
@@ -30,6 +31,14 @@ bool KxParallel::isSerial() {
 
 void KxParallel::setForceSerial(bool serial) {
   s_forced.store(serial ? 1 : 0, std::memory_order_relaxed);
+}
+
+std::size_t KxParallel::getMinParallelItems() {
+  return s_minParallelItems.load(std::memory_order_relaxed);
+}
+
+void KxParallel::setMinParallelItems(std::size_t numItems) {
+  s_minParallelItems.store(numItems, std::memory_order_relaxed);
 }
 
 void KxParallel::clearForceSerial() { s_forced.store(-1, std::memory_order_relaxed); }

@@ -42,12 +42,30 @@ class KxParallel {
     bool m_serial;
   };
 
-  // tbb::parallel_for(range, body, partitioner) in the module's arena. Serially, body runs once
-  // on the whole range. The partitioner belongs to the caller (an extractor keeps its own
-  // affinity partitioner so that repeated runs reuse the thread placement).
+  // Items (cells of a volume run) below which a run's loops cost more on the arena (waking its
+  // threads, splitting, joining, each thread's first touch of its storage) than on the calling
+  // thread: a run over fewer stays on it.
+  static constexpr std::size_t kMinParallelItems = 32768;
+  // The bound in force: kMinParallelItems unless set (tests lower it to run the parallel paths
+  // of small meshes); set from the application's thread between extractions.
+  static std::size_t getMinParallelItems();
+  static void setMinParallelItems(std::size_t numItems);
+  // A serial scope (see SerialScope) while a run over numItems items is below the bound.
+  class SizeScope {
+   public:
+    explicit SizeScope(std::size_t numItems) : m_scope(numItems < getMinParallelItems()) {}
+
+   private:
+    SerialScope m_scope;
+  };
+
+  // tbb::parallel_for(range, body, partitioner) in the module's arena. Serially, and for a range
+  // too small to split (one grain), body runs once on the whole range. The partitioner belongs
+  // to the caller (an extractor keeps its own affinity partitioner so that repeated runs reuse
+  // the thread placement).
   template <typename Range, typename Body, typename Partitioner>
   static void parallelFor(const Range& range, const Body& body, Partitioner& partitioner) {
-    if (isSerial()) {
+    if (isSerial() || !range.is_divisible()) {
       body(range);
       return;
     }
@@ -55,10 +73,11 @@ class KxParallel {
   }
 
   // tbb::parallel_reduce(range, body, partitioner) in the module's arena; body is a splitting
-  // body with join. Serially, body runs once on the whole range and nothing is split or joined.
+  // body with join. Serially, and for a range too small to split, body runs once on the whole
+  // range and nothing is split or joined.
   template <typename Range, typename Body, typename Partitioner>
   static void parallelReduce(const Range& range, Body& body, Partitioner& partitioner) {
-    if (isSerial()) {
+    if (isSerial() || !range.is_divisible()) {
       body(range);
       return;
     }

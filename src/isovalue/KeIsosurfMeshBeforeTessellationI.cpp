@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+// The edge hash starts at its smallest size: every build resets it for its own expected count,
+// so a larger start would only cost a new extractor the writing of a table it never uses.
 KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI()
-    : m_geometry(KeInterpolatedGeometryI::kResultExpectedEdges), m_topology(m_geometry) {}
+    : m_geometry(0), m_topology(m_geometry) {}
 
 KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI(
     const KeIsosurfMeshBeforeTessellationI& other)
@@ -14,7 +16,7 @@ KeIsosurfMeshBeforeTessellationI::KeIsosurfMeshBeforeTessellationI(
       KeXMeshUnstructured(other),
       KeXSurfaceMeshUnstructured(other),
       KeXtractedMeshUnstructured<double, KbVec3<double>>(other),
-      m_geometry(KeInterpolatedGeometryI::kResultExpectedEdges),
+      m_geometry(0),
       m_topology(m_geometry) {
   const KeInterpolatedGeometryI& source = other.m_geometry;
   m_geometry.reset(source.getNumEdges());

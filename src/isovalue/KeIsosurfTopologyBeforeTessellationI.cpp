@@ -26,7 +26,7 @@ KeIsosurfTopologyBeforeTessellationI::~KeIsosurfTopologyBeforeTessellationI() { 
 
 void KeIsosurfTopologyBeforeTessellationI::releaseCells() {
   std::destroy_n(m_cells, m_numMade);
-  std::free(m_cells);
+  kxReleaseLarge(m_cells, m_capacity * sizeof(Cell));
   m_cells = nullptr;
   m_numMade = 0;
   m_capacity = 0;
@@ -43,7 +43,7 @@ void KeIsosurfTopologyBeforeTessellationI::growCells(std::size_t numCells, bool 
       old[k].~Cell();
     }
   });
-  std::free(old);
+  kxReleaseLarge(old, m_capacity * sizeof(Cell));
   m_cells = cells;
   m_capacity = numCells;
 }

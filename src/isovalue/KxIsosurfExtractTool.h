@@ -49,7 +49,9 @@ class KxIsosurfExtractTool {
   void findCrossingCells(std::vector<bool>& signs, const KiCellFilterI* filter) {
     findCrossingCells(signs, nullptr, filter);
   }
-  const std::vector<std::size_t>& getCrossingCells() const { return m_crossingCells; }
+  // On the storage of kxAllocateLarge, kept for the next run once large.
+  using CellList = std::vector<std::size_t, KxLargeAllocator<std::size_t>>;
+  const CellList& getCrossingCells() const { return m_crossingCells; }
   // Pass 2 over the list of the last search, into result (reset by the caller); then the list
   // is emptied and the search's inputs are no longer borrowed, also on an exception.
   void buildPolygons(KeIsosurfMeshBeforeTessellationI& result);
@@ -205,7 +207,7 @@ class KxIsosurfExtractTool {
   void reserveCrossings(std::size_t numCells);
 
   const KiVolumeTopologyExplicitI* m_topology;
-  std::vector<std::size_t> m_crossingCells;
+  CellList m_crossingCells;
   // Borrowed for one run. The marching-case query of the cells takes the bits by non-const
   // reference, though it only reads them.
   std::vector<bool>* m_signs = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "framework/KxParallel.h"
@@ -20,14 +21,16 @@ constexpr std::size_t kChunksPerThread = 2;
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI& topology)
     : KxIsosurfExtractTool(topology),
       m_partitioner(std::make_unique<tbb::affinity_partitioner>()),
-      m_chunks(std::make_unique<KxIsosurfPolygonChunks>()) {}
+      m_chunks(KxIsosurfPolygonChunks::take()) {}
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
     : KxIsosurfExtractTool(other, RunInputs()),
       m_scan(other.m_scan),
       m_blockSteps(other.m_blockSteps) {}
 
-KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() = default;
+KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() {
+  KxIsosurfPolygonChunks::keep(std::move(m_chunks));
+}
 
 void KxIsosurfExtractToolTBB::operator()(const tbb::blocked_range<std::size_t>& range) {
   if (m_scan == Scan::Stored) {

@@ -59,6 +59,7 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
   // ones; a process-wide partitioner would be shared by extractors running on different
   // application threads.
   std::unique_ptr<tbb::affinity_partitioner> m_partitioner;
-  // Kept between runs so that steady rebuilds reuse their storage; null in split bodies.
+  // Kept between runs so that steady rebuilds reuse their storage, and handed to the next tool
+  // when this one dies (KxIsosurfPolygonChunks::keep); null in split bodies.
   std::unique_ptr<KxIsosurfPolygonChunks> m_chunks;
 };

@@ -51,6 +51,7 @@ KxIsosurfExtractUnstructured::~KxIsosurfExtractUnstructured() = default;
 const KiSurfaceMeshUnstructured& KxIsosurfExtractUnstructured::extractIsosurf(
     double isovalue, const KiScalardSetI& scalarSet, const KiCellFilterI* cellFilter) {
   const KxDeadCellFilterScopeI filter(m_mesh->getTopology(), cellFilter);
+  const KxParallel::SizeScope small(m_mesh->getTopology().getNumCells());
   return runExtraction(isovalue, scalarSet, filter.get());
 }
 
@@ -245,6 +246,7 @@ const KiVec3dSetI& KxIsosurfExtractUnstructured::extractVec3Set(const KiVec3dSet
 template <typename T, typename Set>
 const KiDataSetI<T>& KxIsosurfExtractUnstructured::extractDataSet(const KiDataSetI<T>& input,
                                                                   Set* result) {
+  const KxParallel::SizeScope small(m_mesh->getTopology().getNumCells());
   const std::size_t topologyStamp = getExtract().getTopology().getTimeStamp();
   return carryDataSet(*result, input, topologyStamp, KxCarryCallback::Announce, [&] {
     if (hasApplicationTessellator()) {

@@ -2,6 +2,7 @@
 #include "isovalue/KxIsosurfPolygonChunk.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
@@ -71,6 +72,70 @@ void KxIsosurfPolygonChunk::clearPendingPolygon() {
   m_vertexEdges.resize(m_pendingBegin);
   m_firstLocal.resize(m_pendingBegin);
   m_secondLocal.resize(m_pendingBegin);
+}
+
+std::size_t KxIsosurfPolygonChunk::getFootprint() const {
+  constexpr std::size_t word = sizeof(std::size_t);
+  const std::size_t words = m_vertexEdges.capacity() + m_firstLocal.capacity() +
+                            m_secondLocal.capacity() + m_partBegin.capacity() +
+                            m_partEdges.capacity() + m_ownerChunk.capacity() +
+                            m_ownerEdge.capacity() + m_nodes.capacity();
+  return words * word + m_edgeEnds.capacity() * 2 * word + m_polygons.capacity() * sizeof(Polygon) +
+         m_edgeHash.getPool().getNumOwned() * sizeof(decltype(m_edgeHash)::Node) +
+         m_edgeHash.getNumBuckets() * sizeof(void*);
+}
+
+namespace {
+
+// The sets of polygon chunks kept for the next extractor.
+struct KeptChunks {
+  std::mutex lock;
+  std::vector<std::unique_ptr<KxIsosurfPolygonChunks>> sets;
+};
+
+KeptChunks& keptChunks() {
+  // Never destroyed: extractors may be destroyed during static destruction.
+  static KeptChunks* kept = new KeptChunks;
+  return *kept;
+}
+
+}  // namespace
+
+std::unique_ptr<KxIsosurfPolygonChunks> KxIsosurfPolygonChunks::take() {
+  KeptChunks& kept = keptChunks();
+  {
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (!kept.sets.empty()) {
+      std::unique_ptr<KxIsosurfPolygonChunks> chunks = std::move(kept.sets.back());
+      kept.sets.pop_back();
+      return chunks;
+    }
+  }
+  return std::make_unique<KxIsosurfPolygonChunks>();
+}
+
+void KxIsosurfPolygonChunks::keep(std::unique_ptr<KxIsosurfPolygonChunks> chunks) noexcept {
+  if (!chunks || chunks->getFootprint() > kKeptBytes) return;
+  KeptChunks& kept = keptChunks();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  if (kept.sets.size() >= kNumKept) return;
+  try {
+    kept.sets.push_back(std::move(chunks));
+  } catch (...) {
+    // Not kept: freed on return.
+  }
+}
+
+std::size_t KxIsosurfPolygonChunks::getFootprint() const {
+  std::size_t bytes = 0;
+  for (const std::unique_ptr<KxIsosurfPolygonChunk>& chunk : m_chunks) {
+    bytes += chunk->getFootprint();
+  }
+  for (const std::unique_ptr<PartitionTable>& table : m_tables) {
+    bytes += table->getPool().getNumOwned() * sizeof(PartitionTable::Node) +
+             table->getNumBuckets() * sizeof(void*);
+  }
+  return bytes;
 }
 
 KxIsosurfPolygonChunks::KxIsosurfPolygonChunks() = default;

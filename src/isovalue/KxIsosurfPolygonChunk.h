@@ -48,6 +48,8 @@ class KxIsosurfPolygonChunk {
 
   std::size_t getNumEdges() const { return m_edgeEnds.size(); }
   std::size_t getNumPolygons() const { return m_polygons.size(); }
+  // Bytes of storage the chunk keeps for its next run.
+  std::size_t getFootprint() const;
 
  private:
   friend class KxIsosurfPolygonChunks;
@@ -92,6 +94,14 @@ class KxIsosurfPolygonChunks {
   KxIsosurfPolygonChunks& operator=(const KxIsosurfPolygonChunks&) = delete;
   ~KxIsosurfPolygonChunks();
 
+  // A set kept by keep when there is one (its chunks' storage already grown and resident), else a
+  // new set; so a new extractor asks the heap for nothing once one like it has run. Any thread.
+  static std::unique_ptr<KxIsosurfPolygonChunks> take();
+  // Keeps chunks for take, up to kNumKept sets of at most kKeptBytes each; frees the rest.
+  static void keep(std::unique_ptr<KxIsosurfPolygonChunks> chunks) noexcept;
+  static constexpr std::size_t kNumKept = 2;
+  static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+
   // Makes at least numChunks chunks available.
   void prepare(std::size_t numChunks);
   KxIsosurfPolygonChunk& getChunk(std::size_t c) { return *m_chunks[c]; }
@@ -121,6 +131,8 @@ class KxIsosurfPolygonChunks {
     }
   };
   using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
+
+  std::size_t getFootprint() const;
 
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
   std::vector<std::unique_ptr<PartitionTable>> m_tables;

@@ -1,9 +1,12 @@
 // Shape slices of unstructured volume meshes.
 #include "isovalue/KxShapeSliceExtractUnstructured.h"
 
+#include "framework/KxParallel.h"
+
 KxShapeSliceExtractUnstructured::KxShapeSliceExtractUnstructured(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator)
     : KxShapeExtractUnstructured(mesh),
+      m_mesh(&mesh),
       m_values("", KiDataSet::PER_NODE),
       m_inner(KiIsosurfExtractUnstructured::getNewInstance(mesh, parallel, tessellator)),
       m_parallel(parallel) {}
@@ -12,6 +15,7 @@ KxShapeSliceExtractUnstructured::~KxShapeSliceExtractUnstructured() = default;
 
 const KiSurfaceMeshUnstructured& KxShapeSliceExtractUnstructured::extractSlice(
     const KxShapeFunctor& functor, const KiCellFilterI* cellFilter) {
+  const KxParallel::SizeScope small(m_mesh->getTopology().getNumCells());
   m_functorValues.update(functor, m_values, m_parallel);
   return m_inner->extractIsosurf(0.0, m_values, cellFilter);
 }

@@ -38,6 +38,7 @@ class KxShapeSliceExtractUnstructured : public KxShapeExtractUnstructured, publi
   const KeXtractedScalarSetI<double>& getValues() const { return m_values; }
 
  private:
+  const KiVolumeMeshUnstructured* m_mesh;
   KeXtractedScalarSetI<double> m_values;
   std::unique_ptr<KiIsosurfExtractUnstructured> m_inner;
   bool m_parallel;

@@ -145,6 +145,36 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   cache.clear();
   EXPECT_EQ(cache.getKeptBytes(), 0u);
 }
+
+// Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take mappings of whole 64 KiB
+// units of their own, kept apart from the huge-page mappings: a released array serves the next
+// one of the same size (so a new extractor finds its arrays resident), whether it came from
+// kxMakeLargeArray or a vector on KxLargeAllocator; below, the heap serves.
+TEST(KxLargeArray, MediumArraysAreReusedFromTheirOwnCache) {
+  KxMappedCache& medium = KxMappedCache::medium();
+  KxMappedCache& large = KxMappedCache::instance();
+  if (medium.getBound() < 4 * kxMappedArrayThreshold) GTEST_SKIP() << "little kept";
+  medium.clear();
+  large.clear();
+  const std::size_t bytes = kxPooledThreshold + 1000;
+  const std::size_t unit = kxMediumUnit;
+  KxLargeArray<unsigned char> a = kxMakeLargeArray<unsigned char>(bytes);
+  unsigned char* const block = a.get();
+  std::fill_n(block, bytes, static_cast<unsigned char>(5));
+  a.reset();
+  EXPECT_EQ(medium.getKeptBytes(), (bytes + unit - 1) / unit * unit);
+  EXPECT_EQ(large.getKeptBytes(), 0u);
+  {
+    std::vector<unsigned char, KxLargeAllocator<unsigned char>> values(bytes, 7);
+    EXPECT_EQ(values.data(), block);
+    EXPECT_EQ(medium.getKeptBytes(), 0u);
+  }
+  EXPECT_EQ(kxMakeLargeArray<unsigned char>(bytes).get(), block);
+  KxLargeArray<unsigned char> small = kxMakeLargeArray<unsigned char>(kxPooledThreshold - 1);
+  EXPECT_EQ(small.get_deleter().mapped, 0u);
+  EXPECT_EQ(medium.getKeptBytes(), (bytes + unit - 1) / unit * unit);
+  medium.clear();
+}
 #endif
 
 // Blocks of a pool asked for from several threads at once, below and past its heap part: each is

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/KxParallel.h"
@@ -108,5 +109,55 @@ TEST(KxParallel, ForEachIndexWalksEveryIndexAndRethrowsTheLowestFailure) {
 }
 
 }  // namespace
+
+}  // namespace test_kx_parallel
+
+namespace test_kx_parallel {
+
+// A run below the bound of parallel runs keeps its loops on the calling thread while its scope
+// lives (scopes nest; a run at the bound follows the switch as before), and a range of a single
+// grain is never handed to the arena: the body runs once on the calling thread, for a loop and
+// for a reduction.
+TEST(KxParallel, SmallRunsAndSingleGrainRangesStayOnTheCallingThread) {
+  const bool outside = KxParallel::isSerial();
+  const std::size_t bound = KxParallel::getMinParallelItems();
+  KxParallel::setMinParallelItems(KxParallel::kMinParallelItems);
+  {
+    const KxParallel::SizeScope large(KxParallel::kMinParallelItems);
+    EXPECT_EQ(KxParallel::isSerial(), outside);
+    {
+      const KxParallel::SizeScope small(KxParallel::kMinParallelItems - 1);
+      EXPECT_TRUE(KxParallel::isSerial());
+    }
+    EXPECT_EQ(KxParallel::isSerial(), outside);
+  }
+  KxParallel::setMinParallelItems(10);
+  {
+    const KxParallel::SizeScope small(9);
+    EXPECT_TRUE(KxParallel::isSerial());
+  }
+  KxParallel::setMinParallelItems(bound);
+  EXPECT_EQ(KxParallel::isSerial(), outside);
+
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<long> values(100);
+  std::iota(values.begin(), values.end(), 1L);
+  const tbb::blocked_range<std::size_t> oneGrain(0, values.size(), values.size());
+  int calls = 0;
+  tbb::auto_partitioner partitioner;
+  KxParallel::parallelFor(
+      oneGrain,
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        ++calls;
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(r.size(), values.size());
+      },
+      partitioner);
+  EXPECT_EQ(calls, 1);
+  SumBody body(values);
+  KxParallel::parallelReduce(oneGrain, body, partitioner);
+  EXPECT_EQ(body.calls, 1);
+  EXPECT_EQ(body.sum, 5050);
+}
 
 }  // namespace test_kx_parallel

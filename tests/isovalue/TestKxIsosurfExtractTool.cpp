@@ -86,7 +86,8 @@ class CountingTopology : public KiVolumeTopologyExplicitI {
 std::vector<std::size_t> run(KxIsosurfExtractTool& tool, std::vector<bool>& signs,
                              const KiCellFilterI* filter) {
   tool.findCrossingCells(signs, filter);
-  return tool.getCrossingCells();
+  const KxIsosurfExtractTool::CellList& cells = tool.getCrossingCells();
+  return std::vector<std::size_t>(cells.begin(), cells.end());
 }
 
 }  // namespace
