@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "InterfaceStubs.h"
 #include "gridlux/KiMesh.h"
 
 namespace test_ki_mesh_dumps {
@@ -23,14 +24,6 @@ class LineGeometry : public KiGeometryI {
  public:
   KbVec3d getCoord(std::size_t id) const override { return KbVec3d(double(id), 0.5, -1.0); }
   std::size_t getTimeStamp() const override { return 1; }
-};
-
-class LineMesh : public KiLineMeshUnstructured {
- public:
-  EmptyLineTopology topology;
-  LineGeometry geometry;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiLineTopologyExplicitI& getTopology() const override { return topology; }
 };
 
 class GridTopology : public KiTopologyIj {
@@ -67,7 +60,9 @@ std::string dump(const T& object) {
 }  // namespace
 
 TEST(KiMeshDumps, UnstructuredLineMeshWritesTitleTopologyThenNodeRange) {
-  const LineMesh mesh;
+  const EmptyLineTopology topology;
+  const LineGeometry geometry;
+  const stubs::LineMesh mesh(geometry, topology);
   const std::string expected = "#KiLineMeshUnstructured\n" +
                                dump(static_cast<const KiTopology&>(mesh.topology)) +
                                "\n#mesh geometry\n2: (2,0.5,-1)\n3: (3,0.5,-1)\n";
