@@ -42,14 +42,6 @@ class GridGeometry : public KiGeometryRegular {
   std::ostream& toStream(std::ostream& os) const override { return os << "#grid box"; }
 };
 
-class RegularMesh : public KiSurfaceMeshRegular {
- public:
-  GridTopology topology;
-  GridGeometry geometry;
-  const KiTopologyIj& getTopology() const override { return topology; }
-  const KiGeometryRegular& getGeometry() const override { return geometry; }
-};
-
 template <typename T>
 std::string dump(const T& object) {
   std::ostringstream os;
@@ -70,7 +62,9 @@ TEST(KiMeshDumps, UnstructuredLineMeshWritesTitleTopologyThenNodeRange) {
 }
 
 TEST(KiMeshDumps, RegularSurfaceMeshWritesTitleTopologyThenGeometry) {
-  const RegularMesh mesh;
+  const GridTopology topology;
+  const GridGeometry geometry;
+  const stubs::SurfaceMeshRegular mesh(geometry, topology);
   const std::string expected = "#SurfaceMeshRegular\n" +
                                dump(static_cast<const KiTopology&>(mesh.topology)) + "\n" +
                                "#grid box\n";
