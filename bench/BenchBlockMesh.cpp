@@ -21,8 +21,8 @@
 
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
+#include "BlockMesh.h"
 #include "Peer.h"
-#include "UnitCubeGrid.h"
 #include "gridlux/KiIsosurfExtractIjk.h"
 #include "gridlux/KiIsosurfExtractUnstructured.h"
 #include "gridlux/KiPlaneSliceExtractIjk.h"
@@ -41,11 +41,12 @@ using bench::planeNormal;
 // The regular grid of a size with its per-node (i, j, k) field, built once.
 struct GridCase {
   std::size_t n;
-  app::TopologyIjk topology;
-  app::RegularGeometry geometry;
+  stubs::TopologyIjk topology;
+  stubs::GeometryRegular geometry;
   app::RegularMesh mesh;
   std::unique_ptr<app::ScalarSetIjk> field;
-  explicit GridCase(std::size_t size) : n(size), topology(size), mesh(geometry, topology) {
+  explicit GridCase(std::size_t size)
+      : n(size), topology(size, size, size), mesh(geometry, topology) {
     const bench::Case& c = bench::getCase(bench::Kind::Hex, size);
     field = app::sampleGridNodes("field", c.geometry(), size, app::bumpySphere);
   }

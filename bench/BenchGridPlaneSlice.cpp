@@ -36,8 +36,8 @@
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include "PeerVtk.h"
 #endif
+#include "BlockMesh.h"
 #include "ProbeTotals.h"
-#include "UnitCubeBlocks.h"
 #include "gridlux/KiGridPlaneSliceExtractIjk.h"
 #include "gridlux/KiGridPlaneSliceExtractUnstructured.h"
 
@@ -85,10 +85,12 @@ Totals sliceNew(const bench::Case& c, bool parallel) {
 
 // The hex case's cube as a curvilinear grid with the field per (i, j, k) node, built once.
 struct Curvilinear {
-  app::CurvilinearCube mesh;
+  app::BlockMesh cube;
+  const app::CurvilinearMesh& mesh = cube.curvilinear;
   std::unique_ptr<app::ScalarSetIjk> field;
   explicit Curvilinear(const bench::Case& c)
-      : mesh(c.n), field(app::sampleGridNodes("field", c.geometry(), c.n, app::bumpySphere)) {}
+      : cube(app::BlockMeshOptions::unitCube(c.n)),
+        field(app::sampleGridNodes("field", c.geometry(), c.n, app::bumpySphere)) {}
 };
 
 const Curvilinear& curvilinearOf(const bench::Case& c) {

@@ -14,8 +14,7 @@
 
 #include "BenchMemory.h"
 #include "BenchRatios.h"
-#include "UnitCubeBlocks.h"
-#include "UnitCubeGrid.h"
+#include "BlockMesh.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include "Peer.h"
@@ -30,8 +29,8 @@ double field(std::size_t i, std::size_t j, std::size_t k) {
 // The cube in both forms and its per-node field, built once per size.
 struct Cube {
   explicit Cube(std::size_t n)
-      : regular(n),
-        topology(n),
+      : cube(app::BlockMeshOptions::unitCube(n)),
+        topology(n, n, n),
         points(lattice, n),
         curvilinear(points, topology),
         values("temperature", KiDataSet::PER_NODE, n + 1, n + 1) {
@@ -41,9 +40,10 @@ struct Cube {
         for (std::size_t i = 0; i <= n; ++i) values.values.push_back(field(i, j, k));
     values.touch();
   }
-  app::RegularCube regular;
+  app::BlockMesh cube;
+  const app::RegularMesh& regular = cube.regular;
   app::Geometry lattice;  // node (i, j, k) at latticeNode(n, i, j, k)
-  app::TopologyIjk topology;
+  stubs::TopologyIjk topology;
   app::CurvilinearGeometry points;
   app::CurvilinearMesh curvilinear;
   app::ScalarSetIjk values;

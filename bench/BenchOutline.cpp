@@ -17,8 +17,8 @@
 
 #include "BenchMeshes.h"
 #include "BenchRatios.h"
+#include "BlockMesh.h"
 #include "Peer.h"
-#include "UnitCubeBlocks.h"
 #include "gridlux/KiOutlineExtractUnstructured.h"
 #include "gridlux/KiOutlineExtractUnstructuredIjk.h"
 
@@ -68,14 +68,14 @@ void outlineGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bo
 }
 
 void outlineHexahedronIjk(benchmark::State& state, std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<app::HexahedronIjkCube>> cubes;
+  static std::map<std::size_t, std::unique_ptr<app::BlockMesh>> cubes;
   auto& cube = cubes[n];
-  if (!cube) cube = std::make_unique<app::HexahedronIjkCube>(n);
+  if (!cube) cube = std::make_unique<app::BlockMesh>(app::BlockMeshOptions::unitCube(n));
   std::size_t segments = 0;
   double length = 0;
   for (auto _ : state) {
     std::unique_ptr<KiOutlineExtractUnstructuredIjk> extractor(
-        KiOutlineExtractUnstructuredIjk::getNewInstance(*cube));
+        KiOutlineExtractUnstructuredIjk::getNewInstance(cube->hexahedronIjk));
     const KiLineMeshUnstructured& m = extractor->extractOutline();
     segments = m.getTopology().getNumCells();
     benchmark::DoNotOptimize(segments);

@@ -10,8 +10,8 @@
 
 #include "BenchMemory.h"
 #include "BenchRatios.h"
+#include "BlockMesh.h"
 #include "Peer.h"
-#include "UnitCubeBlocks.h"
 
 #ifdef GRIDLUX_BENCH_HAS_VTK
 #include <vtkDataSetSurfaceFilter.h>
@@ -61,12 +61,12 @@ double polygonArea(const KiSurfaceMeshUnstructured& skin) {
 
 // The block meshes of one size, built once.
 struct Blocks {
-  explicit Blocks(std::size_t n)
-      : regular(n), curvilinear(n), hexahedronIjk(n), vertex(n), ball(n, 0.3) {}
-  app::RegularCube regular;
-  app::CurvilinearCube curvilinear;
-  app::HexahedronIjkCube hexahedronIjk;
-  app::VertexCube vertex;
+  explicit Blocks(std::size_t n) : cube(app::BlockMeshOptions::unitCube(n)), ball(n, 0.3) {}
+  app::BlockMesh cube;
+  const app::RegularMesh& regular = cube.regular;
+  const app::CurvilinearMesh& curvilinear = cube.curvilinear;
+  const app::HexahedronIjkMesh& hexahedronIjk = cube.hexahedronIjk;
+  const app::VertexMesh& vertex = cube.vertex;
   app::BallCellFilterIjk ball;  // refuses the cells inside the ball of radius 0.3
 };
 

@@ -14,9 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "BlockMesh.h"
 #include "ExampleSupport.h"
-#include "UnitCubeBlocks.h"
-#include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -30,8 +29,8 @@ namespace {
 // two isosurfaces differ in their counts or the file was not written.
 bool showIsosurfaceRegular(const app::HexMesh& hex, std::size_t n, const std::string& path) {
   const double level = 0.3;
-  app::TopologyIjk topology(n);
-  app::RegularGeometry box;
+  stubs::TopologyIjk topology(n, n, n);
+  stubs::GeometryRegular box;
   app::RegularMesh grid(box, topology);
   const auto field = app::sampleGridNodes("bumpy sphere", hex.geometry, n, app::bumpySphere);
   const auto temperatures = app::sampleGridNodes("temperature", hex.geometry, n, temperature);
@@ -98,7 +97,8 @@ double height(const KbVec3d& p) { return p.z; }
 bool showBlockSkins(std::size_t n, const std::string& dir) {
   bool ok = true;
   {
-    const app::RegularCube cube(n);
+    const app::BlockMesh block(app::BlockMeshOptions::unitCube(n));
+    const app::RegularMesh& cube = block.regular;
     const app::BallCellFilterIjk ball(n, 0.3);  // refuses the cells within 0.3 of the centre
     const CellCentreField distance("distance", n, distanceToCentre);
     std::unique_ptr<KiSkinExtractIjk> extractor(KiSkinExtractIjk::getNewInstance(cube));
@@ -112,10 +112,11 @@ bool showBlockSkins(std::size_t n, const std::string& dir) {
   }
   {
     const double half = 0.5 / static_cast<double>(n);
-    const app::VertexCube cube(
-        n, [n, half](std::size_t, std::size_t, std::size_t k, const KbVec3d& p) {
-          return 2 * k >= n ? KbVec3d(p.x + half, p.y, p.z) : p;
-        });
+    app::BlockMesh block(app::BlockMeshOptions::unitCube(n));
+    block.corners.move([n, half](std::size_t, std::size_t, std::size_t k, const KbVec3d& p) {
+      return 2 * k >= n ? KbVec3d(p.x + half, p.y, p.z) : p;
+    });
+    const app::VertexMesh& cube = block.vertex;
     const CellCentreField layer("height", n, height);
     std::unique_ptr<KiSkinExtractIjk> extractor(KiSkinExtractIjk::getNewInstance(cube));
     const auto start = std::chrono::steady_clock::now();
@@ -153,7 +154,8 @@ class NodeTemperature : public KiDataSetIjk<double> {
 // each cell's centre.
 bool showCellLayers(std::size_t n, const std::string& dir) {
   bool ok = true;
-  const app::CurvilinearCube cube(n, true);
+  const app::BlockMesh bent(app::BlockMeshOptions::unitCube(n, true));
+  const app::CurvilinearMesh& cube = bent.curvilinear;
   const NodeTemperature temperatures(cube.getGeometry());
   std::unique_ptr<KiLogicalSliceExtractCurvilinear> slice(
       KiLogicalSliceExtractCurvilinear::getNewInstance(cube));
@@ -174,7 +176,8 @@ bool showCellLayers(std::size_t n, const std::string& dir) {
                   "Gridlux curvilinear logical slice") &&
          ok;
   }
-  const app::HexahedronIjkCube hexahedra(n);
+  const app::BlockMesh block(app::BlockMeshOptions::unitCube(n));
+  const app::HexahedronIjkMesh& hexahedra = block.hexahedronIjk;
   const CellCentreField heights("height", n, height);
   std::unique_ptr<KiLogicalSliceExtractUnstructuredIjk> hexSlice(
       KiLogicalSliceExtractUnstructuredIjk::getNewInstance(hexahedra));
@@ -213,7 +216,8 @@ bool showOutlines(const KiVolumeMeshUnstructured& hex, const app::Geometry& node
     }
   }
   {
-    const app::RegularCube cube(n);
+    const app::BlockMesh block(app::BlockMeshOptions::unitCube(n));
+    const app::RegularMesh& cube = block.regular;
     const app::BallCellFilterIjk ball(n, 0.3, true);  // keeps the cells within 0.3 of the centre
     std::unique_ptr<KiOutlineExtractIjk> extractor(KiOutlineExtractIjk::getNewInstance(cube));
     const auto start = std::chrono::steady_clock::now();

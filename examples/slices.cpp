@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "ExampleSupport.h"
-#include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 
@@ -81,8 +81,8 @@ bool showSlices(const app::TetMesh& tet, const std::string& dir) {
 // slice with the bumpy field; then slices the same lattice as hexahedra addressed by (i, j, k) at
 // the same index, where each cell is cut through its own parametrisation, and writes that too.
 bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string& dir) {
-  app::TopologyIjk topology(n);
-  app::RegularGeometry box;
+  stubs::TopologyIjk topology(n, n, n);
+  stubs::GeometryRegular box;
   app::RegularMesh grid(box, topology);
   const auto field = app::sampleGridNodes("bumpy sphere", hex.geometry, n, app::bumpySphere);
   std::unique_ptr<KiInterpolatedLogicalSliceExtract> regular(
@@ -110,7 +110,7 @@ bool showLogicalSlices(const app::HexMesh& hex, std::size_t n, const std::string
                 "Gridlux slice at a fractional index") &&
        ok;
 
-  app::HexahedronTopologyIjk hexahedra(n);
+  app::HexaTopologyIjk hexahedra(n, n, n, 0);
   app::HexahedronIjkMesh cells(hex.geometry, hexahedra);
   const auto hexField = app::sampleNodes("bumpy sphere", hex.geometry, app::bumpySphere);
   std::unique_ptr<KiInterpolatedLogicalSliceExtractUnstructuredIjk> ijk(
@@ -181,7 +181,7 @@ class PlaneMesh : public KiSurfaceMeshRegular {
   const KiTopologyIj& getTopology() const override { return m_topology; }
 
  private:
-  app::RegularGeometry m_geometry;
+  stubs::GeometryRegular m_geometry;
   PlaneTopology m_topology;
 };
 

@@ -37,31 +37,16 @@ inline std::vector<std::size_t> idsOf(const TestGeometry& g) {
   return ids;
 }
 
-/// A volume cell given by node ids and facets of local node indices.
-class TestVolumeCell : public KiVolumeCell {
- public:
-  TestVolumeCell(std::vector<std::size_t> ids, Facets facets, std::size_t numEdges = 0)
-      : m_ids(std::move(ids)), m_facets(std::move(facets)), m_numEdges(numEdges) {}
-  std::size_t getNumEdges() const override { return m_numEdges; }
-  std::size_t getNumNodes() const override { return m_ids.size(); }
-  std::size_t getNodeIndex(std::size_t i) const override { return m_ids.at(i); }
-  std::size_t getNumFacets() const override { return m_facets.size(); }
-  std::size_t appendNodesIndexOfFacet(std::size_t f, std::vector<std::size_t>& out) const override {
-    for (std::size_t l : m_facets.at(f)) out.push_back(m_ids.at(l));
-    return m_facets.at(f).size();
-  }
+/// A volume cell given by node ids and facets of local node indices, which it also answers by
+/// local index.
+struct TestVolumeCell : stubs::VolumeCell {
+  TestVolumeCell(std::vector<std::size_t> ids, Facets local, std::size_t edges = 0)
+      : stubs::VolumeCell(std::move(ids), std::move(local), edges) {}
   std::size_t appendLocalNodesIndexOfFacet(std::size_t f,
                                            std::vector<std::size_t>& out) const override {
-    out.insert(out.end(), m_facets.at(f).begin(), m_facets.at(f).end());
-    return m_facets.at(f).size();
+    out.insert(out.end(), facets.at(f).begin(), facets.at(f).end());
+    return facets.at(f).size();
   }
-  void getIsosurfTopology(unsigned char,
-                          std::vector<std::pair<std::size_t, std::size_t>>&) const override {}
-
- private:
-  std::vector<std::size_t> m_ids;
-  Facets m_facets;
-  std::size_t m_numEdges;
 };
 
 /// A surface cell given by node ids.

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "UnitCubeMesh.h"
+#include "BlockMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace test_ijk_null_cells {
@@ -18,66 +18,12 @@ namespace test_ijk_null_cells {
 namespace {
 
 constexpr std::size_t kN = 3;  // cells per axis
-constexpr std::size_t kNodes = kN + 1;
-
-std::size_t nodeId(std::size_t i, std::size_t j, std::size_t k) {
-  return i + kNodes * (j + kNodes * k);
-}
 std::size_t cellId(std::size_t i, std::size_t j, std::size_t k) { return i + kN * (j + kN * k); }
 
-struct Geometry : KiGeometryI {
-  KbVec3d getCoord(std::size_t id) const override {
-    return KbVec3d(double(id % kNodes), double((id / kNodes) % kNodes),
-                   double(id / (kNodes * kNodes)));
-  }
-  KbVec3d getMin() const override { return KbVec3d(0, 0, 0); }
-  KbVec3d getMax() const override { return KbVec3d(kN, kN, kN); }
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-};
-
-struct Hexahedron : app::HexCell {
-  std::size_t ids[8] = {};
-};
-
-// A block of unit hexahedra; the cells of `nulls` are answered as null.
-struct Topology : KiVolumeTopologyExplicitIjk {
-  std::vector<Hexahedron> cells{kN * kN * kN};
-  std::set<std::size_t> nulls;
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  Topology() {
-    for (std::size_t k = 0; k < kN; ++k)
-      for (std::size_t j = 0; j < kN; ++j)
-        for (std::size_t i = 0; i < kN; ++i) {
-          Hexahedron& c = cells[cellId(i, j, k)];
-          const std::size_t ids[8] = {nodeId(i, j, k),
-                                      nodeId(i + 1, j, k),
-                                      nodeId(i + 1, j + 1, k),
-                                      nodeId(i, j + 1, k),
-                                      nodeId(i, j, k + 1),
-                                      nodeId(i + 1, j, k + 1),
-                                      nodeId(i + 1, j + 1, k + 1),
-                                      nodeId(i, j + 1, k + 1)};
-          std::copy(ids, ids + 8, c.ids);
-          c.nodes = c.ids;
-        }
-  }
-  std::size_t getNumCellsI() const override { return kN; }
-  std::size_t getNumCellsJ() const override { return kN; }
-  std::size_t getNumCellsK() const override { return kN; }
-  std::size_t getTimeStamp() const override { return stamp; }
-  const KiVolumeCell* getCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    const std::size_t id = cellId(i, j, k);
-    return nulls.count(id) != 0 ? nullptr : &cells[id];
-  }
-  std::size_t getEndNodeId() const override { return kNodes * kNodes * kNodes; }
-};
-
-struct Mesh : KiVolumeMeshUnstructuredIjk {
-  Geometry geometry;
-  Topology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitIjk& getTopology() const override { return topology; }
+// A block of unit hexahedra as an unstructured-ijk mesh; the cells of `cells.nulls` are answered
+// as null.
+struct Mesh : app::BlockMesh {
+  Mesh() : app::BlockMesh(app::BlockMeshOptions(kN, kN, kN)) {}
 };
 
 // Refuses a set of cells.
@@ -92,8 +38,8 @@ struct Refuse : KiCellFilterIjk {
 // Per-node x + 2y + 3z.
 struct Field : KiScalardSetI {
   double get(std::size_t id) const override {
-    const KbVec3d p = Geometry().getCoord(id);
-    return p.x + 2 * p.y + 3 * p.z;
+    const app::Ijk p = app::Lattice{kN, kN, kN}.ijk(id);
+    return double(p[0] + 2 * p[1] + 3 * p[2]);
   }
   std::size_t getTimeStamp() const override { return 1; }
   std::string getName() const override { return "field"; }
@@ -141,7 +87,7 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
   // (1, 1, 1) in the middle, (2, 0, 0) on the boundary, (0, 2, 1) on the j = 2 layer.
   const std::set<std::size_t> missing = {cellId(1, 1, 1), cellId(2, 0, 0), cellId(0, 2, 1)};
   Mesh holes, full;
-  holes.topology.nulls = missing;
+  holes.cells.nulls = missing;
   Refuse refuse;
   refuse.cells = missing;
   const Field field;
@@ -154,32 +100,36 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
   const SurfaceCase surfaces[] = {
       {"isosurface",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x = owned(KiIsosurfExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
          return summary(x->extractIsosurf(7.5, field, f));
        }},
       {"plane slice",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiPlaneSliceExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x =
+             owned(KiPlaneSliceExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
          return summary(x->extractPlaneSlice(KbVec3d(1, 1, 1), 4.25, f));
        }},
       {"cell extraction",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiCellExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x = owned(KiCellExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
          return summary(x->extractCells(0.5, f));
        }},
       {"logical slice",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiLogicalSliceExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x =
+             owned(KiLogicalSliceExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
          return summary(x->extractLogicalSlice(KiSliceAxis::J, 2, false, f));
        }},
       {"interpolated logical slice",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x = owned(KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
+             m.unstructuredIjk, false));
          return summary(x->extractInterpolatedLogicalSlice(KiSliceAxis::J, 2.5, f));
        }},
       {"interpolated logical slice, middle layer",
        [&](const Mesh& m, const KiCellFilterIjk* f) {
-         auto x = owned(KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(m, false));
+         auto x = owned(KiInterpolatedLogicalSliceExtractUnstructuredIjk::getNewInstance(
+             m.unstructuredIjk, false));
          return summary(x->extractInterpolatedLogicalSlice(KiSliceAxis::K, 1.5, f));
        }},
   };
@@ -193,7 +143,7 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
   }
 
   // Probes: a point of a null cell is not found; the others are.
-  auto probe = owned(KiPointProbeUnstructuredIjk::getNewInstance(holes));
+  auto probe = owned(KiPointProbeUnstructuredIjk::getNewInstance(holes.unstructuredIjk));
   EXPECT_FALSE(probe->probe(KbVec3d(1.5, 1.5, 1.5)));
   EXPECT_FALSE(probe->probe(KbVec3d(2.5, 0.5, 0.5)));
   EXPECT_FALSE(probe->probeFromCell(KbVec3d(2.5, 0.5, 0.5), 2, 0, 0));
@@ -204,7 +154,8 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
 
   // Grid-plane slice: the grid cells over null cells are dead, as over refused ones.
   const auto deadCells = [](const Mesh& m, const KiCellFilterIjk* f) {
-    auto x = owned(KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(m, false));
+    auto x =
+        owned(KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
     const KeXSurfaceMeshCurvilinear& s = x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 1.5, 0.25, f);
     std::vector<bool> dead;
     const KiTopologyIj& t = s.getTopology();
@@ -220,7 +171,7 @@ TEST(IjkNullCells, ExtractorsSkipThemLikeRefusedCells) {
   const Flow flow;
   const std::vector<KbVec3d> seeds = {KbVec3d(0.25, 1.25, 1.5), KbVec3d(0.25, 2.5, 1.5)};
   const auto lineSizes = [&](const Mesh& m, const KiCellFilterIjk* f) {
-    auto x = owned(KiStreamlineExtractUnstructuredIjk::getNewInstance(m, false));
+    auto x = owned(KiStreamlineExtractUnstructuredIjk::getNewInstance(m.unstructuredIjk, false));
     std::vector<std::size_t> sizes;
     for (const KiLineMeshCurvilinear* line : x->extractStreamline(flow, seeds, f)) {
       sizes.push_back(line->getTopology().getNumCells());

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "InterfaceStubs.h"
 #include "gridlux/KiMesh.h"
 
 namespace test_ki_mesh_dumps {
@@ -25,14 +26,6 @@ class LineGeometry : public KiGeometryI {
   std::size_t getTimeStamp() const override { return 1; }
 };
 
-class LineMesh : public KiLineMeshUnstructured {
- public:
-  EmptyLineTopology topology;
-  LineGeometry geometry;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiLineTopologyExplicitI& getTopology() const override { return topology; }
-};
-
 class GridTopology : public KiTopologyIj {
  public:
   std::size_t getTimeStamp() const override { return 1; }
@@ -49,14 +42,6 @@ class GridGeometry : public KiGeometryRegular {
   std::ostream& toStream(std::ostream& os) const override { return os << "#grid box"; }
 };
 
-class RegularMesh : public KiSurfaceMeshRegular {
- public:
-  GridTopology topology;
-  GridGeometry geometry;
-  const KiTopologyIj& getTopology() const override { return topology; }
-  const KiGeometryRegular& getGeometry() const override { return geometry; }
-};
-
 template <typename T>
 std::string dump(const T& object) {
   std::ostringstream os;
@@ -67,7 +52,9 @@ std::string dump(const T& object) {
 }  // namespace
 
 TEST(KiMeshDumps, UnstructuredLineMeshWritesTitleTopologyThenNodeRange) {
-  const LineMesh mesh;
+  const EmptyLineTopology topology;
+  const LineGeometry geometry;
+  const stubs::LineMesh mesh(geometry, topology);
   const std::string expected = "#KiLineMeshUnstructured\n" +
                                dump(static_cast<const KiTopology&>(mesh.topology)) +
                                "\n#mesh geometry\n2: (2,0.5,-1)\n3: (3,0.5,-1)\n";
@@ -75,7 +62,9 @@ TEST(KiMeshDumps, UnstructuredLineMeshWritesTitleTopologyThenNodeRange) {
 }
 
 TEST(KiMeshDumps, RegularSurfaceMeshWritesTitleTopologyThenGeometry) {
-  const RegularMesh mesh;
+  const GridTopology topology;
+  const GridGeometry geometry;
+  const stubs::SurfaceMeshRegular mesh(geometry, topology);
   const std::string expected = "#SurfaceMeshRegular\n" +
                                dump(static_cast<const KiTopology&>(mesh.topology)) + "\n" +
                                "#grid box\n";

@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "../surface/IjkSkinTestMeshes.h"
+#include "BlockMesh.h"
 #include "FrameworkTestMeshes.h"
-#include "HexLatticeIjk.h"
-#include "StructuredStubs.h"
 #include "framework/KxGridCounts.h"
 
 namespace test_kx_grid_counts {
@@ -96,31 +95,31 @@ struct World {
   stubs::TopologyIj plane{2, 2};
   const stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(2, 2, 2)};
   const stubs::GeometryRegular flatBox{KbVec3d(0, 0, 0), KbVec3d(2, 2, 0)};
-  const sstubs::GeometryRectilinear rectilinear;
-  const sstubs::SurfaceRectilinear flatRectilinear;
-  const sstubs::GeometryIjk curvilinear{latticePoint};
-  const sstubs::GeometryIjFn flatCurvilinear{
+  const stubs::GeometryRectilinear rectilinear;
+  const stubs::SurfaceRectilinear flatRectilinear;
+  const app::GeometryIjk curvilinear{latticePoint};
+  const stubs::GeometryIjFn flatCurvilinear{
       [](std::size_t i, std::size_t j) { return latticePoint(i, j, 0); }};
   app::LatticeGeometry lattice;
-  sstubs::HexaTopologyIjk hexa{2, 2, 2, app::kLatticeOffset};
+  app::HexaTopologyIjk hexa{2, 2, 2, app::kLatticeOffset};
   app::HexCellsIjk list{2, 2, 2};
   const ijkskin::VertexGeometry vertices{latticePoint};
 
-  const sstubs::VolumeMeshRegular regular{box, block};
-  const sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, block};
-  const sstubs::VolumeMeshCurvilinear curvilinearMesh{curvilinear, block};
-  const sstubs::VolumeMeshHexahedronIjk hexaMesh{lattice, hexa};
-  const sstubs::VolumeMeshUnstructuredIjk listMesh{lattice, list};
+  const app::RegularMesh regular{box, block};
+  const app::RectilinearMesh rectilinearMesh{rectilinear, block};
+  const app::CurvilinearMesh curvilinearMesh{curvilinear, block};
+  const app::HexahedronIjkMesh hexaMesh{lattice, hexa};
+  const app::UnstructuredIjkMesh listMesh{lattice, list};
   const ijkskin::VertexMesh vertexMesh{vertices, block};
   const stubs::SurfaceMeshRegular surfaceRegular{flatBox, plane};
   const stubs::SurfaceMeshRectilinear surfaceRectilinear{flatRectilinear, plane};
   const stubs::SurfaceMeshCurvilinear surfaceCurvilinear{flatCurvilinear, plane};
 
-  const sstubs::DataSetIjk<double> scalarsIjk{KiDataSet::PER_NODE};
-  const sstubs::DataSetIjk<KbVec3d> cellVectorsIjk{KiDataSet::PER_CELL};
-  const sstubs::DataSetIjk<double> cellScalarsIjk{KiDataSet::PER_CELL};
-  const sstubs::DataSetIj<double> scalarsIj{KiDataSet::PER_NODE};
-  const sstubs::DataSetIj<double> cellScalarsIj{KiDataSet::PER_CELL};
+  const stubs::DataSetIjk<double> scalarsIjk{KiDataSet::PER_NODE};
+  const stubs::DataSetIjk<KbVec3d> cellVectorsIjk{KiDataSet::PER_CELL};
+  const stubs::DataSetIjk<double> cellScalarsIjk{KiDataSet::PER_CELL};
+  const stubs::DataSetIj<double> scalarsIj{KiDataSet::PER_NODE};
+  const stubs::DataSetIj<double> cellScalarsIj{KiDataSet::PER_CELL};
   const ScalarsI scalarsI;
 
   struct Stamps {

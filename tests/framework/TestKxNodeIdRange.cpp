@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ListMesh.h"
 #include "RecordingCallback.h"
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/Gridlux.h"
@@ -180,16 +181,9 @@ struct Mesh : KiVolumeMeshUnstructured {
     std::size_t getTimeStamp() const override { return 1; }
   } geometry;
 
-  struct Topology : KiVolumeTopologyExplicitI {
+  struct Topology : app::ListTopologyOf<KindCell> {
     Ids ids;
-    std::vector<KindCell> cells;
-    std::size_t endNodeId = kBegin;
-    std::size_t stamp = KxTimeStamp::getTimeStamp();
-    std::size_t getNumCells() const override { return cells.size(); }
-    const KiVolumeCell* getCell(std::size_t id) const override { return &cells[id]; }
-    std::size_t getBeginNodeId() const override { return kBegin; }
-    std::size_t getEndNodeId() const override { return endNodeId; }
-    std::size_t getTimeStamp() const override { return stamp; }
+    Topology() { beginNodeId = endNodeId = kBegin; }
   } topology;
 
   // The field x + y / 8 + z / 64 at every node, per node.

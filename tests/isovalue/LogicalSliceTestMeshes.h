@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "BoxLattice.h"
+#include "BlockMesh.h"
 #include "FunctionSets.h"
 #include "IsosurfTestSupport.h"
 #include "gridlux/Gridlux.h"
@@ -32,20 +32,17 @@ std::unique_ptr<T> owned(T* p) {
 
 using Recorder = isotest::CallbackRecorder;
 
-using Topology = app::BoxTopology;
-using Place = app::BoxPlace;
+using Topology = stubs::TopologyIjk;
+using Place = app::Position;
 using app::unitPlace;
-inline constexpr auto& nodeId = app::boxNodeId;
-using RegularGeometry = app::BoxRegularGeometry;
-using RectilinearGeometry = app::BoxRectilinearGeometry;
-using CurvilinearGeometry = app::BoxCurvilinearGeometry;
-using NodeGeometry = app::BoxNodeGeometry;
-using HexahedronTopology = app::BoxHexahedra;
-using HexCell = app::BoxHexCell;
-using CellTopology = app::BoxCellTopology;
-using Lattice = app::BoxLattice;
 template <typename T>
-using SetIjk = app::BoxSetIjk<T>;
+using SetIjk = app::SetIjk<T>;
+
+/// ni x nj x nk unit cells as every block kind.
+struct Lattice : app::BlockMesh {
+  Lattice(std::size_t ni, std::size_t nj, std::size_t nk)
+      : app::BlockMesh(app::BlockMeshOptions(ni, nj, nk)) {}
+};
 using Filter = app::CellFilterIjk;
 
 /// The result's node coordinates in node order.

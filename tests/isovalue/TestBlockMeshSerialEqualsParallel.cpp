@@ -20,11 +20,10 @@
 
 #include <tbb/task_arena.h>
 
-#include "BlockMeshKinds.h"
-#include "HexLatticeIjk.h"
+#include "BlockMesh.h"
+#include "FunctionSets.h"
 #include "IsolineTestSupport.h"
 #include "IsosurfBitIdentical.h"
-#include "StructuredStubs.h"
 #include "framework/KxTaskArena.h"
 #include "gridlux/Gridlux.h"
 
@@ -39,39 +38,31 @@ double wave(double x, double y, double z) {
   return std::sin(0.3 * x) + std::cos(0.25 * y) * std::sin(0.2 * z) + 0.01 * x * z;
 }
 
-// A per-node field of (i, j, k).
-struct FieldIjk : KiScalardSetIjk {
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  double get(std::size_t i, std::size_t j, std::size_t k) const override {
-    return wave(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::string getName() const override { return "wave"; }
-  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_NODE; }
-  double getMin() const override { return -3; }
-  double getMax() const override { return 3; }
-};
+double waveAt(std::size_t i, std::size_t j, std::size_t k) {
+  return wave(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
+}
 
-// The same field by the lattice's node ids.
-struct FieldI : KiScalardSetI {
-  std::size_t stamp = KxTimeStamp::getTimeStamp();
-  double get(std::size_t id) const override {
-    const std::size_t n = id - app::kLatticeOffset;
-    return wave(static_cast<double>(n % (kN + 1)), static_cast<double>(n / (kN + 1) % (kN + 1)),
-                static_cast<double>(n / ((kN + 1) * (kN + 1))));
-  }
-  std::size_t getTimeStamp() const override { return stamp; }
-  std::string getName() const override { return "wave"; }
-  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_NODE; }
-  double getMin() const override { return -3; }
-  double getMax() const override { return 3; }
-};
+// The wave by (i, j, k), bound to the nodes or the cells.
+app::FieldIjk<double> waveIjk(KiDataSet::DataBinding binding, const std::string& name = "wave") {
+  app::FieldIjk<double> field(waveAt, binding, name);
+  field.min = -3;
+  field.max = 3;
+  return field;
+}
 
-// Block meshes of kN^3 cells over [0, 18]^3 or near it.
-struct Meshes : app::BlockMeshKinds {
-  FieldIjk fieldIjk;
-  FieldI fieldI;
-  Meshes() : app::BlockMeshKinds(kN, kN, KbVec3d(18, 18, 18), true) {}
+// Block meshes of kN^3 cells over [0, 18]^3 or near it, with the wave per node by (i, j, k) and
+// by the lattice's node ids.
+struct Meshes : app::BlockMesh {
+  app::FieldIjk<double> fieldIjk = waveIjk(KiDataSet::PER_NODE);
+  app::FieldI<double> fieldI{[this](std::size_t id) {
+                               const app::Ijk at = ids.ijk(id);
+                               return waveAt(at[0], at[1], at[2]);
+                             },
+                             KiDataSet::PER_NODE, "wave"};
+  Meshes() : app::BlockMesh(app::BlockMeshOptions::kinds(kN, kN, KbVec3d(18, 18, 18), true)) {
+    fieldI.min = -3;
+    fieldI.max = 3;
+  }
 };
 
 // One extraction: runs the extractor made with the given flag and returns its result and the
@@ -250,12 +241,6 @@ std::vector<std::uint64_t> cellResultBits(const KiSurfaceMeshUnstructured& resul
   return bits;
 }
 
-// A per-cell field of (i, j, k).
-struct CellFieldIjk : FieldIjk {
-  KiDataSet::DataBinding getBinding() const override { return KiDataSet::PER_CELL; }
-  std::string getName() const override { return "cellWave"; }
-};
-
 // Accepts one cell in five.
 struct FifthsFilter : KiCellFilterIjk {
   bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
@@ -301,7 +286,7 @@ TEST(BlockMeshSerialEqualsParallel, CellExtractionAndPerCellToPerNode) {
   }
 
   // Per-cell to per-node: the node means of a per-cell field.
-  const CellFieldIjk cellField;
+  const app::FieldIjk<double> cellField = waveIjk(KiDataSet::PER_CELL, "cellWave");
   const std::size_t n1 = kN + 1;
   auto nodeBitsIjk = [&](const KiScalardSetIjk& set) {
     std::vector<std::uint64_t> bits;
@@ -345,13 +330,6 @@ constexpr std::size_t kSliceN = 66;
 // The ijk blocks are thinner along K: their I and J layers have 66 x 12 cells.
 constexpr std::size_t kSliceNk = 12;
 
-// A per-cell or per-node field of (i, j, k).
-struct BoundFieldIjk : FieldIjk {
-  KiDataSet::DataBinding binding;
-  explicit BoundFieldIjk(KiDataSet::DataBinding b) : binding(b) {}
-  KiDataSet::DataBinding getBinding() const override { return binding; }
-};
-
 // The per-node field of the thin lattice by node id.
 struct ThinFieldI : KiScalardSetI {
   std::size_t stamp = KxTimeStamp::getTimeStamp();
@@ -376,16 +354,21 @@ struct SparseFilter : KiCellFilterIjk {
 // The structured cube of kSliceN^3 cells in three forms (two dead cells in every layer of the
 // middle), and the thin ijk lattice of kSliceN x kSliceN x kSliceNk cells in two (a dead cell in
 // every layer 5).
-struct SliceMeshes : app::BlockMeshKinds {
-  BoundFieldIjk perNode{KiDataSet::PER_NODE};
-  BoundFieldIjk perCell{KiDataSet::PER_CELL};
+struct SliceMeshes {
+  app::BlockMesh cube{app::BlockMeshOptions::kinds(kSliceN, kSliceN, KbVec3d(33, 33, 33), true)};
+  app::BlockMesh thin{app::BlockMeshOptions::kinds(kSliceN, kSliceNk, KbVec3d(33, 33, 33), true)};
+  const app::RegularMesh& regular = cube.regular;
+  const app::RectilinearMesh& rectilinear = cube.rectilinear;
+  const app::CurvilinearMesh& curvilinear = cube.curvilinear;
+  const app::UnstructuredIjkMesh& unstructuredIjk = thin.unstructuredIjk;
+  const app::HexahedronIjkMesh& hexahedronIjk = thin.hexahedronIjk;
+  app::FieldIjk<double> perNode = waveIjk(KiDataSet::PER_NODE);
+  app::FieldIjk<double> perCell = waveIjk(KiDataSet::PER_CELL);
   ThinFieldI thinField;
-  SliceMeshes() : app::BlockMeshKinds(kSliceN, kSliceNk, KbVec3d(33, 33, 33), true) {
+  SliceMeshes() {
     const std::size_t m = kSliceN / 2;
-    topology.dead = {{m, 3, m}, {m, m, 5}, {5, m, m}};
-    topology.deadFlag = true;
-    cells.dead = hexahedra.dead = {{5, 3, 5}, {1, 5, 7}, {m, m, 5}};
-    cells.deadFlag = hexahedra.deadFlag = true;
+    cube.kill({{m, 3, m}, {m, m, 5}, {5, m, m}});
+    thin.kill({{5, 3, 5}, {1, 5, 7}, {m, m, 5}});
   }
 };
 

@@ -188,8 +188,8 @@ TEST(KxInterpolatedLogicalSliceExtract, CallbackTable) {
       {"layer", [] {}, J, 2.25, {kRebuild}, false},
       {"axis", [] {}, I, 2.25, {kRebuild}, false},
       {"filter", [&] { filter.touch(); }, I, 2.25, {kRebuild}, false},
-      {"topology", [&] { g.topology.touch(); }, I, 2.25, {kRebuild}, false},
-      {"coordinates", [&] { g.curvilinearGeometry.touch(); }, I, 2.25, {kMoved}, true},
+      {"topology", [&] { g.touchTopologies(); }, I, 2.25, {kRebuild}, false},
+      {"coordinates", [&] { g.curved.touch(); }, I, 2.25, {kMoved}, true},
       {"negative", [] {}, I, -0.5, {kRebuild}, false},
       {"negative again", [] {}, I, -2.5, {}, true},
       {"above with a fraction", [] {}, I, 4.5, {kMoved}, true},
@@ -251,8 +251,7 @@ TEST(KxInterpolatedLogicalSliceExtract, CarriedSetsFollowTheFraction) {
 
 TEST(KxInterpolatedLogicalSliceExtract, DeadAndRefusedCellsGiveNoPolygon) {
   Lattice g(4, 3, 2);
-  g.topology.dead = {1 + 4 * (1 + 3 * 0)};  // (1, 1, 0)
-  g.topology.touch();
+  g.kill({{1, 1, 0}});
   Filter refuse([](std::size_t i, std::size_t, std::size_t k) { return !(i == 2 && k == 1); });
   Filter none([](std::size_t, std::size_t, std::size_t) { return false; });
   SetIjk<double> ids("ids", KiDataSet::PER_CELL);
@@ -277,9 +276,7 @@ TEST(KxInterpolatedLogicalSliceExtract, FollowsResizesAndBadCoordinates) {
   Lattice g(4, 3, 2);
   auto x = owned(KiInterpolatedLogicalSliceExtract::getNewInstance(g.curvilinear, false));
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5)), 8u);
-  g.topology.n[0] = 2;
-  g.topology.n[1] = 2;
-  g.topology.touch();
+  g.resize(2, 2, 2);
   const KiSurfaceMeshUnstructured& m = x->extractInterpolatedLogicalSlice(J, 1.5);
   EXPECT_EQ(count(m), 4u);
   const std::vector<V> nodes = nodesOf(m);
@@ -290,18 +287,17 @@ TEST(KxInterpolatedLogicalSliceExtract, FollowsResizesAndBadCoordinates) {
   }
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 2.5)), 0u);
   // Coordinates that are not numbers give nodes that are not numbers, nothing worse.
-  g.curvilinearGeometry.place = [](std::size_t i, std::size_t j, std::size_t k) {
+  g.curved.f = [](std::size_t i, std::size_t j, std::size_t k) {
     return i == 1 ? V(kNaN, kNaN, kNaN) : unitPlace(i, j, k);
   };
-  g.curvilinearGeometry.touch();
+  g.curved.touch();
   const std::vector<V> moved = nodesOf(x->extractInterpolatedLogicalSlice(J, 1.5));
   ASSERT_EQ(moved.size(), 9u);
   std::size_t nan = 0;
   for (const V& p : moved) nan += std::isnan(p.x) ? 1 : 0;
   EXPECT_EQ(nan, 3u);
   // A lattice without cells along the axis slices nothing.
-  g.topology.n[1] = 0;
-  g.topology.touch();
+  g.resize(2, 0, 2);
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 0.0)), 0u);
 }
 

@@ -96,7 +96,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, FractionMovesKeepTheLayer
   x->extractInterpolatedLogicalSlice(J, 1.75);
   EXPECT_TRUE(rec.takeBegins().empty());
   // Moved coordinates keep the layer too; the inner extractor moves the nodes.
-  g.nodeGeometry.fill(g.topology, [](std::size_t i, std::size_t j, std::size_t k) {
+  g.lattice.fill(g.ids, [](std::size_t i, std::size_t j, std::size_t k) {
     return V(static_cast<double>(i), 2.0 * static_cast<double>(j), static_cast<double>(k));
   });
   for (const V& p : nodesOf(x->extractInterpolatedLogicalSlice(J, 1.75)))
@@ -111,8 +111,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, ANewLayerResetsTheNodesLe
   auto fieldAt = [&](std::size_t j) {
     std::vector<double> v;
     for (std::size_t k = 0; k <= 2; ++k)
-      for (std::size_t i = 0; i <= 4; ++i)
-        v.push_back(x->getLayerField().get(nodeId(g.topology, i, j, k)));
+      for (std::size_t i = 0; i <= 4; ++i) v.push_back(x->getLayerField().get(g.ids.node(i, j, k)));
     return v;
   };
   const std::vector<double> zeros(15, 0.0), ones(15, 1.0);
@@ -137,8 +136,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, FiltersDeadCellsAndEmptyR
   none.accept = [](std::size_t i, std::size_t, std::size_t) { return i != 0; };
   none.touch();
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &none)), 6u);
-  g.topology.dead = {3 + 4 * (1 + 3 * 1)};  // (3, 1, 1)
-  g.topology.touch();
+  g.kill({{3, 1, 1}});
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 1.5, &none)), 5u);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -157,7 +155,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, CarriesSetsAndForwardsBin
   Lattice g(4, 3, 2);
   auto x = forCells(g);
   app::ScalarSet linear("linear", KiDataSet::PER_NODE);
-  for (const V& p : g.nodeGeometry.coords) linear.values.push_back(2 * p.x - 3 * p.y + 5 * p.z);
+  for (const V& p : g.lattice.coords) linear.values.push_back(2 * p.x - 3 * p.y + 5 * p.z);
   linear.touch();
   SetIjk<double> ids("ids", KiDataSet::PER_CELL);
   ids.sample(g.topology, [](std::size_t i, std::size_t j, std::size_t k) {
@@ -213,7 +211,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, BadLayerCellsChangeNothin
   const std::size_t topology = x->getExtract().getTopology().getTimeStamp();
 
   // A node id beyond the range in a cell of the requested layer.
-  g.cellTopology.cell(2, 2, 1).ids[6] = 60;
+  g.cells.cell(2, 2, 1).ids[6] = 60;
   try {
     x->extractInterpolatedLogicalSlice(J, 2.5);
     FAIL() << "no exception";
@@ -222,8 +220,8 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, BadLayerCellsChangeNothin
         << e.what();
   }
   // A cell without iso-parametric coordinates.
-  g.cellTopology.cell(2, 2, 1).ids[6] = nodeId(g.topology, 3, 3, 2);
-  g.cellTopology.cell(1, 2, 0).withoutIsoCoords = true;
+  g.cells.cell(2, 2, 1).ids[6] = g.ids.node(3, 3, 2);
+  g.cells.cell(1, 2, 0).withoutIsoCoords = true;
   EXPECT_THROW(x->extractInterpolatedLogicalSlice(J, 2.5), KiAbstractMethodError);
   EXPECT_EQ(x->getLayerField().getTimeStamp(), field);
   EXPECT_EQ(x->getLayerFilter().getTimeStamp(), filter);
@@ -231,8 +229,8 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, BadLayerCellsChangeNothin
   EXPECT_EQ(count(x->getExtract()), 8u);
 
   // Once repaired, the same request builds; a bad cell outside the layer is never read.
-  g.cellTopology.cell(1, 2, 0).withoutIsoCoords = false;
-  g.cellTopology.cell(0, 0, 0).ids[0] = 1000;
+  g.cells.cell(1, 2, 0).withoutIsoCoords = false;
+  g.cells.cell(0, 0, 0).ids[0] = 1000;
   const std::vector<V> nodes = nodesOf(x->extractInterpolatedLogicalSlice(J, 2.5));
   EXPECT_EQ(nodes.size(), 15u);
   for (const V& p : nodes) EXPECT_NEAR(p.y, 2.5, 1e-12);
@@ -242,7 +240,7 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, NullCellsOfTheLayerAreSki
   Lattice g(4, 3, 2);
   auto x = forCells(g);
   // Cells (1, 2, 0) and (3, 2, 1) of layer j = 2, and one outside it.
-  g.cellTopology.nulls = {1 + 4 * 2, 3 + 4 * (2 + 3), 0};
+  g.cells.nulls = {1 + 4 * 2, 3 + 4 * (2 + 3), 0};
   const KiSurfaceMeshUnstructured& m = x->extractInterpolatedLogicalSlice(J, 2.5);
   EXPECT_EQ(count(m), 6u);
   for (const V& p : nodesOf(m)) EXPECT_NEAR(p.y, 2.5, 1e-12);
@@ -257,8 +255,8 @@ TEST(KxInterpolatedLogicalSliceExtractUnstructuredIjk, NullCellsOfTheLayerAreSki
     EXPECT_NE(carried.get(c), 23.0);
   }
   // The cells come back: the layer is read again.
-  g.cellTopology.nulls.clear();
-  g.topology.touch();
+  g.cells.nulls.clear();
+  g.touchTopologies();
   EXPECT_EQ(count(x->extractInterpolatedLogicalSlice(J, 2.5)), 8u);
 }
 

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
-#include "StructuredStubs.h"
-#include "UnitCubeGrid.h"
 
 namespace test_kx_isosurf_extract_ijk {
 
@@ -33,10 +32,10 @@ std::unique_ptr<T> owned(T* p) {
 struct Grids {
   std::size_t n;
   std::unique_ptr<app::HexMesh> hex;
-  app::TopologyIjk topology;
-  app::HexahedronTopologyIjk hexTopology;
-  app::RegularGeometry regularGeometry;
-  app::RectilinearGeometry rectilinearGeometry;
+  stubs::TopologyIjk topology;
+  app::HexaTopologyIjk hexTopology;
+  stubs::GeometryRegular regularGeometry;
+  app::AxesRectilinear rectilinearGeometry;
   app::CurvilinearGeometry curvilinearGeometry;
   app::RegularMesh regular;
   app::RectilinearMesh rectilinear;
@@ -48,9 +47,9 @@ struct Grids {
   explicit Grids(std::size_t size, const std::function<double(const V&)>& f = app::bumpySphere)
       : n(size),
         hex(app::makeHexMesh(size)),
-        topology(size),
-        hexTopology(size),
-        rectilinearGeometry(size),
+        topology(size, size, size),
+        hexTopology(size, size, size, 0),
+        rectilinearGeometry(app::unitCubeAxes(size)),
         curvilinearGeometry(hex->geometry, size),
         regular(regularGeometry, topology),
         rectilinear(rectilinearGeometry, topology),
@@ -130,8 +129,8 @@ TEST(KxIsosurfExtractIjk, EqualsTheHexahedralIsosurface) {
 // that of a curvilinear grid whose nodes are computed the same way, serial and parallel.
 TEST(KxIsosurfExtractIjk, RegularGridEqualsTheCurvilinearGridOfItsNodes) {
   const std::size_t n = 9;
-  app::TopologyIjk topology(n);
-  app::RegularGeometry box;
+  stubs::TopologyIjk topology(n, n, n);
+  stubs::GeometryRegular box;
   box.min = V(1.1, -0.3, 0.9);
   box.max = V(0.1, 0.7, -0.1);
   // Origin the lower end of each axis, step its length over the cells, in this order.
@@ -142,7 +141,7 @@ TEST(KxIsosurfExtractIjk, RegularGridEqualsTheCurvilinearGridOfItsNodes) {
     return V(static_cast<double>(i) * step.x + origin.x, static_cast<double>(j) * step.y + origin.y,
              static_cast<double>(k) * step.z + origin.z);
   };
-  const sstubs::GeometryIjk nodes(node);
+  const app::GeometryIjk nodes(node);
   const app::RegularMesh regular(box, topology);
   const app::CurvilinearMesh curvilinear(nodes, topology);
   app::ScalarSetIjk field("field", KiDataSet::PER_NODE, n + 1, n + 1);
@@ -242,7 +241,8 @@ TEST(KxIsosurfExtractIjk, MovesAndResizes) {
 
   // Resizing: the view follows before the inner extractor runs.
   Grids small(3);
-  g.topology.resize(3);
+  g.topology.ni = g.topology.nj = g.topology.nk = 3;
+  g.topology.touch();
   app::CurvilinearGeometry smallGeometry(small.hex->geometry, 3);
   app::CurvilinearMesh smallMesh(smallGeometry, g.topology);
   auto y = owned(KiIsosurfExtractIjk::getNewInstance(smallMesh, false));
@@ -271,7 +271,7 @@ TEST(KxIsosurfExtractIjk, GridCutEqualsTheGeneralEngine) {
   std::mt19937 random(47);
   for (bool parallel : {false, true}) {
     stubs::TopologyIjk topology(1, 1, 1);
-    app::RegularGeometry box;
+    stubs::GeometryRegular box;
     const app::RegularMesh mesh(box, topology);
     // One extractor of each kind for every case: the grid changes size under them.
     auto grid = owned(KiIsosurfExtractIjk::getNewInstance(mesh, parallel));

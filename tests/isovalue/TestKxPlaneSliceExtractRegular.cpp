@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "InterfaceStubs.h"
 #include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
-#include "StructuredStubs.h"
-#include "UnitCubeGrid.h"
 
 namespace test_kx_plane_slice_extract_regular {
 
@@ -27,9 +26,9 @@ using V = KbVec3d;
 // computed as the regular grid computes its own (lower end of each axis plus index times step).
 struct Grid {
   stubs::TopologyIjk topology;
-  app::RegularGeometry box;
+  stubs::GeometryRegular box;
   V origin, step;
-  sstubs::GeometryIjk nodes;
+  app::GeometryIjk nodes;
   app::RegularMesh regular;
   app::CurvilinearMesh curvilinear;
 
@@ -115,9 +114,9 @@ void expectSameSlice(KiPlaneSliceExtractIjk& regular, KiPlaneSliceExtractIjk& cu
   const KeIsosurfMeshBeforeTessellationI& a = polygons(regular);
   const KeIsosurfMeshBeforeTessellationI& b = polygons(curvilinear);
   isotest::expectBitIdentical(a, b, false);
-  const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
-  const sstubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
-  const sstubs::DataSetIjk<V> vectors(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
+  const stubs::DataSetIjk<V> vectors(KiDataSet::PER_NODE);
   const std::size_t numNodes = a.getGeometry().getSize();
   const std::size_t numCells = a.getTopology().getNumCells();
   isotest::expectBitIdentical(regular.extractScalarSet(perNode),

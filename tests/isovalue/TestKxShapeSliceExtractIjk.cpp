@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "InterfaceStubs.h"
 #include "IsosurfTestSupport.h"
-#include "StructuredStubs.h"
-#include "UnitCubeGrid.h"
 
 namespace test_kx_shape_slice_extract_ijk {
 
@@ -44,16 +43,16 @@ struct UnstructuredIjkTopology : KiVolumeTopologyExplicitIjk {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 using UnstructuredIjkMesh =
-    app::GridMesh<KiVolumeMeshUnstructuredIjk, KiGeometryI, KiVolumeTopologyExplicitIjk>;
+    app::MeshIjk<KiVolumeMeshUnstructuredIjk, KiGeometryI, KiVolumeTopologyExplicitIjk>;
 
 struct Grids {
   std::size_t n;
   std::unique_ptr<app::HexMesh> hex;
-  app::TopologyIjk topology;
-  app::HexahedronTopologyIjk hexTopology;
+  stubs::TopologyIjk topology;
+  app::HexaTopologyIjk hexTopology;
   UnstructuredIjkTopology unstTopology;
-  app::RegularGeometry regularGeometry;
-  app::RectilinearGeometry rectilinearGeometry;
+  stubs::GeometryRegular regularGeometry;
+  app::AxesRectilinear rectilinearGeometry;
   app::CurvilinearGeometry curvilinearGeometry;
   app::RegularMesh regular;
   app::RectilinearMesh rectilinear;
@@ -64,10 +63,10 @@ struct Grids {
   explicit Grids(std::size_t size)
       : n(size),
         hex(app::makeHexMesh(size)),
-        topology(size),
-        hexTopology(size),
+        topology(size, size, size),
+        hexTopology(size, size, size, 0),
         unstTopology(*hex, size),
-        rectilinearGeometry(size),
+        rectilinearGeometry(app::unitCubeAxes(size)),
         curvilinearGeometry(hex->geometry, size),
         regular(regularGeometry, topology),
         rectilinear(rectilinearGeometry, topology),
@@ -206,15 +205,15 @@ TEST(KxShapeSliceExtractIjk, EveryShapeOnEveryMeshKindEqualsTheUnstructuredSlice
 // of a curvilinear grid whose nodes are computed the same way, for every shape.
 TEST(KxShapeSliceExtractIjk, RegularGridEqualsTheCurvilinearGridOfItsNodes) {
   const std::size_t n = 9;
-  app::TopologyIjk topology(n);
-  app::RegularGeometry box;
+  stubs::TopologyIjk topology(n, n, n);
+  stubs::GeometryRegular box;
   box.min = V(1.1, -0.3, 0.9);
   box.max = V(0.1, 0.7, -0.1);
   // Origin the lower end of each axis, step its length over the cells, in this order.
   const V origin(0.1, -0.3, -0.1);
   const V step(std::fabs(box.max.x - box.min.x) / 9.0, std::fabs(box.max.y - box.min.y) / 9.0,
                std::fabs(box.max.z - box.min.z) / 9.0);
-  const sstubs::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
+  const app::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
     return V(static_cast<double>(i) * step.x + origin.x, static_cast<double>(j) * step.y + origin.y,
              static_cast<double>(k) * step.z + origin.z);
   });

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "../framework/ParameterRecovery.h"
+#include "BlockMesh.h"
 #include "IsolineTestSupport.h"
 #include "IsosurfTestSupport.h"
-#include "UnitCubeBlocks.h"
-#include "UnitCubeGrid.h"
 
 namespace test_non_finite_parameters {
 
@@ -41,12 +40,14 @@ Run runOf(X* extractor, Call call) {
 // The unit cube, N^3 cells, in every volume mesh kind, with a field sampled on its nodes.
 struct Volumes {
   std::unique_ptr<app::TetMesh> tet = app::makeTetMesh(kN);
-  app::RegularCube regular{kN};
-  app::CurvilinearCube curvilinear{kN, true};
-  app::TopologyIjk rectilinearTopology{kN};
-  app::RectilinearGeometry rectilinearGeometry{kN};
+  app::BlockMesh cube{app::BlockMeshOptions::unitCube(kN)};
+  app::BlockMesh bentCube{app::BlockMeshOptions::unitCube(kN, true)};
+  const app::RegularMesh& regular = cube.regular;
+  const app::CurvilinearMesh& curvilinear = bentCube.curvilinear;
+  stubs::TopologyIjk rectilinearTopology{kN, kN, kN};
+  app::AxesRectilinear rectilinearGeometry{app::unitCubeAxes(kN)};
   app::RectilinearMesh rectilinear{rectilinearGeometry, rectilinearTopology};
-  app::HexahedronIjkCube hexahedronIjk{kN};
+  const app::HexahedronIjkMesh& hexahedronIjk = cube.hexahedronIjk;
   std::unique_ptr<app::ScalarSet> field =
       app::sampleNodes("f", tet->geometry, [](const V& p) { return app::bumpySphere(p); });
   std::unique_ptr<app::ScalarSetIjk> fieldIjk =

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,13 +60,16 @@ struct GeometryIj : KiGeometryIj {
   std::size_t getTimeStamp() const override { return stamp; }
 };
 
+/// A box, by default the unit cube.
 struct GeometryRegular : KiGeometryRegular {
   KbVec3d min, max;
   std::size_t stamp = KxTimeStamp::getTimeStamp();
-  GeometryRegular(KbVec3d lo, KbVec3d hi) : min(lo), max(hi) {}
+  explicit GeometryRegular(KbVec3d lo = KbVec3d(0, 0, 0), KbVec3d hi = KbVec3d(1, 1, 1))
+      : min(lo), max(hi) {}
   KbVec3d getMin() const override { return min; }
   KbVec3d getMax() const override { return max; }
   std::size_t getTimeStamp() const override { return stamp; }
+  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
 };
 
 struct SurfaceGeometryRectilinear : KiSurfaceGeometryRectilinear {
@@ -194,6 +201,7 @@ struct IjkTopologyOf : Base {
     return dead.count({i, j, k}) != 0;
   }
   std::size_t getTimeStamp() const override { return stamp; }
+  void touch() { stamp = KxTimeStamp::getTimeStamp(); }
 };
 
 using TopologyIjk = IjkTopologyOf<KiTopologyIjk>;
@@ -280,5 +288,138 @@ struct DataSetI : KiDataSetI<T> {
   T getMax() const override { return max; }
   T get(std::size_t) const override { return min; }
 };
+
+/// (i, j, k) of a cell.
+using Ijk = std::array<std::size_t, 3>;
+
+/// Curvilinear surface geometry given by a function of (i, j).
+struct GeometryIjFn : KiGeometryIj {
+  std::function<KbVec3d(std::size_t, std::size_t)> f;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  explicit GeometryIjFn(std::function<KbVec3d(std::size_t, std::size_t)> g) : f(std::move(g)) {}
+  KbVec3d getCoord(std::size_t i, std::size_t j) const override { return f(i, j); }
+  KbVec3d getMin() const override { return KbVec3d(-1, -2, -3); }
+  KbVec3d getMax() const override { return KbVec3d(4, 5, 6); }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// A regular box that counts every call the views make.
+struct CountingRegular : KiGeometryRegular {
+  KbVec3d min, max;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  mutable std::atomic<std::size_t> boxCalls{0};
+  CountingRegular(KbVec3d lo, KbVec3d hi) : min(lo), max(hi) {}
+  KbVec3d getMin() const override {
+    ++boxCalls;
+    return min;
+  }
+  KbVec3d getMax() const override {
+    ++boxCalls;
+    return max;
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// Rectilinear volume: x = i * i, y = 10 + j, z = -k.
+struct GeometryRectilinear : KiGeometryRectilinear {
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  double getX(std::size_t i) const override { return static_cast<double>(i * i); }
+  double getY(std::size_t j) const override { return 10.0 + static_cast<double>(j); }
+  double getZ(std::size_t k) const override { return -static_cast<double>(k); }
+  KbVec3d getMin() const override { return KbVec3d(0, 10, -9); }
+  KbVec3d getMax() const override { return KbVec3d(9, 19, 0); }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// Rectilinear plane: x = 0.5 i, y = 2 j, with a settable normal and distance.
+struct SurfaceRectilinear : KiSurfaceGeometryRectilinear {
+  KbVec3d normal{0, 0, 1};
+  double distance = 0;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  double getX(std::size_t i) const override { return 0.5 * static_cast<double>(i); }
+  double getY(std::size_t j) const override { return 2.0 * static_cast<double>(j); }
+  KbVec3d getNormal() const override { return normal; }
+  double getDistance() const override { return distance; }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// Ijk data set whose value at (i, j, k) is 100 i + 10 j + k (scalar) or (i, j, k) (vector).
+template <typename T>
+struct DataSetIjk : KiDataSetIjk<T> {
+  KiDataSet::DataBinding binding;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  explicit DataSetIjk(KiDataSet::DataBinding b) : binding(b) {}
+  T get(std::size_t i, std::size_t j, std::size_t k) const override {
+    if constexpr (std::is_same<T, double>::value) {
+      return static_cast<double>(100 * i + 10 * j + k);
+    } else {
+      return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
+    }
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return "ijk"; }
+  KiDataSet::DataBinding getBinding() const override { return binding; }
+  T getMin() const override { return get(0, 0, 0); }
+  T getMax() const override { return get(9, 9, 9); }
+};
+
+/// Ij data set whose value at (i, j) is 10 i + j (scalar) or (i, j, 0) (vector).
+template <typename T>
+struct DataSetIj : KiDataSetIj<T> {
+  KiDataSet::DataBinding binding;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  explicit DataSetIj(KiDataSet::DataBinding b) : binding(b) {}
+  T get(std::size_t i, std::size_t j) const override {
+    if constexpr (std::is_same<T, double>::value) {
+      return static_cast<double>(10 * i + j);
+    } else {
+      return KbVec3d(static_cast<double>(i), static_cast<double>(j), 0.0);
+    }
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+  std::string getName() const override { return "ij"; }
+  KiDataSet::DataBinding getBinding() const override { return binding; }
+  T getMin() const override { return get(0, 0); }
+  T getMax() const override { return get(9, 9); }
+};
+
+/// Records every cell it is asked about; accepts cells with an even i.
+struct FilterIjk : KiCellFilterIjk {
+  mutable std::vector<Ijk> asked;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
+    asked.push_back({i, j, k});
+    return i % 2 == 0;
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+struct FilterIj : KiCellFilterIj {
+  mutable std::vector<std::pair<std::size_t, std::size_t>> asked;
+  std::size_t stamp = KxTimeStamp::getTimeStamp();
+  bool acceptCell(std::size_t i, std::size_t j) const override {
+    asked.emplace_back(i, j);
+    return j % 2 == 0;
+  }
+  std::size_t getTimeStamp() const override { return stamp; }
+};
+
+/// An ijk topology that throws from its n-th count request on.
+struct ThrowingTopologyIjk : TopologyIjk {
+  mutable std::size_t countdown;
+  explicit ThrowingTopologyIjk(std::size_t n) : TopologyIjk(2, 2, 2), countdown(n) {}
+  std::size_t getNumCellsI() const override {
+    if (countdown == 0) throw std::runtime_error("application topology failed");
+    --countdown;
+    return ni;
+  }
+};
+
+/// The node ids of a cell, in local order.
+inline std::vector<std::size_t> nodeIds(const KiCell* cell) {
+  std::vector<std::size_t> ids;
+  for (std::size_t n = 0; n < cell->getNumNodes(); ++n) ids.push_back(cell->getNodeIndex(n));
+  return ids;
+}
 
 }  // namespace stubs

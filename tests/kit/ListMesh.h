@@ -91,10 +91,12 @@ inline std::vector<Ids> pentaPrismFacets() {
 
 inline ListCell makeHex(Ids n) { return ListCell(std::move(n), hexFacets()); }
 
-/// A topology over ListCells; getCell hands out stable objects, so it may be read concurrently.
-class ListTopology : public KiVolumeTopologyExplicitI {
+/// A topology over a vector of cells (ListCells by default); getCell hands out stable objects, so
+/// it may be read concurrently.
+template <typename Cell>
+class ListTopologyOf : public KiVolumeTopologyExplicitI {
  public:
-  std::vector<ListCell> cells;
+  std::vector<Cell> cells;
   std::vector<bool> dead;
   std::size_t beginNodeId = 0;
   std::size_t endNodeId = 0;
@@ -111,11 +113,13 @@ class ListTopology : public KiVolumeTopologyExplicitI {
   /// Sets endNodeId from the cells.
   void finish() {
     endNodeId = 0;
-    for (const ListCell& c : cells)
+    for (const Cell& c : cells)
       for (std::size_t id : c.nodes()) endNodeId = std::max(endNodeId, id + 1);
     touch();
   }
 };
+
+using ListTopology = ListTopologyOf<ListCell>;
 
 /// Facets of a 10-node tetrahedron: corners 0-3, mid-edge nodes 4 (0-1), 5 (1-2), 6 (0-2),
 /// 7 (0-3), 8 (1-3), 9 (2-3); each facet lists corner, mid-edge, corner, ...
@@ -151,12 +155,13 @@ inline std::vector<KbVec3d> twoQuadraticTetrahedraCoords() {
           mid(0, 3), mid(1, 3), mid(2, 3), corner[4], mid(0, 4), mid(2, 4), mid(1, 4)};
 }
 
-/// A volume mesh of list cells over a geometry G (coordinates in a vector by default).
-template <typename G = Geometry>
+/// A volume mesh over a geometry G (coordinates in a vector by default) and an explicit topology T
+/// (list cells by default).
+template <typename G = Geometry, typename T = ListTopology>
 class ListMeshOf : public KiVolumeMeshUnstructured {
  public:
   G geometry;
-  ListTopology topology;
+  T topology;
   const KiGeometryI& getGeometry() const override { return geometry; }
   const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
 };

@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "../surface/CellExtractTestSupport.h"
-#include "BlockMeshKinds.h"
-#include "HexLatticeIjk.h"
+#include "BlockMesh.h"
 #include "ProbeFixtures.h"
 #include "ProbeTestMeshes.h"
-#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "framework/KxParallel.h"
 #include "gridlux/Gridlux.h"
@@ -66,13 +64,13 @@ struct RefuseAllI : KiCellFilterI {
 };
 
 // Rectilinear axes that also report their box.
-struct BoxAxes : sstubs::AxesRectilinear {
+struct BoxAxes : app::AxesRectilinear {
   BoxAxes() { withBox = true; }
 };
 
 using Box = probefix::StructuredBox<BoxAxes>;
 
-using Lattice = app::HexLattice;
+using Lattice = app::HalfStepBlock;
 
 // One extractor behind a common face for the tables below.
 struct Slicer {
@@ -170,13 +168,13 @@ struct Worlds {
          [=](bool p) {
            return std::make_unique<UI>(
                KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(lattice.unstructuredIjk, p),
-               byId(lattice.geometry));
+               byId(lattice.lattice));
          }},
         {"hexahedronIjk", lo, KbVec3d(1.5, 1, 2.5),
          [=](bool p) {
            return std::make_unique<HI>(
                KiGridPlaneSliceExtractUnstructuredIjk::getNewInstance(lattice.hexahedronIjk, p),
-               byId(lattice.geometry));
+               byId(lattice.lattice));
          }},
     };
   }

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "FunctionSets.h"
 #include "InterfaceStubs.h"
 #include "PolygonMesh.h"
-#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxUndefinedId.h"
@@ -54,7 +54,7 @@ inline std::vector<KbVec3d> badPoints() {
           KbVec3d(kNaN, kNaN, kNaN)};
 }
 
-using AxesRectilinear = sstubs::AxesRectilinear;
+using AxesRectilinear = app::AxesRectilinear;
 
 // n + 1 coordinates from a to b.
 inline std::vector<double> uniformAxis(double a, double b, std::size_t n) {
@@ -89,12 +89,12 @@ struct StructuredBox {
   stubs::TopologyIjk topology{4, 8, 2};
   stubs::GeometryRegular regularGeometry{KbVec3d(0, -1, 0), KbVec3d(2, 1, 4)};
   Axes axes;
-  sstubs::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
+  app::GeometryIjk curvilinearGeometry{[](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(0.5 * double(i), -1.0 + 0.25 * double(j), 2.0 * double(k));
   }};
-  sstubs::VolumeMeshRegular regular{regularGeometry, topology};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, topology};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, topology};
+  app::RegularMesh regular{regularGeometry, topology};
+  app::RectilinearMesh rectilinear{axes, topology};
+  app::CurvilinearMesh curvilinear{curvilinearGeometry, topology};
   StructuredBox() {
     axes.x = uniformAxis(0, 2, 4);
     axes.y = uniformAxis(-1, 1, 8);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ListMesh.h"
 #include "MixedTopology.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
@@ -98,13 +99,7 @@ class NodelessCell : public app::TetCell {
 using Topology = app::MixedTopology;
 
 // A mesh over the instrumented geometry.
-class Mesh : public KiVolumeMeshUnstructured {
- public:
-  Geometry geometry;
-  Topology topology;
-  const KiGeometryI& getGeometry() const override { return geometry; }
-  const KiVolumeTopologyExplicitI& getTopology() const override { return topology; }
-};
+using Mesh = app::ListMeshOf<Geometry, Topology>;
 
 // The n^3 lattice of the unit cube with interior nodes moved by up to jitter (deterministic), the
 // lattice's hexahedron (i, j, k) as six tetrahedra where asTetrahedra(i, j, k).

@@ -14,9 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "BlockMeshKinds.h"
+#include "BlockMesh.h"
 #include "ProbeTestMeshes.h"
-#include "StructuredStubs.h"
 #include "framework/KxParallel.h"
 #include "probe/KxCellBboxIjk.h"
 #include "probe/KxCellBboxUnstructuredI.h"
@@ -78,24 +77,24 @@ TEST(KxCellBbox, StoredBoxesFollowTheMeshAtEachBuildAndNeverReadPastTheVector) {
 // A bent curvilinear lattice and a hexahedron-ijk lattice of ni x nj x nk cells. The hexahedra
 // whose linear index is a key of bad name that key's value as their node 5.
 struct IjkKinds {
-  struct Hexahedra : sstubs::HexaTopologyIjk {
-    using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+  struct Hexahedra : app::HexaTopologyIjk {
+    using app::HexaTopologyIjk::HexaTopologyIjk;
     std::map<std::size_t, std::size_t> bad;
     void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0,
                         std::size_t& n1, std::size_t& n2, std::size_t& n3, std::size_t& n4,
                         std::size_t& n5, std::size_t& n6, std::size_t& n7) const override {
-      sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+      app::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
       const auto it = bad.find(i + ni * (j + nj * k));
       if (it != bad.end()) n5 = it->second;
     }
   };
 
   stubs::TopologyIjk topology;
-  sstubs::GeometryIjk curved{app::bentNode};
-  sstubs::VolumeMeshCurvilinear curvilinear{curved, topology};
+  app::GeometryIjk curved{app::bentNode};
+  app::CurvilinearMesh curvilinear{curved, topology};
   app::LatticeGeometry lattice;
   Hexahedra hexa;
-  sstubs::VolumeMeshHexahedronIjk hexahedra{lattice, hexa};
+  app::HexahedronIjkMesh hexahedra{lattice, hexa};
 
   IjkKinds(std::size_t ni, std::size_t nj, std::size_t nk)
       : topology(ni, nj, nk), hexa(ni, nj, nk, app::kLatticeOffset) {
@@ -298,7 +297,7 @@ TEST(KxCellBbox, CurvilinearRowWalkGivesTheCellBoxesBitForBit) {
   const std::size_t ni = 13, nj = 11, nk = 9;  // 1,287 cells, three chunks of the parallel pass
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   std::pair<std::size_t, std::size_t> throwing{SIZE_MAX, SIZE_MAX};  // node ids i + 100 (j + 100 k)
-  sstubs::GeometryIjk geometry([&](std::size_t i, std::size_t j, std::size_t k) {
+  app::GeometryIjk geometry([&](std::size_t i, std::size_t j, std::size_t k) {
     const std::size_t id = i + 100 * (j + 100 * k);
     if (id == throwing.first || id == throwing.second)
       throw std::runtime_error("node " + std::to_string(id));

@@ -207,7 +207,7 @@ void expectSliceEqualsRelocations(Extractor& x, Probe& probe, double step,
   expectRelocatedValues(x, probe, cells, nodeScalar, nodeVec3, out);
 }
 
-// The uneven axes of app::BlockMeshKinds over their own box, shifted along X by shift.
+// The uneven axes of app::BlockMeshOptions::kinds over their own box, shifted along X by shift.
 struct UnevenAxesInBox : app::UnevenAxes {
   double shift = 0.0;
   UnevenAxesInBox() : app::UnevenAxes(false) {}
@@ -256,7 +256,7 @@ TEST(KxGridPlaneSliceExtract, KeptIjkWeightsEqualRelocationsFromTheCells) {
   };
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
-    app::BlockMeshKinds kinds(4, 3, KbVec3d(2, 2, 2), false);
+    app::BlockMesh kinds(app::BlockMeshOptions::kinds(4, 3, KbVec3d(2, 2, 2), false));
     kinds.curved.max = KbVec3d(2.2, 2.2, 2);
     // Bent hexahedra: the lattice's x leans with y z, its y waves with x.
     for (std::size_t id = app::kLatticeOffset; id < kinds.lattice.coords.size(); ++id) {
@@ -283,7 +283,7 @@ TEST(KxGridPlaneSliceExtract, KeptIjkWeightsEqualRelocationsFromTheCells) {
     {
       SCOPED_TRACE("rectilinear");
       UnevenAxesInBox axes;
-      sstubs::VolumeMeshRectilinear mesh{axes, kinds.topology};
+      app::RectilinearMesh mesh{axes, kinds.topology};
       KxPointProbeVolumeRectilinear probe(mesh);
       run(Structured(), KiGridPlaneSliceExtractIjk::getNewInstance(mesh, parallel), probe,
           scalarIjk, vec3Ijk, [&] {

@@ -330,7 +330,7 @@ TEST(KxGridPlaneSliceExtract, BadInputLeavesEverythingUntouched) {
   noBox.x = box.axes.x;
   noBox.y = box.axes.y;
   noBox.z = box.axes.z;
-  sstubs::VolumeMeshRectilinear mesh(noBox, box.topology);
+  app::RectilinearMesh mesh(noBox, box.topology);
   std::unique_ptr<KiGridPlaneSliceExtractIjk> x(KiGridPlaneSliceExtractIjk::getNewInstance(mesh));
   EXPECT_THROW(x->extractGridPlaneSlice(KbVec3d(0, 0, 1), 1, 0.1), KiAbstractMethodError);
   EXPECT_EQ(full(x->getExtract()).getNumCellsI(), 0u);

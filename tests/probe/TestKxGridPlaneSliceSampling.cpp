@@ -251,17 +251,17 @@ TEST(KxGridPlaneSliceExtract, CurvilinearLeafRunsEqualPerNodeLookUps) {
                                      {KbVec3d(0, 0, 1), 0.0, 0.05},
                                      {KbVec3d(0, 0, 1), kNaN, 0.05}};
   // The 4^3 lattice of step 0.25, and a bent 5 x 4 x 3 grid scaled into about the unit cube.
-  sstubs::GeometryIjk lattice(latticeNode), bent(bentNode);
+  app::GeometryIjk lattice(latticeNode), bent(bentNode);
   bent.min = kBentMin;
   bent.max = kBentMax;
   stubs::TopologyIjk cube(4, 4, 4), odd(5, 4, 3);
   setOddDeadCells(odd);
-  const sstubs::VolumeMeshCurvilinear meshes[] = {{lattice, cube}, {bent, odd}};
+  const app::CurvilinearMesh meshes[] = {{lattice, cube}, {bent, odd}};
   const app::CellFilterIjk filter(
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
-    for (const sstubs::VolumeMeshCurvilinear& mesh : meshes) {
+    for (const app::CurvilinearMesh& mesh : meshes) {
       // A probe holding the mesh's octree: every slice locates through it.
       const KxPointProbeVolumeCurvilinear holder(mesh);
       CurvilinearRowSampler perNode(mesh, false, true);
@@ -303,14 +303,14 @@ void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
                                      {KbVec3d(1, 2, 3), 2.2, 0.05},
                                      {KbVec3d(0, 0, 1), 0.0, 0.1},
                                      {KbVec3d(0, 0, 1), kNaN, 0.1}};
-  app::HexLattice lattice, moved;
+  app::HalfStepBlock lattice, moved;
   // Inner nodes (ids from kLatticeOffset, i fastest over 4 x 3 x 6) moved by up to a fifth of a
   // cell; dead cells in the moved one.
   for (std::size_t k = 1; k < 5; ++k) {
     for (std::size_t j = 1; j < 2; ++j) {
       for (std::size_t i = 1; i < 3; ++i) {
         const double t = double(i + 3 * j + 7 * k);
-        moved.geometry.coords[app::kLatticeOffset + i + 4 * (j + 3 * k)] +=
+        moved.lattice.coords[app::kLatticeOffset + i + 4 * (j + 3 * k)] +=
             KbVec3d(0.1 * std::sin(t), 0.1 * std::cos(2 * t), 0.1 * std::sin(3 * t));
       }
     }
@@ -323,7 +323,7 @@ void expectIjkLeafRunsEqualPerNodeLookUps(const Pick& mesh) {
       [](std::size_t i, std::size_t j, std::size_t k) { return (i + 2 * j + 3 * k) % 7 != 2; });
   for (const Tree& tree : {Tree{6, 40, false}, Tree{6, 2, false}, Tree{5, 2, true}}) {
     probetest::Settings settings(tree.depth, tree.cellsPerTile, tree.cacheBoxes);
-    for (app::HexLattice* lattices : {&lattice, &moved}) {
+    for (app::HalfStepBlock* lattices : {&lattice, &moved}) {
       // A probe holding the mesh's octree: every slice locates through it.
       const Probe holder(mesh(*lattices));
       Sampler perNode(mesh(*lattices), false, true);
@@ -364,14 +364,16 @@ TEST(KxGridPlaneSliceExtract, IjkLeafRunsEqualPerNodeLookUps) {
     expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractHexahedronIjk,
                                          KxPointProbeVolumeHexahedronIjk,
                                          KiVolumeMeshHexahedronIjk>(
-        [](app::HexLattice& l) -> const KiVolumeMeshHexahedronIjk& { return l.hexahedronIjk; });
+        [](app::HalfStepBlock& l) -> const KiVolumeMeshHexahedronIjk& { return l.hexahedronIjk; });
   }
   {
     SCOPED_TRACE("unstructured-ijk");
     expectIjkLeafRunsEqualPerNodeLookUps<KxGridPlaneSliceExtractUnstructuredIjk,
                                          KxPointProbeVolumeUnstructuredIjk,
                                          KiVolumeMeshUnstructuredIjk>(
-        [](app::HexLattice& l) -> const KiVolumeMeshUnstructuredIjk& { return l.unstructuredIjk; });
+        [](app::HalfStepBlock& l) -> const KiVolumeMeshUnstructuredIjk& {
+          return l.unstructuredIjk;
+        });
   }
 }
 
@@ -419,13 +421,13 @@ void expectColdSlicesEqualOctreeSlices(const Mesh& mesh, double step, const Set&
 }
 
 // A hexahedron topology naming node ids out of range in some cells.
-struct BadIdHexahedra : sstubs::HexaTopologyIjk {
+struct BadIdHexahedra : app::HexaTopologyIjk {
   std::vector<std::array<std::size_t, 3>> bad;
-  using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+  using app::HexaTopologyIjk::HexaTopologyIjk;
   void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0, std::size_t& n1,
                       std::size_t& n2, std::size_t& n3, std::size_t& n4, std::size_t& n5,
                       std::size_t& n6, std::size_t& n7) const override {
-    sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+    app::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
     for (const auto& c : bad) {
       if (c[0] == i && c[1] == j && c[2] == k) n5 = 1000 + i + 10 * j + 100 * k;
     }
@@ -470,7 +472,7 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
   {
     // The 4^3 lattice of step 0.25, the bent 5 x 4 x 3 grid with dead cells, the lattice
     // reporting a smaller box.
-    sstubs::GeometryIjk lattice(latticeNode), small(latticeNode), bent(bentNode);
+    app::GeometryIjk lattice(latticeNode), small(latticeNode), bent(bentNode);
     small.min = KbVec3d(0.2, 0.25, 0.3);
     small.max = KbVec3d(0.8, 0.7, 0.75);
     bent.min = kBentMin;
@@ -479,7 +481,7 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     setOddDeadCells(odd);
     struct Case {
       const char* name;
-      sstubs::VolumeMeshCurvilinear mesh;
+      app::CurvilinearMesh mesh;
       double step;
     };
     const Case cases[] = {{"curvilinear lattice", {lattice, cube}, 0.0625},
@@ -497,14 +499,14 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     }
     // On 16^3 cells (boxes of parallel slabs): nodes (12, 10, 11) and (1, 3, 1) throw, and
     // cell (0, 2, 0) is the lowest to read one.
-    sstubs::GeometryIjk throwing([](std::size_t i, std::size_t j, std::size_t k) {
+    app::GeometryIjk throwing([](std::size_t i, std::size_t j, std::size_t k) {
       if ((i == 12 && j == 10 && k == 11) || (i == 1 && j == 3 && k == 1))
         throw std::runtime_error("node " + std::to_string(i) + " " + std::to_string(j) + " " +
                                  std::to_string(k));
       return KbVec3d(double(i), double(j), double(k)) / 16.0;
     });
     stubs::TopologyIjk block(16, 16, 16);
-    const sstubs::VolumeMeshCurvilinear bad{throwing, block};
+    const app::CurvilinearMesh bad{throwing, block};
     for (bool parallel : {false, true}) {
       const std::string built =
           messageOf([&] { KxPointProbeVolumeCurvilinear probe(bad, parallel); });
@@ -515,11 +517,11 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     }
   }
   {
-    app::HexLattice lattice, moved, small;
+    app::HalfStepBlock lattice, moved, small;
     for (std::size_t k = 1; k < 5; ++k) {
       for (std::size_t i = 1; i < 3; ++i) {
         const double t = double(i + 3 + 7 * k);
-        moved.geometry.coords[app::kLatticeOffset + i + 4 * (1 + 3 * k)] +=
+        moved.lattice.coords[app::kLatticeOffset + i + 4 * (1 + 3 * k)] +=
             KbVec3d(0.1 * std::sin(t), 0.1 * std::cos(2 * t), 0.1 * std::sin(3 * t));
       }
     }
@@ -527,10 +529,10 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     moved.hexahedra.dead = {{0, 0, 0}, {2, 1, 1}, {1, 0, 3}};
     moved.cells.deadFlag = true;
     moved.cells.dead = moved.hexahedra.dead;
-    small.geometry.max = KbVec3d(1.0, 0.6, 1.5);
+    small.lattice.max = KbVec3d(1.0, 0.6, 1.5);
     struct Case {
       const char* name;
-      const app::HexLattice* lattice;
+      const app::HalfStepBlock* lattice;
       double step;
     };
     for (const Case& c : {Case{"hexahedron-ijk lattice", &lattice, 0.0625},
@@ -538,7 +540,7 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
                           Case{"hexahedron-ijk small box", &small, 0.05},
                           Case{"hexahedron-ijk fine step", &moved, 0.025}}) {
       SCOPED_TRACE(c.name);
-      const app::LatticeGeometry& g = c.lattice->geometry;
+      const app::LatticeGeometry& g = c.lattice->lattice;
       const SetI<double> field(
           [&g](std::size_t id) { return std::sin(3.0 * g.coords[id].length()); },
           KiDataSet::PER_NODE);
@@ -555,7 +557,7 @@ TEST(KxGridPlaneSliceExtract, ColdIjkSlicesEqualOctreeSlices) {
     // Cells (2, 1, 3) and (1, 0, 4) name ids out of range: the first is the lowest.
     BadIdHexahedra hexahedra(3, 2, 5, app::kLatticeOffset);
     hexahedra.bad = {{1, 0, 4}, {2, 1, 3}};
-    const sstubs::VolumeMeshHexahedronIjk bad{lattice.geometry, hexahedra};
+    const app::HexahedronIjkMesh bad{lattice.lattice, hexahedra};
     for (bool parallel : {false, true}) {
       const std::string built =
           messageOf([&] { KxPointProbeVolumeHexahedronIjk probe(bad, parallel); });

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "ProbeFixtures.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPointProbeSurfaceCurvilinear.h"
 #include "probe/KxPointProbeSurfaceRectilinear.h"
@@ -49,7 +49,7 @@ TEST(KxPointProbeIj, NewProbesHoldNoAnswer) {
   stubs::TopologyIj topology(3, 2);
   stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(3, 2, 0));
   PlaneAxes axes;
-  sstubs::GeometryIjFn curved([](std::size_t i, std::size_t j) {
+  stubs::GeometryIjFn curved([](std::size_t i, std::size_t j) {
     return KbVec3d(double(i), double(j), 0.1 * double(i * j));
   });
   stubs::SurfaceMeshRegular regular(box, topology);
@@ -211,7 +211,7 @@ TEST(KxPointProbeIj, DeadAndRefusedCells) {
   PlaneAxes axes;
   axes.x = {0, 1, 2, 3};
   axes.y = {0, 1, 2};
-  sstubs::GeometryIjFn flat(
+  stubs::GeometryIjFn flat(
       [](std::size_t i, std::size_t j) { return KbVec3d(double(i), double(j), 0); });
   stubs::SurfaceMeshRegular regular(box, topology);
   stubs::SurfaceMeshRectilinear rectilinear(axes, topology);
@@ -220,7 +220,7 @@ TEST(KxPointProbeIj, DeadAndRefusedCells) {
       std::make_unique<KxPointProbeSurfaceRegular>(regular),
       std::make_unique<KxPointProbeSurfaceRectilinear>(rectilinear),
       std::make_unique<KxPointProbeSurfaceCurvilinear>(curvilinear)};
-  sstubs::FilterIj evenJ;
+  stubs::FilterIj evenJ;
   for (std::size_t q = 0; q < 3; ++q) {
     SCOPED_TRACE(q);
     KxPointProbeIj& probe = *probes[q];
@@ -235,7 +235,7 @@ TEST(KxPointProbeIj, DeadAndRefusedCells) {
 
 TEST(KxPointProbeSurfaceCurvilinear, InnerProbeWeightsPreviousCellAndChangedCounts) {
   stubs::TopologyIj topology(3, 2);
-  sstubs::GeometryIjFn curved([](std::size_t i, std::size_t j) {
+  stubs::GeometryIjFn curved([](std::size_t i, std::size_t j) {
     return KbVec3d(double(i) + 0.1 * double(j), double(j), 0.0);
   });
   stubs::SurfaceMeshCurvilinear mesh(curved, topology);
@@ -257,7 +257,7 @@ TEST(KxPointProbeSurfaceCurvilinear, InnerProbeWeightsPreviousCellAndChangedCoun
   EXPECT_EQ(cellOf(probe), Ij(2, 0));
   ASSERT_TRUE(probe.probe(onEdge));
   EXPECT_EQ(cellOf(probe), Ij(2, 0));
-  sstubs::FilterIj evenJ;
+  stubs::FilterIj evenJ;
   struct OddI : KiCellFilterIj {
     bool acceptCell(std::size_t i, std::size_t) const override { return i % 2 == 1; }
     std::size_t getTimeStamp() const override { return 1; }
@@ -299,7 +299,7 @@ TEST(KxPointProbeIj, BadInputFindsNothing) {
     PlaneAxes axes;
     axes.x = m.ni == 0 ? std::vector<double>{0.5} : probefix::uniformAxis(0, 1, m.ni);
     axes.y = m.nj == 0 ? std::vector<double>{0.5} : probefix::uniformAxis(0, 1, m.nj);
-    sstubs::GeometryIjFn flat(
+    stubs::GeometryIjFn flat(
         [](std::size_t i, std::size_t j) { return KbVec3d(0.5 * double(i), 0.5 * double(j), 0); });
     stubs::SurfaceMeshRegular regular(box, topology);
     stubs::SurfaceMeshRectilinear rectilinear(axes, topology);

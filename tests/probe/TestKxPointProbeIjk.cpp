@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "ProbeFixtures.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPerMeshCaches.h"
 #include "probe/KxPointProbeVolumeCurvilinear.h"
@@ -192,8 +192,8 @@ TEST(KxPointProbeIjk, PointsOneUlpInsideEveryFace) {
     *lines[a] = probefix::uniformAxis(lo[a], hi[a], counts[a]);
     lines[a]->back() = hi[a];
   }
-  sstubs::VolumeMeshRegular regular(regularGeometry, topology);
-  sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
+  app::RegularMesh regular(regularGeometry, topology);
+  app::RectilinearMesh rectilinear(axes, topology);
   const auto node = [&](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(axes.x[i], axes.y[j], axes.z[k]);
   };
@@ -275,7 +275,7 @@ TEST(KxPointProbeIjk, DeadAndRefusedCells) {
   box.topology.dead = {{1, 4, 0}};
   const KbVec3d inDead(0.75, 0.1, 1.0);
   const KbVec3d onSharedFace(1.0, 0.1, 1.0);  // cells (1, 4, 0) and (2, 4, 0)
-  sstubs::FilterIjk evenI;                    // accepts even i
+  stubs::FilterIjk evenI;                     // accepts even i
   std::unique_ptr<KxPointProbeIjk> probes[] = {
       std::make_unique<KxPointProbeVolumeRegular>(box.regular),
       std::make_unique<KxPointProbeVolumeRectilinear>(box.rectilinear),
@@ -363,12 +363,12 @@ TEST(KxPointProbeIjk, BadInputFindsNothing) {
     if (m.ni == 0) axes.x = {0.5};  // an axis of one coordinate
     if (m.nj == 0) axes.y = {0.5};
     if (m.nk == 0) axes.z = {0.5};
-    sstubs::GeometryIjk curvilinearGeometry([](std::size_t i, std::size_t j, std::size_t k) {
+    app::GeometryIjk curvilinearGeometry([](std::size_t i, std::size_t j, std::size_t k) {
       return KbVec3d(0.5 * double(i), 0.5 * double(j), 0.5 * double(k));
     });
-    sstubs::VolumeMeshRegular regular(regularGeometry, topology);
-    sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
-    sstubs::VolumeMeshCurvilinear curvilinear(curvilinearGeometry, topology);
+    app::RegularMesh regular(regularGeometry, topology);
+    app::RectilinearMesh rectilinear(axes, topology);
+    app::CurvilinearMesh curvilinear(curvilinearGeometry, topology);
     std::unique_ptr<KxPointProbeIjk> probes[] = {
         std::make_unique<KxPointProbeVolumeRegular>(regular),
         std::make_unique<KxPointProbeVolumeRectilinear>(rectilinear),
@@ -408,8 +408,8 @@ TEST(KxPointProbeVolumeCurvilinear, ProbesShareOneOctree) {
   EXPECT_EQ(cache.getCount(key), 0u);
 
   // A first build that throws leaves no entry; the next probe builds again.
-  struct FailingBox : sstubs::GeometryIjk {
-    using sstubs::GeometryIjk::GeometryIjk;
+  struct FailingBox : app::GeometryIjk {
+    using app::GeometryIjk::GeometryIjk;
     mutable bool fail = true;
     KbVec3d getMin() const override {
       if (fail) throw std::runtime_error("no box");
@@ -417,7 +417,7 @@ TEST(KxPointProbeVolumeCurvilinear, ProbesShareOneOctree) {
     }
   };
   FailingBox failing(box.curvilinearGeometry.f);
-  sstubs::VolumeMeshCurvilinear mesh(failing, box.topology);
+  app::CurvilinearMesh mesh(failing, box.topology);
   const std::size_t entries = cache.getNumEntries();
   EXPECT_THROW(KxPointProbeVolumeCurvilinear probe(mesh), std::runtime_error);
   EXPECT_EQ(cache.getNumEntries(), entries);

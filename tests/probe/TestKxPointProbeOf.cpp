@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "HexLatticeIjk.h"
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "gridlux/Gridlux.h"
 #include "gridlux/KeStreamlineMesh.h"
 
@@ -59,18 +58,18 @@ struct LoggedLattice : app::LatticeGeometry {
 // The three kinds whose probes share an octree, over one logged geometry each.
 struct Blocks {
   ThreadLog curvilinearLog;
-  sstubs::GeometryIjk curvilinearGeometry{[this](std::size_t i, std::size_t j, std::size_t k) {
+  app::GeometryIjk curvilinearGeometry{[this](std::size_t i, std::size_t j, std::size_t k) {
     curvilinearLog.record();
     return wobbled(app::latticePoint(i, j, k));
   }};
   stubs::TopologyIjk grid{kN, kN, kN};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvilinearGeometry, grid};
+  app::CurvilinearMesh curvilinear{curvilinearGeometry, grid};
 
   LoggedLattice lattice;
   app::HexCellsIjk cells{kN, kN, kN};
-  sstubs::HexaTopologyIjk hexahedra{kN, kN, kN, app::kLatticeOffset};
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cells};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{lattice, hexahedra};
+  app::HexaTopologyIjk hexahedra{kN, kN, kN, app::kLatticeOffset};
+  app::UnstructuredIjkMesh unstructuredIjk{lattice, cells};
+  app::HexahedronIjkMesh hexahedronIjk{lattice, hexahedra};
 
   Blocks() {
     lattice.fill(kN, kN, kN);

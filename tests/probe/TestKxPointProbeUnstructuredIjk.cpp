@@ -8,9 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "HexLatticeIjk.h"
+#include "BlockMesh.h"
 #include "ProbeFixtures.h"
-#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/Gridlux.h"
 #include "probe/KxPerMeshCaches.h"
@@ -28,7 +27,7 @@ using probefix::linearField;
 using probefix::linearVec3;
 using Probes = std::vector<KxPointProbeVolumeUnstructuredIjk*>;
 using app::latticePoint;
-using Meshes = app::HexLattice;
+using Meshes = app::HalfStepBlock;
 
 TEST(KxPointProbeUnstructuredIjk, NewProbesAndWeightSizes) {
   Meshes m;
@@ -80,9 +79,9 @@ TEST(KxPointProbeUnstructuredIjk, ViewIdsSplitIntoIjk) {
 TEST(KxPointProbeUnstructuredIjk, ValuesThroughBothFormsOnBothKinds) {
   Meshes m;
   const probefix::FieldI<double> scalar(
-      [&m](std::size_t id) { return linearField(m.geometry.coords.at(id)); }, KiDataSet::PER_NODE);
+      [&m](std::size_t id) { return linearField(m.lattice.coords.at(id)); }, KiDataSet::PER_NODE);
   const probefix::FieldI<KbVec3d> vec3(
-      [&m](std::size_t id) { return linearVec3(m.geometry.coords.at(id)); }, KiDataSet::PER_NODE);
+      [&m](std::size_t id) { return linearVec3(m.lattice.coords.at(id)); }, KiDataSet::PER_NODE);
   const probefix::FieldIjk<double> cellValues(
       [](std::size_t i, std::size_t j, std::size_t k) { return double(100 * i + 10 * j + k); },
       KiDataSet::PER_NODE);
@@ -158,7 +157,7 @@ TEST(KxPointProbeUnstructuredIjk, HintsFiltersAndDeadCells) {
   ASSERT_TRUE(hexa.probe(KbVec3d(0.25, 0.25, 0.25)));
   const KiVolumeCell* cell = hexa.getCell();
   EXPECT_EQ(cell, hexa.getCell());
-  EXPECT_EQ(sstubs::nodeIds(cell), sstubs::nodeIds(m.cells.getCell(0, 0, 0)));
+  EXPECT_EQ(stubs::nodeIds(cell), stubs::nodeIds(m.cells.getCell(0, 0, 0)));
 }
 
 // All probes of a mesh share one view and one octree; the last one frees them; a throwing first
@@ -187,8 +186,8 @@ TEST(KxPointProbeUnstructuredIjk, SharingAndFailedBuilds) {
   EXPECT_EQ(views.getCount(key), 0u);
   EXPECT_EQ(hexaOctrees.getCount(&m.hexahedronIjk), 0u);
 
-  m.cells.ids[8 * 7 + 3] = 9999;  // cell 7 names a node beyond the range
-  m.hexahedra.offset = 1000;      // every hexahedron does
+  m.cells.cells[7].ids[3] = 9999;  // cell 7 names a node beyond the range
+  m.hexahedra.offset = 1000;       // every hexahedron does
   const std::size_t numViews = views.getNumEntries(), numOctrees = octrees.getNumEntries();
   for (int kind = 0; kind < 2; ++kind) {
     try {
@@ -216,8 +215,7 @@ TEST(KxPointProbeUnstructuredIjk, FollowsChangedCounts) {
   ASSERT_TRUE(probe.probe(p));
   EXPECT_EQ(cellOf(probe), (Ijk{1, 1, 2}));
   EXPECT_EQ(probe.getCellIndex(), 1u + 3 + 12);
-  m.cells.resize(2, 3, 4);
-  m.geometry.fill(2, 3, 4);
+  m.resize(2, 3, 4);
   ASSERT_TRUE(probe.probe(p));
   EXPECT_EQ(cellOf(probe), (Ijk{1, 1, 2}));
   EXPECT_EQ(probe.getCellIndex(), 1u + 2 + 12);
@@ -283,11 +281,7 @@ TEST(KxPointProbeUnstructuredIjk, BadInputFindsNothing) {
   for (const Ijk& counts : {Ijk{0, 2, 5}, Ijk{3, 0, 5}, Ijk{3, 2, 0}}) {
     SCOPED_TRACE(counts);
     Meshes empty;
-    empty.cells.resize(counts.i, counts.j, counts.k);
-    empty.geometry.fill(counts.i, counts.j, counts.k);
-    empty.hexahedra.ni = counts.i;
-    empty.hexahedra.nj = counts.j;
-    empty.hexahedra.nk = counts.k;
+    empty.resize(counts.i, counts.j, counts.k);
     KxPointProbeVolumeUnstructuredIjk a(empty.unstructuredIjk);
     KxPointProbeVolumeHexahedronIjk b(empty.hexahedronIjk);
     for (KxPointProbeVolumeUnstructuredIjk* probe : Probes{&a, &b}) {

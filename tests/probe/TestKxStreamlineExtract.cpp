@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "InterfaceStubs.h"
-#include "UnitCubeGrid.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiStreamlineExtractIjk.h"
 #include "gridlux/KiStreamlineExtractUnstructured.h"
@@ -83,26 +83,26 @@ std::unique_ptr<app::DataSet<T>> sampleI(const app::Geometry& g,
 struct Cube {
   std::size_t n;
   std::unique_ptr<app::HexMesh> hex;
-  app::TopologyIjk topology;
-  app::RegularGeometry regularGeometry;
-  app::RectilinearGeometry rectilinearGeometry;
+  stubs::TopologyIjk topology;
+  stubs::GeometryRegular regularGeometry;
+  app::AxesRectilinear rectilinearGeometry;
   app::CurvilinearGeometry curvilinearGeometry;
   app::RegularMesh regular;
   app::RectilinearMesh rectilinear;
   app::CurvilinearMesh curvilinear;
-  app::HexahedronTopologyIjk hexTopology;
+  app::HexaTopologyIjk hexTopology;
   app::HexahedronIjkMesh hexIjk;
   KxVolumeMeshHexahedronIjk unstructuredIjk;
   explicit Cube(std::size_t size)
       : n(size),
         hex(app::makeHexMesh(size)),
-        topology(size),
-        rectilinearGeometry(size),
+        topology(size, size, size),
+        rectilinearGeometry(app::unitCubeAxes(size)),
         curvilinearGeometry(hex->geometry, size),
         regular(regularGeometry, topology),
         rectilinear(rectilinearGeometry, topology),
         curvilinear(curvilinearGeometry, topology),
-        hexTopology(size),
+        hexTopology(size, size, size, 0),
         hexIjk(hex->geometry, hexTopology),
         unstructuredIjk(hexIjk) {}
 };
@@ -238,7 +238,7 @@ TEST(KxStreamlineExtract, UniformFieldStepsAreTheFactorTimesTheCellSize) {
 
 TEST(KxStreamlineExtract, RegularCellSizeIsTheLargestAxisExtent) {
   stubs::TopologyIjk topology(10, 20, 40);
-  app::RegularGeometry box;
+  stubs::GeometryRegular box;
   const app::RegularMesh mesh(box, topology);
   KxStreamlineExtractRegular extractor(mesh);
   EXPECT_EQ(extractor.getCellSize(), 0.1);

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "../framework/ParameterRecovery.h"
-#include "UnitCubeBlocks.h"
-#include "UnitCubeGrid.h"
+#include "BlockMesh.h"
 #include "UnitCubeMesh.h"
 
 namespace test_non_finite_parameters {
@@ -56,9 +55,11 @@ Outcome gridPlaneOutcome(std::size_t index, double value) {
 
 TEST(NonFiniteParameters, GridPlaneSlicesRecover) {
   const auto tet = app::makeTetMesh(3);
-  app::RegularCube regular(3);
-  app::CurvilinearCube curvilinear(3, true);
-  app::HexahedronIjkCube hexahedronIjk(3);
+  const app::BlockMesh cube(app::BlockMeshOptions::unitCube(3));
+  const app::BlockMesh bentCube(app::BlockMeshOptions::unitCube(3, true));
+  const auto& regular = cube.regular;
+  const auto& curvilinear = bentCube.curvilinear;
+  const auto& hexahedronIjk = cube.hexahedronIjk;
   const Params valid = {0.3, 0.5, 1.0, 0.8, 0.1};
   const std::vector<Subject> subjects = {
       {"unstructured",
@@ -125,7 +126,8 @@ TEST(NonFiniteParameters, StreamlinesRecover) {
   app::Vec3Set flow("v", KiDataSet::PER_NODE);
   flow.values.assign(tet->geometry.coords.size(), V(1.0, 0.5, 0.25));
   flow.touch();
-  app::RegularCube regular(3);
+  const app::BlockMesh cube(app::BlockMeshOptions::unitCube(3));
+  const auto& regular = cube.regular;
   struct FlowIjk : KiVec3dSetIjk {
     V get(std::size_t, std::size_t, std::size_t) const override { return V(1.0, 0.5, 0.25); }
     V getMin() const override { return V(1.0, 0.5, 0.25); }
@@ -178,7 +180,8 @@ Fingerprint probed(const KiPointProbeUnstructured& probe, bool found) {
 
 TEST(NonFiniteParameters, PointProbesRecover) {
   const auto tet = app::makeTetMesh(3);
-  app::RegularCube regular(3);
+  const app::BlockMesh cube(app::BlockMeshOptions::unitCube(3));
+  const auto& regular = cube.regular;
   // A point with a NaN coordinate lies in no cell.
   const Params valid = {0.4, 0.55, 0.7};
   const std::vector<Subject> subjects = {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "CellSetsIjk.h"
 #include "InterfaceStubs.h"
 #include "RecordingCallback.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace test_kx_per_cell_to_per_node_extract_ijk {
@@ -63,7 +63,7 @@ std::vector<double> repeat(const std::vector<double>& row, std::size_t times) {
 struct VolumeGrid {
   stubs::GeometryRegular geometry{KbVec3d(0, 0, 0), KbVec3d(1, 1, 1)};
   stubs::TopologyIjk topology;
-  sstubs::VolumeMeshRegular mesh{geometry, topology};
+  app::RegularMesh mesh{geometry, topology};
   VolumeGrid(std::size_t ni, std::size_t nj, std::size_t nk) : topology(ni, nj, nk) {}
 };
 
@@ -273,12 +273,12 @@ TEST(KxPerCellToPerNodeExtractIjk, LinearCellFieldGivesNodeValuesInside) {
       }
   stubs::TopologyIjk topology(ni, nj, nk);
   stubs::GeometryRegular regularGeometry(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-  sstubs::GeometryRectilinear rectilinearGeometry;
-  sstubs::GeometryIjk curvilinearGeometry(
+  stubs::GeometryRectilinear rectilinearGeometry;
+  app::GeometryIjk curvilinearGeometry(
       [](std::size_t, std::size_t, std::size_t) { return KbVec3d(0, 0, 0); });
-  const sstubs::VolumeMeshRegular regular(regularGeometry, topology);
-  const sstubs::VolumeMeshRectilinear rectilinear(rectilinearGeometry, topology);
-  const sstubs::VolumeMeshCurvilinear curvilinear(curvilinearGeometry, topology);
+  const app::RegularMesh regular(regularGeometry, topology);
+  const app::RectilinearMesh rectilinear(rectilinearGeometry, topology);
+  const app::CurvilinearMesh curvilinear(curvilinearGeometry, topology);
   const std::vector<std::unique_ptr<KiPerCellToPerNodeExtractIjk>> extractors = [&] {
     std::vector<std::unique_ptr<KiPerCellToPerNodeExtractIjk>> v;
     v.emplace_back(KiPerCellToPerNodeExtractIjk::getNewInstance(regular));
@@ -309,8 +309,8 @@ TEST(KxPerCellToPerNodeExtractIj, LinearCellFieldGivesNodeValuesInside) {
     for (std::size_t i = 0; i < ni; ++i) g.values.push_back(f(i + 0.5, j + 0.5));
   stubs::TopologyIj topology(ni, nj);
   stubs::GeometryRegular regularGeometry(KbVec3d(0, 0, 0), KbVec3d(1, 1, 0));
-  sstubs::SurfaceRectilinear rectilinearGeometry;
-  sstubs::GeometryIjFn curvilinearGeometry(
+  stubs::SurfaceRectilinear rectilinearGeometry;
+  stubs::GeometryIjFn curvilinearGeometry(
       [](std::size_t, std::size_t) { return KbVec3d(0, 0, 0); });
   const stubs::SurfaceMeshRegular regular(regularGeometry, topology);
   const stubs::SurfaceMeshRectilinear rectilinear(rectilinearGeometry, topology);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "CellSetsIjk.h"
 #include "InterfaceStubs.h"
 #include "RecordingCallback.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace test_kx_per_cell_to_per_node_extract_unstructured_ijk {
@@ -20,7 +20,7 @@ namespace {
 using cellsets::SetIjk;
 
 // Hexahedra sharing nodes as in a lattice, ids offset by 3; the end node id can be cut short.
-struct HexaTopology : sstubs::HexaTopologyIjk {
+struct HexaTopology : app::HexaTopologyIjk {
   std::size_t endCut = 0;
   HexaTopology(std::size_t i, std::size_t j, std::size_t k) : HexaTopologyIjk(i, j, k, 3) {}
   std::size_t getEndNodeId() const override { return HexaTopologyIjk::getEndNodeId() - endCut; }
@@ -29,11 +29,11 @@ struct HexaTopology : sstubs::HexaTopologyIjk {
 // One topology object serves a hexahedron-ijk mesh and a curvilinear mesh alike.
 struct Meshes {
   stubs::GeometryI geometry;
-  sstubs::GeometryIjk geometryIjk{
+  app::GeometryIjk geometryIjk{
       [](std::size_t, std::size_t, std::size_t) { return KbVec3d(0, 0, 0); }};
   HexaTopology topology;
-  sstubs::VolumeMeshHexahedronIjk hexa{geometry, topology};
-  sstubs::VolumeMeshCurvilinear grid{geometryIjk, topology};
+  app::HexahedronIjkMesh hexa{geometry, topology};
+  app::CurvilinearMesh grid{geometryIjk, topology};
   Meshes(std::size_t i, std::size_t j, std::size_t k) : topology(i, j, k) {}
 };
 

@@ -7,8 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "BlockMeshKinds.h"
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxCurvilinearCellCorners.h"
 #include "structured/KxGeometryIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
@@ -26,7 +25,7 @@ TEST(KxCurvilinearCellCorners, InsideTestsReadTheNodesOfTheNodeIdViews) {
   const std::size_t ni = 3, nj = 2, nk = 2;
   std::vector<Node> reads;
   std::mutex readsLock;
-  sstubs::GeometryIjk grid([&](std::size_t i, std::size_t j, std::size_t k) {
+  app::GeometryIjk grid([&](std::size_t i, std::size_t j, std::size_t k) {
     const std::lock_guard<std::mutex> guard(readsLock);
     reads.emplace_back(i, j, k);
     return app::bentNode(i, j, k);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxCellFilterIFromIj.h"
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxDataSetIFromIj.h"
@@ -23,13 +23,13 @@ TEST(KxDataSetIFromIjk, SizesAndIdsFollowTheBinding) {
   const struct {
     KiDataSet::DataBinding binding;
     std::size_t size;
-    std::vector<std::pair<std::size_t, sstubs::Ijk>> ids;
+    std::vector<std::pair<std::size_t, stubs::Ijk>> ids;
   } cases[] = {
       {KiDataSet::PER_NODE, 60, {{59, {2, 3, 4}}, {3, {0, 1, 0}}, {12, {0, 0, 1}}}},
       {KiDataSet::PER_CELL, 24, {{23, {1, 2, 3}}, {2, {0, 1, 0}}, {6, {0, 0, 1}}}},
   };
   for (const auto& c : cases) {
-    sstubs::DataSetIjk<double> set(c.binding);
+    stubs::DataSetIjk<double> set(c.binding);
     const KxDataSetIFromIjk<double> view(set, 2, 3, 4);
     EXPECT_EQ(view.getSize(), c.size);
     for (const auto& [id, ijk] : c.ids) EXPECT_EQ(view.get(id), ijkValue(ijk[0], ijk[1], ijk[2]));
@@ -42,7 +42,7 @@ TEST(KxDataSetIFromIjk, SizesAndIdsFollowTheBinding) {
     EXPECT_EQ(stubs::dump(static_cast<const KiDataSet&>(view)),
               stubs::dump(static_cast<const KiDataSet&>(set)));
 
-    sstubs::DataSetIjk<KbVec3d> vectors(c.binding);
+    stubs::DataSetIjk<KbVec3d> vectors(c.binding);
     const KxDataSetIFromIjk<KbVec3d> vectorView(vectors, 2, 3, 4);
     EXPECT_EQ(vectorView.get(c.ids[0].first),
               vectors.get(c.ids[0].second[0], c.ids[0].second[1], c.ids[0].second[2]));
@@ -52,7 +52,7 @@ TEST(KxDataSetIFromIjk, SizesAndIdsFollowTheBinding) {
 // A run of ids gives the values of one get per id, also across the ends of rows and layers.
 TEST(KxDataSetIFromIjk, RunsEqualOneGetPerId) {
   for (KiDataSet::DataBinding binding : {KiDataSet::PER_NODE, KiDataSet::PER_CELL}) {
-    const sstubs::DataSetIjk<double> set(binding);
+    const stubs::DataSetIjk<double> set(binding);
     const KxDataSetIFromIjk<double> view(set, 2, 3, 4);
     const std::size_t size = view.getSize();
     const std::pair<std::size_t, std::size_t> runs[] = {{0, size}, {1, 1},        {2, 5},
@@ -73,13 +73,13 @@ TEST(KxDataSetIFromIj, SizesAndIdsFollowTheBinding) {
     std::size_t size, id, i, j;
   } cases[] = {{KiDataSet::PER_NODE, 12, 5, 1, 1}, {KiDataSet::PER_CELL, 6, 5, 2, 1}};
   for (const auto& c : cases) {
-    sstubs::DataSetIj<double> set(c.binding);
+    stubs::DataSetIj<double> set(c.binding);
     const KxDataSetIFromIj<double> view(set, 3, 2);
     EXPECT_EQ(view.getSize(), c.size);
     EXPECT_EQ(view.get(c.id), set.get(c.i, c.j));
     EXPECT_EQ(view.getBinding(), c.binding);
     EXPECT_EQ(view.getTimeStamp(), set.stamp);
-    sstubs::DataSetIj<KbVec3d> vectors(c.binding);
+    stubs::DataSetIj<KbVec3d> vectors(c.binding);
     const KxDataSetIFromIj<KbVec3d> vectorView(vectors, 3, 2);
     EXPECT_EQ(vectorView.get(c.id), KbVec3d(static_cast<double>(c.i), static_cast<double>(c.j), 0));
     EXPECT_EQ(vectorView.getName(), "ij");
@@ -89,12 +89,12 @@ TEST(KxDataSetIFromIj, SizesAndIdsFollowTheBinding) {
 // The view computes stride K = ni nj itself: every cell, k >= 1 included, reaches the filter at
 // its own (i, j, k), in id order.
 TEST(KxCellFilterIFromIjk, EveryCellIdReachesItsOwnIjk) {
-  sstubs::FilterIjk filter;
+  stubs::FilterIjk filter;
   const KxCellFilterIFromIjk view(filter, 2, 3);
   EXPECT_FALSE(view.acceptCell(23));
-  EXPECT_EQ(filter.asked.back(), (sstubs::Ijk{1, 2, 3}));
+  EXPECT_EQ(filter.asked.back(), (stubs::Ijk{1, 2, 3}));
   filter.asked.clear();
-  std::vector<sstubs::Ijk> expected;
+  std::vector<stubs::Ijk> expected;
   for (std::size_t k = 0; k < 4; ++k)
     for (std::size_t j = 0; j < 3; ++j)
       for (std::size_t i = 0; i < 2; ++i) expected.push_back({i, j, k});
@@ -105,7 +105,7 @@ TEST(KxCellFilterIFromIjk, EveryCellIdReachesItsOwnIjk) {
 }
 
 TEST(KxCellFilterIFromIj, CellIdsReachTheirIj) {
-  sstubs::FilterIj filter;
+  stubs::FilterIj filter;
   const KxCellFilterIFromIj view(filter, 3);
   EXPECT_TRUE(view.acceptCell(0));
   EXPECT_FALSE(view.acceptCell(4));

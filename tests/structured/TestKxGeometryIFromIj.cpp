@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxGeometryIFromIj.h"
 #include "structured/KxGeometryIFromSurfaceRectilinear.h"
 #include "structured/KxGeometryIFromSurfaceRegular.h"
@@ -17,7 +17,7 @@ KbVec3d ijPoint(std::size_t i, std::size_t j) {
 }
 
 TEST(KxGeometryIFromIj, NodeIdsReachTheirGridNodes) {
-  const sstubs::GeometryIjFn geo(ijPoint);
+  const stubs::GeometryIjFn geo(ijPoint);
   KxGeometryIFromIj view(geo, 3, 2);
   EXPECT_EQ(view.getCoord(5), ijPoint(1, 1));
   EXPECT_EQ(view.getCoord(11), ijPoint(3, 2));
@@ -72,7 +72,7 @@ TEST(KxGeometryIFromSurfaceRegular, AwkwardPlaneFollowsTheFormulaBitwise) {
 }
 
 TEST(KxGeometryIFromSurfaceRegular, CallsTheApplicationOnlyToBuildAndUpdate) {
-  sstubs::CountingRegular geo(KbVec3d(0, 0, 5), KbVec3d(4, 2, 5));
+  stubs::CountingRegular geo(KbVec3d(0, 0, 5), KbVec3d(4, 2, 5));
   KxGeometryIFromSurfaceRegular view(geo, 4, 2);
   const std::size_t built = geo.boxCalls;
   for (std::size_t id = 0; id < 15; ++id) view.getCoord(id);
@@ -94,7 +94,7 @@ TEST(KxGeometryIFromSurfaceRectilinear, DistanceOnTheNormalsAxis) {
       {{-1, 0, 0}, {7, 1, 6}}, {{0, -0.8, 0.6}, {1, 7, 6}},
   };
   for (const auto& c : cases) {
-    sstubs::SurfaceRectilinear geo;
+    stubs::SurfaceRectilinear geo;
     geo.normal = c.normal;
     geo.distance = 7;
     const KxGeometryIFromSurfaceRectilinear view(geo, 4, 3);
@@ -102,7 +102,7 @@ TEST(KxGeometryIFromSurfaceRectilinear, DistanceOnTheNormalsAxis) {
     EXPECT_EQ(view.getCoord(2 + 3 * 5), c.expected) << c.normal;
   }
   // A changed normal takes effect at update.
-  sstubs::SurfaceRectilinear geo;
+  stubs::SurfaceRectilinear geo;
   geo.distance = 7;
   KxGeometryIFromSurfaceRectilinear view(geo, 4, 3);
   geo.normal = KbVec3d(0, 1, 0);

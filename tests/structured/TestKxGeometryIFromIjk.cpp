@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KeGeometryIjkRegular.h"
 #include "structured/KxGeometryIFromIjk.h"
 #include "structured/KxGeometryIFromVolumeRectilinear.h"
@@ -25,7 +25,7 @@ KbVec3d ijkPoint(std::size_t i, std::size_t j, std::size_t k) {
 }
 
 TEST(KxGeometryIFromIjk, NodeIdsReachTheirGridNodes) {
-  sstubs::GeometryIjk geo(ijkPoint);
+  app::GeometryIjk geo(ijkPoint);
   KxGeometryIFromIjk view(geo, 2, 3, 4);
   const struct {
     std::size_t id, i, j, k;
@@ -102,7 +102,7 @@ TEST(KxGeometryIFromVolumeRegular, AwkwardBoxesFollowTheGridFormulaBitwise) {
 }
 
 TEST(KxGeometryIFromVolumeRegular, CallsTheApplicationOnlyToBuildAndUpdate) {
-  sstubs::CountingRegular geo(KbVec3d(0, 0, 0), KbVec3d(3, 3, 4));
+  stubs::CountingRegular geo(KbVec3d(0, 0, 0), KbVec3d(3, 3, 4));
   KxGeometryIFromVolumeRegular view(geo, 2, 3, 4);
   const std::size_t built = geo.boxCalls;
   EXPECT_EQ(built, 2u);
@@ -123,7 +123,7 @@ TEST(KxGeometryIFromVolumeRegular, CallsTheApplicationOnlyToBuildAndUpdate) {
 // ends of rows and layers, from the application's nodes and from a regular box alike.
 TEST(KxGeometryIFromIjk, RunsEqualOneGetCoordPerId) {
   const std::size_t ni = 3, nj = 2, nk = 4, numNodes = 4 * 3 * 5;
-  const sstubs::GeometryIjk curved([](std::size_t i, std::size_t j, std::size_t k) {
+  const app::GeometryIjk curved([](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(0.1 * static_cast<double>(i * i) + 0.3, std::sin(static_cast<double>(j + k)),
                    1.0 / 3.0 * static_cast<double>(k));
   });
@@ -147,7 +147,7 @@ TEST(KxGeometryIFromIjk, RunsEqualOneGetCoordPerId) {
 }
 
 TEST(KxGeometryIFromVolumeRectilinear, AxisArraysPerNode) {
-  const sstubs::GeometryRectilinear geo;
+  const stubs::GeometryRectilinear geo;
   KxGeometryIFromVolumeRectilinear view(geo, 3, 1, 2);
   // 4 x 2 x 3 nodes: id 13 is (1, 1, 1).
   EXPECT_EQ(view.getCoord(13), KbVec3d(1, 11, -1));

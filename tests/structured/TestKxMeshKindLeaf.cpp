@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "InterfaceStubs.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 #include "isovalue/KxInterpolatedLogicalSliceExtract.h"
 #include "results/KxPerCellToPerNodeExtractBlock.h"
@@ -26,16 +26,16 @@ struct Meshes {
   stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(1, 1, 1)};
   stubs::SurfaceGeometryRectilinear surfaceAxes;
   stubs::GeometryIj surfaceNodes;
-  sstubs::GeometryRectilinear volumeAxes;
-  sstubs::GeometryIjk volumeNodes{[](std::size_t i, std::size_t j, std::size_t k) {
+  stubs::GeometryRectilinear volumeAxes;
+  app::GeometryIjk volumeNodes{[](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
   }};
   stubs::SurfaceMeshRegular surfaceRegular{box, surfaceCells};
   stubs::SurfaceMeshRectilinear surfaceRectilinear{surfaceAxes, surfaceCells};
   stubs::SurfaceMeshCurvilinear surfaceCurvilinear{surfaceNodes, surfaceCells};
-  sstubs::VolumeMeshRegular volumeRegular{box, volumeCells};
-  sstubs::VolumeMeshRectilinear volumeRectilinear{volumeAxes, volumeCells};
-  sstubs::VolumeMeshCurvilinear volumeCurvilinear{volumeNodes, volumeCells};
+  app::RegularMesh volumeRegular{box, volumeCells};
+  app::RectilinearMesh volumeRectilinear{volumeAxes, volumeCells};
+  app::CurvilinearMesh volumeCurvilinear{volumeNodes, volumeCells};
 };
 
 struct Case {

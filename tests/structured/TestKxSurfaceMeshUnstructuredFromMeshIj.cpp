@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 
 namespace test_kx_surface_mesh_unstructured_from_mesh_ij {
 
 namespace {
 
-using sstubs::nodeIds;
+using stubs::nodeIds;
 
 KbVec3d ijPoint(std::size_t i, std::size_t j) {
   return KbVec3d(static_cast<double>(i), 2.0 * static_cast<double>(j), 1.0);
@@ -21,10 +21,10 @@ KbVec3d ijPoint(std::size_t i, std::size_t j) {
 TEST(KxSurfaceMeshUnstructuredFromMeshIj, KindsNumberNodesAndCellsLinearly) {
   stubs::TopologyIj topo(4, 2);
   const stubs::GeometryRegular regular(KbVec3d(0, 0, 5), KbVec3d(4, 2, 5));
-  sstubs::SurfaceRectilinear rectilinear;
+  stubs::SurfaceRectilinear rectilinear;
   rectilinear.normal = KbVec3d(0, 1, 0);
   rectilinear.distance = 3;
-  const sstubs::GeometryIjFn curvilinear(ijPoint);
+  const stubs::GeometryIjFn curvilinear(ijPoint);
   const stubs::SurfaceMeshRegular regularMesh(regular, topo);
   const stubs::SurfaceMeshRectilinear rectilinearMesh(rectilinear, topo);
   const stubs::SurfaceMeshCurvilinear curvilinearMesh(curvilinear, topo);

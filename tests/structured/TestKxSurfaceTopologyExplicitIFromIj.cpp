@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxSurfaceTopologyExplicitIFromIj.h"
 
 namespace test_kx_surface_topology_explicit_i_from_ij {
 
 namespace {
 
-using sstubs::nodeIds;
+using stubs::nodeIds;
 using Ids = std::vector<std::size_t>;
 
 TEST(KxSurfaceTopologyExplicitIFromIj, QuadranglesCountsAndDeadCells) {

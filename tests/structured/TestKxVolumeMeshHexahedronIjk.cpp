@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxVolumeMeshHexahedronIjk.h"
 
 namespace test_kx_volume_mesh_hexahedron_ijk {
@@ -11,19 +11,19 @@ namespace test_kx_volume_mesh_hexahedron_ijk {
 namespace {
 
 TEST(KxVolumeMeshHexahedronIjk, ServesTheApplicationsCellsAndGeometry) {
-  sstubs::HexaTopologyIjk topology(2, 1, 1, 0);
+  app::HexaTopologyIjk topology(2, 1, 1, 0);
   stubs::GeometryI geometry;
   for (std::size_t n = 0; n < topology.getEndNodeId(); ++n) {
     geometry.coords.emplace_back(static_cast<double>(n), 0.0, 0.0);
   }
-  const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
+  const app::HexahedronIjkMesh mesh(geometry, topology);
   const KxVolumeMeshHexahedronIjk view(mesh);
   const KiVolumeMeshUnstructuredIjk& asIjk = view;
   EXPECT_EQ(&asIjk.getGeometry(), &geometry);
   const KiVolumeTopologyExplicitIjk& t = asIjk.getTopology();
   EXPECT_EQ(t.getNumCellsI(), 2u);
   EXPECT_EQ(t.getEndNodeId(), 12u);
-  EXPECT_EQ(sstubs::nodeIds(t.getCell(1, 0, 0)),
+  EXPECT_EQ(stubs::nodeIds(t.getCell(1, 0, 0)),
             (std::vector<std::size_t>{1, 2, 5, 4, 7, 8, 11, 10}));
   // One cell object, refilled by every getCell.
   EXPECT_EQ(t.getCell(0, 0, 0), t.getCell(1, 0, 0));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "UnitCubeMesh.h"
 #include "structured/KxCellFilterIFromIjk.h"
 #include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
@@ -18,7 +18,7 @@ namespace test_kx_volume_mesh_unstructured_from_mesh_ijk {
 
 namespace {
 
-using sstubs::nodeIds;
+using stubs::nodeIds;
 
 KbVec3d ijkPoint(std::size_t i, std::size_t j, std::size_t k) {
   return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
@@ -27,11 +27,11 @@ KbVec3d ijkPoint(std::size_t i, std::size_t j, std::size_t k) {
 TEST(KxVolumeMeshUnstructuredFromMeshIjk, StructuredKindsNumberNodesAndCellsLinearly) {
   stubs::TopologyIjk topo(2, 3, 4);
   const stubs::GeometryRegular regular(KbVec3d(0, 0, 0), KbVec3d(2, 3, 4));
-  const sstubs::GeometryIjk curvilinear(ijkPoint);
-  const sstubs::GeometryRectilinear rectilinear;
-  const sstubs::VolumeMeshRegular regularMesh(regular, topo);
-  const sstubs::VolumeMeshCurvilinear curvilinearMesh(curvilinear, topo);
-  const sstubs::VolumeMeshRectilinear rectilinearMesh(rectilinear, topo);
+  const app::GeometryIjk curvilinear(ijkPoint);
+  const stubs::GeometryRectilinear rectilinear;
+  const app::RegularMesh regularMesh(regular, topo);
+  const app::CurvilinearMesh curvilinearMesh(curvilinear, topo);
+  const app::RectilinearMesh rectilinearMesh(rectilinear, topo);
   KxVolumeMeshUnstructuredFromRegular r(regularMesh);
   KxVolumeMeshUnstructuredFromCurvilinear c(curvilinearMesh);
   KxVolumeMeshUnstructuredFromRectilinear l(rectilinearMesh);
@@ -76,7 +76,7 @@ TEST(KxVolumeMeshUnstructuredFromMeshIjk, StructuredKindsNumberNodesAndCellsLine
 TEST(KxVolumeMeshUnstructuredFromMeshIjk, DumpListsTopologyThenEveryNode) {
   stubs::TopologyIjk topo(1, 1, 1);
   const stubs::GeometryRegular regular(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-  const sstubs::VolumeMeshRegular mesh(regular, topo);
+  const app::RegularMesh mesh(regular, topo);
   const KxVolumeMeshUnstructuredFromRegular view(mesh);
   const std::string dump = stubs::dump(static_cast<const KiMesh&>(view));
   EXPECT_EQ(
@@ -89,13 +89,13 @@ TEST(KxVolumeMeshUnstructuredFromMeshIjk, DumpListsTopologyThenEveryNode) {
 
 TEST(KxVolumeMeshUnstructuredFromUnstIjk, KeepsTheMeshsOwnGeometry) {
   const stubs::GeometryI nodes({KbVec3d(0, 0, 0)});
-  sstubs::HexaTopologyIjk hexa(2, 1, 1, 10);
-  const sstubs::VolumeMeshHexahedronIjk hexaMesh(nodes, hexa);
+  app::HexaTopologyIjk hexa(2, 1, 1, 10);
+  const app::HexahedronIjkMesh hexaMesh(nodes, hexa);
   KxVolumeMeshUnstructuredFromUnstIjk hexaView(hexaMesh);
   stubs::VolumeTopologyIjk cells(1, 1, 2);
   cells.cells = {stubs::tetrahedron({0, 1, 2, 3}), stubs::tetrahedron({1, 2, 3, 4})};
   cells.endNode = 5;
-  const sstubs::VolumeMeshUnstructuredIjk cellMesh(nodes, cells);
+  const app::UnstructuredIjkMesh cellMesh(nodes, cells);
   KxVolumeMeshUnstructuredFromUnstIjk cellView(cellMesh);
 
   EXPECT_EQ(&hexaView.getGeometry(), &nodes);
@@ -122,14 +122,14 @@ TEST(KxVolumeMeshUnstructuredFromUnstIjk, KeepsTheMeshsOwnGeometry) {
 // freed (LeakSanitizer checks the sanitizer build).
 TEST(KxVolumeMeshUnstructuredFromMeshIjk, ApplicationExceptionsDuringConstructionPassThrough) {
   const stubs::GeometryRegular regular(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-  const sstubs::GeometryIjk nodes(ijkPoint);
+  const app::GeometryIjk nodes(ijkPoint);
   // The second count request comes after the geometry view exists.
   for (std::size_t failAt = 0; failAt < 2; ++failAt) {
-    sstubs::ThrowingTopologyIjk topo(failAt);
-    const sstubs::VolumeMeshRegular mesh(regular, topo);
+    stubs::ThrowingTopologyIjk topo(failAt);
+    const app::RegularMesh mesh(regular, topo);
     EXPECT_THROW(KxVolumeMeshUnstructuredFromRegular view(mesh), std::runtime_error) << failAt;
-    sstubs::ThrowingTopologyIjk again(failAt);
-    const sstubs::VolumeMeshCurvilinear curvilinear(nodes, again);
+    stubs::ThrowingTopologyIjk again(failAt);
+    const app::CurvilinearMesh curvilinear(nodes, again);
     EXPECT_THROW(KxVolumeMeshUnstructuredFromCurvilinear view(curvilinear), std::runtime_error);
   }
 }
@@ -189,16 +189,16 @@ TEST(KxVolumeMeshUnstructuredFromMeshIjk, SkinAndIsosurfaceEqualThoseOfTheHexahe
 
   stubs::TopologyIjk topo(n, n, n);
   const stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-  const sstubs::GeometryIjk lattice([h](std::size_t i, std::size_t j, std::size_t k) {
+  const app::GeometryIjk lattice([h](std::size_t i, std::size_t j, std::size_t k) {
     return KbVec3d(static_cast<double>(i) * h, static_cast<double>(j) * h,
                    static_cast<double>(k) * h);
   });
   const LatticeTopologyIjk cells(*reference, n);
-  const sstubs::HexaTopologyIjk hexahedra(n, n, n, 0);
-  const sstubs::VolumeMeshRegular regularMesh(box, topo);
-  const sstubs::VolumeMeshCurvilinear curvilinearMesh(lattice, topo);
-  const sstubs::VolumeMeshUnstructuredIjk unstructuredIjkMesh(reference->geometry, cells);
-  const sstubs::VolumeMeshHexahedronIjk hexahedronIjkMesh(reference->geometry, hexahedra);
+  const app::HexaTopologyIjk hexahedra(n, n, n, 0);
+  const app::RegularMesh regularMesh(box, topo);
+  const app::CurvilinearMesh curvilinearMesh(lattice, topo);
+  const app::UnstructuredIjkMesh unstructuredIjkMesh(reference->geometry, cells);
+  const app::HexahedronIjkMesh hexahedronIjkMesh(reference->geometry, hexahedra);
 
   std::vector<std::pair<std::string, std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk>>> views;
   views.emplace_back("regular", std::make_unique<KxVolumeMeshUnstructuredFromRegular>(regularMesh));

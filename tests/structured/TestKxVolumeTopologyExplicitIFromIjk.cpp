@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "UnitCubeMesh.h"
 #include "structured/KxVolumeTopologyExplicitIFromIjk.h"
 #include "structured/KxVolumeTopologyExplicitIjk.h"
@@ -15,7 +15,7 @@ namespace test_kx_volume_topology_explicit_i_from_ijk {
 
 namespace {
 
-using sstubs::nodeIds;
+using stubs::nodeIds;
 using Ids = std::vector<std::size_t>;
 
 TEST(KxVolumeTopologyExplicitIjk, ImplicitCornersAndNodeRange) {
@@ -69,18 +69,18 @@ TEST(KxVolumeTopologyExplicitIFromIjk, IdsStridesDeadCellsAndUpdate) {
   EXPECT_EQ(view.getNumCells(), 24u);
   std::size_t i, j, k;
   view.getIjk(5, i, j, k);
-  EXPECT_EQ((sstubs::Ijk{i, j, k}), (sstubs::Ijk{1, 2, 0}));
+  EXPECT_EQ((stubs::Ijk{i, j, k}), (stubs::Ijk{1, 2, 0}));
   view.update();
   EXPECT_EQ(view.getNumCells(), 48u);
   view.getIjk(5, i, j, k);
-  EXPECT_EQ((sstubs::Ijk{i, j, k}), (sstubs::Ijk{1, 1, 0}));
+  EXPECT_EQ((stubs::Ijk{i, j, k}), (stubs::Ijk{1, 1, 0}));
 
   const std::string dump = stubs::dump(static_cast<const KiTopology&>(view));
   EXPECT_EQ(dump.rfind("#Volume topology explicitI \n# num cells\n48\n", 0), 0u) << dump;
 }
 
 TEST(KxVolumeTopologyExplicitIFromIjk, HexahedronIjkServesTheApplicationsIdsOnBothFaces) {
-  sstubs::HexaTopologyIjk topo(2, 3, 4, 1000);
+  app::HexaTopologyIjk topo(2, 3, 4, 1000);
   KxVolumeTopologyExplicitIFromHexaIjk view(topo);
   const Ids expected{1043, 1044, 1047, 1046, 1055, 1056, 1059, 1058};
   EXPECT_EQ(nodeIds(view.getCell(23)), expected);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "UnitCubeMesh.h"
 #include "structured/KxGeometryIFromSurfaceRectilinear.h"
 #include "structured/KxGeometryIFromSurfaceRegular.h"
@@ -51,7 +51,7 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
        [] {
          stubs::TopologyIjk topo(0, 3, 4);
          const stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-         const sstubs::VolumeMeshRegular mesh(box, topo);
+         const app::RegularMesh mesh(box, topo);
          const KxVolumeMeshUnstructuredFromRegular view(mesh);
          EXPECT_EQ(view.getTopology().getNumCells(), 0u);
          EXPECT_EQ(view.getTopology().getEndNodeId(), 20u);
@@ -62,7 +62,7 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
        [] {
          stubs::TopologyIjk topo(0, 0, 0);
          const stubs::GeometryRegular box(KbVec3d(1, 2, 3), KbVec3d(4, 5, 6));
-         const sstubs::VolumeMeshRegular mesh(box, topo);
+         const app::RegularMesh mesh(box, topo);
          const KxVolumeMeshUnstructuredFromRegular view(mesh);
          EXPECT_EQ(view.getTopology().getNumCells(), 0u);
          EXPECT_EQ(view.getGeometry().getCoord(0), KbVec3d(1, 2, 3));
@@ -85,7 +85,7 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
        [] {
          stubs::TopologyIjk topo(2, 0, 3);
          const stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(1, 1, 1));
-         const sstubs::VolumeMeshRegular mesh(box, topo);
+         const app::RegularMesh mesh(box, topo);
          const KxVolumeMeshUnstructuredFromRegular view(mesh);
          stubs::TopologyIj flat(0, 2);
          const stubs::SurfaceMeshRegular surface(box, flat);
@@ -103,13 +103,13 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
        [] {
          stubs::TopologyIjk topo(2, 1, 1);
          const stubs::GeometryRegular nanBox(KbVec3d(kNaN, 0, 0), KbVec3d(1, kNaN, 1));
-         const sstubs::VolumeMeshRegular nanMesh(nanBox, topo);
+         const app::RegularMesh nanMesh(nanBox, topo);
          const KxVolumeMeshUnstructuredFromRegular nanView(nanMesh);
          EXPECT_TRUE(std::isnan(nanView.getGeometry().getCoord(1).x));
          EXPECT_EQ(nanView.getGeometry().getCoord(0).z, 0.0);
          runEngines(nanView, 10);
          const stubs::GeometryRegular infBox(KbVec3d(0, 0, 0), KbVec3d(kInf, 1, 1));
-         const sstubs::VolumeMeshRegular infMesh(infBox, topo);
+         const app::RegularMesh infMesh(infBox, topo);
          const KxVolumeMeshUnstructuredFromRegular infView(infMesh);
          EXPECT_EQ(infView.getGeometry().getCoord(1).x, kInf);
          EXPECT_TRUE(std::isnan(infView.getGeometry().getCoord(0).x));
@@ -121,13 +121,13 @@ TEST(StructuredViewsBadInput, DefinedResultsOrClearErrors) {
       {"NaN coordinates and normals pass through",
        [] {
          stubs::TopologyIjk topo(1, 1, 1);
-         const sstubs::GeometryIjk nanNodes(
+         const app::GeometryIjk nanNodes(
              [](std::size_t i, std::size_t, std::size_t) { return KbVec3d(i ? kNaN : 0.0, 0, 0); });
-         const sstubs::VolumeMeshCurvilinear mesh(nanNodes, topo);
+         const app::CurvilinearMesh mesh(nanNodes, topo);
          const KxVolumeMeshUnstructuredFromCurvilinear view(mesh);
          EXPECT_TRUE(std::isnan(view.getGeometry().getCoord(1).x));
          runEngines(view, 6);
-         sstubs::SurfaceRectilinear plane;
+         stubs::SurfaceRectilinear plane;
          plane.normal = KbVec3d(kNaN, kNaN, kNaN);
          plane.distance = 7;
          const KxGeometryIFromSurfaceRectilinear rectilinear(plane, 2, 2);

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "StructuredStubs.h"
+#include "BlockMesh.h"
 #include "structured/KxSurfaceMeshUnstructuredFromMeshIj.h"
 #include "structured/KxVolumeMeshUnstructuredFromMeshIjk.h"
 
@@ -73,17 +73,17 @@ KbVec3d curve(std::size_t i, std::size_t j, std::size_t k) {
 TEST(StructuredViewsThreads, VolumeViewsServeManyThreads) {
   stubs::TopologyIjk topology(11, 9, 7);
   const stubs::GeometryRegular regular(KbVec3d(-1, 0.5, 2), KbVec3d(3, 1.25, -4));
-  const sstubs::GeometryRectilinear rectilinear;
-  const sstubs::GeometryIjk curvilinear(curve);
-  const sstubs::VolumeMeshRegular regularMesh(regular, topology);
-  const sstubs::VolumeMeshRectilinear rectilinearMesh(rectilinear, topology);
-  const sstubs::VolumeMeshCurvilinear curvilinearMesh(curvilinear, topology);
-  const sstubs::HexaTopologyIjk hexa(11, 9, 7, 5);
+  const stubs::GeometryRectilinear rectilinear;
+  const app::GeometryIjk curvilinear(curve);
+  const app::RegularMesh regularMesh(regular, topology);
+  const app::RectilinearMesh rectilinearMesh(rectilinear, topology);
+  const app::CurvilinearMesh curvilinearMesh(curvilinear, topology);
+  const app::HexaTopologyIjk hexa(11, 9, 7, 5);
   std::vector<KbVec3d> points;
   for (std::size_t n = 0; n < hexa.getEndNodeId(); ++n)
     points.emplace_back(static_cast<double>(n), 0.5 * static_cast<double>(n % 13), 1.0);
   const stubs::GeometryI lattice(points);
-  const sstubs::VolumeMeshHexahedronIjk hexaMesh(lattice, hexa);
+  const app::HexahedronIjkMesh hexaMesh(lattice, hexa);
 
   using Make = std::function<std::unique_ptr<KxVolumeMeshUnstructuredFromMeshIjk>()>;
   const std::vector<std::pair<std::string, Make>> kinds = {
@@ -106,10 +106,10 @@ TEST(StructuredViewsThreads, VolumeViewsServeManyThreads) {
 TEST(StructuredViewsThreads, SurfaceViewsServeManyThreads) {
   stubs::TopologyIj topology(23, 17);
   const stubs::GeometryRegular regular(KbVec3d(0, -2, 5), KbVec3d(4, 2, 5));
-  sstubs::SurfaceRectilinear rectilinear;
+  stubs::SurfaceRectilinear rectilinear;
   rectilinear.normal = KbVec3d(0, 1, 0);
   rectilinear.distance = 3;
-  const sstubs::GeometryIjFn curvilinear([](std::size_t i, std::size_t j) {
+  const stubs::GeometryIjFn curvilinear([](std::size_t i, std::size_t j) {
     return KbVec3d(static_cast<double>(i), std::cos(static_cast<double>(j)), 0.5);
   });
   const stubs::SurfaceMeshRegular regularMesh(regular, topology);

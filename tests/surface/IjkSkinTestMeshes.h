@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "FunctionSets.h"
 #include "SkinTestMeshes.h"
-#include "StructuredStubs.h"
 #include "gridlux/Gridlux.h"
 
 namespace ijkskin {
@@ -18,11 +18,11 @@ namespace ijkskin {
 using Ijk = std::array<std::size_t, 3>;
 using Point = std::array<double, 3>;
 using Face = std::vector<Point>;
-using Position = sstubs::Position;
+using Position = app::Position;
 using Accept = std::function<bool(std::size_t, std::size_t, std::size_t)>;
 
 // Corner c of a hexahedron at these lattice offsets.
-static constexpr const auto& kCorner = sstubs::kHexCorner;
+static constexpr const auto& kCorner = app::kHexCorner;
 
 inline KbVec3d identity(std::size_t i, std::size_t j, std::size_t k) {
   return KbVec3d(static_cast<double>(i), static_cast<double>(j), static_cast<double>(k));
@@ -50,13 +50,13 @@ inline std::multiset<Face> faces(const KiSurfaceMeshUnstructured& skin) {
 inline std::vector<std::vector<std::size_t>> polygons(const KiSurfaceMeshUnstructured& skin) {
   std::vector<std::vector<std::size_t>> out;
   for (std::size_t c = 0; c < skin.getTopology().getNumCells(); ++c) {
-    out.push_back(sstubs::nodeIds(skin.getTopology().getCell(c)));
+    out.push_back(stubs::nodeIds(skin.getTopology().getCell(c)));
   }
   return out;
 }
 
-using Lattice = sstubs::Lattice;
-using LatticeGeometry = sstubs::LatticeNodeGeometry;
+using Lattice = app::Lattice;
+using LatticeGeometry = app::LatticeNodeGeometry;
 
 // A hexahedron over these node ids, with the iso-parametric corners the facet map reads.
 inline app::ListCell isoHex(std::vector<std::size_t> ids) {
@@ -99,9 +99,9 @@ struct ListTopologyIjk : stubs::IjkTopologyOf<KiVolumeTopologyExplicitIjk> {
   std::size_t getEndNodeId() const override { return endNode; }
 };
 
-using VertexGeometry = sstubs::CornerGeometry;
+using VertexGeometry = app::CornerGeometry;
 
-using VertexMesh = sstubs::MeshIjk<KiVolumeMeshVertexHexahedronIjk, KiGeometryHexahedronIjk>;
+using VertexMesh = app::MeshIjk<KiVolumeMeshVertexHexahedronIjk, KiGeometryHexahedronIjk>;
 
 using FunctionFilterIjk = app::CellFilterIjk;
 

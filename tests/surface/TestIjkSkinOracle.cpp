@@ -48,11 +48,11 @@ TEST(IjkSkins, EverySkinHasTheFacesOfTheUnstructuredSkin) {
     topology.dead = dead;
     topology.deadFlag = !dead.empty();
     const stubs::GeometryRegular box(KbVec3d(0, 0, 0), identity(ni, nj, nk));
-    const sstubs::UnitAxes axes;
-    const sstubs::GeometryIjk curved(bent);
-    const sstubs::VolumeMeshRegular regular(box, topology);
-    const sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
-    const sstubs::VolumeMeshCurvilinear curvilinear(curved, topology);
+    const app::UnitAxes axes;
+    const app::GeometryIjk curved(bent);
+    const app::RegularMesh regular(box, topology);
+    const app::RectilinearMesh rectilinear(axes, topology);
+    const app::CurvilinearMesh curvilinear(curved, topology);
     const VertexGeometry corners(bent);
     const VertexMesh vertex(corners, topology);
 
@@ -62,11 +62,11 @@ TEST(IjkSkins, EverySkinHasTheFacesOfTheUnstructuredSkin) {
     ListTopologyIjk cells(lattice);
     cells.dead = dead;
     cells.deadFlag = !dead.empty();
-    sstubs::HexaTopologyIjk hexas(ni, nj, nk, 3);
+    app::HexaTopologyIjk hexas(ni, nj, nk, 3);
     hexas.dead = dead;
     hexas.deadFlag = !dead.empty();
-    const sstubs::VolumeMeshUnstructuredIjk unstructuredIjk(nodes, cells);
-    const sstubs::VolumeMeshHexahedronIjk hexahedronIjk(nodes, hexas);
+    const app::UnstructuredIjkMesh unstructuredIjk(nodes, cells);
+    const app::HexahedronIjkMesh hexahedronIjk(nodes, hexas);
 
     const std::pair<std::unique_ptr<KiSkinExtractIjk>, bool> structured[] = {
         {std::unique_ptr<KiSkinExtractIjk>(KiSkinExtractIjk::getNewInstance(regular)), false},

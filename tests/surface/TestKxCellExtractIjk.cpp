@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "CellExtractTestSupport.h"
 #include "SkinTestMeshes.h"
-#include "StructuredStubs.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractIj.h"
 #include "gridlux/KiCellExtractIjk.h"
@@ -60,8 +60,8 @@ struct ExplicitVolume : KiVolumeMeshUnstructured {
 };
 
 // A per-node set by (i, j, k) whose value at node (i, j, k) is nodeValue of its lattice id.
-struct NodeSetIjk : sstubs::DataSetIjk<double> {
-  NodeSetIjk() : sstubs::DataSetIjk<double>(KiDataSet::PER_NODE) {}
+struct NodeSetIjk : stubs::DataSetIjk<double> {
+  NodeSetIjk() : stubs::DataSetIjk<double>(KiDataSet::PER_NODE) {}
   double get(std::size_t i, std::size_t j, std::size_t k) const override {
     return nodeValue(latticeNode(i, j, k));
   }
@@ -82,17 +82,17 @@ struct Block {
 struct Kinds {
   stubs::TopologyIjk grid{NI, NJ, NK};
   stubs::GeometryRegular box{KbVec3d(0, 0, 0), KbVec3d(NI, NJ, NK)};
-  sstubs::GeometryRectilinear axes;
-  sstubs::GeometryIjk curvedGeometry{curved};
-  sstubs::VolumeMeshRegular regular{box, grid};
-  sstubs::VolumeMeshRectilinear rectilinear{axes, grid};
-  sstubs::VolumeMeshCurvilinear curvilinear{curvedGeometry, grid};
+  stubs::GeometryRectilinear axes;
+  app::GeometryIjk curvedGeometry{curved};
+  app::RegularMesh regular{box, grid};
+  app::RectilinearMesh rectilinear{axes, grid};
+  app::CurvilinearMesh curvilinear{curvedGeometry, grid};
   // Unstructured-ijk: hexahedra as application cells; hexahedron-ijk: node ids offset by 5.
   stubs::VolumeTopologyIjk cellsIjk{NI, NJ, NK};
-  sstubs::HexaTopologyIjk hexaIjk{NI, NJ, NK, 5};
+  app::HexaTopologyIjk hexaIjk{NI, NJ, NK, 5};
   app::Geometry lattice, shifted;
-  sstubs::VolumeMeshUnstructuredIjk unstructuredIjk{lattice, cellsIjk};
-  sstubs::VolumeMeshHexahedronIjk hexahedronIjk{shifted, hexaIjk};
+  app::UnstructuredIjkMesh unstructuredIjk{lattice, cellsIjk};
+  app::HexahedronIjkMesh hexahedronIjk{shifted, hexaIjk};
   NodeSetIjk nodesIjk;
   app::ScalarSet nodes{"nodes", KiDataSet::PER_NODE};
   app::ScalarSet shiftedNodes{"nodes", KiDataSet::PER_NODE};
@@ -157,7 +157,7 @@ struct Kinds {
     out.push_back({"regular",
                    std::unique_ptr<KiCellExtractIjk>(KiCellExtractIjk::getNewInstance(regular)),
                    explicitHexahedra(point(id, id, id), 0, grid.dead), carryIjk});
-    const sstubs::GeometryRectilinear& r = axes;
+    const stubs::GeometryRectilinear& r = axes;
     out.push_back(
         {"rectilinear",
          std::unique_ptr<KiCellExtractIjk>(KiCellExtractIjk::getNewInstance(rectilinear)),
@@ -211,12 +211,12 @@ TEST(KxCellExtractIjk, EveryVolumeKindEqualsTheUnstructuredExtraction) {
     dead->insert({1, 1, 0});
   }
   kinds.grid.deadFlag = kinds.cellsIjk.deadFlag = kinds.hexaIjk.deadFlag = true;
-  sstubs::DataSetIjk<double> cellSet(KiDataSet::PER_CELL);
+  stubs::DataSetIjk<double> cellSet(KiDataSet::PER_CELL);
   app::ScalarSet cellValues("ijk", KiDataSet::PER_CELL);
   for (std::size_t k = 0; k < NK; ++k)
     for (std::size_t j = 0; j < NJ; ++j)
       for (std::size_t i = 0; i < NI; ++i) cellValues.values.push_back(cellSet.get(i, j, k));
-  const sstubs::FilterIjk evenI;
+  const stubs::FilterIjk evenI;
   const app::CellFilter evenId([](std::size_t id) { return id % NI % 2 == 0; });
   const std::vector<CellIjk> list = {{2, 1, 1}, {0, 0, 0},  {NI, 0, 0}, {1, 0, 1},
                                      {2, 1, 1}, {0, NJ, 0}, {1, 1, 0},  {0, 0, NK}};
@@ -267,7 +267,7 @@ TEST(KxCellExtractIjk, EveryVolumeKindEqualsTheUnstructuredExtraction) {
 TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   stubs::TopologyIjk grid(NI, NJ, NK);
   stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(NI, NJ, NK));
-  const sstubs::VolumeMeshRegular mesh(box, grid);
+  const app::RegularMesh mesh(box, grid);
   std::unique_ptr<KiCellExtractIjk> e(KiCellExtractIjk::getNewInstance(mesh));
   const KxCellExtractUnstructured& inner = dynamic_cast<const KxCellExtractIjk&>(*e).getInner();
   Recorder recorder;
@@ -276,13 +276,13 @@ TEST(KxCellExtractIjk, ListsFiltersAndCallbacksReachTheEngine) {
   EXPECT_EQ(e->extractCells({{NI, 0, 0}}, 0.5).getTopology().getNumCells(), 0u);
   EXPECT_EQ(recorder.take(), callPair(true, true, false));
 
-  sstubs::FilterIjk filter;
+  stubs::FilterIjk filter;
   const std::vector<CellIjk> list = {{2, 1, 1}, {0, 0, 0},  {NI, 0, 0}, {1, 0, 1},
                                      {2, 1, 1}, {0, NJ, 0}, {1, 1, 0},  {0, 0, NK}};
   const KiSurfaceMeshUnstructured& r = e->extractCells(list, 0.5, &filter);
   EXPECT_EQ(recorder.take(), callPair(true, true, false));
   EXPECT_EQ(filter.asked,
-            (std::vector<sstubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
+            (std::vector<stubs::Ijk>{{2, 1, 1}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {1, 1, 0}}));
   EXPECT_EQ(inner.getChanges().recordedStamp(KxInput::CellFilter), SIZE_MAX);
   EXPECT_EQ(inner.getStoredList(), (Ids{0, cellId(2, 1, 1)}));
   EXPECT_EQ(r.getTopology().getNumCells(), 12u);
@@ -361,8 +361,8 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
   e->setExtractorCallback(&recorder);
   const auto& mesh = dynamic_cast<const KeXtractedTessellatedSurfaceMeshI&>(r);
 
-  sstubs::DataSetIjk<double> scalarNodes(KiDataSet::PER_NODE);
-  sstubs::DataSetIjk<KbVec3d> vectorNodes(KiDataSet::PER_NODE);
+  stubs::DataSetIjk<double> scalarNodes(KiDataSet::PER_NODE);
+  stubs::DataSetIjk<KbVec3d> vectorNodes(KiDataSet::PER_NODE);
   app::ScalarSet scalarCells("c", KiDataSet::PER_CELL);
   app::Vec3Set vectorCells("v", KiDataSet::PER_CELL);
   struct Case {
@@ -387,7 +387,7 @@ TEST(KxCellExtractIjk, UnstructuredIjkBindingChecks) {
     EXPECT_EQ(mesh.getNumScalarSets() + mesh.getNumVec3Sets(), 0u);
   }
   // The right bindings are carried.
-  sstubs::DataSetIjk<KbVec3d> vectorPerCell(KiDataSet::PER_CELL);
+  stubs::DataSetIjk<KbVec3d> vectorPerCell(KiDataSet::PER_CELL);
   const KiVec3dSetI& v = e->extractVec3Set(vectorPerCell);
   EXPECT_EQ(recorder.take(), callPair(false, false, true));
   EXPECT_EQ(v.get(6 * 5), KbVec3d(2, 1, 0));
@@ -421,7 +421,7 @@ TEST(KxCellExtractIjk, RefilledQuadraticCellsOfAnIjkTopology) {
     }
     std::size_t getEndNodeId() const override { return source.endNodeId; }
   } refilled(cells);
-  const sstubs::VolumeMeshUnstructuredIjk ijkMesh(geometry, refilled);
+  const app::UnstructuredIjkMesh ijkMesh(geometry, refilled);
   const stubs::VolumeMesh reference(geometry, cells);
   for (double f : {1.0, 0.5}) {
     SCOPED_TRACE(f);
@@ -444,12 +444,12 @@ TEST(KxCellExtractIjk, EverySurfaceKindEqualsTheUnstructuredExtraction) {
   grid.deadFlag = true;
   grid.dead.insert({2, 2});
   const stubs::GeometryRegular box(KbVec3d(0, 0, 0), KbVec3d(ni, nj, 0));
-  const sstubs::SurfaceRectilinear axes;
+  const stubs::SurfaceRectilinear axes;
   auto wavy = [](std::size_t i, std::size_t j) {
     return KbVec3d(static_cast<double>(i), static_cast<double>(j),
                    0.1 * static_cast<double>(i * j));
   };
-  const sstubs::GeometryIjFn curvedGeometry(wavy);
+  const stubs::GeometryIjFn curvedGeometry(wavy);
   const stubs::SurfaceMeshRegular regular(box, grid);
   const stubs::SurfaceMeshRectilinear rectilinear(axes, grid);
   const stubs::SurfaceMeshCurvilinear curvilinear(curvedGeometry, grid);
@@ -468,11 +468,11 @@ TEST(KxCellExtractIjk, EverySurfaceKindEqualsTheUnstructuredExtraction) {
        [&axes](std::size_t i, std::size_t j) { return KbVec3d(axes.getX(i), axes.getY(j), 0); }},
       {"curvilinear",
        std::unique_ptr<KiCellExtractIj>(KiCellExtractIj::getNewInstance(curvilinear)), wavy}};
-  const sstubs::FilterIj evenJ;
+  const stubs::FilterIj evenJ;
   const app::CellFilter evenId([](std::size_t id) { return id / ni % 2 == 0; });
   const std::vector<CellIj> list = {{2, 3}, {0, 0}, {ni, 0}, {0, nj}, {2, 2}, {1, 1}, {0, 0}};
   const Ids ids = {2 + ni * 3, 0, 2 + ni * 2, 1 + ni};
-  sstubs::DataSetIj<double> cellSet(KiDataSet::PER_CELL), nodeSet(KiDataSet::PER_NODE);
+  stubs::DataSetIj<double> cellSet(KiDataSet::PER_CELL), nodeSet(KiDataSet::PER_NODE);
   app::ScalarSet cellValues("ij", KiDataSet::PER_CELL), nodeValues("ij", KiDataSet::PER_NODE);
   for (std::size_t j = 0; j < nj; ++j)
     for (std::size_t i = 0; i < ni; ++i) cellValues.values.push_back(cellSet.get(i, j));

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "FunctionSets.h"
 #include "RecordingCallback.h"
-#include "StructuredStubs.h"
-#include "UnitCubeGrid.h"
 #include "gridlux/Gridlux.h"
 #include "surface/KxLogicalSliceExtractStructured.h"
 
@@ -52,12 +51,12 @@ struct CountingRectilinear : KiGeometryRectilinear {
 // The three forms of one block.
 struct Block {
   stubs::TopologyIjk topology;
-  sstubs::CountingRegular regular{V(0, 0, 0), V(10, 20, 30)};
+  stubs::CountingRegular regular{V(0, 0, 0), V(10, 20, 30)};
   CountingRectilinear rectilinear;
-  sstubs::GeometryIjk curvilinear{lattice};
-  sstubs::VolumeMeshRegular regularMesh{regular, topology};
-  sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, topology};
-  sstubs::VolumeMeshCurvilinear curvilinearMesh{curvilinear, topology};
+  app::GeometryIjk curvilinear{lattice};
+  app::RegularMesh regularMesh{regular, topology};
+  app::RectilinearMesh rectilinearMesh{rectilinear, topology};
+  app::CurvilinearMesh curvilinearMesh{curvilinear, topology};
   explicit Block(std::size_t ni = 5, std::size_t nj = 4, std::size_t nk = 3)
       : topology(ni, nj, nk) {}
   void setDead(const std::set<Ijk>& dead) {
@@ -241,7 +240,7 @@ TEST(KxLogicalSliceExtractStructured, RefusedAndDeadCellsAreDeadSurfaceCells) {
         EXPECT_EQ(t.isDead(p, q), (p == 1 && q == 0) || (p == 3 && q == 2)) << p << "," << q;
 
     // A filter that refuses odd i, on a K slice: asked once per cell of the layer.
-    sstubs::FilterIjk filter;
+    stubs::FilterIjk filter;
     slice.extract(KiSliceAxis::K, 0, true, &filter);
     const KiTopologyIj& k = slice.last().getTopology();
     ASSERT_EQ(k.getNumCellsI() * k.getNumCellsJ(), 20u);
@@ -273,7 +272,7 @@ TEST(KxLogicalSliceExtractStructured, ChangesRebuildAndUnchangedCallsAreSilent) 
     Slice slice(block, form);
     app::RecordingCallback calls;
     slice.base().setExtractorCallback(&calls);
-    sstubs::FilterIjk filter;
+    stubs::FilterIjk filter;
     struct Step {
       const char* name;
       std::function<void()> change;  // may be empty
@@ -384,7 +383,7 @@ TEST(KxLogicalSliceExtractStructured, BadAxisAndEmptyAxisGiveAnEmptySurface) {
     calls.calls.clear();
     slice.extract(static_cast<KiSliceAxis>(7), 1, false);
     EXPECT_TRUE(calls.calls.empty());
-    const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
     const KeXDataSetIj<double>& set = slice.scalars(perNode);
     EXPECT_EQ(set.getSizeI() * set.getSizeJ(), 0u);
 
@@ -405,12 +404,12 @@ TEST(KxLogicalSliceExtractStructured, BadAxisAndEmptyAxisGiveAnEmptySurface) {
 
 // An ijk set that counts its reads.
 template <typename T>
-struct CountingSet : sstubs::DataSetIjk<T> {
+struct CountingSet : stubs::DataSetIjk<T> {
   mutable std::size_t calls = 0;
-  using sstubs::DataSetIjk<T>::DataSetIjk;
+  using stubs::DataSetIjk<T>::DataSetIjk;
   T get(std::size_t i, std::size_t j, std::size_t k) const override {
     ++calls;
-    return sstubs::DataSetIjk<T>::get(i, j, k);
+    return stubs::DataSetIjk<T>::get(i, j, k);
   }
 };
 
@@ -554,11 +553,11 @@ TEST(KxLogicalSliceExtractStructured, ApplicationRowReadsGiveThePerNodeSlice) {
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i)
         perCell.values.push_back(value(lattice.coords[app::latticeNode(n, i, j, k)]));
-  const app::TopologyIjk topology(n);
+  const stubs::TopologyIjk topology(n, n, n);
   const CountingArrayGeometry rows(lattice, n);
   const app::CurvilinearMesh rowMesh(rows, topology);
   // The same arrays through node reads only (uncounted): the interfaces' default row reads.
-  const sstubs::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
+  const app::GeometryIjk nodes([&](std::size_t i, std::size_t j, std::size_t k) {
     return rows.app::CurvilinearGeometry::getCoord(i, j, k);
   });
   const app::CurvilinearMesh nodeMesh(nodes, topology);

@@ -32,11 +32,11 @@ constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Hexahedra whose node-id range can be narrowed below the ids they use.
-struct HexaTopology : sstubs::HexaTopologyIjk {
+struct HexaTopology : app::HexaTopologyIjk {
   std::size_t shrink = 0;
-  using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+  using app::HexaTopologyIjk::HexaTopologyIjk;
   std::size_t getEndNodeId() const override {
-    return sstubs::HexaTopologyIjk::getEndNodeId() - shrink;
+    return app::HexaTopologyIjk::getEndNodeId() - shrink;
   }
 };
 
@@ -46,8 +46,8 @@ struct Block {
   LatticeGeometry geometry;
   ListTopologyIjk listTopology;
   HexaTopology hexaTopology;
-  sstubs::VolumeMeshUnstructuredIjk unstMesh;
-  sstubs::VolumeMeshHexahedronIjk hexaMesh;
+  app::UnstructuredIjkMesh unstMesh;
+  app::HexahedronIjkMesh hexaMesh;
   explicit Block(std::size_t ni, std::size_t nj, std::size_t nk, Position p = identity)
       : lattice{ni, nj, nk},
         geometry(lattice, std::move(p)),
@@ -192,7 +192,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, TetrahedraGiveTheirNearFacetOnly) {
   }
   topology.endNode = 8;
   const LatticeGeometry geometry(Lattice{7, 0, 0}, identity);
-  const sstubs::VolumeMeshUnstructuredIjk mesh(geometry, topology);
+  const app::UnstructuredIjkMesh mesh(geometry, topology);
   Extractor slice(KiLogicalSliceExtractUnstructuredIjk::getNewInstance(mesh));
   const KiSurfaceMeshUnstructured& near = slice->extractLogicalSlice(KiSliceAxis::I, 0, false);
   ASSERT_EQ(near.getTopology().getNumCells(), 2u);
@@ -265,7 +265,7 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, RefusedDeadAndMissingCellsAddNothing)
     const Ids expected = hexa ? Ids{0, 2, 4, 10} : Ids{0, 2, 10};
     EXPECT_EQ(resultOf(s).getSourceCells(), expected);
     EXPECT_LE(filter.calls, 6u);
-    const sstubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
+    const stubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
     const KeXDataSetI<double>& values = slice->extractScalarSet(perCell);
     ASSERT_EQ(values.getSize(), expected.size());
     for (std::size_t c = 0; c < expected.size(); ++c) {
@@ -391,8 +391,8 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, DataSetsAndBindingMessages) {
     SCOPED_TRACE(form(hexa));
     Block block(2, 2, 2);
     Extractor slice = block.make(hexa);
-    const sstubs::DataSetIjk<double> perCellIjk(KiDataSet::PER_CELL);
-    const sstubs::DataSetIjk<KbVec3<double>> perCellVec(KiDataSet::PER_CELL);
+    const stubs::DataSetIjk<double> perCellIjk(KiDataSet::PER_CELL);
+    const stubs::DataSetIjk<KbVec3<double>> perCellVec(KiDataSet::PER_CELL);
     // Before the first slice: an empty set.
     EXPECT_EQ(slice->extractScalarSet(perCellIjk).getSize(), 0u);
 
@@ -419,8 +419,8 @@ TEST(KxLogicalSliceExtractUnstructuredIjk, DataSetsAndBindingMessages) {
     EXPECT_EQ(perNode.calls, reads + 9u);
 
     // Wrong bindings: the message on stdout, KxExtractError, nothing changed.
-    const sstubs::DataSetIjk<double> perNodeIjk(KiDataSet::PER_NODE);
-    const sstubs::DataSetIjk<KbVec3<double>> perNodeVecIjk(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<double> perNodeIjk(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<KbVec3<double>> perNodeVecIjk(KiDataSet::PER_NODE);
     const NodeSet<double> perCellI(KiDataSet::PER_CELL);
     const NodeSet<KbVec3<double>> perCellVecI(KiDataSet::PER_CELL);
     const std::vector<std::pair<std::string, std::function<void()>>> refused = {

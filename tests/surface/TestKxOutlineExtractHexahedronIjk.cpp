@@ -11,11 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "BlockMesh.h"
 #include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
 #include "RecordingCallback.h"
-#include "StructuredStubs.h"
-#include "UnitCubeGrid.h"
 #include "gridlux/KiOutlineExtractUnstructured.h"
 #include "gridlux/KiOutlineExtractUnstructuredIjk.h"
 #include "gridlux/KxExtractError.h"
@@ -32,10 +31,10 @@ using Extractor = std::unique_ptr<KiOutlineExtractUnstructuredIjk>;
 // The unit cube of N^3 hexahedra, as a hexahedron-ijk mesh and as an unstructured one.
 struct Cube {
   std::unique_ptr<app::HexMesh> hex;
-  app::HexahedronTopologyIjk topology;
+  app::HexaTopologyIjk topology;
   app::HexahedronIjkMesh mesh;
   explicit Cube(std::size_t n)
-      : hex(app::makeHexMesh(n)), topology(n), mesh(hex->geometry, topology) {}
+      : hex(app::makeHexMesh(n)), topology(n, n, n, 0), mesh(hex->geometry, topology) {}
 };
 
 using FilterIjk = ijkskin::FunctionFilterIjk;
@@ -80,9 +79,9 @@ TEST(KxOutlineExtractHexahedronIjk, Goldens) {
     std::size_t ni, nj, nk, cells, nodes;
   };
   for (const Case& c : {Case{1, 1, 1, 12, 8}, Case{2, 1, 1, 16, 12}, Case{2, 2, 2, 24, 20}}) {
-    sstubs::HexaTopologyIjk topology(c.ni, c.nj, c.nk, 5);
+    app::HexaTopologyIjk topology(c.ni, c.nj, c.nk, 5);
     const ijkskin::LatticeGeometry geometry({c.ni, c.nj, c.nk, 5}, ijkskin::identity);
-    const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
+    const app::HexahedronIjkMesh mesh(geometry, topology);
     Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh, true, nullptr));
     const KeOutlineMesh& m = outline(ex->extractOutline());
     EXPECT_EQ(m.getTopology().getNumCells(), c.cells);
@@ -198,7 +197,7 @@ TEST(KxOutlineExtractHexahedronIjk, SetsBindingsAndCallbacks) {
   EXPECT_EQ(rec.calls, (std::vector<C>{{true, false, false, true}, {false, false, false, true}}))
       << "filled once, reported once";
 
-  const sstubs::DataSetIjk<KbVec3d> perCell(KiDataSet::PER_CELL);
+  const stubs::DataSetIjk<KbVec3d> perCell(KiDataSet::PER_CELL);
   const KiVec3dSetI& v = ex->extractVec3Set(perCell);
   for (std::size_t c = 0; c < m.getTopology().getNumCells(); ++c) {
     const std::size_t id = m.getCellIds()[c];
@@ -212,8 +211,8 @@ TEST(KxOutlineExtractHexahedronIjk, SetsBindingsAndCallbacks) {
   }
 
   // Refused bindings: message, KxExtractError, nothing attached or refilled.
-  const sstubs::DataSetIjk<double> scalarPerNodeIjk(KiDataSet::PER_NODE);
-  const sstubs::DataSetIjk<KbVec3d> vecPerNodeIjk(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<double> scalarPerNodeIjk(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<KbVec3d> vecPerNodeIjk(KiDataSet::PER_NODE);
   const IdSetI<double> scalarPerCellI(KiDataSet::PER_CELL);
   const IdSetI<KbVec3d> vecPerCellI(KiDataSet::PER_CELL);
   const std::pair<std::function<void()>, std::string> refused[] = {
@@ -281,9 +280,9 @@ TEST(KxOutlineExtractHexahedronIjk, EmptyInputsDeadCellsAndFilters) {
   EXPECT_EQ(ex->extractOutline(&none).getTopology().getNumCells(), 0u);
   EXPECT_EQ(outline(ex->getExtract()).getGeometrySize(), 0u);
 
-  sstubs::HexaTopologyIjk topology(2, 2, 1, 0);
+  app::HexaTopologyIjk topology(2, 2, 1, 0);
   const ijkskin::LatticeGeometry geometry({2, 2, 1, 0}, ijkskin::identity);
-  const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
+  const app::HexahedronIjkMesh mesh(geometry, topology);
   Extractor dead(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
   topology.deadFlag = true;
   topology.dead = {{1, 1, 0}};
@@ -302,18 +301,18 @@ TEST(KxOutlineExtractHexahedronIjk, EmptyInputsDeadCellsAndFilters) {
 }
 
 // Hexahedra naming a node id at or above the end node id once `broken` is set.
-struct BrokenTopology : sstubs::HexaTopologyIjk {
+struct BrokenTopology : app::HexaTopologyIjk {
   bool broken = false;
-  BrokenTopology() : sstubs::HexaTopologyIjk(2, 1, 1, 0) {}
+  BrokenTopology() : app::HexaTopologyIjk(2, 1, 1, 0) {}
   std::size_t getEndNodeId() const override {
-    return broken ? 6 : sstubs::HexaTopologyIjk::getEndNodeId();
+    return broken ? 6 : app::HexaTopologyIjk::getEndNodeId();
   }
 };
 
 TEST(KxOutlineExtractHexahedronIjk, NodeIdOutOfRangeChangesNothing) {
   BrokenTopology topology;
   const ijkskin::LatticeGeometry geometry({2, 1, 1, 0}, ijkskin::identity);
-  const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
+  const app::HexahedronIjkMesh mesh(geometry, topology);
   Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
   app::RecordingCallback rec;
   ex->setExtractorCallback(&rec);
@@ -363,7 +362,7 @@ TEST(KxOutlineExtractHexahedronIjk, OversizedMeshesAreRefused) {
       {1, 1, 1, std::size_t(INT_MAX) + 1},  // 2^31 node ids
   };
   for (const HugeTopology& t : cases) {
-    const sstubs::VolumeMeshHexahedronIjk mesh(geometry, t);
+    const app::HexahedronIjkMesh mesh(geometry, t);
     Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
     app::RecordingCallback rec;
     ex->setExtractorCallback(&rec);
@@ -374,21 +373,21 @@ TEST(KxOutlineExtractHexahedronIjk, OversizedMeshesAreRefused) {
 }
 
 // A topology whose cell reads throw while `failing` is set.
-struct FailingTopology : sstubs::HexaTopologyIjk {
+struct FailingTopology : app::HexaTopologyIjk {
   mutable bool failing = true;
-  FailingTopology() : sstubs::HexaTopologyIjk(1, 1, 1, 0) {}
+  FailingTopology() : app::HexaTopologyIjk(1, 1, 1, 0) {}
   void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0, std::size_t& n1,
                       std::size_t& n2, std::size_t& n3, std::size_t& n4, std::size_t& n5,
                       std::size_t& n6, std::size_t& n7) const override {
     if (failing) throw std::runtime_error("application failed");
-    sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+    app::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
   }
 };
 
 TEST(KxOutlineExtractHexahedronIjk, ApplicationExceptionsPassThrough) {
   FailingTopology topology;
   const ijkskin::LatticeGeometry geometry({1, 1, 1, 0}, ijkskin::identity);
-  const sstubs::VolumeMeshHexahedronIjk mesh(geometry, topology);
+  const app::HexahedronIjkMesh mesh(geometry, topology);
   Extractor ex(KiOutlineExtractUnstructuredIjk::getNewInstance(mesh));
   EXPECT_THROW(ex->extractOutline(), std::runtime_error);
   topology.failing = false;

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "BlockMesh.h"
 #include "IjkSkinTestMeshes.h"
 #include "OutlineTestSupport.h"
 #include "RecordingCallback.h"
-#include "StructuredStubs.h"
 #include "gridlux/KiOutlineExtractIj.h"
 #include "gridlux/KiOutlineExtractIjk.h"
 
@@ -34,11 +34,11 @@ KbVec3d identity(std::size_t i, std::size_t j, std::size_t k) {
 struct Volume {
   stubs::TopologyIjk topology;
   stubs::GeometryRegular regular;
-  sstubs::UnitAxes rectilinear;
-  sstubs::GeometryIjk curvilinear{identity};
-  sstubs::VolumeMeshRegular regularMesh{regular, topology};
-  sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, topology};
-  sstubs::VolumeMeshCurvilinear curvilinearMesh{curvilinear, topology};
+  app::UnitAxes rectilinear;
+  app::GeometryIjk curvilinear{identity};
+  app::RegularMesh regularMesh{regular, topology};
+  app::RectilinearMesh rectilinearMesh{rectilinear, topology};
+  app::CurvilinearMesh curvilinearMesh{curvilinear, topology};
   Volume(std::size_t ni, std::size_t nj, std::size_t nk)
       : topology(ni, nj, nk),
         regular(KbVec3d(0, 0, 0), KbVec3d(double(ni), double(nj), double(nk))) {}
@@ -54,7 +54,7 @@ struct Surface {
   stubs::TopologyIj topology;
   stubs::GeometryRegular regular;
   stubs::SurfaceGeometryRectilinear rectilinear;
-  sstubs::GeometryIjFn curvilinear{
+  stubs::GeometryIjFn curvilinear{
       [](std::size_t i, std::size_t j) { return KbVec3d(double(i), double(j), 0); }};
   stubs::SurfaceMeshRegular regularMesh{regular, topology};
   stubs::SurfaceMeshRectilinear rectilinearMesh{rectilinear, topology};
@@ -208,8 +208,8 @@ TEST(KxOutlineExtractIjk, DeadCellsAreRefusedLikeFilteredOnes) {
 
 TEST(KxOutlineExtractIjk, CarriedSetsAndCallbacks) {
   Volume block(2, 2, 1);
-  const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
-  const sstubs::DataSetIjk<KbVec3d> perCell(KiDataSet::PER_CELL);
+  const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<KbVec3d> perCell(KiDataSet::PER_CELL);
   FilterIjk filter([](std::size_t i, std::size_t j, std::size_t) { return i + j < 2; });
   for (int form = 0; form < 3; ++form) {
     SCOPED_TRACE(form);
@@ -255,7 +255,7 @@ TEST(KxOutlineExtractIjk, GeometryChangeMovesNodesAndRefillsNothingElse) {
     const KeLineMeshUnstructured& m = lines(ex->extractOutline());
     const std::vector<std::size_t> nodeIds = m.getNodeIds();
     const std::size_t topologyStamp = m.getTopology().getTimeStamp();
-    const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
     const std::size_t setStamp = ex->extractScalarSet(perNode).getTimeStamp();
     rec.calls.clear();
     if (form == 0) {
@@ -386,7 +386,7 @@ TEST(KxOutlineExtractIj, FilteredAndDeadCellsMatchOracleAndNameTheOnCell) {
       return (!useFilter || filter.accept(i, j)) && !(i == 0 && j == nj - 1);
     };
     const auto oracle = gridOutline(ni, nj, on);
-    const sstubs::DataSetIj<double> perCell(KiDataSet::PER_CELL);
+    const stubs::DataSetIj<double> perCell(KiDataSet::PER_CELL);
     for (int form = 0; form < 3; ++form) {
       SCOPED_TRACE("run " + std::to_string(r) + " form " + std::to_string(form));
       SurfaceExtractor ex = grid.make(form);
@@ -407,7 +407,7 @@ TEST(KxOutlineExtractIj, FilteredAndDeadCellsMatchOracleAndNameTheOnCell) {
 
 TEST(KxOutlineExtractIj, PerNodeSetsAndCallbacks) {
   Surface grid(2, 3);
-  const sstubs::DataSetIj<KbVec3d> perNode(KiDataSet::PER_NODE);
+  const stubs::DataSetIj<KbVec3d> perNode(KiDataSet::PER_NODE);
   for (int form = 0; form < 3; ++form) {
     SurfaceExtractor ex = grid.make(form);
     app::RecordingCallback rec;
@@ -455,7 +455,7 @@ TEST(KxOutlineExtractIj, MovedAndReorientedSurfacesMoveTheirOutline) {
 
 TEST(KxOutlineExtractIj, RectilinearNormalChangeAndResizeAreFollowed) {
   stubs::TopologyIj topology(2, 1);
-  sstubs::SurfaceRectilinear geometry;  // x = 0.5 i, y = 2 j, settable normal and distance
+  stubs::SurfaceRectilinear geometry;  // x = 0.5 i, y = 2 j, settable normal and distance
   const stubs::SurfaceMeshRectilinear mesh(geometry, topology);
   SurfaceExtractor ex(KiOutlineExtractIj::getNewInstance(mesh));
   ex->extractOutline();

@@ -152,14 +152,14 @@ TEST(KxSkinExtractHexahedronIjkFromVertices, RebuildsOnAnyChangeAndCarriesPerCel
   ijk.extractSkin(nullptr);
   EXPECT_EQ(calls.calls, rebuild);
 
-  const sstubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
+  const stubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
   const KiScalardSetI& values = ijk.extractScalarSet(perCell);
   const auto& result = resultOf(ijk.getExtract());
   for (std::size_t c = 0; c < result.getNumCells(); ++c) {
     EXPECT_EQ(values.get(c), 100.0 * result.getSourceCells()[c]);
   }
-  const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
-  const sstubs::DataSetIjk<KbVec3d> perNodeVec(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE);
+  const stubs::DataSetIjk<KbVec3d> perNodeVec(KiDataSet::PER_NODE);
   const stubs::DataSetI<double> indexed("s", KiDataSet::PER_NODE, 0, 1);
   const stubs::DataSetI<KbVec3d> indexedVec("v", KiDataSet::PER_NODE, {}, {});
   KiSkinExtractUnstructuredIjk& unst = *skin;

@@ -24,11 +24,11 @@ using C = app::RecordingCallback::Call;
 struct Structured {
   stubs::TopologyIjk topology;
   stubs::GeometryRegular regular;
-  sstubs::UnitAxes rectilinear;
-  sstubs::GeometryIjk curvilinear{identity};
-  sstubs::VolumeMeshRegular regularMesh{regular, topology};
-  sstubs::VolumeMeshRectilinear rectilinearMesh{rectilinear, topology};
-  sstubs::VolumeMeshCurvilinear curvilinearMesh{curvilinear, topology};
+  app::UnitAxes rectilinear;
+  app::GeometryIjk curvilinear{identity};
+  app::RegularMesh regularMesh{regular, topology};
+  app::RectilinearMesh rectilinearMesh{rectilinear, topology};
+  app::CurvilinearMesh curvilinearMesh{curvilinear, topology};
   Structured(std::size_t ni, std::size_t nj, std::size_t nk)
       : topology(ni, nj, nk),
         regular(KbVec3d(0, 0, 0), KbVec3d(static_cast<double>(ni), static_cast<double>(nj),
@@ -124,7 +124,7 @@ TEST(KxSkinExtractIjk, GeometryAloneMovesTheSameFacesAndKeepsTheirSets) {
   app::RecordingCallback calls;
   skin->setExtractorCallback(&calls);
   const KeSkinMesh& result = skinOf(skin->extractSkin(nullptr));
-  const sstubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE), perCell(KiDataSet::PER_CELL);
+  const stubs::DataSetIjk<double> perNode(KiDataSet::PER_NODE), perCell(KiDataSet::PER_CELL);
   const KiScalardSetI& nodes = skin->extractScalarSet(perNode);
   const KiScalardSetI& cells = skin->extractScalarSet(perCell);
   ASSERT_EQ(dynamic_cast<const KeXDataSetI<double>&>(nodes).getSize(), 24u);
@@ -173,8 +173,8 @@ TEST(KxSkinExtractIjk, GeometryAloneMovesTheSameFacesAndKeepsTheirSets) {
 // extraction, nor for a new filter; a resized block and a moved box are followed.
 TEST(KxSkinExtractIjk, RegularBoxIsReadOnlyWhenTheMeshChanged) {
   stubs::TopologyIjk topology(2, 1, 1);
-  sstubs::CountingRegular box(KbVec3d(0, 0, 0), KbVec3d(2, 1, 1));
-  const sstubs::VolumeMeshRegular mesh(box, topology);
+  stubs::CountingRegular box(KbVec3d(0, 0, 0), KbVec3d(2, 1, 1));
+  const app::RegularMesh mesh(box, topology);
   Extractor skin(KiSkinExtractIjk::getNewInstance(mesh));
   const FunctionFilterIjk first([](std::size_t i, std::size_t, std::size_t) { return i == 0; });
   const KiSurfaceMeshUnstructured& result = skin->extractSkin(&first);

@@ -25,9 +25,9 @@ struct Block {
   Lattice lattice;
   LatticeGeometry geometry;
   ListTopologyIjk listTopology;
-  sstubs::HexaTopologyIjk hexaTopology;
-  sstubs::VolumeMeshUnstructuredIjk unstMesh;
-  sstubs::VolumeMeshHexahedronIjk hexaMesh;
+  app::HexaTopologyIjk hexaTopology;
+  app::UnstructuredIjkMesh unstMesh;
+  app::HexahedronIjkMesh hexaMesh;
   explicit Block(std::size_t ni, std::size_t nj, std::size_t nk, Position p = identity)
       : lattice{ni, nj, nk},
         geometry(lattice, std::move(p)),
@@ -122,16 +122,16 @@ TEST(KxSkinExtractUnstructuredIjk, NeighboursNotSharingTheirFacetEmitBoth) {
   EXPECT_EQ(result.getSourceCells(), (Ids{0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1}));
 
   // Hexahedron-ijk: the second cell lists the shared four nodes, but not in reverse orientation.
-  struct Rotated : sstubs::HexaTopologyIjk {
-    Rotated() : sstubs::HexaTopologyIjk(2, 1, 1, 0) {}
+  struct Rotated : app::HexaTopologyIjk {
+    Rotated() : app::HexaTopologyIjk(2, 1, 1, 0) {}
     void getCellNodeIds(std::size_t i, std::size_t j, std::size_t k, std::size_t& n0,
                         std::size_t& n1, std::size_t& n2, std::size_t& n3, std::size_t& n4,
                         std::size_t& n5, std::size_t& n6, std::size_t& n7) const override {
-      sstubs::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
+      app::HexaTopologyIjk::getCellNodeIds(i, j, k, n0, n1, n2, n3, n4, n5, n6, n7);
       if (i == 1) std::swap(n0, n3), std::swap(n4, n7);
     }
   } rotated;
-  const sstubs::VolumeMeshHexahedronIjk mesh(split.geometry, rotated);
+  const app::HexahedronIjkMesh mesh(split.geometry, rotated);
   Extractor hexa(KiSkinExtractUnstructuredIjk::getNewInstance(mesh));
   EXPECT_EQ(hexa->extractSkin(nullptr).getTopology().getNumCells(), 12u);
 }
@@ -208,12 +208,12 @@ TEST(KxSkinExtractUnstructuredIjk, NodeIdsOutsideTheRangeThrowBeforeAnythingChan
     skin->setExtractorCallback(&calls);
     // The interior corner of every cell moves past the end.
     block.listTopology.endNode = block.hexaTopology.getEndNodeId() - 1;
-    struct Short : sstubs::HexaTopologyIjk {
-      using sstubs::HexaTopologyIjk::HexaTopologyIjk;
+    struct Short : app::HexaTopologyIjk {
+      using app::HexaTopologyIjk::HexaTopologyIjk;
       std::size_t getEndNodeId() const override { return node(ni, nj, nk); }
     };
     Short shortTopology(2, 2, 1, 0);
-    const sstubs::VolumeMeshHexahedronIjk shortMesh(block.geometry, shortTopology);
+    const app::HexahedronIjkMesh shortMesh(block.geometry, shortTopology);
     block.listTopology.stamp = KxTimeStamp::getTimeStamp();
     Extractor shortSkin(KiSkinExtractUnstructuredIjk::getNewInstance(shortMesh));
     KiSkinExtractUnstructuredIjk& target = hexa ? *shortSkin : *skin;
@@ -277,12 +277,12 @@ TEST(KxSkinExtractUnstructuredIjk, CarriesSetsAndRefusesWrongBindingsWithTheirMe
     Extractor skin = block.make(hexa);
     const auto& result =
         dynamic_cast<const KeSurfaceMeshUnstructured<std::size_t>&>(skin->extractSkin(nullptr));
-    const sstubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
+    const stubs::DataSetIjk<double> perCell(KiDataSet::PER_CELL);
     const KiScalardSetI& values = skin->extractScalarSet(perCell);
     for (std::size_t c = 0; c < result.getNumCells(); ++c) {
       EXPECT_EQ(values.get(c), 100.0 * result.getSourceCells()[c]);
     }
-    const sstubs::DataSetIjk<KbVec3d> perCellVec(KiDataSet::PER_CELL);
+    const stubs::DataSetIjk<KbVec3d> perCellVec(KiDataSet::PER_CELL);
     EXPECT_EQ(skin->extractVec3Set(perCellVec).get(9), KbVec3d(1, 0, 0));
     struct NodeSet : stubs::DataSetI<double> {
       NodeSet(KiDataSet::DataBinding b) : stubs::DataSetI<double>("n", b, 0, 1) {}
@@ -294,8 +294,8 @@ TEST(KxSkinExtractUnstructuredIjk, CarriesSetsAndRefusesWrongBindingsWithTheirMe
     }
 
     const std::size_t numSets = result.getNumScalarSets() + result.getNumVec3Sets();
-    const sstubs::DataSetIjk<double> perNodeIjk(KiDataSet::PER_NODE);
-    const sstubs::DataSetIjk<KbVec3d> perNodeIjkVec(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<double> perNodeIjk(KiDataSet::PER_NODE);
+    const stubs::DataSetIjk<KbVec3d> perNodeIjkVec(KiDataSet::PER_NODE);
     const NodeSet perCellI(KiDataSet::PER_CELL);
     const stubs::DataSetI<KbVec3d> perCellIVec("v", KiDataSet::PER_CELL, {}, {});
     const std::pair<std::function<void()>, std::string> refusals[] = {

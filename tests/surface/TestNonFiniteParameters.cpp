@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../framework/ParameterRecovery.h"
+#include "BlockMesh.h"
 #include "InterfaceStubs.h"
-#include "UnitCubeBlocks.h"
 #include "UnitCubeMesh.h"
 
 namespace test_non_finite_parameters {
@@ -55,9 +55,11 @@ TEST(NonFiniteParameters, CellExtractsRefuseNonFiniteShrinkFactorsAndRecover) {
   stubs::TopologyIj topologyIj(3, 2);
   stubs::GeometryRegular geometryIj(V(0, 0, 0), V(3, 2, 0));
   stubs::SurfaceMeshRegular surfaceIj(geometryIj, topologyIj);
-  app::RegularCube regular(3);
-  app::CurvilinearCube curvilinear(3, true);
-  app::HexahedronIjkCube hexahedronIjk(3);
+  const app::BlockMesh cube(app::BlockMeshOptions::unitCube(3));
+  const app::BlockMesh bentCube(app::BlockMeshOptions::unitCube(3, true));
+  const auto& regular = cube.regular;
+  const auto& curvilinear = bentCube.curvilinear;
+  const auto& hexahedronIjk = cube.hexahedronIjk;
 
   const std::vector<std::size_t> ids = {0, 5, 17, 40};
   const std::vector<std::size_t> surfaceIds = {1};

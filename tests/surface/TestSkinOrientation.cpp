@@ -281,11 +281,11 @@ TEST(SkinOrientation, IjkSkinsOfEveryMeshKindFaceIntoTheirCells) {
     topology.dead = c.dead;
     topology.deadFlag = !c.dead.empty();
     const stubs::GeometryRegular box(origin, position(ni, nj, nk));
-    const sstubs::UnitAxes axes(origin);
-    const sstubs::GeometryIjk curvilinearNodes(position);
-    const sstubs::VolumeMeshRegular regular(box, topology);
-    const sstubs::VolumeMeshRectilinear rectilinear(axes, topology);
-    const sstubs::VolumeMeshCurvilinear curvilinear(curvilinearNodes, topology);
+    const app::UnitAxes axes(origin);
+    const app::GeometryIjk curvilinearNodes(position);
+    const app::RegularMesh regular(box, topology);
+    const app::RectilinearMesh rectilinear(axes, topology);
+    const app::CurvilinearMesh curvilinear(curvilinearNodes, topology);
     const VertexGeometry corners(position);
     const VertexMesh vertex(corners, topology);
 
@@ -294,11 +294,11 @@ TEST(SkinOrientation, IjkSkinsOfEveryMeshKindFaceIntoTheirCells) {
     ListTopologyIjk cells(lattice);
     cells.dead = c.dead;
     cells.deadFlag = !c.dead.empty();
-    sstubs::HexaTopologyIjk hexas(ni, nj, nk, 3);
+    app::HexaTopologyIjk hexas(ni, nj, nk, 3);
     hexas.dead = c.dead;
     hexas.deadFlag = !c.dead.empty();
-    const sstubs::VolumeMeshUnstructuredIjk unstructuredIjk(nodes, cells);
-    const sstubs::VolumeMeshHexahedronIjk hexahedronIjk(nodes, hexas);
+    const app::UnstructuredIjkMesh unstructuredIjk(nodes, cells);
+    const app::HexahedronIjkMesh hexahedronIjk(nodes, hexas);
 
     const std::pair<std::string, std::unique_ptr<KiSkinExtractIjk>> structured[] = {
         {"regular", std::unique_ptr<KiSkinExtractIjk>(KiSkinExtractIjk::getNewInstance(regular))},

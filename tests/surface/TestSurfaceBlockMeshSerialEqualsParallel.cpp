@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockMeshKinds.h"
-#include "HexLatticeIjk.h"
-#include "StructuredStubs.h"
-#include "UnitCubeBlocks.h"
+#include "BlockMesh.h"
 #include "gridlux/Gridlux.h"
 
 namespace test_surface_block_mesh_serial_equals_parallel {
@@ -115,16 +112,14 @@ struct FilterIj : KiCellFilterIj {
 };
 
 // Block meshes of kN^3 cells (kN^2 for the surfaces); `dead` ones have a layer of dead cells.
-struct Meshes : app::BlockMeshKinds {
+struct Meshes : app::BlockMesh {
   stubs::TopologyIjk deadTopology{kN, kN, kN};
-  sstubs::VolumeMeshRegular deadRegular{box, deadTopology};
-  // Cells with i % 5 == 2 are shifted: the facets they share differ.
-  app::VertexCube vertex{kN, [](std::size_t i, std::size_t, std::size_t, const KbVec3d& p) {
-                           return i % 5 == 2 ? KbVec3d(p.x, p.y + 1e-3, p.z) : p;
-                         }};
+  app::RegularMesh deadRegular{box, deadTopology};
+  app::BlockMesh cube{app::BlockMeshOptions::unitCube(kN)};
+  const app::VertexMesh& vertexCube = cube.vertex;
   stubs::TopologyIj surfaceTopology{kN * 4, kN * 3};
   stubs::GeometryRegular surfaceBox{KbVec3d(0, 0, 0), KbVec3d(3, 2, 0)};
-  sstubs::GeometryIjFn surfaceCurved{[](std::size_t i, std::size_t j) {
+  stubs::GeometryIjFn surfaceCurved{[](std::size_t i, std::size_t j) {
     return KbVec3d(static_cast<double>(i), static_cast<double>(j), std::sin(0.3 * i * j));
   }};
   stubs::SurfaceMeshRegular surfaceRegular{surfaceBox, surfaceTopology};
@@ -133,7 +128,11 @@ struct Meshes : app::BlockMeshKinds {
   FieldIj perCellIj{KiDataSet::PER_CELL}, perNodeIj{KiDataSet::PER_NODE};
   FilterIjk filter;
   FilterIj filterIj;
-  Meshes() : app::BlockMeshKinds(kN, kN, KbVec3d(12, 13, 14), false) {
+  Meshes() : app::BlockMesh(app::BlockMeshOptions::kinds(kN, kN, KbVec3d(12, 13, 14), false)) {
+    // Cells with i % 5 == 2 are shifted: the facets they share differ.
+    cube.corners.move([](std::size_t i, std::size_t, std::size_t, const KbVec3d& p) {
+      return i % 5 == 2 ? KbVec3d(p.x, p.y + 1e-3, p.z) : p;
+    });
     for (std::size_t j = 0; j < kN; ++j)
       for (std::size_t k = 0; k < kN; ++k) deadTopology.dead.insert({kN / 3, j, k});
     deadTopology.deadFlag = true;
@@ -215,7 +214,7 @@ std::vector<std::pair<std::string, Run>> allCases() {
                                [](const Meshes& m) -> const auto& { return m.curvilinear; }, true)},
       {"vertex-hexahedron skin",
        skinIjk(
-           [](const Meshes& m) -> const auto& { return m.vertex; }, false)},
+           [](const Meshes& m) -> const auto& { return m.vertexCube; }, false)},
       {"unstructured-ijk skin",
        skinUnstructuredIjk([](const Meshes& m) -> const auto& { return m.unstructuredIjk; })},
       {"hexahedron-ijk skin",
@@ -255,9 +254,9 @@ TEST(SurfaceBlockMeshSerialEqualsParallel, TheFirstBadCellOfTheWalkIsReported) {
   app::LatticeGeometry lattice;
   lattice.fill(kN, kN, kN);
   app::HexCellsIjk cells(kN, kN, kN);
-  cells.ids[8 * (20 + kN * (1 + kN * 2))] = 1u << 30;
-  cells.ids[8 * (3 + kN * (5 + kN * 7)) + 4] = 1u << 30;
-  const sstubs::VolumeMeshUnstructuredIjk mesh(lattice, cells);
+  cells.cell(20, 1, 2).ids[0] = 1u << 30;
+  cells.cell(3, 5, 7).ids[4] = 1u << 30;
+  const app::UnstructuredIjkMesh mesh(lattice, cells);
   std::string messages[2];
   for (bool parallel : {false, true}) {
     std::unique_ptr<KiSkinExtractUnstructuredIjk> e(
