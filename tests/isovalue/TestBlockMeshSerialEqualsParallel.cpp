@@ -538,39 +538,15 @@ TEST(BlockMeshSerialEqualsParallel, LogicalSlicesOfEveryMeshKindAndAxis) {
 // (or ten seconds passed), so that a parallel pass shows two threads even on a loaded machine.
 class ThreadRecordingFilter : public KiCellFilterIjk {
  public:
-  explicit ThreadRecordingFilter(std::size_t wanted) : m_wanted(wanted) {}
   bool acceptCell(std::size_t i, std::size_t j, std::size_t k) const override {
-    std::chrono::steady_clock::time_point deadline;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_threads.insert(std::this_thread::get_id());
-      if (!m_started) {
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        m_started = true;
-      }
-      deadline = m_deadline;
-    }
-    while (std::chrono::steady_clock::now() < deadline) {
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_threads.size() >= m_wanted) break;
-      }
-      std::this_thread::yield();
-    }
+    m_gate.pass();
     return (i + j + k) % 5 != 0;
   }
   std::size_t getTimeStamp() const override { return 7; }
-  std::size_t threads() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_threads.size();
-  }
+  std::size_t threads() const { return m_gate.threads(); }
 
  private:
-  std::size_t m_wanted;
-  mutable std::mutex m_mutex;
-  mutable std::set<std::thread::id> m_threads;
-  mutable bool m_started = false;
-  mutable std::chrono::steady_clock::time_point m_deadline;
+  isoline_test::ThreadGate m_gate;
 };
 
 // A slice at index 3 (3.5 for an interpolated one) by an extractor made with `parallel`.
@@ -615,7 +591,7 @@ TEST(BlockMeshSerialEqualsParallel, ParallelLogicalSlicesAskTheFilterFromSeveral
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
-    const ThreadRecordingFilter filter(wanted);
+    const ThreadRecordingFilter filter;
     c.second(filter);
     EXPECT_GE(filter.threads(), wanted) << arenaThreads << " threads in the arena";
   }

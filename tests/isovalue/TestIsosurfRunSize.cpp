@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "IsosurfBitIdentical.h"
+#include "ThreadRecorder.h"
 #include "UnitCubeMesh.h"
 #include "framework/KxParallel.h"
 #include "gridlux/Gridlux.h"
@@ -15,24 +16,13 @@ namespace test_isosurf_run_size {
 namespace {
 
 // The field that also records the threads reading it.
-class RecordingSet : public app::ScalarSet {
+class RecordingSet : public app::ScalarSet, public app::ThreadRecorder {
  public:
   using app::ScalarSet::ScalarSet;
   double get(std::size_t i) const override {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_threads.insert(std::this_thread::get_id());
+    record();
     return app::ScalarSet::get(i);
   }
-  std::set<std::thread::id> takeThreads() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    std::set<std::thread::id> threads;
-    threads.swap(m_threads);
-    return threads;
-  }
-
- private:
-  mutable std::mutex m_lock;
-  mutable std::set<std::thread::id> m_threads;
 };
 
 // A unit-cube mesh of hexahedra (tet false) or tetrahedra with the bumpy-sphere field.

@@ -21,6 +21,7 @@
 
 #include "OctreeOracles.h"
 #include "ProbeTestMeshes.h"
+#include "ThreadRecorder.h"
 #include "framework/KxParallel.h"
 #include "probe/KxCellOctreeQuantiser.h"
 #include "probe/KxCellOctreeUnstructuredI.h"
@@ -41,34 +42,23 @@ using probetest::Settings;
 namespace {
 
 // Forwards to a mesh's geometry and records the threads that read coordinates.
-class ThreadRecordingMesh : public KiVolumeMeshUnstructured, public KiGeometryI {
+class ThreadRecordingMesh : public KiVolumeMeshUnstructured,
+                            public KiGeometryI,
+                            public app::ThreadRecorder {
  public:
   explicit ThreadRecordingMesh(const Mesh& inner) : m_inner(&inner) {}
   const KiGeometryI& getGeometry() const override { return *this; }
   const KiVolumeTopologyExplicitI& getTopology() const override { return m_inner->topology; }
   KbVec3d getCoord(std::size_t id) const override {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_threads.insert(std::this_thread::get_id());
-    }
+    record();
     return m_inner->geometry.getCoord(id);
   }
   std::size_t getTimeStamp() const override { return m_inner->geometry.getTimeStamp(); }
   KbVec3d getMin() const override { return m_inner->geometry.getMin(); }
   KbVec3d getMax() const override { return m_inner->geometry.getMax(); }
 
-  // The threads recorded since the last call.
-  std::set<std::thread::id> takeThreads() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    std::set<std::thread::id> threads;
-    threads.swap(m_threads);
-    return threads;
-  }
-
  private:
   const Mesh* m_inner;
-  mutable std::mutex m_lock;
-  mutable std::set<std::thread::id> m_threads;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "CellExtractTestSupport.h"
 #include "InterfaceStubs.h"
 #include "SkinTestMeshes.h"
+#include "ThreadRecorder.h"
 #include "UnitCubeMesh.h"
 #include "gridlux/KiCellExtractUnstructured.h"
 #include "gridlux/KiSkinExtractUnstructured.h"
@@ -336,7 +337,7 @@ Bits bitsOf(const KiSurfaceMeshUnstructured& result) {
 }
 
 // Forwards to a geometry and records the threads that read it.
-class ThreadRecordingGeometry : public KiGeometryI {
+class ThreadRecordingGeometry : public KiGeometryI, public app::ThreadRecorder {
  public:
   explicit ThreadRecordingGeometry(const KiGeometryI& inner) : m_inner(&inner) {}
   KbVec3d getCoord(std::size_t id) const override {
@@ -347,22 +348,8 @@ class ThreadRecordingGeometry : public KiGeometryI {
   KbVec3d getMin() const override { return m_inner->getMin(); }
   KbVec3d getMax() const override { return m_inner->getMax(); }
 
-  void record() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_threads.insert(std::this_thread::get_id());
-  }
-  // The threads recorded since the last call.
-  std::set<std::thread::id> takeThreads() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    std::set<std::thread::id> threads;
-    threads.swap(m_threads);
-    return threads;
-  }
-
  private:
   const KiGeometryI* m_inner;
-  mutable std::mutex m_lock;
-  mutable std::set<std::thread::id> m_threads;
 };
 
 // A volume mesh over another's topology, read through a recording geometry.
