@@ -30,12 +30,7 @@
 
 namespace test_kx_cell_octree_unstructured_i_threads {
 
-using octreetest::expectFindCellMatchesBruteForce;
-using octreetest::expectListsSortedAndLive;
-using octreetest::expectTreeFollowsItsDefinition;
-using octreetest::kInf;
-using octreetest::kNaN;
-using octreetest::OracleSettings;
+using namespace octreetest;  // the oracles shared by the octree tests
 using probetest::Mesh;
 using probetest::Settings;
 
