@@ -17,7 +17,7 @@
 namespace app {
 
 /// Linear wedge: bottom triangle 0, 1, 2, top 3, 4, 5 (3 above 0); facets with inward normals.
-class WedgeCell : public Cell {
+class WedgeCell : public LinearCell<KxWedgeCellExtract> {
  public:
   std::size_t getNumEdges() const override { return 9; }
   std::size_t getNumNodes() const override { return 6; }
@@ -30,28 +30,14 @@ class WedgeCell : public Cell {
     out.insert(out.end(), facets[facet], facets[facet] + n);
     return n;
   }
-  void getIsosurfTopology(unsigned char caseId,
-                          std::vector<std::pair<std::size_t, std::size_t>>& edges) const override {
-    KxWedgeCellExtract::getIsosurfTopology(caseId, edges);
-  }
-  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
-    KxWedgeCellExtract::getWeight(iso, w);
-  }
   KbVec3d getIsoParametricCoord(std::size_t i) const override {
     return KxWedgeCellExtract::getIsoParametricCoord(i);
-  }
-  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
-                         std::vector<double>& w) const override {
-    return KxWedgeCellExtract::isPointInsideCell(g, this, p, w);
-  }
-  double getRelativeSize(const KiGeometryI* g) const override {
-    return KxWedgeCellExtract::getLongestEdgeLength(*g, this);
   }
 };
 
 /// Linear pyramid: base 0, 1, 2, 3 (its right-hand normal towards the apex), apex 4; facets with
 /// inward normals.
-class PyramidCell : public Cell {
+class PyramidCell : public LinearCell<KxPyramidCellExtract> {
  public:
   std::size_t getNumEdges() const override { return 8; }
   std::size_t getNumNodes() const override { return 5; }
@@ -64,23 +50,9 @@ class PyramidCell : public Cell {
     out.insert(out.end(), facets[facet], facets[facet] + n);
     return n;
   }
-  void getIsosurfTopology(unsigned char caseId,
-                          std::vector<std::pair<std::size_t, std::size_t>>& edges) const override {
-    KxPyramidCellExtract::getIsosurfTopology(caseId, edges);
-  }
-  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
-    KxPyramidCellExtract::getWeight(iso, w);
-  }
   KbVec3d getIsoParametricCoord(std::size_t i) const override {
     static const KbVec3d corners[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}};
     return corners[i];
-  }
-  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
-                         std::vector<double>& w) const override {
-    return KxPyramidCellExtract::isPointInsideCell(g, this, p, w);
-  }
-  double getRelativeSize(const KiGeometryI* g) const override {
-    return KxPyramidCellExtract::getLongestEdgeLength(*g, this);
   }
 };
 

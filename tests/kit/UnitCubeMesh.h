@@ -58,8 +58,28 @@ class Cell : public KiVolumeCell {
   }
 };
 
+/// A linear cell answering its marching cases, weights, inside test and size through its kernel.
+template <class Kernel>
+class LinearCell : public Cell {
+ public:
+  void getIsosurfTopology(unsigned char caseId,
+                          std::vector<std::pair<std::size_t, std::size_t>>& edges) const override {
+    Kernel::getIsosurfTopology(caseId, edges);
+  }
+  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
+    Kernel::getWeight(iso, w);
+  }
+  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
+                         std::vector<double>& w) const override {
+    return Kernel::isPointInsideCell(g, this, p, w);
+  }
+  double getRelativeSize(const KiGeometryI* g) const override {
+    return Kernel::getLongestEdgeLength(*g, this);
+  }
+};
+
 /// Trilinear hexahedron; facets listed with inward normals.
-class HexCell : public Cell {
+class HexCell : public LinearCell<KxHexahedronCellExtract> {
  public:
   std::size_t getNumEdges() const override { return 12; }
   std::size_t getNumNodes() const override { return 8; }
@@ -71,27 +91,13 @@ class HexCell : public Cell {
     out.insert(out.end(), facets[facet], facets[facet] + 4);
     return 4;
   }
-  void getIsosurfTopology(unsigned char caseId,
-                          std::vector<std::pair<std::size_t, std::size_t>>& edges) const override {
-    KxHexahedronCellExtract::getIsosurfTopology(caseId, edges);
-  }
-  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
-    KxHexahedronCellExtract::getWeight(iso, w);
-  }
   KbVec3d getIsoParametricCoord(std::size_t i) const override {
     return KxHexahedronCellExtract::getIsoParametricCoord(i);
-  }
-  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
-                         std::vector<double>& w) const override {
-    return KxHexahedronCellExtract::isPointInsideCell(g, this, p, w);
-  }
-  double getRelativeSize(const KiGeometryI* g) const override {
-    return KxHexahedronCellExtract::getLongestEdgeLength(*g, this);
   }
 };
 
 /// Linear tetrahedron; facets listed with inward normals.
-class TetCell : public Cell {
+class TetCell : public LinearCell<KxTetrahedronCellExtract> {
  public:
   std::size_t getNumEdges() const override { return 6; }
   std::size_t getNumNodes() const override { return 4; }
@@ -102,22 +108,8 @@ class TetCell : public Cell {
     out.insert(out.end(), facets[facet], facets[facet] + 3);
     return 3;
   }
-  void getIsosurfTopology(unsigned char caseId,
-                          std::vector<std::pair<std::size_t, std::size_t>>& edges) const override {
-    KxTetrahedronCellExtract::getIsosurfTopology(caseId, edges);
-  }
-  void getWeight(const KbVec3d& iso, std::vector<double>& w) const override {
-    KxTetrahedronCellExtract::getWeight(iso, w);
-  }
   KbVec3d getIsoParametricCoord(std::size_t i) const override {
     return KxTetrahedronCellExtract::getIsoParametricCoord(i);
-  }
-  bool isPointInsideCell(const KiGeometryI& g, const KbVec3d& p,
-                         std::vector<double>& w) const override {
-    return KxTetrahedronCellExtract::isPointInsideCell(g, this, p, w);
-  }
-  double getRelativeSize(const KiGeometryI* g) const override {
-    return KxTetrahedronCellExtract::getLongestEdgeLength(*g, this);
   }
 };
 
