@@ -81,52 +81,12 @@ void KxIsosurfExtractTool::findCrossingCells() {
   if (cache.source.classify() != KxChange::None) cache.clear();
   const std::size_t numCells = m_topology->getNumCells();
   if (!cache.empty()) {
-    findCrossingCellsStored(0, getNumBlocks(cache.steps.size()));
+    findCrossingCellsStored(0, cache.blocks.size());
   } else if (m_filter == nullptr && numCells > 0) {
     scanAndCache();
   } else {
     findCrossingCellsInRange(0, numCells);
   }
-}
-
-void KxIsosurfExtractTool::NodeCache::clear() {
-  source.invalidate();
-  KxLargeUninitVector<std::uint8_t>().swap(steps);
-  std::vector<std::int64_t>().swap(blockFirst);
-  table.clear();
-}
-
-void KxIsosurfExtractTool::StepTable::clear() {
-  m_steps.clear();
-  m_offsets.clear();
-  m_slots.assign(1024, 0);
-  m_successors.assign(kMaxSteps, UINT16_MAX);
-}
-
-std::size_t KxIsosurfExtractTool::StepTable::findOrAdd(std::int64_t delta,
-                                                       const std::int64_t* offsets,
-                                                       std::size_t count) {
-  static_assert(kMaxSteps < 1024, "a free slot always remains");
-  std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
-  for (std::size_t i = 0; i < count; ++i) {
-    hash = (hash ^ static_cast<std::uint64_t>(offsets[i])) * 0x100000001B3ull;
-  }
-  std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
-  while (m_slots[slot] != 0) {
-    const std::size_t s = m_slots[slot] - 1u;
-    if (matches(m_steps[s], delta, offsets, count)) return s;
-    slot = (slot + 1) % m_slots.size();
-  }
-  // The offsets of all steps must stay addressable by 32-bit positions.
-  const std::uint64_t end = std::uint64_t{m_offsets.size()} + std::uint64_t{count};
-  if (m_steps.size() == kMaxSteps || end > UINT32_MAX) {
-    return kFull;
-  }
-  m_steps.push_back(
-      Step{delta, static_cast<std::uint32_t>(m_offsets.size()), static_cast<std::uint32_t>(count)});
-  m_offsets.insert(m_offsets.end(), offsets, offsets + count);
-  m_slots[slot] = static_cast<std::uint16_t>(m_steps.size());
-  return m_steps.size() - 1;
 }
 
 void KxIsosurfExtractTool::reserveCrossings(std::size_t numCells) {
@@ -141,43 +101,32 @@ void KxIsosurfExtractTool::reserveCrossings(std::size_t numCells) {
 }
 
 void KxIsosurfExtractTool::scanAndCache() {
-  const std::size_t numCells = m_topology->getNumCells();
-  const std::size_t numBlocks = getNumBlocks(numCells);
   NodeCache& cache = *m_store;
-  cache.resetFor(numCells);
-  reserveCrossings(numCells);
+  cache.resetFor(m_topology->getNumCells());
+  reserveCrossings(cache.bytes.size());
   auto push = [this](std::size_t id) { m_crossingCells.push_back(id); };
-  bool storing = true;
   try {
-    for (std::size_t b = 0; b < numBlocks; ++b) {
-      if (storing) {
-        storing = scanAndStoreBlock(b, cache, cache.table, push);
-      } else {
-        scanRange(b * kBlockCells, std::min(numCells, (b + 1) * kBlockCells), push);
-      }
-    }
+    for (std::size_t b = 0; b < cache.blocks.size(); ++b) scanAndStoreBlock(b, m_table, push);
   } catch (...) {
     cache.clear();
     throw;
   }
-  if (storing) {
-    cache.source.record();
-  } else {
-    cache.clear();
-  }
+  cache.source.record();
 }
 
 template <typename OnCrossing>
-bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, StepTable& table,
+bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
                                              OnCrossing&& onCrossing) {
+  NodeCache& cache = *m_store;
   const std::size_t first = b * kBlockCells;
-  const std::size_t end = std::min(m_topology->getNumCells(), first + kBlockCells);
-  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
+  const KxNodeIdRange nodeIds = m_nodeIds;
+  const std::size_t beginNodeId = nodeIds.getBegin();
   const std::uint64_t* words = m_words;
-  std::uint8_t* steps = cache.steps.data();
-  // The cell's node ids minus its first one; grows to the largest cell of the block.
-  std::vector<std::int64_t> offsetStore(8);
-  bool storing = true;
+  std::uint8_t* bytes = cache.bytes.data();
+  table.clear();
+  // Steps until the block's table is full, then ids, and nothing when those do not fit either.
+  NodeCache::Kind kind = NodeCache::Kind::Steps;
   bool hasBase = false;
   std::int64_t base = 0;
   std::int64_t previousFirst = 0;
@@ -185,15 +134,15 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
   for (std::size_t id = first; id < end; ++id) {
     const KiVolumeCell* cell = m_topology->getCell(id);
     const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
-    if (numNodes > offsetStore.size()) offsetStore.resize(numNodes);
-    std::int64_t* offsets = offsetStore.data();
+    // The cell's node ids minus its first one.
+    std::int64_t* offsets = table.getScratch(numNodes);
     std::int64_t firstId = previousFirst;
     std::uint64_t anyBelow = 0;
     std::uint64_t allBelow = 1;
     for (std::size_t i = 0; i < numNodes; ++i) {
       const std::size_t nodeId = cell->getNodeIndex(i);
-      if (!m_nodeIds.contains(nodeId)) {
-        if (m_fault == nullptr) m_nodeIds.throwOutside(id, nodeId);
+      if (!nodeIds.contains(nodeId)) {
+        if (m_fault == nullptr) nodeIds.throwOutside(id, nodeId);
         m_fault->record(id, nodeId);
         return false;
       }
@@ -205,32 +154,37 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, NodeCache& cache, St
       allBelow &= below;
     }
     if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
-    if (!storing) continue;
-    // The cell as a step from the previous one; the block's first cell with nodes sets its base.
+    // The block's first cell with nodes sets its base.
     if (!hasBase && numNodes != 0) {
       hasBase = true;
       base = firstId;
       previousFirst = base;
     }
-    const std::size_t step =
-        table.findOrAddAfter(previousStep, firstId - previousFirst, offsets, numNodes);
-    previousFirst = firstId;
-    previousStep = step;
-    if (step == StepTable::kFull) {
-      storing = false;
-      continue;
+    if (kind == NodeCache::Kind::Steps) {
+      const std::size_t step =
+          table.findOrAddAfter(previousStep, firstId - previousFirst, offsets, numNodes);
+      previousFirst = firstId;
+      previousStep = step;
+      if (step != StepTable::kFull) {
+        bytes[id] = static_cast<std::uint8_t>(step);
+        continue;
+      }
+      const bool fits = cache.stepsToIds(b, base, table, id);
+      kind = fits ? NodeCache::Kind::Ids : NodeCache::Kind::Cells;
     }
-    steps[id] = static_cast<std::uint8_t>(step);
+    if (kind == NodeCache::Kind::Ids && !cache.appendIds(b, id, firstId - base, offsets, numNodes))
+      kind = NodeCache::Kind::Cells;
   }
-  cache.blockFirst[b] = base;
-  return storing;
+  if (kind == NodeCache::Kind::Steps) cache.keepSteps(b, base, table);
+  if (kind == NodeCache::Kind::Cells) cache.dropBlock(b);
+  return true;
 }
 
 namespace {
 
 // True when the nodes first + offsets[0, count) are neither all below nor all not below.
 template <std::size_t Count>
-bool crosses(const std::uint64_t* words, std::int64_t first, const std::int64_t* offsets,
+bool crosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
              std::size_t count) {
   const std::size_t n = Count != 0 ? Count : count;
   std::uint64_t anyBelow = 0;
@@ -242,6 +196,19 @@ bool crosses(const std::uint64_t* words, std::int64_t first, const std::int64_t*
     allBelow &= below;
   }
   return anyBelow != allBelow;
+}
+
+// crosses for a cell of count >= 2 nodes, tetrahedra and hexahedra unrolled.
+inline bool cellCrosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
+                        std::size_t count) {
+  switch (count) {
+    case 4:
+      return crosses<4>(words, first, offsets, 4);
+    case 8:
+      return crosses<8>(words, first, offsets, 8);
+    default:
+      return crosses<0>(words, first, offsets, count);
+  }
 }
 
 // Bits [q, q + n) of the sign words as the low n bits of a word (1 <= n <= 64); reads no word
@@ -262,21 +229,39 @@ constexpr std::size_t kMinCycles = 8;
 }  // namespace
 
 template <typename OnCrossing>
-void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache,
-                                           OnCrossing&& onCrossing) const {
+void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, OnCrossing&& onCrossing) {
+  const NodeCache& cache = *m_store;
+  switch (cache.blocks[b].kind) {
+    case NodeCache::Kind::Steps:
+      scanStepBlock(b, onCrossing);
+      break;
+    case NodeCache::Kind::Ids:
+      scanIdBlock(b, onCrossing);
+      break;
+    case NodeCache::Kind::Cells:
+      scanRange(b * kBlockCells, std::min(cache.bytes.size(), (b + 1) * kBlockCells), onCrossing);
+      break;
+  }
+}
+
+template <typename OnCrossing>
+void KxIsosurfExtractTool::scanStepBlock(std::size_t b, OnCrossing&& onCrossing) const {
+  const NodeCache& cache = *m_store;
+  const NodeCache::Block& block = cache.blocks[b];
   const std::size_t first = b * kBlockCells;
-  const std::size_t end = std::min(cache.steps.size(), first + kBlockCells);
+  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
   const std::uint64_t* words = m_words;
   const KiCellFilterI* filter = m_filter;
-  const StepTable& table = cache.table;
-  const std::uint8_t* steps = cache.steps.data();
-  std::int64_t firstId = cache.blockFirst[b];
+  const KxCellStep* table = block.steps.data();
+  const std::int32_t* allOffsets = block.offsets.data();
+  const std::uint8_t* steps = cache.bytes.data();
+  std::int64_t firstId = block.first;
   // Cells met one by one before the next look for a cycle; doubles while none is found.
   std::size_t pause = 1;
   std::size_t nextTry = first;
   for (std::size_t id = first; id < end; ++id) {
     if (filter == nullptr && id >= nextTry) {
-      const std::size_t done = scanCycles(id, end, firstId, cache, onCrossing);
+      const std::size_t done = scanCycles(id, end, firstId, block, onCrossing);
       if (done != 0) {
         id += done - 1;
         pause = 1;
@@ -286,36 +271,40 @@ void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, const NodeCache& cache
       nextTry = id + pause;
       pause = std::min<std::size_t>(2 * pause, 64);
     }
-    const Step& step = table.getStep(steps[id]);
+    const KxCellStep& step = table[steps[id]];
     firstId += step.delta;
     if (filter != nullptr && !filter->acceptCell(id)) continue;
-    const std::int64_t* offsets = table.getOffsets(step);
-    bool crossing;
-    // Tetrahedra and hexahedra with the loop unrolled.
-    switch (step.count) {
-      case 0:
-      case 1:
-        continue;
-      case 4:
-        crossing = crosses<4>(words, firstId, offsets, 4);
-        break;
-      case 8:
-        crossing = crosses<8>(words, firstId, offsets, 8);
-        break;
-      default:
-        crossing = crosses<0>(words, firstId, offsets, step.count);
-        break;
-    }
-    if (crossing) onCrossing(id);
+    if (step.count < 2) continue;
+    if (cellCrosses(words, firstId, allOffsets + step.begin, step.count)) onCrossing(id);
+  }
+}
+
+template <typename OnCrossing>
+void KxIsosurfExtractTool::scanIdBlock(std::size_t b, OnCrossing&& onCrossing) const {
+  const NodeCache& cache = *m_store;
+  const NodeCache::Block& block = cache.blocks[b];
+  const std::size_t first = b * kBlockCells;
+  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
+  const std::uint64_t* words = m_words;
+  const KiCellFilterI* filter = m_filter;
+  const std::uint8_t* counts = cache.bytes.data();
+  const std::int32_t* ids = block.offsets.data();
+  for (std::size_t id = first; id < end; ++id) {
+    const std::size_t count = counts[id];
+    const std::int32_t* cellIds = ids;
+    ids += count;
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    if (count < 2) continue;
+    if (cellCrosses(words, block.first, cellIds, count)) onCrossing(id);
   }
 }
 
 template <typename OnCrossing>
 std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, std::int64_t& firstId,
-                                             const NodeCache& cache,
+                                             const NodeCache::Block& block,
                                              OnCrossing&& onCrossing) const {
-  const std::uint8_t* steps = cache.steps.data();
-  const StepTable& table = cache.table;
+  const std::uint8_t* steps = m_store->bytes.data();
+  const KxCellStep* table = block.steps.data();
   // The shortest cycle of steps starting at id, repeated at least kMinCycles times, over which
   // the first node id grows by one: the cells of one phase of the cycle then have consecutive
   // first ids, so their node signs are consecutive bits.
@@ -323,7 +312,7 @@ std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, st
   for (std::size_t p = 1; p <= kMaxPeriod && id + kMinCycles * p <= end; ++p) {
     if (std::memcmp(steps + id, steps + id + p, p) != 0) continue;
     std::int64_t growth = 0;
-    for (std::size_t r = 0; r < p; ++r) growth += table.getStep(steps[id + r]).delta;
+    for (std::size_t r = 0; r < p; ++r) growth += table[steps[id + r]].delta;
     if (growth != 1) continue;
     std::size_t length = 2 * p;
     while (length < kMinCycles * p && steps[id + length] == steps[id + length - p]) ++length;
@@ -339,7 +328,7 @@ std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, st
   std::int64_t phaseFirst[kMaxPeriod];
   std::int64_t at = firstId;
   for (std::size_t r = 0; r < period; ++r) {
-    at += table.getStep(steps[id + r]).delta;
+    at += table[steps[id + r]].delta;
     phaseFirst[r] = at;
   }
   const std::uint64_t* words = m_words;
@@ -348,10 +337,10 @@ std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, st
     const std::size_t n = std::min<std::size_t>(64, cycles - t0);
     std::uint64_t any = 0;
     for (std::size_t r = 0; r < period; ++r) {
-      const Step& step = table.getStep(steps[id + r]);
+      const KxCellStep& step = table[steps[id + r]];
       crossing[r] = 0;
       if (step.count < 2) continue;
-      const std::int64_t* offsets = table.getOffsets(step);
+      const std::int32_t* offsets = block.offsets.data() + step.begin;
       std::uint64_t someBelow = 0;
       std::uint64_t allBelow = ~std::uint64_t{0};
       for (std::size_t i = 0; i < step.count; ++i) {
@@ -379,16 +368,15 @@ std::size_t KxIsosurfExtractTool::scanCycles(std::size_t id, std::size_t end, st
 
 void KxIsosurfExtractTool::findCrossingCellsStored(std::size_t firstBlock, std::size_t endBlock) {
   const NodeCache& cache = *m_store;
-  reserveCrossings(std::min(cache.steps.size(), endBlock * kBlockCells) - firstBlock * kBlockCells);
+  reserveCrossings(std::min(cache.bytes.size(), endBlock * kBlockCells) - firstBlock * kBlockCells);
   for (std::size_t b = firstBlock; b < endBlock; ++b) {
-    scanStoredBlock(b, cache, [this](std::size_t id) { m_crossingCells.push_back(id); });
+    scanStoredBlock(b, [this](std::size_t id) { m_crossingCells.push_back(id); });
   }
 }
 
 bool KxIsosurfExtractTool::findCrossingCellsStoring(std::size_t b, StepTable& table) {
   reserveCrossings(kBlockCells);
-  return scanAndStoreBlock(b, *m_store, table,
-                           [this](std::size_t id) { m_crossingCells.push_back(id); });
+  return scanAndStoreBlock(b, table, [this](std::size_t id) { m_crossingCells.push_back(id); });
 }
 
 void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size_t end) {

@@ -12,6 +12,7 @@
 #include "framework/KxNodeIdRange.h"
 #include "gridlux/KiCellFilter.h"
 #include "gridlux/KiTopology.h"
+#include "isovalue/KxCrossingCellStore.h"
 #include "isovalue/KxSubTetrahedronCell.h"
 
 class KeIsosurfMeshBeforeTessellationI;
@@ -91,115 +92,35 @@ class KxIsosurfExtractTool {
   KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs);
 
   // What an unfiltered search read of the cells, kept while the topology's stamp stays that of
-  // the search, so that a new field, level or filter on the same mesh reads no cell. One byte per
-  // cell names a step: the cell's first node id is the previous cell's plus the step's delta,
-  // and its other ids follow the step's offsets from that first id. The cells come in blocks of
-  // kBlockCells, each starting from a first id of its own, so blocks are read and written
-  // independently. Meshes made of repeated cells (blocks of hexahedra or tetrahedra) need a
-  // handful of steps; a mesh needing more than kMaxSteps keeps nothing, so the store never
-  // exceeds a byte per cell and a word per block.
-  struct Step {
-    std::int64_t delta;
-    // The offsets are offsets[begin, begin + count) of the table.
-    std::uint32_t begin;
-    std::uint32_t count;
-  };
-  // Distinct steps in order of first use, found by hash.
-  class StepTable {
-   public:
-    static constexpr std::size_t kFull = static_cast<std::size_t>(-1);
-    StepTable() { clear(); }
-    // Index of the step (delta, offsets[0, count)), added on first use; kFull past kMaxSteps.
-    std::size_t findOrAdd(std::int64_t delta, const std::int64_t* offsets, std::size_t count);
-    // The same for the step of the cell after one of step previous (kFull: none). Cells repeat
-    // in patterns, so the step that followed previous last time is tried before the hash.
-    std::size_t findOrAddAfter(std::size_t previous, std::int64_t delta,
-                               const std::int64_t* offsets, std::size_t count) {
-      const bool known = previous < m_steps.size();
-      if (known) {
-        const std::size_t guess = m_successors[previous];
-        if (guess < m_steps.size() && matches(m_steps[guess], delta, offsets, count)) return guess;
-      }
-      const std::size_t s = findOrAdd(delta, offsets, count);
-      if (known) m_successors[previous] = static_cast<std::uint16_t>(s);
-      return s;
-    }
-    void clear();
-    std::size_t size() const { return m_steps.size(); }
-    const Step& getStep(std::size_t s) const { return m_steps[s]; }
-    const std::int64_t* getOffsets(const Step& step) const { return m_offsets.data() + step.begin; }
-
-   private:
-    // True when step is (delta, offsets[0, count)); tetrahedra and hexahedra unrolled.
-    bool matches(const Step& step, std::int64_t delta, const std::int64_t* offsets,
-                 std::size_t count) const {
-      if (step.delta != delta || step.count != count) return false;
-      const std::int64_t* own = m_offsets.data() + step.begin;
-      switch (count) {
-        case 4:
-          return equalOffsets<4>(own, offsets, 4);
-        case 8:
-          return equalOffsets<8>(own, offsets, 8);
-        default:
-          return equalOffsets<0>(own, offsets, count);
-      }
-    }
-    template <std::size_t Count>
-    static bool equalOffsets(const std::int64_t* a, const std::int64_t* b, std::size_t count) {
-      const std::size_t n = Count != 0 ? Count : count;
-      std::int64_t differ = 0;
-      for (std::size_t i = 0; i < n; ++i) differ |= a[i] ^ b[i];
-      return differ == 0;
-    }
-
-    std::vector<Step> m_steps;
-    std::vector<std::int64_t> m_offsets;
-    // Per step, the step that followed it when last looked up by hash (past size(): none).
-    std::vector<std::uint16_t> m_successors;
-    // Step index plus one per slot (0: free); open addressing.
-    std::vector<std::uint16_t> m_slots;
-  };
-  struct NodeCache {
-    // The topology the store was read from; unrecorded while the store holds nothing.
-    KxChangeTracker source;
-    // Left unwritten by resetFor: the scan that stores a block writes every byte of it.
-    KxLargeUninitVector<std::uint8_t> steps;
-    // First node id (minus the begin id) that the deltas of each block start from.
-    std::vector<std::int64_t> blockFirst;
-    StepTable table;
-    bool empty() const { return steps.empty(); }
-    void clear();
-    // Empties the store and sizes it for numCells cells.
-    void resetFor(std::size_t numCells) {
-      clear();
-      steps.resize(numCells);
-      blockFirst.resize(getNumBlocks(numCells));
-    }
-  };
-  static constexpr std::size_t kMaxSteps = 256;
-  static constexpr std::size_t kBlockCells = 4096;
+  // the search, so that a new field, level or filter on the same mesh reads no cell.
+  using NodeCache = KxCrossingCellStore;
+  using StepTable = KxCellStepTable;
+  static constexpr std::size_t kBlockCells = KxCrossingCellStore::kBlockCells;
   static std::size_t getNumBlocks(std::size_t numCells) {
-    return (numCells + kBlockCells - 1) / kBlockCells;
+    return KxCrossingCellStore::getNumBlocks(numCells);
   }
 
-  // The scan of block b that also writes its steps into cache's bytes with the indices of
-  // table, and its first id. Returns false when table overflowed (the scan went on without
-  // storing) or a bad cell stopped it (thrown without m_fault, else recorded).
+  // The scan of block b that also stores it into the store with the help of table (any content).
+  // Returns false when a bad cell stopped it (thrown without m_fault, else recorded).
   template <typename OnCrossing>
-  bool scanAndStoreBlock(std::size_t b, NodeCache& cache, StepTable& table,
-                         OnCrossing&& onCrossing);
+  bool scanAndStoreBlock(std::size_t b, StepTable& table, OnCrossing&& onCrossing);
   // The scan of block b from the store, same crossings as scanRange over its cells.
   template <typename OnCrossing>
-  void scanStoredBlock(std::size_t b, const NodeCache& cache, OnCrossing&& onCrossing) const;
-  // From cell id of a stored block ending at end: when the steps from id repeat a short cycle
-  // over which the first node id grows by one, scans the run's whole cycles 64 at a time from
-  // the sign words, reporting its crossings in id order, moves firstId (that of the cell before
-  // id) to the run's last cell and returns the run's cell count; else returns 0.
+  void scanStoredBlock(std::size_t b, OnCrossing&& onCrossing);
+  // The same for a block kept as steps, and as ids.
+  template <typename OnCrossing>
+  void scanStepBlock(std::size_t b, OnCrossing&& onCrossing) const;
+  template <typename OnCrossing>
+  void scanIdBlock(std::size_t b, OnCrossing&& onCrossing) const;
+  // From cell id of a block kept as steps, ending at end: when the steps from id repeat a short
+  // cycle over which the first node id grows by one, scans the run's whole cycles 64 at a time
+  // from the sign words, reporting its crossings in id order, moves firstId (that of the cell
+  // before id) to the run's last cell and returns the run's cell count; else returns 0.
   template <typename OnCrossing>
   std::size_t scanCycles(std::size_t id, std::size_t end, std::int64_t& firstId,
-                         const NodeCache& cache, OnCrossing&& onCrossing) const;
-  // Appends the crossing cells of block b to the list while storing its steps with the indices
-  // of table; false as for scanAndStoreBlock.
+                         const NodeCache::Block& block, OnCrossing&& onCrossing) const;
+  // Appends the crossing cells of block b to the list while storing it; false as for
+  // scanAndStoreBlock.
   bool findCrossingCellsStoring(std::size_t b, StepTable& table);
   // Appends the crossing cells of blocks [firstBlock, endBlock) from the store.
   void findCrossingCellsStored(std::size_t firstBlock, std::size_t endBlock);
@@ -223,7 +144,7 @@ class KxIsosurfExtractTool {
   NodeCache* m_store;
 
  private:
-  // The serial scan of every cell that also fills the store; gives up filling it past kMaxSteps.
+  // The serial scan of every cell that also fills the store.
   void scanAndCache();
 
   // The scan of pass 1 over [first, end), calling onCrossing(id) for each crossing cell in id
@@ -239,4 +160,5 @@ class KxIsosurfExtractTool {
 
   CutScratch m_scratch;
   NodeCache m_cache;
+  StepTable m_table;
 };

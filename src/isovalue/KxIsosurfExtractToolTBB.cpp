@@ -24,9 +24,7 @@ KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(const KiVolumeTopologyExplicitI
       m_chunks(KxIsosurfPolygonChunks::take()) {}
 
 KxIsosurfExtractToolTBB::KxIsosurfExtractToolTBB(KxIsosurfExtractToolTBB& other, tbb::split)
-    : KxIsosurfExtractTool(other, RunInputs()),
-      m_scan(other.m_scan),
-      m_blockSteps(other.m_blockSteps) {}
+    : KxIsosurfExtractTool(other, RunInputs()), m_scan(other.m_scan) {}
 
 KxIsosurfExtractToolTBB::~KxIsosurfExtractToolTBB() {
   KxIsosurfPolygonChunks::keep(std::move(m_chunks));
@@ -46,18 +44,7 @@ void KxIsosurfExtractToolTBB::operator()(const tbb::blocked_range<std::size_t>& 
   if (!m_blockTable) m_blockTable = std::make_unique<StepTable>();
   for (std::size_t b = range.begin(); b < range.end(); ++b) {
     if (m_fault->isRecordedBefore(b * kBlockCells)) return;
-    m_blockTable->clear();
-    BlockSteps& block = (*m_blockSteps)[b];
-    block.stored = findCrossingCellsStoring(b, *m_blockTable);
-    block.steps.clear();
-    block.offsets.clear();
-    for (std::size_t i = 0; i < m_blockTable->size(); ++i) {
-      Step step = m_blockTable->getStep(i);
-      const std::int64_t* offsets = m_blockTable->getOffsets(step);
-      step.begin = static_cast<std::uint32_t>(block.offsets.size());
-      block.offsets.insert(block.offsets.end(), offsets, offsets + step.count);
-      block.steps.push_back(step);
-    }
+    if (!findCrossingCellsStoring(b, *m_blockTable)) return;
   }
 }
 
@@ -86,9 +73,8 @@ void KxIsosurfExtractToolTBB::findCrossingCells() {
   m_fault = &fault;
   if (!cache.empty()) {
     m_scan = Scan::Stored;
-    KxParallel::parallelReduce(
-        tbb::blocked_range<std::size_t>(0, getNumBlocks(cache.steps.size()), 1), *this,
-        *m_partitioner);
+    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, cache.blocks.size(), 1), *this,
+                               *m_partitioner);
   } else if (m_filter == nullptr) {
     scanAndStore();
   } else {
@@ -99,66 +85,21 @@ void KxIsosurfExtractToolTBB::findCrossingCells() {
 }
 
 void KxIsosurfExtractToolTBB::scanAndStore() {
-  const std::size_t numCells = m_topology->getNumCells();
-  const std::size_t numBlocks = getNumBlocks(numCells);
   NodeCache& cache = *m_store;
-  cache.resetFor(numCells);
-  std::vector<BlockSteps> blockSteps(numBlocks);
-  struct Scope {
-    std::vector<BlockSteps>*& slot;
-    ~Scope() { slot = nullptr; }
-  } scope{m_blockSteps};
-  m_blockSteps = &blockSteps;
+  cache.resetFor(m_topology->getNumCells());
   m_scan = Scan::Storing;
   try {
-    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numBlocks, 1), *this,
+    KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, cache.blocks.size(), 1), *this,
                                *m_partitioner);
   } catch (...) {
     cache.clear();
     throw;
   }
-  if (m_fault->isRecordedBefore(numCells) || !mergeBlockSteps()) {
+  if (m_fault->isRecordedBefore(cache.bytes.size())) {
     cache.clear();
     return;
   }
   cache.source.record();
-}
-
-bool KxIsosurfExtractToolTBB::mergeBlockSteps() {
-  std::vector<BlockSteps>& blocks = *m_blockSteps;
-  NodeCache& cache = *m_store;
-  StepTable& table = cache.table;
-  table.clear();
-  // Per block, the store's index of each of its steps (kMaxSteps at most).
-  std::vector<std::uint8_t> indices(blocks.size() * kMaxSteps);
-  std::vector<std::uint8_t> renumbered(blocks.size(), 0);
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const BlockSteps& block = blocks[b];
-    if (!block.stored) return false;
-    for (std::size_t s = 0; s < block.steps.size(); ++s) {
-      const Step& step = block.steps[s];
-      const std::size_t index =
-          table.findOrAdd(step.delta, block.offsets.data() + step.begin, step.count);
-      if (index == StepTable::kFull) return false;
-      indices[b * kMaxSteps + s] = static_cast<std::uint8_t>(index);
-      if (index != s) renumbered[b] = 1;
-    }
-  }
-  std::uint8_t* steps = cache.steps.data();
-  const std::size_t numCells = cache.steps.size();
-  tbb::auto_partitioner partitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, blocks.size(), 16),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t b = range.begin(); b < range.end(); ++b) {
-          if (renumbered[b] == 0) continue;
-          const std::uint8_t* index = &indices[b * kMaxSteps];
-          const std::size_t end = std::min(numCells, (b + 1) * kBlockCells);
-          for (std::size_t id = b * kBlockCells; id < end; ++id) steps[id] = index[steps[id]];
-        }
-      },
-      partitioner);
-  return true;
 }
 
 void KxIsosurfExtractToolTBB::packSigns() {

@@ -38,21 +38,10 @@ class KxIsosurfExtractToolTBB : public KxIsosurfExtractTool {
  private:
   // What the bodies of the search read: the cells, the store, or the cells while storing them.
   enum class Scan { Cells, Stored, Storing };
-  // The steps of one block stored in parallel, with the block's own step indices.
-  struct BlockSteps {
-    std::vector<Step> steps;
-    std::vector<std::int64_t> offsets;
-    bool stored = false;
-  };
-  // Scans every cell while filling the store block by block, then gives the blocks the indices
-  // of one table; keeps nothing past kMaxSteps steps or on a bad cell.
+  // Scans every cell while filling the store block by block; keeps nothing on a bad cell.
   void scanAndStore();
-  // The blocks' tables merged into the store's; false past kMaxSteps steps.
-  bool mergeBlockSteps();
 
   Scan m_scan = Scan::Cells;
-  // The root's, shared by its bodies while storing.
-  std::vector<BlockSteps>* m_blockSteps = nullptr;
   // A body's table of the block it stores.
   std::unique_ptr<StepTable> m_blockTable;
   // Owned by this extractor's tool so that repeated runs reuse the thread placement of earlier

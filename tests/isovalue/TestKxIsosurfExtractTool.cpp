@@ -133,15 +133,17 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
   }
 }
 
-// The steps kept of an unfiltered search: later searches of the same topology stamp read no cell
-// and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
+// The node ids kept of an unfiltered search: later searches of the same topology stamp read no
+// cell and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
 // rows long enough to be read many cells at a time;
 // cells without nodes, also where blocks of cells start, so that blocks meet their steps in
 // different orders),
 // for tetrahedra of hexahedra (a cycle of six steps), for steps whose successors change and
 // differ from the one before in a single offset or in their number of nodes, for cells whose
-// blocks need few steps each but too many together, and for cells in random order (too many steps
-// to keep); a new stamp reads the cells again.
+// blocks need few steps each but too many together, for cells in random order (too many steps
+// for a block: kept as ids, from the block's start or from a cell in its middle, also after
+// cells without nodes); a cell of more than 255 nodes is kept as a step, but a block of ids
+// holding one is read again, the others not; a new stamp reads the cells again.
 TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   struct Case {
     const char* name;
@@ -199,10 +201,25 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
     many.cells.emplace_back(
         app::Ids{first, first + 1 + block, first + 2 + block + id % 4, first + 900});
   }
-  cases.push_back({"too many steps in all", many, false});
+  cases.push_back({"too many steps in all", many, true});
   ListTopology shuffled = makeLattice(21, 0);
   std::shuffle(shuffled.cells.begin(), shuffled.cells.end(), std::mt19937(3));
-  cases.push_back({"random order", shuffled, false});
+  cases.push_back({"random order", shuffled, true});
+  // Ordered up to the middle of the second block, then shuffled; empty cells on either side.
+  ListTopology halfShuffled = makeLattice(21, 4);
+  std::shuffle(halfShuffled.cells.begin() + 6000, halfShuffled.cells.end(), std::mt19937(5));
+  for (std::size_t id : {5999, 6000, 6001, 7000, 8192}) {
+    halfShuffled.cells[id] = ListCell(app::Ids{});
+  }
+  cases.push_back({"random order from a block's middle", halfShuffled, true});
+  app::Ids ring;
+  for (std::size_t k = 0; k < 300; ++k) ring.push_back((7 * k) % shuffled.endNodeId);
+  ListTopology hugeStep = makeLattice(21, 0);
+  hugeStep.cells[5000] = ListCell(ring);
+  cases.push_back({"a cell of 300 nodes among steps", hugeStep, true});
+  ListTopology hugeId = shuffled;
+  hugeId.cells[5000] = ListCell(ring);
+  cases.push_back({"a cell of 300 nodes among ids", hugeId, false});
 
   const app::CellFilter filter = idFilter();
   std::mt19937 rng(99);
@@ -225,8 +242,16 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
         if (round == 3) ++topo.stamp;
         topo.reads = 0;
         EXPECT_EQ(run(*tool, signs, f), bruteForce(c.topo, signs, f)) << "round " << round;
-        const bool fromSteps = c.kept && (round == 1 || round == 2);
-        EXPECT_EQ(topo.reads == 0, fromSteps) << "round " << round;
+        const bool fromStore = round == 1 || round == 2;
+        if (!fromStore) {
+          EXPECT_GT(topo.reads, 0u) << "round " << round;
+        } else if (c.kept) {
+          EXPECT_EQ(topo.reads, 0u) << "round " << round;
+        } else {
+          // Only the cells of the blocks not kept are read again.
+          EXPECT_GT(topo.reads, 0u) << "round " << round;
+          EXPECT_LT(topo.reads, c.topo.cells.size()) << "round " << round;
+        }
       }
     }
   }
