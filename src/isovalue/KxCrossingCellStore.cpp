@@ -32,6 +32,10 @@ std::size_t KxCellStepTable::findOrAdd(std::int64_t delta, const std::int64_t* o
   for (std::size_t i = 0; i < count; ++i) {
     hash = (hash ^ static_cast<std::uint64_t>(offsets[i])) * 0x100000001B3ull;
   }
+  // Mixed, so that steps differing in their last offset only fall in distant slots.
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= hash >> 32;
   std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
   while (m_slots[slot] != 0) {
     const std::size_t s = m_slots[slot] - 1u;
@@ -72,21 +76,21 @@ void KxCrossingCellStore::keepSteps(std::size_t b, std::int64_t first,
   block.offsets = table.getOffsets();
 }
 
-bool KxCrossingCellStore::stepsToIds(std::size_t b, std::int64_t first,
-                                     const KxCellStepTable& table, std::size_t end) {
+bool KxCrossingCellStore::stepsToIds(std::size_t b, std::int64_t base, const KxCellStepTable& table,
+                                     std::size_t end) {
   Block& block = blocks[b];
   block.kind = Kind::Ids;
-  block.first = first;
+  block.first = base;
   block.offsets.clear();
   const std::vector<KxCellStep>& steps = table.getSteps();
   const std::int32_t* offsets = table.getOffsets().data();
-  std::int64_t at = 0;  // the cell's first id minus first
+  std::int64_t at = 0;  // the cell's first id
   for (std::size_t id = b * kBlockCells; id < end; ++id) {
     const KxCellStep& step = steps[bytes[id]];
     at += step.delta;
     if (step.count > 255) return false;
     for (std::size_t i = 0; i < step.count; ++i) {
-      const std::int64_t v = at + offsets[step.begin + i];
+      const std::int64_t v = at - base + offsets[step.begin + i];
       if (!fitsStoredOffset(v)) return false;
       block.offsets.push_back(static_cast<std::int32_t>(v));
     }
@@ -95,14 +99,15 @@ bool KxCrossingCellStore::stepsToIds(std::size_t b, std::int64_t first,
   return true;
 }
 
-bool KxCrossingCellStore::appendIds(std::size_t b, std::size_t id, std::int64_t relativeFirst,
+bool KxCrossingCellStore::appendIds(std::size_t b, std::size_t id, std::int64_t firstId,
                                     const std::int64_t* offsets, std::size_t count) {
   if (count > 255) return false;
-  std::vector<std::int32_t>& ids = blocks[b].offsets;
+  Block& block = blocks[b];
+  const std::int64_t relativeFirst = firstId - block.first;
   for (std::size_t i = 0; i < count; ++i) {
     const std::int64_t v = relativeFirst + offsets[i];
     if (!fitsStoredOffset(v)) return false;
-    ids.push_back(static_cast<std::int32_t>(v));
+    block.offsets.push_back(static_cast<std::int32_t>(v));
   }
   bytes[id] = static_cast<std::uint8_t>(count);
   return true;

@@ -27,6 +27,7 @@ class KxCellStepTable {
   KxCellStepTable();
 
   // Index of the step (delta, offsets[0, count)), added on first use; kFull when it cannot be.
+  // offsets[0] is 0 (the first id's own offset).
   std::size_t findOrAdd(std::int64_t delta, const std::int64_t* offsets, std::size_t count);
   // The same for the step of the cell after one of step previous (kFull: none). Cells repeat in
   // patterns, so the step that followed previous last time is tried before the hash.
@@ -52,18 +53,25 @@ class KxCellStepTable {
   }
 
  private:
-  // True when step is (delta, offsets[0, count)); tetrahedra and hexahedra unrolled.
+  // True when step is (delta, offsets[0, count)), offsets[0] being 0; the linear cells unrolled.
   bool matches(const KxCellStep& step, std::int64_t delta, const std::int64_t* offsets,
                std::size_t count) const {
     if (step.delta != delta || step.count != count) return false;
-    const std::int32_t* own = m_offsets.data() + step.begin;
+    const std::int32_t* own = m_offsets.data() + step.begin + 1;
     switch (count) {
+      case 0:
+      case 1:
+        return true;
       case 4:
-        return equalOffsets<4>(own, offsets, 4);
+        return equalOffsets<3>(own, offsets + 1, 3);
+      case 5:
+        return equalOffsets<4>(own, offsets + 1, 4);
+      case 6:
+        return equalOffsets<5>(own, offsets + 1, 5);
       case 8:
-        return equalOffsets<8>(own, offsets, 8);
+        return equalOffsets<7>(own, offsets + 1, 7);
       default:
-        return equalOffsets<0>(own, offsets, count);
+        return equalOffsets<0>(own, offsets + 1, count - 1);
     }
   }
   template <std::size_t Count>
@@ -98,7 +106,7 @@ class KxCrossingCellStore {
   enum class Kind : std::uint8_t { Cells, Steps, Ids };
   struct Block {
     Kind kind = Kind::Cells;
-    // Steps: the first id (minus the topology's begin id) the deltas start from; Ids: the id the
+    // Steps: the id (minus the topology's begin id) the deltas start from; Ids: the id the
     // offsets are taken from.
     std::int64_t first = 0;
     std::vector<KxCellStep> steps;
@@ -123,13 +131,13 @@ class KxCrossingCellStore {
 
   // Keeps the steps of table for block b, whose first deltas start from first.
   void keepSteps(std::size_t b, std::int64_t first, const KxCellStepTable& table);
-  // Turns cells [block b's first, end) stored as steps of table from first into ids taken from
-  // first; false when they do not fit.
-  bool stepsToIds(std::size_t b, std::int64_t first, const KxCellStepTable& table, std::size_t end);
-  // Appends the ids of cell id of block b (its first id, minus the block's, plus offsets[0,
-  // count)); false when they do not fit.
-  bool appendIds(std::size_t b, std::size_t id, std::int64_t relativeFirst,
-                 const std::int64_t* offsets, std::size_t count);
+  // Turns cells [block b's first, end) stored as steps of table into ids taken from base;
+  // false when they do not fit.
+  bool stepsToIds(std::size_t b, std::int64_t base, const KxCellStepTable& table, std::size_t end);
+  // Appends the ids of cell id of block b (firstId plus offsets[0, count)) to those stepsToIds
+  // started; false when they do not fit.
+  bool appendIds(std::size_t b, std::size_t id, std::int64_t firstId, const std::int64_t* offsets,
+                 std::size_t count);
   // Marks block b, whose cells are stored from on the way, as not kept.
   void dropBlock(std::size_t b);
 };

@@ -126,9 +126,8 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
   std::uint8_t* bytes = cache.bytes.data();
   table.clear();
   // Steps until the block's table is full, then ids, and nothing when those do not fit either.
+  // The first step's delta is the first id itself.
   NodeCache::Kind kind = NodeCache::Kind::Steps;
-  bool hasBase = false;
-  std::int64_t base = 0;
   std::int64_t previousFirst = 0;
   std::size_t previousStep = StepTable::kFull;
   for (std::size_t id = first; id < end; ++id) {
@@ -137,28 +136,25 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
     // The cell's node ids minus its first one.
     std::int64_t* offsets = table.getScratch(numNodes);
     std::int64_t firstId = previousFirst;
-    std::uint64_t anyBelow = 0;
-    std::uint64_t allBelow = 1;
-    for (std::size_t i = 0; i < numNodes; ++i) {
-      const std::size_t nodeId = cell->getNodeIndex(i);
-      if (!nodeIds.contains(nodeId)) {
-        if (m_fault == nullptr) nodeIds.throwOutside(id, nodeId);
-        m_fault->record(id, nodeId);
-        return false;
+    if (numNodes != 0) {
+      const std::size_t nodeId = cell->getNodeIndex(0);
+      if (!nodeIds.contains(nodeId)) return recordOutside(id, nodeId);
+      const std::size_t k0 = nodeId - beginNodeId;
+      firstId = static_cast<std::int64_t>(k0);
+      offsets[0] = 0;
+      const std::uint64_t below0 = (words[k0 >> 6] >> (k0 & 63)) & 1u;
+      std::uint64_t anyBelow = below0;
+      std::uint64_t allBelow = below0;
+      for (std::size_t i = 1; i < numNodes; ++i) {
+        const std::size_t other = cell->getNodeIndex(i);
+        if (!nodeIds.contains(other)) return recordOutside(id, other);
+        const std::size_t k = other - beginNodeId;
+        offsets[i] = static_cast<std::int64_t>(k - k0);
+        const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+        anyBelow |= below;
+        allBelow &= below;
       }
-      const std::size_t k = nodeId - beginNodeId;
-      if (i == 0) firstId = static_cast<std::int64_t>(k);
-      offsets[i] = static_cast<std::int64_t>(k) - firstId;
-      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-      anyBelow |= below;
-      allBelow &= below;
-    }
-    if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
-    // The block's first cell with nodes sets its base.
-    if (!hasBase && numNodes != 0) {
-      hasBase = true;
-      base = firstId;
-      previousFirst = base;
+      if (anyBelow != allBelow) onCrossing(id);
     }
     if (kind == NodeCache::Kind::Steps) {
       const std::size_t step =
@@ -169,15 +165,21 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
         bytes[id] = static_cast<std::uint8_t>(step);
         continue;
       }
-      const bool fits = cache.stepsToIds(b, base, table, id);
+      const bool fits = cache.stepsToIds(b, firstId, table, id);
       kind = fits ? NodeCache::Kind::Ids : NodeCache::Kind::Cells;
     }
-    if (kind == NodeCache::Kind::Ids && !cache.appendIds(b, id, firstId - base, offsets, numNodes))
+    if (kind == NodeCache::Kind::Ids && !cache.appendIds(b, id, firstId, offsets, numNodes))
       kind = NodeCache::Kind::Cells;
   }
-  if (kind == NodeCache::Kind::Steps) cache.keepSteps(b, base, table);
+  if (kind == NodeCache::Kind::Steps) cache.keepSteps(b, 0, table);
   if (kind == NodeCache::Kind::Cells) cache.dropBlock(b);
   return true;
+}
+
+bool KxIsosurfExtractTool::recordOutside(std::size_t cellId, std::size_t nodeId) {
+  if (m_fault == nullptr) m_nodeIds.throwOutside(cellId, nodeId);
+  m_fault->record(cellId, nodeId);
+  return false;
 }
 
 namespace {

@@ -104,6 +104,8 @@ class KxIsosurfExtractTool {
   // Returns false when a bad cell stopped it (thrown without m_fault, else recorded).
   template <typename OnCrossing>
   bool scanAndStoreBlock(std::size_t b, StepTable& table, OnCrossing&& onCrossing);
+  // A cell naming a node id outside the range: throws without m_fault, else records it; false.
+  bool recordOutside(std::size_t cellId, std::size_t nodeId);
   // The scan of block b from the store, same crossings as scanRange over its cells.
   template <typename OnCrossing>
   void scanStoredBlock(std::size_t b, OnCrossing&& onCrossing);
