@@ -291,7 +291,8 @@ TEST(KxIsosurfExtractTool, DegenerateInput) {
 
 // A cell naming a node id outside [begin, end) stops the search with std::out_of_range naming
 // the lowest such cell and its first bad id, in parallel as serially, whether or not the cell
-// could cross; the list is empty afterwards and the next search runs normally.
+// could cross, also after a search kept the ids of good cells; the list is empty afterwards and
+// the next search runs normally.
 TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
   const std::size_t big = std::numeric_limits<std::size_t>::max();
   struct Case {
@@ -323,19 +324,31 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
     std::vector<bool> signs = {true, false, true, true};
     KxIsosurfExtractTool serial(t);
     KxIsosurfExtractToolTBB parallel(t);
-    for (KxIsosurfExtractTool* tool : {static_cast<KxIsosurfExtractTool*>(&serial),
-                                       static_cast<KxIsosurfExtractTool*>(&parallel)}) {
-      try {
-        tool->findCrossingCells(signs, nullptr);
-        ADD_FAILURE() << "no exception";
-      } catch (const std::out_of_range& e) {
-        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("[10, 14)"), std::string::npos) << e.what();
+    auto expectThrow = [&] {
+      for (KxIsosurfExtractTool* tool : {static_cast<KxIsosurfExtractTool*>(&serial),
+                                         static_cast<KxIsosurfExtractTool*>(&parallel)}) {
+        try {
+          tool->findCrossingCells(signs, nullptr);
+          ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range& e) {
+          EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+          EXPECT_NE(std::string(e.what()).find("[10, 14)"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(tool->getCrossingCells().empty());
       }
-      EXPECT_TRUE(tool->getCrossingCells().empty());
-    }
+    };
+    expectThrow();
+    const ListTopology bad = t;
     t.cells = good.cells;
     const std::vector<std::size_t> expected = bruteForce(good, signs, nullptr);
+    EXPECT_EQ(run(serial, signs, nullptr), expected);
+    EXPECT_EQ(run(parallel, signs, nullptr), expected);
+    // The ids kept of the good cells do not stand for the bad ones once the stamp changes.
+    t.cells = bad.cells;
+    t.touch();
+    expectThrow();
+    t.cells = good.cells;
+    t.touch();
     EXPECT_EQ(run(serial, signs, nullptr), expected);
     EXPECT_EQ(run(parallel, signs, nullptr), expected);
   }

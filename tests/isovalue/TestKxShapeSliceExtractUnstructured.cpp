@@ -79,6 +79,28 @@ TEST(KxShapeSliceExtractUnstructured, CentralPlaneAreaOnHexahedraTetrahedraAndMi
   }
 }
 
+// The mixed cube's pyramids each name a centre node, so its cells take many more steps from one
+// cell to the next than a lattice's: a kept extractor, its plane moving and a filter now and
+// then, gives what a new extractor gives, bit for bit, serially and in parallel.
+TEST(KxShapeSliceExtractUnstructured, KeptSliceOfMixedCellsEqualsANewOne) {
+  const auto mixed = app::makeMixedCubeMesh(24);
+  const app::CellFilter filter([](std::size_t id) { return id % 7 != 3; });
+  const V n = V(1, 2, 3) * (1.0 / std::sqrt(14.0));
+  for (bool parallel : {false, true}) {
+    auto kept = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mixed, parallel));
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(testing::Message() << "parallel " << parallel << " plane " << k);
+      const double d = 0.3 + 0.35 * k;
+      const KiCellFilterI* f = k == 2 ? &filter : nullptr;
+      auto fresh = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mixed, !parallel));
+      const isotest::Snapshot a = isotest::snapshot(kept->extractPlaneSlice(n, d, f));
+      const isotest::Snapshot b = isotest::snapshot(fresh->extractPlaneSlice(n, d, f));
+      ASSERT_FALSE(a.cells.empty());
+      EXPECT_TRUE(a == b);
+    }
+  }
+}
+
 // Serial and parallel slices are the same to the bit, on a mesh large enough for the node values
 // to be computed in parallel.
 TEST(KxShapeSliceExtractUnstructured, ParallelEqualsSerial) {
