@@ -142,7 +142,7 @@ class KxIsosurfExtractTool {
   // The signs as words (bit k of word k / 64 is node k); split bodies share the root's words.
   std::vector<std::uint64_t> m_packedSigns;
   const std::uint64_t* m_words = nullptr;
-  // The store of steps; split bodies share the root's.
+  // The store of the cells read; split bodies share the root's.
   NodeCache* m_store;
 
  private:

@@ -12,7 +12,7 @@
 #include "isovalue/KxIsosurfPolygonChunk.h"
 
 // The tool is its own reduction body: each body scans sub-ranges (of cells, or of blocks of the
-// store of steps) into its own list, and a join
+// store of the cells read) into its own list, and a join
 // appends the right neighbour's list to the left one's. TBB joins neighbouring ranges left to
 // right, so the final list is the serial scan's list, in the same order. Pass 2 cuts runs of
 // consecutive crossing cells into chunks on several threads and merges them into the serial
