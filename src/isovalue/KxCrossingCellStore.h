@@ -96,10 +96,11 @@ class KxCellStepTable {
 // The node ids of every cell, in blocks of kBlockCells cells read and written independently. A
 // block is kept as steps (a byte per cell naming a step of the block's own table: meshes of
 // repeated cells need a handful), or, when its cells need more steps than a table holds, as ids
-// (a byte per cell with its node count, and its node ids as 32-bit offsets from the block's first
-// id), or not at all (a cell of more than 255 nodes, or ids further than 2^31 apart), and is then
-// read through the topology again. The store takes at most a byte per cell, a record per block
-// and, per block, its table (at most 32 KiB) or 4 bytes per node id its cells name.
+// (a byte per cell with its node count, and its node ids as 32-bit offsets from one id of the
+// block), or not at all (a cell of more than 255 nodes, or ids further than 2^31 apart), and is
+// then read through the topology again. The store takes at most a byte per cell, a record per block
+// and, per block, its table (at most 36 KiB: 9 bytes per cell) or 4 bytes per node id its cells
+// name.
 class KxCrossingCellStore {
  public:
   static constexpr std::size_t kBlockCells = 4096;
