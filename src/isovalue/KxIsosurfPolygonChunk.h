@@ -80,13 +80,17 @@ class KxIsosurfPolygonChunk {
   std::vector<std::size_t> m_ownerEdge;
   std::vector<std::size_t> m_nodes;
   std::size_t m_numOwned = 0;
+  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge).
+  std::size_t m_lowestId = 0;
+  std::size_t m_highestId = 0;
 };
 
 // Chunks of one parallel build and the merge that gives their polygons and nodes the order and
 // numbering of the serial build over the concatenated chunks: node k is the k-th distinct cut
 // edge of the whole sequence. Every step runs on the module's arena without shared writes: the
 // edges are spread over partitions by hash, each partition finds the first use of its edges
-// chunk by chunk, and prefix sums over the chunks place the nodes and polygons.
+// that another chunk may hold (by the chunks' node-id ranges) chunk by chunk, and prefix sums over
+// the chunks place the nodes and polygons.
 class KxIsosurfPolygonChunks {
  public:
   KxIsosurfPolygonChunks();
@@ -133,7 +137,19 @@ class KxIsosurfPolygonChunks {
   using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
 
   std::size_t getFootprint() const;
+  // Chunk c's edges that no other chunk can hold: both ids above every id of the chunks before
+  // it and below every id of those after it. Such an edge is a first use that no table needs.
+  void findPrivateRanges(std::size_t numChunks);
+  bool isPrivate(std::size_t c, std::size_t id0, std::size_t id1) const {
+    return id0 >= m_aboveBefore[c] && id1 < m_lowestAfter[c];
+  }
+  // Finds the first use of partition p's edges over the chunks.
+  void findFirstUses(std::size_t p, std::size_t numChunks);
 
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
+  // Per chunk: one more than the highest id of the chunks before it (0: none) and the lowest id
+  // of those after it (SIZE_MAX: none).
+  std::vector<std::size_t> m_aboveBefore;
+  std::vector<std::size_t> m_lowestAfter;
   std::vector<std::unique_ptr<PartitionTable>> m_tables;
 };
