@@ -48,6 +48,7 @@ void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   // Room is reserved once rather than grown by copies; pages of it that stay unused are never
   // touched.
   m_edgeHash.reset(numCells);
+  m_recent.clear();
   m_edgeEnds.clear();
   m_vertexEdges.clear();
   m_firstLocal.clear();

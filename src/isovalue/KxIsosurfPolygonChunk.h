@@ -10,6 +10,7 @@
 #include "framework/KxHashTable.h"
 #include "gridlux/KiCell.h"
 #include "results/KxInterpolatedEdge.h"
+#include "results/KxRecentEdges.h"
 
 class KeIsosurfMeshBeforeTessellationI;
 
@@ -27,12 +28,7 @@ class KxIsosurfPolygonChunk {
   void reset(std::size_t numCells);
 
   void addPolygonVertex(std::size_t ga, std::size_t gb, std::size_t la, std::size_t lb) {
-    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(ga, gb));
-    if (found.second) {
-      found.first->nodeIndex = m_edgeEnds.size();
-      m_edgeEnds.emplace_back(found.first->id0, found.first->id1);
-    }
-    m_vertexEdges.push_back(found.first->nodeIndex);
+    m_vertexEdges.push_back(findOrAddEdge(ga < gb ? ga : gb, ga < gb ? gb : ga));
     if (ga < gb) {
       m_firstLocal.push_back(la);
       m_secondLocal.push_back(lb);
@@ -61,7 +57,21 @@ class KxIsosurfPolygonChunk {
     std::size_t numVertices;
   };
 
+  // Local number of edge (id0 < id1), given on its first use.
+  std::size_t findOrAddEdge(std::size_t id0, std::size_t id1) {
+    KxRecentEdges::Slot& slot = m_recent.getSlot(id0, id1);
+    if (KxRecentEdges::holds(slot, id0, id1)) return slot.node;
+    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(id0, id1));
+    if (found.second) {
+      found.first->nodeIndex = m_edgeEnds.size();
+      m_edgeEnds.emplace_back(id0, id1);
+    }
+    slot = KxRecentEdges::Slot{id0, id1, found.first->nodeIndex};
+    return found.first->nodeIndex;
+  }
+
   KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
+  KxRecentEdges m_recent;
   // Ends (smaller id first) of local edge k.
   std::vector<std::pair<std::size_t, std::size_t>> m_edgeEnds;
   // Per vertex of the closed polygons and then of the pending one: local edge and parent ends.
