@@ -2,6 +2,7 @@
 #include "isovalue/KxIsosurfPolygonChunk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include <tbb/blocked_range.h>
@@ -47,6 +48,7 @@ void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   // Room is reserved once rather than grown by copies; pages of it that stay unused are never
   // touched.
   m_edgeHash.reset(numCells);
+  m_recent.clear();
   m_edgeEnds.clear();
   m_vertexEdges.clear();
   m_firstLocal.clear();
@@ -155,10 +157,17 @@ void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) {
   chunk.m_partBegin.assign(kNumPartitions + 1, 0);
   std::vector<std::size_t>& parts = chunk.m_ownerEdge;  // scratch until the merge
   parts.resize(numEdges);
+  std::size_t lowest = SIZE_MAX;
+  std::size_t highest = 0;
   for (std::size_t k = 0; k < numEdges; ++k) {
-    parts[k] = partitionOf(chunk.m_edgeEnds[k].first, chunk.m_edgeEnds[k].second);
+    const std::pair<std::size_t, std::size_t>& ends = chunk.m_edgeEnds[k];
+    parts[k] = partitionOf(ends.first, ends.second);
     ++chunk.m_partBegin[parts[k] + 1];
+    lowest = std::min(lowest, ends.first);
+    highest = std::max(highest, ends.second);
   }
+  chunk.m_lowestId = lowest;
+  chunk.m_highestId = highest;
   for (std::size_t p = 0; p < kNumPartitions; ++p) {
     chunk.m_partBegin[p + 1] += chunk.m_partBegin[p];
   }
@@ -171,37 +180,66 @@ void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) {
   chunk.m_nodes.resize(numEdges);
 }
 
+void KxIsosurfPolygonChunks::findPrivateRanges(std::size_t numChunks) {
+  m_aboveBefore.resize(numChunks);
+  m_lowestAfter.resize(numChunks);
+  std::size_t above = 0;
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    m_aboveBefore[c] = above;
+    const KxIsosurfPolygonChunk& chunk = *m_chunks[c];
+    if (!chunk.m_edgeEnds.empty()) above = std::max(above, chunk.m_highestId + 1);
+  }
+  std::size_t lowest = SIZE_MAX;
+  for (std::size_t c = numChunks; c-- > 0;) {
+    m_lowestAfter[c] = lowest;
+    lowest = std::min(lowest, m_chunks[c]->m_lowestId);
+  }
+}
+
+void KxIsosurfPolygonChunks::findFirstUses(std::size_t p, std::size_t numChunks) {
+  // Partition p writes the owner slots of its own edges only. Only the edges that another chunk
+  // may hold go through the table.
+  const std::unique_ptr<KxIsosurfPolygonChunk>* chunks = m_chunks.data();
+  std::size_t expected = 0;
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    const KxIsosurfPolygonChunk& chunk = *chunks[c];
+    for (std::size_t i = chunk.m_partBegin[p]; i < chunk.m_partBegin[p + 1]; ++i) {
+      const std::pair<std::size_t, std::size_t>& ends = chunk.m_edgeEnds[chunk.m_partEdges[i]];
+      expected += isPrivate(c, ends.first, ends.second) ? 0 : 1;
+    }
+  }
+  PartitionTable& table = *m_tables[p];
+  table.reset(expected);
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    KxIsosurfPolygonChunk& chunk = *chunks[c];
+    for (std::size_t i = chunk.m_partBegin[p]; i < chunk.m_partBegin[p + 1]; ++i) {
+      const std::size_t k = chunk.m_partEdges[i];
+      FirstUse use;
+      use.id0 = chunk.m_edgeEnds[k].first;
+      use.id1 = chunk.m_edgeEnds[k].second;
+      if (isPrivate(c, use.id0, use.id1)) {
+        chunk.m_ownerChunk[k] = kOwned;
+        continue;
+      }
+      use.chunk = c;
+      use.edge = k;
+      const auto found = table.findOrInsert(use);
+      if (found.second) {
+        chunk.m_ownerChunk[k] = kOwned;
+      } else {
+        chunk.m_ownerChunk[k] = found.first->chunk;
+        chunk.m_ownerEdge[k] = found.first->edge;
+      }
+    }
+  }
+}
+
 void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
                                        std::size_t numChunks) {
   const std::unique_ptr<KxIsosurfPolygonChunk>* chunks = m_chunks.data();
   // First use of every edge: each partition walks its edges chunk by chunk, in local order.
-  // Partition p writes the owner slots of its own edges only.
-  forEachIndex(kNumPartitions, [&](std::size_t p) {
-    std::size_t expected = 0;
-    for (std::size_t c = 0; c < numChunks; ++c) {
-      expected += chunks[c]->m_partBegin[p + 1] - chunks[c]->m_partBegin[p];
-    }
-    PartitionTable& table = *m_tables[p];
-    table.reset(expected);
-    for (std::size_t c = 0; c < numChunks; ++c) {
-      KxIsosurfPolygonChunk& chunk = *chunks[c];
-      for (std::size_t i = chunk.m_partBegin[p]; i < chunk.m_partBegin[p + 1]; ++i) {
-        const std::size_t k = chunk.m_partEdges[i];
-        FirstUse use;
-        use.id0 = chunk.m_edgeEnds[k].first;
-        use.id1 = chunk.m_edgeEnds[k].second;
-        use.chunk = c;
-        use.edge = k;
-        const auto found = table.findOrInsert(use);
-        if (found.second) {
-          chunk.m_ownerChunk[k] = kOwned;
-        } else {
-          chunk.m_ownerChunk[k] = found.first->chunk;
-          chunk.m_ownerEdge[k] = found.first->edge;
-        }
-      }
-    }
-  });
+  findPrivateRanges(numChunks);
+  forEachIndex(kNumPartitions, [&](std::size_t p) { findFirstUses(p, numChunks); });
 
   forEachIndex(numChunks, [&](std::size_t c) {
     KxIsosurfPolygonChunk& chunk = *chunks[c];

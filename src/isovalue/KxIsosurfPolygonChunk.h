@@ -10,6 +10,7 @@
 #include "framework/KxHashTable.h"
 #include "gridlux/KiCell.h"
 #include "results/KxInterpolatedEdge.h"
+#include "results/KxRecentEdges.h"
 
 class KeIsosurfMeshBeforeTessellationI;
 
@@ -27,12 +28,7 @@ class KxIsosurfPolygonChunk {
   void reset(std::size_t numCells);
 
   void addPolygonVertex(std::size_t ga, std::size_t gb, std::size_t la, std::size_t lb) {
-    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(ga, gb));
-    if (found.second) {
-      found.first->nodeIndex = m_edgeEnds.size();
-      m_edgeEnds.emplace_back(found.first->id0, found.first->id1);
-    }
-    m_vertexEdges.push_back(found.first->nodeIndex);
+    m_vertexEdges.push_back(findOrAddEdge(ga < gb ? ga : gb, ga < gb ? gb : ga));
     if (ga < gb) {
       m_firstLocal.push_back(la);
       m_secondLocal.push_back(lb);
@@ -61,7 +57,21 @@ class KxIsosurfPolygonChunk {
     std::size_t numVertices;
   };
 
+  // Local number of edge (id0 < id1), given on its first use.
+  std::size_t findOrAddEdge(std::size_t id0, std::size_t id1) {
+    KxRecentEdges::Slot& slot = m_recent.getSlot(id0, id1);
+    if (KxRecentEdges::holds(slot, id0, id1)) return slot.node;
+    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(id0, id1));
+    if (found.second) {
+      found.first->nodeIndex = m_edgeEnds.size();
+      m_edgeEnds.emplace_back(id0, id1);
+    }
+    slot = KxRecentEdges::Slot{id0, id1, found.first->nodeIndex};
+    return found.first->nodeIndex;
+  }
+
   KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
+  KxRecentEdges m_recent;
   // Ends (smaller id first) of local edge k.
   std::vector<std::pair<std::size_t, std::size_t>> m_edgeEnds;
   // Per vertex of the closed polygons and then of the pending one: local edge and parent ends.
@@ -80,13 +90,17 @@ class KxIsosurfPolygonChunk {
   std::vector<std::size_t> m_ownerEdge;
   std::vector<std::size_t> m_nodes;
   std::size_t m_numOwned = 0;
+  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge).
+  std::size_t m_lowestId = 0;
+  std::size_t m_highestId = 0;
 };
 
 // Chunks of one parallel build and the merge that gives their polygons and nodes the order and
 // numbering of the serial build over the concatenated chunks: node k is the k-th distinct cut
 // edge of the whole sequence. Every step runs on the module's arena without shared writes: the
 // edges are spread over partitions by hash, each partition finds the first use of its edges
-// chunk by chunk, and prefix sums over the chunks place the nodes and polygons.
+// that another chunk may hold (by the chunks' node-id ranges) chunk by chunk, and prefix sums over
+// the chunks place the nodes and polygons.
 class KxIsosurfPolygonChunks {
  public:
   KxIsosurfPolygonChunks();
@@ -133,7 +147,19 @@ class KxIsosurfPolygonChunks {
   using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
 
   std::size_t getFootprint() const;
+  // Chunk c's edges that no other chunk can hold: both ids above every id of the chunks before
+  // it and below every id of those after it. Such an edge is a first use that no table needs.
+  void findPrivateRanges(std::size_t numChunks);
+  bool isPrivate(std::size_t c, std::size_t id0, std::size_t id1) const {
+    return id0 >= m_aboveBefore[c] && id1 < m_lowestAfter[c];
+  }
+  // Finds the first use of partition p's edges over the chunks.
+  void findFirstUses(std::size_t p, std::size_t numChunks);
 
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
+  // Per chunk: one more than the highest id of the chunks before it (0: none) and the lowest id
+  // of those after it (SIZE_MAX: none).
+  std::vector<std::size_t> m_aboveBefore;
+  std::vector<std::size_t> m_lowestAfter;
   std::vector<std::unique_ptr<PartitionTable>> m_tables;
 };

@@ -299,10 +299,48 @@ KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wo
   return all;
 }
 
-template <typename WordValues, typename Maximum, typename FullShift>
+template <typename WordValues>
+double KxNodeSignWords::findNearestBeyond(const WordValues& wordValues, std::size_t numNodes,
+                                          double base, double below, bool parallel) const {
+  const std::size_t numBlocks = (m_words.size() + kWordsPerTask - 1) / kWordsPerTask;
+  std::vector<double> found(numBlocks, DBL_MAX);
+  forWordBlocks(m_words.size(), parallel,
+                [&](std::size_t block, std::size_t first, std::size_t end) {
+                  double nearest = DBL_MAX;
+                  double buffer[64];
+                  for (std::size_t w = first; w < end; ++w) {
+                    const std::size_t count = std::min<std::size_t>(64, numNodes - 64 * w);
+                    const double* values = wordValues(64 * w, count, buffer);
+                    for (std::size_t j = 0; j < count; ++j) {
+                      const double d = std::fabs(values[j] - base);
+                      if (d > below && d < nearest) nearest = d;
+                    }
+                  }
+                  found[block] = nearest;
+                });
+  // A minimum does not depend on the order of the blocks.
+  double nearest = DBL_MAX;
+  for (double d : found) nearest = std::min(nearest, d);
+  return nearest;
+}
+
+template <typename WordValues>
+double KxNodeSignWords::shiftLevel(const WordValues& wordValues, std::size_t numNodes, double level,
+                                   double nearest, bool downwards, bool parallel) {
+  // shiftIsovalue's rounds: when rounding swallows a round's steps, the next one starts from
+  // base + nearest and takes the nearest value beyond the last distance.
+  double base = level;
+  for (;;) {
+    const double moved = shiftIsovalueFirstRound(base, nearest, downwards);
+    if (!std::isnan(moved)) return moved;
+    base = base + nearest;
+    nearest = findNearestBeyond(wordValues, numNodes, base, nearest, parallel);
+  }
+}
+
+template <typename WordValues, typename Maximum>
 double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
-                                  bool askMaximum, const Maximum& maximum,
-                                  const FullShift& fullShift, bool parallel) {
+                                  bool askMaximum, const Maximum& maximum, bool parallel) {
   const Neighbours n = findNeighbours(wordValues, numNodes, level, parallel);
   // shiftIsovalue's nearest distance: the smallest |value - level| below DBL_MAX over the values
   // that differ, which on each side the value next to the level gives.
@@ -313,8 +351,7 @@ double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numN
     if (d > 0.0 && d < nearest) nearest = d;
   }
   const bool downwards = (askMaximum || !n.hasAbove) && level == maximum();
-  double moved = shiftIsovalueFirstRound(level, nearest, downwards);
-  if (std::isnan(moved)) moved = fullShift();
+  const double moved = shiftLevel(wordValues, numNodes, level, nearest, downwards, parallel);
   // With no value between the two levels nor at the new one, the signs follow: upwards the
   // values equal to the level join those below, downwards nothing changes.
   if (moved > level && (!n.hasAbove || moved < n.above)) {
@@ -328,31 +365,26 @@ double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numN
 double KxNodeSignWords::nudge(const KiScalardSetI& values, std::size_t beginNodeId,
                               std::size_t numNodes, double level, bool parallel) {
   auto maximum = [&] { return values.getMax(); };
-  auto fullShift = [&] {
-    return shiftIsovalue(level, values, beginNodeId, beginNodeId + numNodes);
-  };
   if (const auto* runs = dynamic_cast<const KxValueRunReader<double>*>(&values)) {
     return nudgeFrom(
         [runs, beginNodeId](std::size_t first, std::size_t count, double* buffer) {
           runs->getRun(beginNodeId + first, count, buffer);
           return static_cast<const double*>(buffer);
         },
-        numNodes, level, true, maximum, fullShift, parallel);
+        numNodes, level, true, maximum, parallel);
   }
   return nudgeFrom(
       [&](std::size_t first, std::size_t count, double* buffer) {
         for (std::size_t j = 0; j < count; ++j) buffer[j] = values.get(beginNodeId + first + j);
         return static_cast<const double*>(buffer);
       },
-      numNodes, level, true, maximum, fullShift, parallel);
+      numNodes, level, true, maximum, parallel);
 }
 
 double KxNodeSignWords::nudge(const double* values, std::size_t numNodes, double level,
                               const KiScalardSetI& set, bool parallel) {
   return nudgeFrom([values](std::size_t first, std::size_t, double*) { return values + first; },
-                   numNodes, level, false, [&] { return set.getMax(); },
-                   [&] { return shiftIsovalue(level, values, numNodes, set.getMax(), parallel); },
-                   parallel);
+                   numNodes, level, false, [&] { return set.getMax(); }, parallel);
 }
 
 void KxNodeSignWords::unpack(std::vector<bool>& bits, std::size_t numNodes, bool parallel) const {

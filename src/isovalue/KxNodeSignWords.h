@@ -21,7 +21,8 @@ class KxNodeSignWords {
                       bool parallel = false);
   // After a compute at level that found some but not all values equal to it: moves the level off
   // them as shiftIsovalue does, and the signs with it, in one more scan of the values (the values
-  // equal to the level are those compute noted). The set's getMax is asked as shiftIsovalue asks
+  // equal to the level are those compute noted; a scan more per round when rounding swallows the
+  // steps). The set's getMax is asked as shiftIsovalue asks
   // it.
   // Returns the moved level. parallel as for compute.
   double nudge(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
@@ -57,12 +58,19 @@ class KxNodeSignWords {
   template <typename WordValues>
   Neighbours findNeighbours(const WordValues& wordValues, std::size_t numNodes, double level,
                             bool parallel);
-  // The nudge from the neighbours; maximum() gives the set's maximum, fullShift() the level by
-  // shiftIsovalue's own scans, recompute(level) computes the signs again.
-  template <typename WordValues, typename Maximum, typename FullShift>
+  // The smallest |value - base| above below (DBL_MAX: none), as shiftIsovalue's scans give it.
+  template <typename WordValues>
+  double findNearestBeyond(const WordValues& wordValues, std::size_t numNodes, double base,
+                           double below, bool parallel) const;
+  // The level as shiftIsovalue moves it, from the nearest distance of its first round; the
+  // further rounds (when rounding swallows the steps) scan the values in parallel when asked.
+  template <typename WordValues>
+  double shiftLevel(const WordValues& wordValues, std::size_t numNodes, double level,
+                    double nearest, bool downwards, bool parallel);
+  // The nudge from the neighbours; maximum() gives the set's maximum.
+  template <typename WordValues, typename Maximum>
   double nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
-                   bool askMaximum, const Maximum& maximum, const FullShift& fullShift,
-                   bool parallel);
+                   bool askMaximum, const Maximum& maximum, bool parallel);
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 

@@ -46,10 +46,6 @@ KeInterpolatedGeometryI::KeInterpolatedGeometryI(const KeInterpolatedGeometryI& 
 
 KeInterpolatedGeometryI::~KeInterpolatedGeometryI() = default;
 
-std::size_t KeInterpolatedGeometryI::addEdge(std::size_t a, std::size_t b) {
-  return insertEdge(KxInterpolatedEdge(a, b));
-}
-
 std::size_t KeInterpolatedGeometryI::insertEdge(const KxInterpolatedEdge& key) {
   if (!m_hashHoldsEdges) rehashRecords();
   const auto result = m_edgeHash.findOrInsert(key);
@@ -76,6 +72,7 @@ void KeInterpolatedGeometryI::assignEdges(std::size_t numEdges) {
   m_edges.clear();
   m_edges.resize(numEdges);
   m_hashHoldsEdges = false;
+  m_recent.clear();
 }
 
 void KeInterpolatedGeometryI::rehashRecords() {
@@ -165,6 +162,7 @@ void KeInterpolatedGeometryI::reset(std::size_t expectedEdges) {
   m_edges.clear();
   m_records.clear();
   m_hashHoldsEdges = true;
+  m_recent.clear();
   m_edgeHash.reset(expectedEdges);
 }
 

@@ -10,6 +10,7 @@
 #include "gridlux/KeXtractedGeometry.h"
 #include "gridlux/KiDataSet.h"
 #include "results/KxInterpolatedEdge.h"
+#include "results/KxRecentEdges.h"
 
 // Node k is the k-th distinct edge added (order of first use). The edges are kept next to the
 // coordinates, so a moved input only needs computeCoords, a new field or level only
@@ -26,7 +27,15 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
   ~KeInterpolatedGeometryI() override;
 
   // Index of the node on edge (a, b), created on first use; the order of a and b is irrelevant.
-  std::size_t addEdge(std::size_t a, std::size_t b);
+  std::size_t addEdge(std::size_t a, std::size_t b) {
+    const std::size_t id0 = a < b ? a : b;
+    const std::size_t id1 = a < b ? b : a;
+    KxRecentEdges::Slot& slot = m_recent.getSlot(id0, id1);
+    if (KxRecentEdges::holds(slot, id0, id1)) return slot.node;
+    const std::size_t node = insertEdge(KxInterpolatedEdge(id0, id1));
+    slot = KxRecentEdges::Slot{id0, id1, node};
+    return node;
+  }
   // Inserts a key (ids only are read); returns the index of the node holding that pair.
   std::size_t insertEdge(const KxInterpolatedEdge& key);
   // t = (v(a) - level) / (v(a) - v(b)) per edge, a the smaller id: a linear field interpolated
@@ -92,4 +101,6 @@ class KeInterpolatedGeometryI : public KeXtractedGeometryI {
   std::vector<KxInterpolatedEdge, KxLargeAllocator<KxInterpolatedEdge>> m_records;
   // False after assignEdges until an insertion puts the records into the hash.
   bool m_hashHoldsEdges = true;
+  // Edges of the last addEdge calls; cleared whenever the numbering is replaced.
+  KxRecentEdges m_recent;
 };

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "IsosurfBitIdentical.h"
@@ -189,6 +190,51 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(serial->extractIsosurf(0.3, perCell).getTopology().getNumCells(), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+}
+
+// The parallel build numbers the nodes and polygons as the serial one whatever the order of the
+// node ids along the cells: ids as built (each run of cells holds ids of its own but at its
+// borders), reversed, shuffled (every run spans nearly all ids) and the cells in reverse order.
+TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelWhateverTheNodeNumbering) {
+  auto mesh = app::makeHexMesh(24);
+  auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
+  std::vector<std::size_t> ids;
+  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
+    const KiVolumeCell* cell = mesh->topology.getCell(c);
+    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+  }
+  const std::size_t endNodeId = mesh->topology.getEndNodeId();
+  auto renumber = [&](bool shuffle) {
+    std::vector<std::size_t> to(endNodeId);
+    for (std::size_t i = 0; i < endNodeId; ++i) to[i] = endNodeId - 1 - i;
+    if (shuffle) std::shuffle(to.begin(), to.end(), std::mt19937(8));
+    std::vector<std::size_t> cells;
+    for (std::size_t id : ids) cells.push_back(to[id]);
+    return cells;
+  };
+  std::vector<std::size_t> reversedCells;
+  for (std::size_t c = ids.size() / 8; c-- > 0;) {
+    reversedCells.insert(reversedCells.end(), ids.begin() + static_cast<std::ptrdiff_t>(8 * c),
+                         ids.begin() + static_cast<std::ptrdiff_t>(8 * c + 8));
+  }
+  const std::pair<const char*, std::vector<std::size_t>> numberings[] = {
+      {"as built", ids},
+      {"reversed ids", renumber(false)},
+      {"shuffled ids", renumber(true)},
+      {"cells in reverse order", reversedCells}};
+  for (const auto& numbering : numberings) {
+    SCOPED_TRACE(numbering.first);
+    mesh->topology.setCells(numbering.second, 8, endNodeId);
+    auto serial = make(*mesh, false);
+    auto parallel = make(*mesh, true);
+    for (double level : {0.3, 0.45}) {
+      SCOPED_TRACE(level);
+      serial->extractIsosurf(level, *field);
+      parallel->extractIsosurf(level, *field);
+      ASSERT_GT(serial->getExtract().getTopology().getNumCells(), 0u);
+      isotest::expectBitIdentical(*serial, *parallel);
+    }
   }
 }
 

@@ -64,8 +64,8 @@ TEST(KxNodeSignWords, SignsAndEqualCountMatchADirectComparison) {
 // shiftIsovalue does and leaves the signs that a compute at the moved level gives: upwards and
 // downwards (at the maximum), with values that are not numbers or infinite, with no finite value
 // beyond, with the next value one unit in the last place away, with steps that rounding swallows at
-// first, with a larger value of the set outside the node range, and on many nodes; serially and
-// in parallel, from a set and from an array.
+// first (also on many nodes), with a larger value of the set outside the node range, and on many
+// nodes; serially and in parallel, from a set and from an array.
 TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double kInf = std::numeric_limits<double>::infinity();
@@ -107,6 +107,17 @@ TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
   std::mt19937 rng(11);
   for (double& v : many.values) v = std::uniform_int_distribution<int>(0, 9)(rng);
   cases.push_back(many);
+  // Rounds past the first scan the values, in blocks of the parallel form: upwards, and
+  // downwards from the maximum.
+  for (double direction : {1.0, -1.0}) {
+    Case swallowed{direction > 0 ? "steps swallowed at first, many nodes"
+                                 : "steps swallowed at first, downwards, many nodes",
+                   std::vector<double>(40001, 1e16), 2, 1e16};
+    for (std::size_t i = 2; i < swallowed.values.size(); i += 7) {
+      swallowed.values[i] = i % 3 == 0 ? 1e16 + 2 * direction : 1e16 - 1e17;
+    }
+    cases.push_back(swallowed);
+  }
 
   for (const Case& c : cases) {
     for (bool parallel : {false, true}) {
