@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/KxParallel.h"
 #include "framework/KxTaskArena.h"
 #include "gridlux/KiGridlux.h"
 #include "gridlux/KxTimeStamp.h"
@@ -72,6 +73,22 @@ TEST(Module, ExecuteStartsAStoppedModuleAndRunsInItsArena) {
   // The implicit start counts as one init that the application ends.
   KiGridlux::finish();
   EXPECT_FALSE(KiGridlux::isInitialized());
+}
+
+// The start sets the arena's threads running before any extraction, unless loops are serial.
+TEST(Module, InitStartsTheArenaThreadsUnlessSerial) {
+  stopModule();
+  KxParallel::setForceSerial(true);
+  KiGridlux::init();
+  EXPECT_EQ(KxTaskArena::getStartedThreads(), 0u);
+  stopModule();
+  KxParallel::setForceSerial(false);
+  KiGridlux::init();
+  const std::size_t threads = KxTaskArena::getMaxConcurrency();
+  EXPECT_LE(KxTaskArena::getStartedThreads(), threads);
+  EXPECT_GE(KxTaskArena::getStartedThreads(), std::min<std::size_t>(threads, 2));
+  stopModule();
+  KxParallel::clearForceSerial();
 }
 
 TEST(Module, ConcurrentInitCreatesOneArena) {
