@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,8 +25,9 @@ std::size_t s_startedThreads = 0;
 
 // Starts the arena's worker threads: one task per thread of the arena, each waiting (a bounded
 // time at most, in case the system gives fewer threads) until every thread holds one, so that the
-// first parallel extraction does not pay for creating them. Returns the threads that took part:
-// none when loops are serial.
+// first parallel extraction does not pay for creating them; each also allocates once, so that the
+// heap gives it the storage of its own it allocates from later. Returns the threads that took
+// part: none when loops are serial.
 std::size_t startWorkers(tbb::task_arena& arena) {
   if (KxParallel::isSerial()) return 0;
   const int threads = arena.max_concurrency();
@@ -36,6 +38,8 @@ std::size_t startWorkers(tbb::task_arena& arena) {
     tbb::parallel_for(
         0, threads,
         [&](int) {
+          void* volatile block = std::malloc(64);
+          std::free(block);
           arrived.fetch_add(1, std::memory_order_relaxed);
           while (arrived.load(std::memory_order_relaxed) < threads &&
                  std::chrono::steady_clock::now() < deadline)
