@@ -33,7 +33,7 @@ std::size_t startWorkers(tbb::task_arena& arena) {
   const int threads = arena.max_concurrency();
   if (threads < 2) return 1;
   std::atomic<int> arrived{0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
   arena.execute([&] {
     tbb::parallel_for(
         0, threads,

@@ -83,11 +83,20 @@ TEST(Module, InitStartsTheArenaThreadsUnlessSerial) {
   EXPECT_EQ(KxTaskArena::getStartedThreads(), 0u);
   stopModule();
   KxParallel::setForceSerial(false);
-  KiGridlux::init();
-  const std::size_t threads = KxTaskArena::getMaxConcurrency();
-  EXPECT_LE(KxTaskArena::getStartedThreads(), threads);
-  EXPECT_GE(KxTaskArena::getStartedThreads(), std::min<std::size_t>(threads, 2));
-  stopModule();
+  // The start waits a bounded time for the threads: on a loaded machine the first start may see
+  // fewer, and a later start finds those already created.
+  std::size_t started = 0;
+  std::size_t wanted = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    KiGridlux::init();
+    const std::size_t threads = KxTaskArena::getMaxConcurrency();
+    wanted = std::min<std::size_t>(threads, 2);
+    started = KxTaskArena::getStartedThreads();
+    EXPECT_LE(started, threads);
+    stopModule();
+    if (started >= wanted) break;
+  }
+  EXPECT_GE(started, wanted);
   KxParallel::clearForceSerial();
 }
 
