@@ -20,6 +20,7 @@
 #include "BenchRatios.h"
 #include "BenchSweep.h"
 #include "Peer.h"
+#include "gridlux/KiGridlux.h"
 
 namespace bench {
 
@@ -265,9 +266,13 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const int cores = usableCores();
   addContext(cores);
+  // Started once, as an application starts the module before its extractions: the first run of
+  // the process's first case then times the extractor, not the start of the module's threads.
+  KiGridlux::init();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  KiGridlux::finish();
   if (!out.empty()) completeJson(out, reporter);
   if (reporter.order.empty()) return 0;
   printThreads(reporter, cores);

@@ -21,7 +21,9 @@ inline std::map<std::string, double>& firstRunTimes() {
 /// Every iteration of state calls run() (a new extractor and its extraction, say), which returns
 /// what it made; that result is destroyed with the timing paused. Sets the counters "first ms",
 /// the first run of key in this process (Google Benchmark calls a case several times: this is the
-/// first iteration of its first call), and "median ms", the median of this call's runs.
+/// first iteration of its first call), and "median ms", the median of this call's runs. The
+/// module is started before any case (BenchMain.cpp) and the case's mesh is built before its
+/// first run, so that run times the extractor's first extraction of a mesh the process holds.
 template <typename Run>
 void timeNewRuns(benchmark::State& state, const std::string& key, Run run) {
   using Clock = std::chrono::steady_clock;

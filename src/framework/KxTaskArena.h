@@ -15,6 +15,9 @@ class KxTaskArena {
   /// Number of arenas created and destroyed since load (for tests).
   static std::size_t getCreationCount();
   static std::size_t getDestructionCount();
+  /// Threads that the start of the module's last arena set running (its workers and the starting
+  /// thread), so that a first parallel loop finds them started: 0 when loops were serial then.
+  static std::size_t getStartedThreads();
   /// Threads the module's arena may use (the calling thread's arena while the module is stopped).
   static std::size_t getMaxConcurrency() {
     const tbb::task_arena* arena = get();

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/KxParallel.h"
 #include "framework/KxTaskArena.h"
 #include "gridlux/KiGridlux.h"
 #include "gridlux/KxTimeStamp.h"
@@ -72,6 +73,31 @@ TEST(Module, ExecuteStartsAStoppedModuleAndRunsInItsArena) {
   // The implicit start counts as one init that the application ends.
   KiGridlux::finish();
   EXPECT_FALSE(KiGridlux::isInitialized());
+}
+
+// The start sets the arena's threads running before any extraction, unless loops are serial.
+TEST(Module, InitStartsTheArenaThreadsUnlessSerial) {
+  stopModule();
+  KxParallel::setForceSerial(true);
+  KiGridlux::init();
+  EXPECT_EQ(KxTaskArena::getStartedThreads(), 0u);
+  stopModule();
+  KxParallel::setForceSerial(false);
+  // The start waits a bounded time for the threads: on a loaded machine the first start may see
+  // fewer, and a later start finds those already created.
+  std::size_t started = 0;
+  std::size_t wanted = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    KiGridlux::init();
+    const std::size_t threads = KxTaskArena::getMaxConcurrency();
+    wanted = std::min<std::size_t>(threads, 2);
+    started = KxTaskArena::getStartedThreads();
+    EXPECT_LE(started, threads);
+    stopModule();
+    if (started >= wanted) break;
+  }
+  EXPECT_GE(started, wanted);
+  KxParallel::clearForceSerial();
 }
 
 TEST(Module, ConcurrentInitCreatesOneArena) {
