@@ -65,6 +65,13 @@ count_tests() {
   fi
 }
 
+# Prints the five longest tests of a ctest log (a program's run under GRIDLUX_TEST_ONE_RUN).
+slowest_tests() {
+  echo "=== $1: longest tests"
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ *[A-Za-z*]+.* ([0-9.]+) sec$/\2 \1/p' "$2" |
+    sort -rn | head -n 5 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+}
+
 record() {  # name, result, start time[, note]
   local name=$1 result=$2 seconds=$(($(date +%s) - $3))
   summary+=("$(printf '%-12s %-6s %5d s  %s' "$name" "$result" "$seconds" "${4:-}")")
@@ -118,6 +125,7 @@ configure_build_test() {
   cpu_now
   cpu_test=$((cpu - cpu_test))
   count_tests "$dir.ctest.log"
+  slowest_tests "$name" "$dir.ctest.log"
   # CPU seconds of the phases: on two cores the wall time is at best about half their sum.
   local note="CPU: build $cpu_build s, test $cpu_test s"
   if [[ $rc -eq 0 ]] && grep -q "tests passed" "$dir.ctest.log"; then

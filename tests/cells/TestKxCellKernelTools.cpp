@@ -110,25 +110,26 @@ struct JitteredCell {
   double diagonal;  // of the node box
 
   JitteredCell(const NewtonKernel& k, std::mt19937& rng)
-      : geometry(jittered(k, rng)), diagonal(boxDiagonal(geometry)) {
+      : geometry(jittered(k, rng)), diagonal(boxDiagonal(geometry)), m_nodes(geometry.size()) {
     if (isSurface(k.shape)) {
       cell = std::make_unique<TestSurfaceCell>(idsOf(geometry));
     } else {
       cell = std::make_unique<TestVolumeCell>(idsOf(geometry), Facets{});
     }
+    for (std::size_t i = 0; i < geometry.size(); ++i) m_nodes[i] = geometry.coord(i);
   }
-  std::vector<Vec> nodes() const {
-    std::vector<Vec> out;
-    for (std::size_t i = 0; i < geometry.size(); ++i) out.push_back(geometry.coord(i));
-    return out;
-  }
+  const std::vector<Vec>& nodes() const { return m_nodes; }
+  // The image of a reference coordinate; the weights' storage is kept from call to call.
   Vec map(const NewtonKernel& k, const Vec& c) const {
-    std::vector<double> w(geometry.size());
-    k.weightOfCoord(c, w);
-    return interpolate(nodes(), w);
+    m_w.assign(m_nodes.size(), 0.0);
+    k.weightOfCoord(c, m_w);
+    return interpolate(m_nodes, m_w);
   }
 
  private:
+  std::vector<Vec> m_nodes;
+  mutable std::vector<double> m_w;
+
   static std::vector<Vec> jittered(const NewtonKernel& k, std::mt19937& rng) {
     std::vector<Vec> nodes = perturbed(k.unitNodes, k.jitter, rng);
     if (isSurface(k.shape)) {

@@ -38,9 +38,9 @@ inline void expectFindCellMatchesBruteForce(KxCellOctreeUnstructuredI& octree, c
                                             const KiCellFilterI* filter) {
   std::vector<double> weights(27);
   std::size_t found = 0;
+  const probetest::BruteForceFinder bruteForce(mesh, filter);
   for (const KbVec3d& p : points) {
-    const std::size_t expected =
-        octree.getBox().contains(p) ? probetest::bruteForceFind(mesh, p, filter) : UNDEFINED_ID;
+    const std::size_t expected = octree.getBox().contains(p) ? bruteForce.find(p) : UNDEFINED_ID;
     const std::size_t actual = octree.findCell(p, weights, filter);
     ASSERT_EQ(actual, expected) << p.x << " " << p.y << " " << p.z;
     if (actual != UNDEFINED_ID) ++found;

@@ -207,6 +207,8 @@ class BruteForceFinder {
   std::vector<NodeBox> m_boxes;
 };
 
+// One point's brute-force answer. It reads every cell's box: for many points over cells that do not
+// change, ask one BruteForceFinder.
 inline std::size_t bruteForceFind(const KiVolumeMeshUnstructured& mesh, const KbVec3d& p,
                                   const KiCellFilterI* filter) {
   return BruteForceFinder(mesh, filter).find(p);

@@ -188,9 +188,9 @@ void expectBothMatchBruteForce(IjkMeshes& meshes, KxCellOctreeIjk& curvilinear,
   twinFilter.m = &meshes;
   std::vector<double> weights(27);
   std::size_t found = 0;
+  const probetest::BruteForceFinder bruteForce(meshes.twin, filtered ? &twinFilter : nullptr);
   for (const KbVec3d& p : points) {
-    const std::size_t id =
-        probetest::bruteForceFind(meshes.twin, p, filtered ? &twinFilter : nullptr);
+    const std::size_t id = bruteForce.find(p);
     for (KxCellOctreeIjk* octree : {&curvilinear, &hexahedra}) {
       const KxTriplet expected =
           octree->getBox().contains(p) ? meshes.tripletOf(id) : KxTriplet::undefined();
@@ -305,10 +305,10 @@ TEST(KxPerMeshCaches, UnstructuredIjkMeshSharesOneViewAndTheViewsOctree) {
     EXPECT_EQ(views.getCount(&meshes.unstructuredIjk), 2u);
     EXPECT_EQ(octrees.getCount(first.view.get()), 2u);
     std::vector<double> weights(27);
+    const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
     for (const KbVec3d& p : probetest::probePoints(meshes.twin, 200, 0, 4)) {
-      const std::size_t expected = first.octree->getBox().contains(p)
-                                       ? probetest::bruteForceFind(meshes.twin, p, nullptr)
-                                       : UNDEFINED_ID;
+      const std::size_t expected =
+          first.octree->getBox().contains(p) ? bruteForce.find(p) : UNDEFINED_ID;
       ASSERT_EQ(first.octree->findCell(p, weights, nullptr), expected);
     }
   }
@@ -339,9 +339,10 @@ TEST(KxCellOctreeIjk, FilterIsAskedAboutEveryCandidateUpToTheFoundCell) {
     Recording filter;
     std::vector<double> weights(27);
     const std::vector<KbVec3d> all = probetest::probePoints(meshes.twin, 200, -0.5, 6);
+    const probetest::BruteForceFinder bruteForce(meshes.twin, &twinFilter);
     for (std::size_t n = 0; n < all.size(); n += 3) {
       const KbVec3d& p = all[n];
-      const std::size_t id = probetest::bruteForceFind(meshes.twin, p, &twinFilter);
+      const std::size_t id = bruteForce.find(p);
       for (KxCellOctreeIjk* octree : {static_cast<KxCellOctreeIjk*>(&curvilinear),
                                       static_cast<KxCellOctreeIjk*>(&hexahedra)}) {
         filter.asked.clear();
@@ -371,9 +372,8 @@ TEST(KxCellOctreeIjk, ConcurrentQueriesMatchBruteForce) {
   KxCellOctreeHexahedronIjk hexahedra(meshes.hexahedra);
   const std::vector<KbVec3d> points = probetest::probePoints(meshes.twin, 300, 0, 4);
   std::vector<KxTriplet> expected;
-  for (const KbVec3d& p : points) {
-    expected.push_back(meshes.tripletOf(probetest::bruteForceFind(meshes.twin, p, nullptr)));
-  }
+  const probetest::BruteForceFinder bruteForce(meshes.twin, nullptr);
+  for (const KbVec3d& p : points) expected.push_back(meshes.tripletOf(bruteForce.find(p)));
   meshes.twin.geometry.touch();  // stale: the threads race to one rebuild of the curvilinear tree
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;

@@ -181,16 +181,14 @@ TEST(KxCellOctreeUnstructuredI, FilterIsAskedAboutEveryCandidateUpToTheFoundCell
       });
       const app::CellFilter oracleFilter(accepts);
       std::vector<double> filtered(8), unfiltered(8);
+      const probetest::BruteForceFinder bruteForce(*mesh, &oracleFilter);
       for (const KbVec3d& p : points) {
         asked.clear();
         const std::size_t id = octree.findCell(p, filtered, &filter);
         // Accepting every cell, the look-up without filter is the oracle (itself checked against
         // the brute-force scan elsewhere).
         if (!acceptEvery) {
-          ASSERT_EQ(id, octree.getBox().contains(p)
-                            ? probetest::bruteForceFind(*mesh, p, &oracleFilter)
-                            : UNDEFINED_ID)
-              << p;
+          ASSERT_EQ(id, octree.getBox().contains(p) ? bruteForce.find(p) : UNDEFINED_ID) << p;
         }
         const auto candidates = octree.getCandidateCells(p);
         const std::uint32_t* end = id == UNDEFINED_ID

@@ -91,10 +91,10 @@ TEST(KxCellOctreeUnstructuredI, BadInputGivesDefinedResults) {
       points.insert(points.end(), extra.begin(), extra.end());
       KxCellOctreeUnstructuredI octree(*mesh);
       std::vector<double> weights(27);
+      const probetest::BruteForceFinder bruteForce(*mesh, nullptr);
       for (const KbVec3d& p : points) {
-        const std::size_t expected = octree.getBox().contains(p)
-                                         ? probetest::bruteForceFind(*mesh, p, nullptr)
-                                         : UNDEFINED_ID;
+        const std::size_t expected =
+            octree.getBox().contains(p) ? bruteForce.find(p) : UNDEFINED_ID;
         ASSERT_EQ(octree.findCell(p, weights, nullptr), expected)
             << p.x << " " << p.y << " " << p.z;
       }
@@ -242,8 +242,8 @@ TEST(KxCellOctreeUnstructuredI, ConcurrentQueriesRebuildOnceAndMatchBruteForce) 
     const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 400, 0, 1);
     KxCellOctreeUnstructuredI octree(*mesh);
     std::vector<std::size_t> expected;
-    for (const KbVec3d& p : points)
-      expected.push_back(probetest::bruteForceFind(*mesh, p, nullptr));
+    const probetest::BruteForceFinder bruteForce(*mesh, nullptr);
+    for (const KbVec3d& p : points) expected.push_back(bruteForce.find(p));
     // Stale before the threads start, so they all race to the one rebuild.
     mesh->geometry.touch();
     std::atomic<int> mismatches{0};

@@ -120,6 +120,8 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
   std::vector<KbVec3d> points(all.begin(), all.begin() + 500);
   for (std::size_t i = 500; i < all.size(); i += 50) points.push_back(all[i]);
   std::vector<double> wa, wb;
+  // touch() below renews the stamp alone: the brute-force answers hold for both rounds.
+  const probetest::BruteForceFinder bruteForce(*mesh, nullptr);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first build" : "rebuild");
     if (round == 1) mesh->geometry.touch();  // both trees stale: the next queries rebuild them
@@ -129,7 +131,7 @@ TEST(KxCellOctreeUnstructuredI, SerialExtractorsBuildOnTheCallingThreadAndEqualP
       const bool found = mine.probe(points[i]);
       ASSERT_EQ(parallel->probe(points[i]), found) << i;
       ASSERT_EQ(mine.getCellId(), parallel->getCellId()) << i;
-      ASSERT_EQ(mine.getCellId(), probetest::bruteForceFind(*mesh, points[i], nullptr)) << i;
+      ASSERT_EQ(mine.getCellId(), bruteForce.find(points[i])) << i;
       if (found) {
         mine.getWeights(wa);
         parallel->getWeights(wb);

@@ -148,7 +148,8 @@ TEST(KxPerMeshCaches, UnstructuredOctreeIsSharedBuiltOnceAndNeverCachedWhenItFai
   // Threads acquire, probe and release concurrently; one build serves them all.
   const std::vector<KbVec3d> points = probetest::probePoints(*mesh, 300, 0, 1);
   std::vector<std::size_t> expected;
-  for (const KbVec3d& p : points) expected.push_back(probetest::bruteForceFind(*mesh, p, nullptr));
+  const probetest::BruteForceFinder bruteForce(*mesh, nullptr);
+  for (const KbVec3d& p : points) expected.push_back(bruteForce.find(p));
   KxPerMeshCaches::Unstructured::Handle keeper(cache, *mesh);
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;

@@ -79,10 +79,11 @@ TEST(KxPointProbeVolumeUnstructured, LinearFieldsExactAndSameCellsAsBruteForce) 
                                            KiDataSet::PER_CELL);
     KxPointProbeVolumeUnstructured probe(*c.mesh);
     std::size_t found = 0;
+    const probetest::BruteForceFinder bruteForce(*c.mesh, nullptr);
     for (const KbVec3d& p : randomPoints(400, -0.05, 1.05, 7)) {
       const bool hit = probe.probe(p);
       EXPECT_EQ(probe.getPoint(), p);
-      const std::size_t expected = probetest::bruteForceFind(*c.mesh, p, nullptr);
+      const std::size_t expected = bruteForce.find(p);
       // Both searches take the lowest id among cells holding the point.
       EXPECT_EQ(probe.getCellId(), expected);
       if (!hit) {
