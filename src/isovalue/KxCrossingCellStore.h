@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/KxChangeTracker.h"
 #include "framework/KxLargeArray.h"
 
@@ -103,11 +107,14 @@ class KxCellStepTable {
         return equalOffsets<0>(own, ids, count - 1);
     }
   }
-  // True when ids[1 + i] - ids[0] is offsets[i] for i < count: exact in 32 bits, as both ids are
-  // below kMaxIds.
+  // True when ids[1 + i] - ids[0] is offsets[i] for i < count (offsets[-1] is the step's first
+  // offset, 0): exact in 32 bits, as both ids are below kMaxIds.
   template <std::size_t Count>
   static bool equalOffsets(const std::int32_t* offsets, const std::uint32_t* ids,
                            std::size_t count) {
+#if defined(__SSE2__)
+    if (Count == 3 || Count == 7) return equalRows<Count + 1>(offsets - 1, ids);
+#endif
     const std::size_t n = Count != 0 ? Count : count;
     const std::uint32_t first = ids[0];
     std::uint32_t differ = 0;
@@ -116,6 +123,21 @@ class KxCellStepTable {
     }
     return differ == 0;
   }
+#if defined(__SSE2__)
+  // The same four ids at a time, from the first id's own offset on.
+  template <std::size_t Count>
+  static bool equalRows(const std::int32_t* offsets, const std::uint32_t* ids) {
+    const __m128i first = _mm_set1_epi32(static_cast<int>(ids[0]));
+    __m128i differ = _mm_setzero_si128();
+    for (std::size_t i = 0; i < Count; i += 4) {
+      const __m128i cell =
+          _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i)), first);
+      const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i));
+      differ = _mm_or_si128(differ, _mm_xor_si128(cell, own));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
 
   std::vector<KxCellStep> m_steps;
   std::vector<std::int32_t> m_offsets;
