@@ -166,8 +166,9 @@ struct KxBatchView {
 // block), or not at all (a cell of more than 255 nodes), and is then read through the topology
 // again. A topology of kMaxIds node ids or more is not stored. The store takes at most a byte per
 // cell, a record per block and, per block, its table (at most 36 KiB: 9 bytes per cell) or 4 bytes
-// per node id its cells name. Storing takes besides, per thread, a table with its batch: about
-// 82 KiB, or 4 bytes per node id of the largest cell when that is more.
+// per node id its cells name. Storing takes besides, per scan body storing blocks (one serially),
+// a table of at most 40 KiB and a batch of 80 KiB (more only for a cell of more than 16k nodes: 4
+// bytes per node id of it).
 class KxCrossingCellStore {
  public:
   static constexpr std::size_t kBlockCells = 4096;
