@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::size_t kStepTableSlots = 1024;
 static_assert(KxCellStepTable::kMaxSteps < kStepTableSlots, "a free slot always remains");
+static_assert((kStepTableSlots & (kStepTableSlots - 1)) == 0, "slots wrap by mask");
 
 bool fitsStoredOffset(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() &&
@@ -16,7 +17,7 @@ bool fitsStoredOffset(std::int64_t v) {
 
 }  // namespace
 
-KxCellStepTable::KxCellStepTable() : m_slots(kStepTableSlots, 0), m_scratch(8) {}
+KxCellStepTable::KxCellStepTable() : m_slots(kStepTableSlots, 0) {}
 
 void KxCellStepTable::clear() {
   for (std::uint16_t slot : m_slotOf) m_slots[slot] = 0;
@@ -26,12 +27,18 @@ void KxCellStepTable::clear() {
   m_slotOf.clear();
 }
 
-std::size_t KxCellStepTable::findOrAdd(std::int64_t delta, const std::int64_t* offsets,
+void KxCellStepTable::prepareBatch(std::size_t blockCells) {
+  if (batchEnds.size() < blockCells) batchEnds.resize(blockCells);
+  if (batchIds.size() < kBatchIds) batchIds.resize(kBatchIds);
+}
+
+std::size_t KxCellStepTable::findOrAdd(std::int64_t delta, const std::uint32_t* ids,
                                        std::size_t count) {
   std::uint64_t hash = static_cast<std::uint64_t>(delta) * 0x9E3779B97F4A7C15ull;
-  for (std::size_t i = 0; i < count; ++i) {
-    hash = (hash ^ static_cast<std::uint64_t>(offsets[i])) * 0x100000001B3ull;
+  for (std::size_t i = 1; i < count; ++i) {
+    hash = (hash ^ std::uint64_t{ids[i] - ids[0]}) * 0x100000001B3ull;
   }
+  hash = (hash ^ count) * 0x100000001B3ull;
   // Mixed, so that steps differing in their last offset only fall in distant slots.
   hash ^= hash >> 29;
   hash *= 0xBF58476D1CE4E5B9ull;
@@ -39,16 +46,16 @@ std::size_t KxCellStepTable::findOrAdd(std::int64_t delta, const std::int64_t* o
   std::size_t slot = static_cast<std::size_t>(hash >> 54);  // 10 bits
   while (m_slots[slot] != 0) {
     const std::size_t s = m_slots[slot] - 1u;
-    if (matches(m_steps[s], delta, offsets, count)) return s;
-    slot = (slot + 1) % kStepTableSlots;
+    if (matches(m_steps[s], delta, ids, count)) return s;
+    slot = (slot + 1) & (kStepTableSlots - 1);
   }
   if (m_steps.size() == kMaxSteps || m_offsets.size() + count > kMaxOffsets) return kFull;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!fitsStoredOffset(offsets[i])) return kFull;
-  }
   m_steps.push_back(KxCellStep{delta, static_cast<std::uint32_t>(m_offsets.size()),
                                static_cast<std::uint32_t>(count)});
-  m_offsets.insert(m_offsets.end(), offsets, offsets + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Exact: both ids are below kMaxIds.
+    m_offsets.push_back(static_cast<std::int32_t>(std::int64_t{ids[i]} - std::int64_t{ids[0]}));
+  }
   m_successors.push_back(UINT16_MAX);
   m_slotOf.push_back(static_cast<std::uint16_t>(slot));
   m_slots[slot] = static_cast<std::uint16_t>(m_steps.size());
@@ -65,6 +72,162 @@ void KxCrossingCellStore::resetFor(std::size_t numCells) {
   clear();
   bytes.resize(numCells);
   blocks.resize(getNumBlocks(numCells));
+}
+
+namespace {
+
+// Bit 0 set when the nodes ids[0, count) are neither all below nor all not below.
+template <std::size_t Count>
+std::uint64_t crossingBit(const std::uint64_t* words, const std::uint32_t* ids, std::size_t count) {
+  const std::size_t n = Count != 0 ? Count : count;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t bits = words[ids[i] >> 6] >> (ids[i] & 63);
+    anyBelow |= bits;
+    allBelow &= bits;
+  }
+  return (anyBelow ^ allBelow) & 1u;
+}
+
+// crossingBit for any count, the common cells unrolled; 0 below two nodes.
+std::uint64_t anyCrossingBit(const std::uint64_t* words, const std::uint32_t* ids,
+                             std::size_t count) {
+  if (count == 4) return crossingBit<4>(words, ids, 4);
+  if (count == 8) return crossingBit<8>(words, ids, 8);
+  if (count == 6) return crossingBit<6>(words, ids, 6);
+  if (count == 5) return crossingBit<5>(words, ids, 5);
+  return count >= 2 ? crossingBit<0>(words, ids, count) : 0;
+}
+
+}  // namespace
+
+// Where a walk over a batch stands: cell i next, its ids from start; the crossing bits of the
+// current word of 64 cells; the first id and step of the cell before.
+struct KxCrossingCellStore::Walk {
+  std::size_t i;
+  std::uint32_t start;
+  std::uint64_t crosses;
+  std::int64_t previousFirst;
+  std::size_t previousStep;
+  // Notes cell i's crossing bit, writing each full word of 64 cells into crossing.
+  void note(std::uint64_t bit, std::uint64_t* crossing) {
+    crosses |= bit << (i & 63);
+    if ((i & 63) == 63) {
+      crossing[i >> 6] = crosses;
+      crosses = 0;
+    }
+  }
+};
+
+namespace {
+
+// Walks on over the cells of Count nodes whose steps are the guessed ones, held in registers.
+template <std::size_t Count>
+void walkGuessedSteps(KxCrossingCellStore::Walk& walk, const KxBatchView& batch,
+                      const KxCellStepTable::View& table, std::uint8_t* cellBytes) {
+  KxCrossingCellStore::Walk w = walk;
+  const KxCellStepTable::View steps = table;
+  while (w.i < batch.size && batch.ends[w.i] - w.start == Count) {
+    const std::uint32_t* cellIds = batch.ids + w.start;
+    const std::int64_t firstId = cellIds[0];
+    const std::size_t step =
+        steps.guessAfter(w.previousStep, firstId - w.previousFirst, cellIds, Count);
+    if (step == KxCellStepTable::kFull) break;
+    w.note(crossingBit<Count>(batch.words, cellIds, Count), batch.crossing);
+    cellBytes[w.i] = static_cast<std::uint8_t>(step);
+    w.previousFirst = firstId;
+    w.previousStep = step;
+    w.start += Count;
+    ++w.i;
+  }
+  walk = w;
+}
+
+// Walks on over the cells of at most 255 nodes of a block kept as ids.
+void walkIds(KxCrossingCellStore::Walk& walk, const KxBatchView& batch,
+             KxCrossingCellStore::Block& block, std::uint8_t* cellBytes) {
+  KxCrossingCellStore::Walk w = walk;
+  while (w.i < batch.size && batch.ends[w.i] - w.start <= 255) {
+    const std::uint32_t stop = batch.ends[w.i];
+    const std::size_t count = stop - w.start;
+    w.note(anyCrossingBit(batch.words, batch.ids + w.start, count), batch.crossing);
+    cellBytes[w.i] = static_cast<std::uint8_t>(count);
+    w.start = stop;
+    ++w.i;
+  }
+  // Exact in 32 bits: the ids and the block's first id are below KxCellStepTable::kMaxIds.
+  const std::size_t at = block.offsets.size();
+  block.offsets.resize(at + (w.start - walk.start));
+  std::int32_t* out = block.offsets.data() + at;
+  const auto base = static_cast<std::int32_t>(block.first);
+  for (std::uint32_t k = walk.start; k < w.start; ++k) {
+    *out++ = static_cast<std::int32_t>(batch.ids[k]) - base;
+  }
+  walk = w;
+}
+
+}  // namespace
+
+void KxCrossingCellStore::storeBatch(std::size_t b, std::size_t first, std::size_t end,
+                                     KxCellStepTable& table, Writing& writing,
+                                     const std::uint64_t* words, std::uint64_t* crossing) {
+  const KxBatchView batch{table.batchIds.data(), table.batchEnds.data(), end - first, words,
+                          crossing};
+  KxCellStepTable::View view = table.getView();
+  Walk walk{0, 0, 0, writing.previousFirst, writing.previousStep};
+  while (walk.i < batch.size) {
+    const std::size_t from = walk.i;
+    if (writing.kind == Kind::Steps) {
+      const std::size_t count = batch.ends[walk.i] - walk.start;
+      std::uint8_t* cellBytes = bytes.data() + first;
+      if (count == 4) walkGuessedSteps<4>(walk, batch, view, cellBytes);
+      if (count == 8) walkGuessedSteps<8>(walk, batch, view, cellBytes);
+      if (count == 6) walkGuessedSteps<6>(walk, batch, view, cellBytes);
+      if (count == 5) walkGuessedSteps<5>(walk, batch, view, cellBytes);
+    } else if (writing.kind == Kind::Ids) {
+      walkIds(walk, batch, blocks[b], bytes.data() + first);
+    }
+    if (walk.i == from) storeCell(b, first, batch, table, view, writing.kind, walk);
+  }
+  if ((batch.size & 63) != 0) crossing[batch.size >> 6] = walk.crosses;
+  writing.previousFirst = walk.previousFirst;
+  writing.previousStep = walk.previousStep;
+}
+
+void KxCrossingCellStore::storeCell(std::size_t b, std::size_t first, const KxBatchView& batch,
+                                    KxCellStepTable& table, KxCellStepTable::View& view, Kind& kind,
+                                    Walk& walk) {
+  const std::uint32_t stop = batch.ends[walk.i];
+  const std::uint32_t* cellIds = batch.ids + walk.start;
+  const std::size_t count = stop - walk.start;
+  const std::size_t id = first + walk.i;
+  walk.note(anyCrossingBit(batch.words, cellIds, count), batch.crossing);
+  walk.start = stop;
+  ++walk.i;
+  if (kind == Kind::Steps) {
+    const std::int64_t firstId = count != 0 ? std::int64_t{cellIds[0]} : walk.previousFirst;
+    const std::int64_t delta = firstId - walk.previousFirst;
+    std::size_t step = view.guessAfter(walk.previousStep, delta, cellIds, count);
+    if (step == KxCellStepTable::kFull) {
+      step = table.findOrAddAfter(walk.previousStep, delta, cellIds, count);
+      view = table.getView();
+    }
+    walk.previousFirst = firstId;
+    walk.previousStep = step;
+    if (step != KxCellStepTable::kFull) {
+      bytes[id] = static_cast<std::uint8_t>(step);
+      return;
+    }
+    kind = stepsToIds(b, firstId, table, id) ? Kind::Ids : Kind::Cells;
+  }
+  if (kind == Kind::Ids && !appendIds(b, id, cellIds, count)) kind = Kind::Cells;
+}
+
+void KxCrossingCellStore::finishBlock(std::size_t b, const KxCellStepTable& table,
+                                      const Writing& writing) {
+  if (writing.kind == Kind::Steps) keepSteps(b, 0, table);
+  if (writing.kind == Kind::Cells) dropBlock(b);
 }
 
 void KxCrossingCellStore::keepSteps(std::size_t b, std::int64_t first,
@@ -99,13 +262,12 @@ bool KxCrossingCellStore::stepsToIds(std::size_t b, std::int64_t base, const KxC
   return true;
 }
 
-bool KxCrossingCellStore::appendIds(std::size_t b, std::size_t id, std::int64_t firstId,
-                                    const std::int64_t* offsets, std::size_t count) {
+bool KxCrossingCellStore::appendIds(std::size_t b, std::size_t id, const std::uint32_t* ids,
+                                    std::size_t count) {
   if (count > 255) return false;
   Block& block = blocks[b];
-  const std::int64_t relativeFirst = firstId - block.first;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::int64_t v = relativeFirst + offsets[i];
+    const std::int64_t v = std::int64_t{ids[i]} - block.first;
     if (!fitsStoredOffset(v)) return false;
     block.offsets.push_back(static_cast<std::int32_t>(v));
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
 #include "isovalue/KxIsosurfPolygonChunk.h"
@@ -16,6 +17,95 @@
 namespace {
 
 constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
+// readCells met a bad cell.
+constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
+// Most nodes of a cell whose ids readCells reads unrolled.
+constexpr std::size_t kUnrolled = 8;
+
+// Writes the ids of cell's nodes [0, count) minus the range's begin into out; false when one is
+// outside the range (out then holds garbage).
+inline bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, std::uint32_t* out,
+                    std::size_t count) {
+  const std::size_t begin = nodeIds.getBegin();
+  const std::size_t size = nodeIds.getSize();
+  bool outside = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = cell.getNodeIndex(i) - begin;
+    outside |= k >= size;
+    out[i] = static_cast<std::uint32_t>(k);
+  }
+  return !outside;
+}
+
+// readIds into the batch of table from id at, growing it (and room, its size) when needed; room
+// for kUnrolled more ids remains.
+bool readOtherIds(KxCellStepTable& table, std::size_t at, std::size_t& room,
+                  const KiVolumeCell& cell, std::size_t count, const KxNodeIdRange& nodeIds) {
+  if (count + kUnrolled > room - at) {
+    table.batchIds.resize(std::max(at + count + kUnrolled, 2 * room));
+    room = table.batchIds.size();
+  }
+  return readIds(cell, nodeIds, table.batchIds.data() + at, count);
+}
+
+// The same for a cell of sizeof...(I) nodes, unrolled.
+template <std::size_t... I>
+bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, std::uint32_t* out,
+             std::index_sequence<I...>) {
+  const std::size_t begin = nodeIds.getBegin();
+  // Asked in order: the elements of a braced list are evaluated left to right.
+  const std::size_t k[] = {(cell.getNodeIndex(I) - begin)...};
+  bool outside = false;
+  for (std::size_t i = 0; i < sizeof...(I); ++i) {
+    outside |= k[i] >= nodeIds.getSize();
+    out[i] = static_cast<std::uint32_t>(k[i]);
+  }
+  return !outside;
+}
+
+// True when the nodes first + offsets[0, count) are neither all below nor all not below.
+template <std::size_t Count>
+bool crosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
+             std::size_t count) {
+  const std::size_t n = Count != 0 ? Count : count;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::uint64_t>(first + offsets[i]);
+    const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
+    anyBelow |= below;
+    allBelow &= below;
+  }
+  return anyBelow != allBelow;
+}
+
+// crosses for a cell of count >= 2 nodes, tetrahedra and hexahedra unrolled.
+inline bool cellCrosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
+                        std::size_t count) {
+  switch (count) {
+    case 4:
+      return crosses<4>(words, first, offsets, 4);
+    case 8:
+      return crosses<8>(words, first, offsets, 8);
+    default:
+      return crosses<0>(words, first, offsets, count);
+  }
+}
+
+// Bits [q, q + n) of the sign words as the low n bits of a word (1 <= n <= 64); reads no word
+// past the one holding bit q + n - 1.
+inline std::uint64_t signWindow(const std::uint64_t* words, std::uint64_t q, std::size_t n) {
+  const std::size_t s = static_cast<std::size_t>(q & 63);
+  const std::uint64_t* w = words + (q >> 6);
+  std::uint64_t bits = w[0] >> s;
+  if (s + n > 64) bits |= w[1] << (64 - s);
+  return n == 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
+}
+
+// Longest cycle of steps the scan looks for, in cells.
+constexpr std::size_t kMaxPeriod = 8;
+// Fewest whole cycles a run must repeat to be scanned by sign windows.
+constexpr std::size_t kMinCycles = 8;
 
 }  // namespace
 
@@ -82,7 +172,7 @@ void KxIsosurfExtractTool::findCrossingCells() {
   const std::size_t numCells = m_topology->getNumCells();
   if (!cache.empty()) {
     findCrossingCellsStored(0, cache.blocks.size());
-  } else if (m_filter == nullptr && numCells > 0) {
+  } else if (m_filter == nullptr && numCells > 0 && isStorable()) {
     scanAndCache();
   } else {
     findCrossingCellsInRange(0, numCells);
@@ -120,60 +210,69 @@ bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
   NodeCache& cache = *m_store;
   const std::size_t first = b * kBlockCells;
   const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
-  const KxNodeIdRange nodeIds = m_nodeIds;
-  const std::size_t beginNodeId = nodeIds.getBegin();
-  const std::uint64_t* words = m_words;
-  std::uint8_t* bytes = cache.bytes.data();
   table.clear();
-  // Steps until the block's table is full, then ids, and nothing when those do not fit either.
-  // The first step's delta is the first id itself.
-  NodeCache::Kind kind = NodeCache::Kind::Steps;
-  std::int64_t previousFirst = 0;
-  std::size_t previousStep = StepTable::kFull;
-  for (std::size_t id = first; id < end; ++id) {
-    const KiVolumeCell* cell = m_topology->getCell(id);
-    const std::size_t numNodes = cell != nullptr ? cell->getNumNodes() : 0;
-    // The cell's node ids minus its first one.
-    std::int64_t* offsets = table.getScratch(numNodes);
-    std::int64_t firstId = previousFirst;
-    if (numNodes != 0) {
-      const std::size_t nodeId = cell->getNodeIndex(0);
-      if (!nodeIds.contains(nodeId)) return recordOutside(id, nodeId);
-      const std::size_t k0 = nodeId - beginNodeId;
-      firstId = static_cast<std::int64_t>(k0);
-      offsets[0] = 0;
-      const std::uint64_t below0 = (words[k0 >> 6] >> (k0 & 63)) & 1u;
-      std::uint64_t anyBelow = below0;
-      std::uint64_t allBelow = below0;
-      for (std::size_t i = 1; i < numNodes; ++i) {
-        const std::size_t other = cell->getNodeIndex(i);
-        if (!nodeIds.contains(other)) return recordOutside(id, other);
-        const std::size_t k = other - beginNodeId;
-        offsets[i] = static_cast<std::int64_t>(k - k0);
-        const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-        anyBelow |= below;
-        allBelow &= below;
+  table.prepareBatch(kBlockCells);
+  NodeCache::Writing writing;
+  // Batch by batch: the cells' ids read through the topology alone, then the crossing test and
+  // the store from the ids read.
+  for (std::size_t id = first; id < end;) {
+    const std::size_t batchEnd = readCells(id, end, table);
+    if (batchEnd == kStopped) return false;
+    std::uint64_t crossing[kBlockCells / 64];
+    const std::size_t numWords = (batchEnd - id + 63) / 64;
+    cache.storeBatch(b, id, batchEnd, table, writing, m_words, crossing);
+    for (std::size_t w = 0; w < numWords; ++w) {
+      for (std::uint64_t bits = crossing[w]; bits != 0; bits &= bits - 1) {
+        onCrossing(id + 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits)));
       }
-      if (anyBelow != allBelow) onCrossing(id);
     }
-    if (kind == NodeCache::Kind::Steps) {
-      const std::size_t step =
-          table.findOrAddAfter(previousStep, firstId - previousFirst, offsets, numNodes);
-      previousFirst = firstId;
-      previousStep = step;
-      if (step != StepTable::kFull) {
-        bytes[id] = static_cast<std::uint8_t>(step);
-        continue;
-      }
-      const bool fits = cache.stepsToIds(b, firstId, table, id);
-      kind = fits ? NodeCache::Kind::Ids : NodeCache::Kind::Cells;
-    }
-    if (kind == NodeCache::Kind::Ids && !cache.appendIds(b, id, firstId, offsets, numNodes))
-      kind = NodeCache::Kind::Cells;
+    id = batchEnd;
   }
-  if (kind == NodeCache::Kind::Steps) cache.keepSteps(b, 0, table);
-  if (kind == NodeCache::Kind::Cells) cache.dropBlock(b);
+  cache.finishBlock(b, table, writing);
   return true;
+}
+
+std::size_t KxIsosurfExtractTool::readCells(std::size_t first, std::size_t end, StepTable& table) {
+  const KiVolumeTopologyExplicitI& topology = *m_topology;
+  const KxNodeIdRange nodeIds = m_nodeIds;
+  std::uint32_t* ends = table.batchEnds.data();
+  std::uint32_t* ids = table.batchIds.data();
+  std::size_t room = table.batchIds.size();
+  std::size_t at = 0;
+  std::size_t id = first;
+  // A batch stops below kBatchIds ids, so that cells of up to kUnrolled nodes always fit.
+  static_assert(kUnrolled <= StepTable::kBatchIds, "room for the unrolled cells");
+  const std::size_t stopAt = std::min(StepTable::kBatchIds, room - kUnrolled);
+  for (; id < end && at < stopAt; ++id) {
+    const KiVolumeCell* cell = topology.getCell(id);
+    const std::size_t count = cell != nullptr ? cell->getNumNodes() : 0;
+    bool inside = true;
+    if (count == 4) {
+      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<4>());
+    } else if (count == 8) {
+      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<8>());
+    } else if (count == 6) {
+      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<6>());
+    } else if (count == 5) {
+      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<5>());
+    } else if (count != 0) {
+      inside = readOtherIds(table, at, room, *cell, count, nodeIds);
+      ids = table.batchIds.data();
+    }
+    if (!inside) {
+      // The cell's first bad id, asked again (a cell answering otherwise now: its last id).
+      std::size_t nodeId = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        nodeId = cell->getNodeIndex(i);
+        if (!nodeIds.contains(nodeId)) break;
+      }
+      recordOutside(id, nodeId);
+      return kStopped;
+    }
+    at += count;
+    ends[id - first] = static_cast<std::uint32_t>(at);
+  }
+  return id;
 }
 
 bool KxIsosurfExtractTool::recordOutside(std::size_t cellId, std::size_t nodeId) {
@@ -181,54 +280,6 @@ bool KxIsosurfExtractTool::recordOutside(std::size_t cellId, std::size_t nodeId)
   m_fault->record(cellId, nodeId);
   return false;
 }
-
-namespace {
-
-// True when the nodes first + offsets[0, count) are neither all below nor all not below.
-template <std::size_t Count>
-bool crosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
-             std::size_t count) {
-  const std::size_t n = Count != 0 ? Count : count;
-  std::uint64_t anyBelow = 0;
-  std::uint64_t allBelow = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto k = static_cast<std::uint64_t>(first + offsets[i]);
-    const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-    anyBelow |= below;
-    allBelow &= below;
-  }
-  return anyBelow != allBelow;
-}
-
-// crosses for a cell of count >= 2 nodes, tetrahedra and hexahedra unrolled.
-inline bool cellCrosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
-                        std::size_t count) {
-  switch (count) {
-    case 4:
-      return crosses<4>(words, first, offsets, 4);
-    case 8:
-      return crosses<8>(words, first, offsets, 8);
-    default:
-      return crosses<0>(words, first, offsets, count);
-  }
-}
-
-// Bits [q, q + n) of the sign words as the low n bits of a word (1 <= n <= 64); reads no word
-// past the one holding bit q + n - 1.
-inline std::uint64_t signWindow(const std::uint64_t* words, std::uint64_t q, std::size_t n) {
-  const std::size_t s = static_cast<std::size_t>(q & 63);
-  const std::uint64_t* w = words + (q >> 6);
-  std::uint64_t bits = w[0] >> s;
-  if (s + n > 64) bits |= w[1] << (64 - s);
-  return n == 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
-}
-
-// Longest cycle of steps the scan looks for, in cells.
-constexpr std::size_t kMaxPeriod = 8;
-// Fewest whole cycles a run must repeat to be scanned by sign windows.
-constexpr std::size_t kMinCycles = 8;
-
-}  // namespace
 
 template <typename OnCrossing>
 void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, OnCrossing&& onCrossing) {

@@ -104,6 +104,12 @@ class KxIsosurfExtractTool {
   // Returns false when a bad cell stopped it (thrown without m_fault, else recorded).
   template <typename OnCrossing>
   bool scanAndStoreBlock(std::size_t b, StepTable& table, OnCrossing&& onCrossing);
+  // Reads the node ids of cells [first, end) into the batch of table, minus the begin id, until
+  // it holds StepTable::kBatchIds ids; returns the cell after the last one read, or
+  // static_cast<std::size_t>(-1) at a bad cell (thrown without m_fault, else recorded).
+  std::size_t readCells(std::size_t first, std::size_t end, StepTable& table);
+  // True when the topology's node ids can be stored (fewer than StepTable::kMaxIds).
+  bool isStorable() const { return m_nodeIds.getSize() < StepTable::kMaxIds; }
   // A cell naming a node id outside the range: throws without m_fault, else records it; false.
   bool recordOutside(std::size_t cellId, std::size_t nodeId);
   // The scan of block b from the store, same crossings as scanRange over its cells.

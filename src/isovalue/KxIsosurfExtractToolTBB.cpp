@@ -75,7 +75,7 @@ void KxIsosurfExtractToolTBB::findCrossingCells() {
     m_scan = Scan::Stored;
     KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, cache.blocks.size(), 1), *this,
                                *m_partitioner);
-  } else if (m_filter == nullptr) {
+  } else if (m_filter == nullptr && isStorable()) {
     scanAndStore();
   } else {
     KxParallel::parallelReduce(tbb::blocked_range<std::size_t>(0, numCells, 1), *this,
