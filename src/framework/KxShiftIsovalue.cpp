@@ -42,22 +42,8 @@ double shift(double isovalue, std::size_t count, const Maximum& maximum,
   const std::size_t equal = countEqual(isovalue);
   if (equal == 0 || equal == count) return isovalue;
 
-  const double s = isovalue == maximum() ? -1.0 : 1.0;
-  double below = 0.0;
-  double base = isovalue;
-  for (;;) {
-    const double nearest = nearestBeyond(base, below);
-    if (nearest == DBL_MAX) {
-      // No finite data value lies beyond: a step of 1% of the largest double would throw the
-      // isovalue out of the data range, so take the smallest step that still moves it.
-      return std::nextafter(base, s > 0.0 ? std::numeric_limits<double>::infinity()
-                                          : -std::numeric_limits<double>::infinity());
-    }
-    double candidate;
-    if (stepOff(base, nearest, s, candidate)) return candidate;
-    base = base + nearest;
-    below = nearest;
-  }
+  const bool downwards = isovalue == maximum();
+  return shiftIsovalueRounds(isovalue, nearestBeyond(isovalue, 0.0), downwards, nearestBeyond);
 }
 
 std::size_t countEqualIn(const double* values, std::size_t first, std::size_t end, double level) {
@@ -150,4 +136,16 @@ double shiftIsovalueFirstRound(double isovalue, double nearest, bool downwards) 
   double candidate;
   if (stepOff(isovalue, nearest, s, candidate)) return candidate;
   return std::numeric_limits<double>::quiet_NaN();
+}
+
+double shiftIsovalueRounds(double isovalue, double nearest, bool downwards,
+                           const std::function<double(double base, double below)>& nearestBeyond) {
+  double base = isovalue;
+  for (;;) {
+    const double moved = shiftIsovalueFirstRound(base, nearest, downwards);
+    if (!std::isnan(moved)) return moved;
+    const double below = nearest;
+    base = base + nearest;
+    nearest = nearestBeyond(base, below);
+  }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "gridlux/KiDataSet.h"
 
@@ -25,3 +26,10 @@ double shiftIsovalue(double isovalue, const double* values, std::size_t count, d
 // maximum): the shifted isovalue as shiftIsovalue gives it, or NaN when rounding swallows this
 // round's steps and only shiftIsovalue's further scans can tell.
 double shiftIsovalueFirstRound(double isovalue, double nearest, bool downwards);
+
+// The nudge from its first round on, for a caller that knows nearest and the direction as for
+// shiftIsovalueFirstRound: when rounding swallows a round's steps, the next round starts from
+// base + nearest with nearestBeyond(base, below), the smallest |value - base| above below over the
+// values (DBL_MAX: none), as shiftIsovalue scans it. The result is shiftIsovalue's.
+double shiftIsovalueRounds(double isovalue, double nearest, bool downwards,
+                           const std::function<double(double base, double below)>& nearestBeyond);

@@ -324,20 +324,6 @@ double KxNodeSignWords::findNearestBeyond(const WordValues& wordValues, std::siz
   return nearest;
 }
 
-template <typename WordValues>
-double KxNodeSignWords::shiftLevel(const WordValues& wordValues, std::size_t numNodes, double level,
-                                   double nearest, bool downwards, bool parallel) {
-  // shiftIsovalue's rounds: when rounding swallows a round's steps, the next one starts from
-  // base + nearest and takes the nearest value beyond the last distance.
-  double base = level;
-  for (;;) {
-    const double moved = shiftIsovalueFirstRound(base, nearest, downwards);
-    if (!std::isnan(moved)) return moved;
-    base = base + nearest;
-    nearest = findNearestBeyond(wordValues, numNodes, base, nearest, parallel);
-  }
-}
-
 template <typename WordValues, typename Maximum>
 double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
                                   bool askMaximum, const Maximum& maximum, bool parallel) {
@@ -351,7 +337,11 @@ double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numN
     if (d > 0.0 && d < nearest) nearest = d;
   }
   const bool downwards = (askMaximum || !n.hasAbove) && level == maximum();
-  const double moved = shiftLevel(wordValues, numNodes, level, nearest, downwards, parallel);
+  // Further rounds, when rounding swallows the steps, scan the values in parallel when asked.
+  const double moved =
+      shiftIsovalueRounds(level, nearest, downwards, [&](double base, double below) {
+        return findNearestBeyond(wordValues, numNodes, base, below, parallel);
+      });
   // With no value between the two levels nor at the new one, the signs follow: upwards the
   // values equal to the level join those below, downwards nothing changes.
   if (moved > level && (!n.hasAbove || moved < n.above)) {

@@ -62,11 +62,6 @@ class KxNodeSignWords {
   template <typename WordValues>
   double findNearestBeyond(const WordValues& wordValues, std::size_t numNodes, double base,
                            double below, bool parallel) const;
-  // The level as shiftIsovalue moves it, from the nearest distance of its first round; the
-  // further rounds (when rounding swallows the steps) scan the values in parallel when asked.
-  template <typename WordValues>
-  double shiftLevel(const WordValues& wordValues, std::size_t numNodes, double level,
-                    double nearest, bool downwards, bool parallel);
   // The nudge from the neighbours; maximum() gives the set's maximum.
   template <typename WordValues, typename Maximum>
   double nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
