@@ -208,8 +208,7 @@ template <typename OnCrossing>
 bool KxIsosurfExtractTool::scanAndStoreBlock(std::size_t b, StepTable& table,
                                              OnCrossing&& onCrossing) {
   NodeCache& cache = *m_store;
-  const std::size_t first = b * kBlockCells;
-  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
+  const auto [first, end] = getBlockCells(b);
   table.clear();
   table.prepareBatch(kBlockCells);
   NodeCache::Writing writing;
@@ -291,9 +290,11 @@ void KxIsosurfExtractTool::scanStoredBlock(std::size_t b, OnCrossing&& onCrossin
     case NodeCache::Kind::Ids:
       scanIdBlock(b, onCrossing);
       break;
-    case NodeCache::Kind::Cells:
-      scanRange(b * kBlockCells, std::min(cache.bytes.size(), (b + 1) * kBlockCells), onCrossing);
+    case NodeCache::Kind::Cells: {
+      const auto [first, end] = getBlockCells(b);
+      scanRange(first, end, onCrossing);
       break;
+    }
   }
 }
 
@@ -301,8 +302,7 @@ template <typename OnCrossing>
 void KxIsosurfExtractTool::scanStepBlock(std::size_t b, OnCrossing&& onCrossing) const {
   const NodeCache& cache = *m_store;
   const NodeCache::Block& block = cache.blocks[b];
-  const std::size_t first = b * kBlockCells;
-  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
+  const auto [first, end] = getBlockCells(b);
   const std::uint64_t* words = m_words;
   const KiCellFilterI* filter = m_filter;
   const KxCellStep* table = block.steps.data();
@@ -336,8 +336,7 @@ template <typename OnCrossing>
 void KxIsosurfExtractTool::scanIdBlock(std::size_t b, OnCrossing&& onCrossing) const {
   const NodeCache& cache = *m_store;
   const NodeCache::Block& block = cache.blocks[b];
-  const std::size_t first = b * kBlockCells;
-  const std::size_t end = std::min(cache.bytes.size(), first + kBlockCells);
+  const auto [first, end] = getBlockCells(b);
   const std::uint64_t* words = m_words;
   const KiCellFilterI* filter = m_filter;
   const std::uint8_t* counts = cache.bytes.data();

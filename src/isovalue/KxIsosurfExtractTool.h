@@ -1,6 +1,7 @@
 // Isosurface engine: finds the cells that the level crosses, then cuts them into polygons.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -98,6 +99,10 @@ class KxIsosurfExtractTool {
   static constexpr std::size_t kBlockCells = KxCrossingCellStore::kBlockCells;
   static std::size_t getNumBlocks(std::size_t numCells) {
     return KxCrossingCellStore::getNumBlocks(numCells);
+  }
+  // First and end cell id of block b of the store.
+  std::pair<std::size_t, std::size_t> getBlockCells(std::size_t b) const {
+    return {b * kBlockCells, std::min(m_store->bytes.size(), (b + 1) * kBlockCells)};
   }
 
   // The scan of block b that also stores it into the store with the help of table (any content).

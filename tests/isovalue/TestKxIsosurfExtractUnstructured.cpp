@@ -193,17 +193,23 @@ TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelAndEmptyCases) {
   }
 }
 
+// The node ids of a hexahedron mesh's cells, cell after cell.
+std::vector<std::size_t> hexNodeIds(const app::HexMesh& mesh) {
+  std::vector<std::size_t> ids;
+  for (std::size_t c = 0; c < mesh.topology.getNumCells(); ++c) {
+    const KiVolumeCell* cell = mesh.topology.getCell(c);
+    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
+  }
+  return ids;
+}
+
 // The parallel build numbers the nodes and polygons as the serial one whatever the order of the
 // node ids along the cells: ids as built (each run of cells holds ids of its own but at its
 // borders), reversed, shuffled (every run spans nearly all ids) and the cells in reverse order.
 TEST(KxIsosurfExtractUnstructured, SerialEqualsParallelWhateverTheNodeNumbering) {
   auto mesh = app::makeHexMesh(24);
   auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
-  std::vector<std::size_t> ids;
-  for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
-    const KiVolumeCell* cell = mesh->topology.getCell(c);
-    for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
-  }
+  const std::vector<std::size_t> ids = hexNodeIds(*mesh);
   const std::size_t endNodeId = mesh->topology.getEndNodeId();
   auto renumber = [&](bool shuffle) {
     std::vector<std::size_t> to(endNodeId);
@@ -372,11 +378,7 @@ TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
     auto mesh = app::makeHexMesh(18);
     auto field = app::sampleNodes("f", mesh->geometry, app::bumpySphere);
-    std::vector<std::size_t> ids;
-    for (std::size_t c = 0; c < mesh->topology.getNumCells(); ++c) {
-      const KiVolumeCell* cell = mesh->topology.getCell(c);
-      for (std::size_t i = 0; i < 8; ++i) ids.push_back(cell->getNodeIndex(i));
-    }
+    const std::vector<std::size_t> ids = hexNodeIds(*mesh);
     const std::size_t endNodeId = mesh->topology.getEndNodeId();
     const app::CellFilter filter([](std::size_t id) { return id % 5 != 2; });
     auto kept = make(*mesh, parallel);
