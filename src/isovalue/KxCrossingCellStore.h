@@ -159,8 +159,9 @@ struct KxBatchView {
   std::uint64_t* crossing;
 };
 
-// The node ids of every cell, in blocks of kBlockCells cells read and written independently. A
-// block is kept as steps (a byte per cell naming a step of the block's own table: meshes of
+// The node ids of every cell, in blocks of kBlockCells cells read and written independently,
+// stored by the second unfiltered search of a topology stamp (the first only reads). A block is
+// kept as steps (a byte per cell naming a step of the block's own table: meshes of
 // repeated cells need a handful), or, when its cells need more steps than a table holds, as ids
 // (a byte per cell with its node count, and its node ids as 32-bit offsets from one id of the
 // block), or not at all (a cell of more than 255 nodes), and is then read through the topology
@@ -185,6 +186,9 @@ class KxCrossingCellStore {
 
   // The topology the store was read from; unrecorded while the store holds nothing.
   KxChangeTracker source;
+  // The topology of the last search that ended normally: a search of the topology as recorded
+  // here may store what it reads, so that an extractor used once pays nothing for the store.
+  KxChangeTracker searched;
   // Per cell, its step (Steps) or its node count (Ids). Left unwritten by resetFor: the scan that
   // stores a block writes every byte of it.
   KxLargeUninitVector<std::uint8_t> bytes;

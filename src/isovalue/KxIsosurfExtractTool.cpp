@@ -63,6 +63,42 @@ bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, std::uint32
   return !outside;
 }
 
+// Reads the ids of cell's nodes [0, sizeof...(I)) unrolled (in order: the elements of a braced
+// list are evaluated left to right): -1 when one is outside the range, else 1 when the nodes are
+// neither all below nor all not below, 0 when they are.
+template <std::size_t... I>
+inline int readCrossing(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds,
+                        const std::uint64_t* words, std::index_sequence<I...>) {
+  const std::size_t begin = nodeIds.getBegin();
+  const std::size_t k[] = {(cell.getNodeIndex(I) - begin)...};
+  bool outside = false;
+  for (std::size_t i = 0; i < sizeof...(I); ++i) outside |= k[i] >= nodeIds.getSize();
+  if (outside) return -1;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < sizeof...(I); ++i) {
+    const std::uint64_t bits = words[k[i] >> 6] >> (k[i] & 63);
+    anyBelow |= bits;
+    allBelow &= bits;
+  }
+  return static_cast<int>((anyBelow ^ allBelow) & 1u);
+}
+
+// The same for a cell of count >= 1 nodes, read one by one.
+inline int readCrossing(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds,
+                        const std::uint64_t* words, std::size_t count) {
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = cell.getNodeIndex(i) - nodeIds.getBegin();
+    if (k >= nodeIds.getSize()) return -1;
+    const std::uint64_t bits = words[k >> 6] >> (k & 63);
+    anyBelow |= bits;
+    allBelow &= bits;
+  }
+  return static_cast<int>((anyBelow ^ allBelow) & 1u);
+}
+
 // True when the nodes first + offsets[0, count) are neither all below nor all not below.
 template <std::size_t Count>
 bool crosses(const std::uint64_t* words, std::int64_t first, const std::int32_t* offsets,
@@ -112,6 +148,7 @@ constexpr std::size_t kMinCycles = 8;
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KiVolumeTopologyExplicitI& topology)
     : m_topology(&topology), m_store(&m_cache) {
   m_cache.source.watch(KxInput::Topology, m_topology, KxChange::Rebuild);
+  m_cache.searched.watch(KxInput::Topology, m_topology, KxChange::Rebuild);
 }
 
 KxIsosurfExtractTool::KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs)
@@ -157,6 +194,7 @@ void KxIsosurfExtractTool::findCrossingCells(std::vector<bool>& signs,
     endRun();
     throw;
   }
+  m_store->searched.record();
 }
 
 void KxIsosurfExtractTool::endRun() {
@@ -259,13 +297,7 @@ std::size_t KxIsosurfExtractTool::readCells(std::size_t first, std::size_t end, 
       ids = table.batchIds.data();
     }
     if (!inside) {
-      // The cell's first bad id, asked again (a cell answering otherwise now: its last id).
-      std::size_t nodeId = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        nodeId = cell->getNodeIndex(i);
-        if (!nodeIds.contains(nodeId)) break;
-      }
-      recordOutside(id, nodeId);
+      recordFirstOutside(id, *cell, count);
       return kStopped;
     }
     at += count;
@@ -278,6 +310,16 @@ bool KxIsosurfExtractTool::recordOutside(std::size_t cellId, std::size_t nodeId)
   if (m_fault == nullptr) m_nodeIds.throwOutside(cellId, nodeId);
   m_fault->record(cellId, nodeId);
   return false;
+}
+
+bool KxIsosurfExtractTool::recordFirstOutside(std::size_t cellId, const KiVolumeCell& cell,
+                                              std::size_t count) {
+  std::size_t nodeId = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    nodeId = cell.getNodeIndex(i);
+    if (!m_nodeIds.contains(nodeId)) break;
+  }
+  return recordOutside(cellId, nodeId);
 }
 
 template <typename OnCrossing>
@@ -439,30 +481,34 @@ void KxIsosurfExtractTool::findCrossingCellsInRange(std::size_t first, std::size
 
 template <typename OnCrossing>
 void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end, OnCrossing&& onCrossing) {
-  const std::size_t beginNodeId = m_nodeIds.getBegin();
+  const KiVolumeTopologyExplicitI& topology = *m_topology;
+  const KiCellFilterI* filter = m_filter;
+  const KxNodeIdRange nodeIds = m_nodeIds;
   const std::uint64_t* words = m_words;
   for (std::size_t id = first; id < end; ++id) {
-    if (m_filter != nullptr && !m_filter->acceptCell(id)) continue;
-    const KiVolumeCell* cell = m_topology->getCell(id);
+    if (filter != nullptr && !filter->acceptCell(id)) continue;
+    const KiVolumeCell* cell = topology.getCell(id);
     if (cell == nullptr) continue;
-    const std::size_t numNodes = cell->getNumNodes();
-    // Some node below and some not. Every id is checked, also of cells that cannot cross, so
-    // that pass 2 never meets a bad id and a bad mesh fails whatever the field.
-    std::uint64_t anyBelow = 0;
-    std::uint64_t allBelow = 1;
-    for (std::size_t i = 0; i < numNodes; ++i) {
-      const std::size_t nodeId = cell->getNodeIndex(i);
-      if (!m_nodeIds.contains(nodeId)) {
-        if (m_fault == nullptr) m_nodeIds.throwOutside(id, nodeId);
-        m_fault->record(id, nodeId);
-        return;
-      }
-      const std::size_t k = nodeId - beginNodeId;
-      const std::uint64_t below = (words[k >> 6] >> (k & 63)) & 1u;
-      anyBelow |= below;
-      allBelow &= below;
+    const std::size_t count = cell->getNumNodes();
+    // Every id is checked, also of cells that cannot cross, so that pass 2 never meets a bad id
+    // and a bad mesh fails whatever the field.
+    int crossing = 0;
+    if (count == 4) {
+      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<4>());
+    } else if (count == 8) {
+      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<8>());
+    } else if (count == 6) {
+      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<6>());
+    } else if (count == 5) {
+      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<5>());
+    } else if (count != 0) {
+      crossing = readCrossing(*cell, nodeIds, words, count);
     }
-    if (numNodes >= 2 && anyBelow != allBelow) onCrossing(id);
+    if (crossing > 0) onCrossing(id);
+    if (crossing < 0) {
+      recordFirstOutside(id, *cell, count);
+      return;
+    }
   }
 }
 

@@ -93,7 +93,9 @@ class KxIsosurfExtractTool {
   KxIsosurfExtractTool(const KxIsosurfExtractTool& other, RunInputs);
 
   // What an unfiltered search read of the cells, kept while the topology's stamp stays that of
-  // the search, so that a new field, level or filter on the same mesh reads no cell.
+  // the search, so that a new field, level or filter on the same mesh reads no cell. The first
+  // search of a stamp only reads the cells (a one-shot extractor needs no store); the next
+  // unfiltered one stores them.
   using NodeCache = KxCrossingCellStore;
   using StepTable = KxCellStepTable;
   static constexpr std::size_t kBlockCells = KxCrossingCellStore::kBlockCells;
@@ -113,10 +115,18 @@ class KxIsosurfExtractTool {
   // it holds StepTable::kBatchIds ids; returns the cell after the last one read, or
   // static_cast<std::size_t>(-1) at a bad cell (thrown without m_fault, else recorded).
   std::size_t readCells(std::size_t first, std::size_t end, StepTable& table);
-  // True when the topology's node ids can be stored (fewer than StepTable::kMaxIds).
-  bool isStorable() const { return m_nodeIds.getSize() < StepTable::kMaxIds; }
+  // True when an unfiltered search stores the cells it reads: the topology's node ids can be
+  // stored (fewer than StepTable::kMaxIds) and a search before this one ended normally on the
+  // topology as it is now.
+  bool isStorable() const {
+    return m_nodeIds.getSize() < StepTable::kMaxIds &&
+           m_store->searched.classify() == KxChange::None;
+  }
   // A cell naming a node id outside the range: throws without m_fault, else records it; false.
   bool recordOutside(std::size_t cellId, std::size_t nodeId);
+  // recordOutside for the first id outside the range of cell id's count nodes, asked again (a
+  // cell answering otherwise now: its last id).
+  bool recordFirstOutside(std::size_t cellId, const KiVolumeCell& cell, std::size_t count);
   // The scan of block b from the store, same crossings as scanRange over its cells.
   template <typename OnCrossing>
   void scanStoredBlock(std::size_t b, OnCrossing&& onCrossing);

@@ -133,8 +133,9 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
   }
 }
 
-// The node ids kept of an unfiltered search: later searches of the same topology stamp read no
-// cell and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
+// The first search of a topology stamp (here a filtered one) only reads the cells, the next
+// unfiltered one reads and keeps their node ids: later searches of the same stamp read no cell
+// and give the brute-force list, serially and in parallel, for lattices (a non-zero begin id;
 // rows long enough to be read many cells at a time;
 // cells without nodes, also where blocks of cells start, so that blocks meet their steps in
 // different orders),
@@ -143,7 +144,8 @@ TEST(KxIsosurfExtractTool, SerialParallelAndBruteForceAgree) {
 // blocks need few steps each but too many together, for cells in random order (too many steps
 // for a block: kept as ids, from the block's start or from a cell in its middle, also after
 // cells without nodes); a cell of more than 255 nodes is kept as a step, but a block of ids
-// holding one is read again, the others not; a new stamp reads the cells again.
+// holding one is read again, the others not; a new stamp reads the cells again, twice before
+// they are kept.
 TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
   struct Case {
     const char* name;
@@ -234,15 +236,15 @@ TEST(KxIsosurfExtractTool, KeptStepsGiveTheScannedList) {
       } else {
         tool = std::make_unique<KxIsosurfExtractTool>(topo);
       }
-      for (int round = 0; round < 4; ++round) {
+      for (int round = 0; round < 7; ++round) {
         std::vector<bool> signs(numNodes);
-        std::bernoulli_distribution below(0.1 + 0.2 * round);
+        std::bernoulli_distribution below(0.1 + 0.12 * round);
         for (std::size_t k = 0; k < numNodes; ++k) signs[k] = below(rng);
-        const KiCellFilterI* f = round == 2 ? &filter : nullptr;
-        if (round == 3) ++topo.stamp;
+        const KiCellFilterI* f = round == 0 || round == 3 ? &filter : nullptr;
+        if (round == 4) ++topo.stamp;
         topo.reads = 0;
         EXPECT_EQ(run(*tool, signs, f), bruteForce(c.topo, signs, f)) << "round " << round;
-        const bool fromStore = round == 1 || round == 2;
+        const bool fromStore = round == 2 || round == 3 || round == 6;
         if (!fromStore) {
           EXPECT_GT(topo.reads, 0u) << "round " << round;
         } else if (c.kept) {
@@ -349,8 +351,11 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
     const ListTopology bad = t;
     t.cells = good.cells;
     const std::vector<std::size_t> expected = bruteForce(good, signs, nullptr);
-    EXPECT_EQ(run(serial, signs, nullptr), expected);
-    EXPECT_EQ(run(parallel, signs, nullptr), expected);
+    // Twice: the second search keeps the ids.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      EXPECT_EQ(run(serial, signs, nullptr), expected);
+      EXPECT_EQ(run(parallel, signs, nullptr), expected);
+    }
     // The ids kept of the good cells do not stand for the bad ones once the stamp changes.
     t.cells = bad.cells;
     t.touch();

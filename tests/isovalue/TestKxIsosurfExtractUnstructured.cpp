@@ -370,9 +370,9 @@ TEST(KxIsosurfExtractUnstructured, ParallelSearchUsesSeveralThreads) {
 }
 
 // An extractor, serial or parallel, keeps what it read of the cells while the topology's stamp
-// holds: new levels, filters, changed cells with a new stamp and a bad node id after a good run
-// all give what a fresh serial extractor gives (or the same error). The mesh has several blocks
-// of kept cells.
+// holds (from its second search of a stamp on): new levels, filters, changed cells with a new stamp
+// and a bad node id after a good run all give what a fresh serial extractor gives (or the same
+// error). The mesh has several blocks of kept cells.
 TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
@@ -405,6 +405,7 @@ TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
     mesh->topology.setCells(upper, 8, endNodeId);
     check(0.3, nullptr);
     check(0.25, nullptr);
+    check(0.28, nullptr);
     // Cells in random order: too many different steps between cells to keep them.
     std::vector<std::size_t> order(ids.size() / 8);
     for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
@@ -416,6 +417,7 @@ TEST(KxIsosurfExtractUnstructured, KeptCellsFollowTheTopologyStamp) {
     }
     mesh->topology.setCells(shuffled, 8, endNodeId);
     check(0.3, nullptr);
+    check(0.27, nullptr);
     check(0.22, &filter);
     std::vector<std::size_t> bad = ids;
     bad[8 * 5000 + 3] = endNodeId;

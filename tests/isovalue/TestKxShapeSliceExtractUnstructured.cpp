@@ -6,10 +6,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "IsosurfBitIdentical.h"
 #include "IsosurfTestSupport.h"
 #include "MixedCubeMesh.h"
 #include "isovalue/KxCylinderSliceExtractUnstructured.h"
@@ -79,24 +83,63 @@ TEST(KxShapeSliceExtractUnstructured, CentralPlaneAreaOnHexahedraTetrahedraAndMi
   }
 }
 
-// The mixed cube's pyramids each name a centre node, so its cells take many more steps from one
-// cell to the next than a lattice's: a kept extractor, its plane moving and a filter now and
-// then, gives what a new extractor gives, bit for bit, serially and in parallel.
-TEST(KxShapeSliceExtractUnstructured, KeptSliceOfMixedCellsEqualsANewOne) {
+// The hexahedra of makeHexMesh(n), their nodes and cells numbered at random.
+std::unique_ptr<app::HexMesh> randomlyNumbered(std::size_t n, unsigned seed) {
+  auto mesh = app::makeHexMesh(n);
+  std::mt19937 rng(seed);
+  const std::size_t numNodes = mesh->geometry.coords.size();
+  std::vector<std::size_t> to(numNodes);
+  std::iota(to.begin(), to.end(), std::size_t{0});
+  std::shuffle(to.begin(), to.end(), rng);
+  std::vector<std::size_t> order(mesh->topology.getNumCells());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<std::size_t> ids;
+  for (std::size_t c : order) {
+    const KiVolumeCell* cell = mesh->topology.getCell(c);
+    for (std::size_t i = 0; i < 8; ++i) ids.push_back(to[cell->getNodeIndex(i)]);
+  }
+  std::vector<V> coords(numNodes);
+  for (std::size_t k = 0; k < numNodes; ++k) coords[to[k]] = mesh->geometry.coords[k];
+  mesh->geometry.coords = coords;
+  mesh->geometry.touch();
+  mesh->topology.setCells(ids, 8, numNodes);
+  return mesh;
+}
+
+// A kept extractor's first slice only reads the cells, its second keeps what it read and the
+// later ones read that: its plane moving and a filter now and then, every slice and its carried
+// field equal a new extractor's, bit for bit, serially and in parallel. On the mixed cube, whose
+// pyramids each name a centre node (many more steps from one cell to the next than a lattice's),
+// and on hexahedra whose nodes and cells are numbered at random (too many steps to keep them as
+// such).
+TEST(KxShapeSliceExtractUnstructured, KeptSliceEqualsANewOne) {
   const auto mixed = app::makeMixedCubeMesh(24);
+  const auto shuffled = randomlyNumbered(20, 17);
   const app::CellFilter filter([](std::size_t id) { return id % 7 != 3; });
   const V n = V(1, 2, 3) * (1.0 / std::sqrt(14.0));
-  for (bool parallel : {false, true}) {
-    auto kept = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mixed, parallel));
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(testing::Message() << "parallel " << parallel << " plane " << k);
-      const double d = 0.3 + 0.35 * k;
-      const KiCellFilterI* f = k == 2 ? &filter : nullptr;
-      auto fresh = owned(KiPlaneSliceExtractUnstructured::getNewInstance(*mixed, !parallel));
-      const isotest::Snapshot a = isotest::snapshot(kept->extractPlaneSlice(n, d, f));
-      const isotest::Snapshot b = isotest::snapshot(fresh->extractPlaneSlice(n, d, f));
-      ASSERT_FALSE(a.cells.empty());
-      EXPECT_TRUE(a == b);
+  const std::pair<const char*, const KiVolumeMeshUnstructured*> meshes[] = {
+      {"mixed cube", mixed.get()}, {"random numbering", shuffled.get()}};
+  const auto mixedField = app::sampleNodes("f", mixed->geometry, app::bumpySphere);
+  const auto shuffledField = app::sampleNodes("f", shuffled->geometry, app::bumpySphere);
+  const app::ScalarSet* fields[] = {mixedField.get(), shuffledField.get()};
+  for (std::size_t m = 0; m < 2; ++m) {
+    const KiVolumeMeshUnstructured& mesh = *meshes[m].second;
+    for (bool parallel : {false, true}) {
+      auto kept = owned(KiPlaneSliceExtractUnstructured::getNewInstance(mesh, parallel));
+      for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(testing::Message()
+                     << meshes[m].first << " parallel " << parallel << " plane " << k);
+        const double d = 0.3 + 0.3 * k;
+        const KiCellFilterI* f = k == 3 ? &filter : nullptr;
+        auto fresh = owned(KiPlaneSliceExtractUnstructured::getNewInstance(mesh, !parallel));
+        const isotest::Snapshot a = isotest::snapshot(kept->extractPlaneSlice(n, d, f));
+        const isotest::Snapshot b = isotest::snapshot(fresh->extractPlaneSlice(n, d, f));
+        ASSERT_FALSE(a.cells.empty());
+        EXPECT_TRUE(a == b);
+        isotest::expectBitIdentical(kept->extractScalarSet(*fields[m]),
+                                    fresh->extractScalarSet(*fields[m]), a.coords.size());
+      }
     }
   }
 }
