@@ -4,8 +4,8 @@
 //
 // Gridlux keeps one extractor per benchmark, as an application does, and every timed iteration
 // is a full rebuild: the field takes a new stamp, so the signs, the crossing-cell search, the
-// polygons, the edge factors and the coordinates are all computed again. One untimed extraction
-// comes first, because an extractor's first one also stores what it read of the mesh's cells;
+// polygons, the edge factors and the coordinates are all computed again. Two untimed extractions
+// come first, because an extractor's second one also stores what it read of the mesh's cells;
 // the "first" cases make a new extractor per run (destroyed with the timing paused) and report
 // the first run of the case in the process beside the median. The meshes are the hexahedra, the
 // tetrahedra and the mixed mesh of hexahedra, pyramids, wedges and tetrahedra. The peer builds a
@@ -93,13 +93,16 @@ void reportIso(benchmark::State& state, const bench::Case& c, bool parallel) {
 #endif
 }
 
-// A kept extractor after one untimed extraction; the field takes a new stamp every iteration.
+// A kept extractor after two untimed extractions; the field takes a new stamp every iteration.
 void isoGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   std::unique_ptr<KiIsosurfExtractUnstructured> extractor(
       KiIsosurfExtractUnstructured::getNewInstance(c.mesh(), parallel));
   app::ScalarSet& field = *c.field;
-  extractor->extractIsosurf(kLevel, field);
+  for (int warm = 0; warm < 2; ++warm) {
+    field.touch();
+    extractor->extractIsosurf(kLevel, field);
+  }
   for (auto _ : state) {
     field.touch();
     benchmark::DoNotOptimize(&extractor->extractIsosurf(kLevel, field));

@@ -5,7 +5,8 @@
 // tetrahedra and the mixed mesh, serial and parallel. The plain cases make a new extractor per
 // run (the slice and the carried field; the extractor is destroyed with the timing paused) and
 // report the first run of the case in the process beside the median. The "kept" cases keep one
-// extractor after one untimed extraction and move the plane every iteration (the distance
+// extractor after two untimed extractions (the second stores what it read of the cells) and move
+// the plane every iteration (the distance
 // alternating with one 1e-3 further), as an application that slices a mesh at every time step:
 // node values, crossed cells, polygons and the field are all computed again. The peer builds a
 // new filter per iteration: its cutter with a plane (which hands a grid of linear cells to its
@@ -78,13 +79,14 @@ void planeGridlux(benchmark::State& state, bench::Kind kind, std::size_t n, bool
   reportSlice(state, c, slice()->getExtract(), planeArea(), 1e-6);
 }
 
-// A kept extractor after one untimed extraction; the plane moves every iteration.
+// A kept extractor after two untimed extractions; the plane moves every iteration.
 void planeGridluxKept(benchmark::State& state, bench::Kind kind, std::size_t n, bool parallel) {
   const bench::Case& c = bench::getCase(kind, n);
   std::unique_ptr<KiPlaneSliceExtractUnstructured> extractor(
       KiPlaneSliceExtractUnstructured::getNewInstance(c.mesh(), parallel));
   const KbVec3d normal = planeNormal();
   const double distance = planeDistance();
+  extractor->extractPlaneSlice(normal, distance + 1e-3);
   extractor->extractPlaneSlice(normal, distance);
   bool shifted = false;
   for (auto _ : state) {
