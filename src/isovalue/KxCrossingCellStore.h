@@ -31,8 +31,9 @@ class KxCellStepTable {
   static constexpr std::size_t kMaxOffsets = 8192;
   static constexpr std::size_t kMaxIds = std::size_t{1} << 31;
   static constexpr std::size_t kFull = static_cast<std::size_t>(-1);
-  // A batch of cells stops after the cell that brings it to this many ids.
-  static constexpr std::size_t kBatchIds = 16384;
+  // A batch of cells stops after the cell that brings it to this many ids: small enough for the
+  // batch to stay in the first-level cache from its reading to its storing.
+  static constexpr std::size_t kBatchIds = 4096;
   KxCellStepTable();
 
   // Index of the step of a cell of ids[0, count) whose first id is the previous cell's plus delta,
@@ -168,7 +169,7 @@ struct KxBatchView {
 // again. A topology of kMaxIds node ids or more is not stored. The store takes at most a byte per
 // cell, a record per block and, per block, its table (at most 36 KiB: 9 bytes per cell) or 4 bytes
 // per node id its cells name. Storing takes besides, per scan body storing blocks (one serially),
-// a table of at most 40 KiB and a batch of 80 KiB (more only for a cell of more than 16k nodes: 4
+// a table of at most 40 KiB and a batch of 32 KiB (more only for a cell of more than 4k nodes: 4
 // bytes per node id of it).
 class KxCrossingCellStore {
  public:
