@@ -293,8 +293,8 @@ TEST(KxIsosurfExtractTool, DegenerateInput) {
 
 // A cell naming a node id outside [begin, end) stops the search with std::out_of_range naming
 // the lowest such cell and its first bad id, in parallel as serially, whether or not the cell
-// could cross, for cells of any number of nodes (those of 4, 6 and 8 read unrolled), also after a
-// search kept the ids of good cells; the list is empty afterwards and the next search runs
+// could cross, for cells of any number of nodes (those of 4, 5, 6 and 8 read unrolled), also after
+// a search kept the ids of good cells; the list is empty afterwards and the next search runs
 // normally.
 TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
   const std::size_t big = std::numeric_limits<std::size_t>::max();
@@ -309,6 +309,9 @@ TEST(KxIsosurfExtractTool, NodeIdsOutsideTheRangeThrow) {
       {"far out, one node", {{999, {big}}}, "cell 999 names node id " + std::to_string(big)},
       {"the first bad id of the cell", {{300, {12, 20, 1}}}, "cell 300 names node id 20,"},
       {"a bad id in a cell of four", {{77, {10, 11, 99, 12}}}, "cell 77 names node id 99,"},
+      {"the last id of a cell of five",
+       {{3000, {10, 11, 12, 13, 40}}},
+       "cell 3000 names node id 40,"},
       {"below the begin id in a cell of six",
        {{9000, {10, 11, 12, 13, 5, 11}}},
        "cell 9000 names node id 5,"},
