@@ -145,22 +145,31 @@ KxIsosurfPolygonChunks::KxIsosurfPolygonChunks() = default;
 
 KxIsosurfPolygonChunks::~KxIsosurfPolygonChunks() = default;
 
-void KxIsosurfPolygonChunks::prepare(std::size_t numChunks) {
+void KxIsosurfPolygonChunks::prepare(std::size_t numChunks, std::size_t beginNodeId,
+                                     std::size_t endNodeId) {
+  m_beginNodeId = beginNodeId;
+  m_blockShift = 0;
+  while (endNodeId > beginNodeId && ((endNodeId - beginNodeId - 1) >> m_blockShift) >= 64) {
+    ++m_blockShift;
+  }
   while (m_chunks.size() < numChunks) m_chunks.push_back(std::make_unique<KxIsosurfPolygonChunk>());
   while (m_tables.size() < kNumPartitions) {
     m_tables.push_back(std::make_unique<PartitionTable>(kLoadFactor, kGrowthFactor));
   }
 }
 
-void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) {
+void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) const {
   std::size_t lowest = SIZE_MAX;
   std::size_t highest = 0;
+  std::uint64_t blocks = 0;
   for (const std::pair<std::size_t, std::size_t>& ends : chunk.m_edgeEnds) {
     lowest = std::min(lowest, ends.first);
     highest = std::max(highest, ends.second);
+    blocks |= getBlockBit(ends.first);
   }
   chunk.m_lowestId = lowest;
   chunk.m_highestId = highest;
+  chunk.m_firstIdBlocks = blocks;
   const std::size_t numEdges = chunk.m_edgeEnds.size();
   chunk.m_ownerChunk.resize(numEdges);
   chunk.m_ownerEdge.resize(numEdges);
@@ -177,7 +186,8 @@ bool KxIsosurfPolygonChunks::findOverlaps(std::size_t numChunks) {
     for (std::size_t d = 0; d < c && !chunk.m_edgeEnds.empty(); ++d) {
       const KxIsosurfPolygonChunk& earlier = *chunks[d];
       if (earlier.m_edgeEnds.empty() || earlier.m_highestId < chunk.m_lowestId ||
-          chunk.m_highestId < earlier.m_lowestId) {
+          chunk.m_highestId < earlier.m_lowestId ||
+          (earlier.m_firstIdBlocks & chunk.m_firstIdBlocks) == 0) {
         continue;
       }
       if (m_overlaps.size() >= kMaxOverlapsPerChunk * numChunks) return false;
@@ -192,14 +202,23 @@ void KxIsosurfPolygonChunks::findFirstUsesByLookup(std::size_t c) {
   KxIsosurfPolygonChunk& chunk = *m_chunks[c];
   const std::size_t* overlaps = m_overlaps.data() + m_overlapBegin[c];
   const std::size_t numOverlaps = m_overlapBegin[c + 1] - m_overlapBegin[c];
+  // An edge whose smaller id lies above every id of those chunks is a first use.
+  std::size_t above = 0;
+  for (std::size_t i = 0; i < numOverlaps; ++i) {
+    above = std::max(above, m_chunks[overlaps[i]]->m_highestId);
+  }
   std::size_t owned = 0;
   for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
     const std::size_t id0 = chunk.m_edgeEnds[k].first;
     const std::size_t id1 = chunk.m_edgeEnds[k].second;
+    const std::uint64_t bit = id0 <= above ? getBlockBit(id0) : 0;
     std::size_t owner = kOwned;
-    for (std::size_t i = 0; i < numOverlaps && owner == kOwned; ++i) {
+    for (std::size_t i = 0; i < numOverlaps && owner == kOwned && bit != 0; ++i) {
       const KxIsosurfPolygonChunk& earlier = *m_chunks[overlaps[i]];
-      if (id0 < earlier.m_lowestId || id1 > earlier.m_highestId) continue;
+      if ((earlier.m_firstIdBlocks & bit) == 0 || id0 < earlier.m_lowestId ||
+          id1 > earlier.m_highestId) {
+        continue;
+      }
       const std::size_t edge = earlier.m_edgeSlots.find(id0, id1);
       if (edge == KxEdgeSlots::kNone) continue;
       owner = overlaps[i];

@@ -1,6 +1,7 @@
 // Isosurface polygons built in chunks on several threads, then numbered as one serial build.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -94,9 +95,11 @@ class KxIsosurfPolygonChunk {
   std::vector<std::size_t> m_partBegin;
   std::vector<std::size_t> m_partEdges;
   std::size_t m_numOwned = 0;
-  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge).
+  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge), and the
+  // blocks of the node-id range that hold the smaller id of some edge (bit b: block b).
   std::size_t m_lowestId = 0;
   std::size_t m_highestId = 0;
+  std::uint64_t m_firstIdBlocks = 0;
 };
 
 // Chunks of one parallel build and the merge that gives their polygons and nodes the order and
@@ -122,11 +125,12 @@ class KxIsosurfPolygonChunks {
   static constexpr std::size_t kNumKept = 2;
   static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
 
-  // Makes at least numChunks chunks available.
-  void prepare(std::size_t numChunks);
+  // Makes at least numChunks chunks available for edges between node ids [beginNodeId,
+  // endNodeId).
+  void prepare(std::size_t numChunks, std::size_t beginNodeId, std::size_t endNodeId);
   KxIsosurfPolygonChunk& getChunk(std::size_t c) { return *m_chunks[c]; }
   // Prepares a filled chunk for the merge; called by the thread that filled it.
-  static void finishChunk(KxIsosurfPolygonChunk& chunk);
+  void finishChunk(KxIsosurfPolygonChunk& chunk) const;
 
   // Replaces result's nodes and polygons (result was reset) by those of chunks 0 .. numChunks-1.
   // The edge factors and coordinates are left to the caller.
@@ -153,8 +157,14 @@ class KxIsosurfPolygonChunks {
   using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
 
   std::size_t getFootprint() const;
-  // Lists for each chunk the earlier chunks whose node-id range meets its own; false when they
-  // are too many for the lookups to pay.
+  // Bit of the block of node id id among the 64 blocks of the range (the last one for an id
+  // outside it).
+  std::uint64_t getBlockBit(std::size_t id) const {
+    const std::size_t block = id >= m_beginNodeId ? (id - m_beginNodeId) >> m_blockShift : 63;
+    return std::uint64_t(1) << std::min<std::size_t>(block, 63);
+  }
+  // Lists for each chunk the earlier chunks that may hold some of its edges (their node-id ranges
+  // and blocks meet); false when they are too many for the lookups to pay.
   bool findOverlaps(std::size_t numChunks);
   // First uses of chunk c's edges from the edge tables of the chunks that findOverlaps listed.
   void findFirstUsesByLookup(std::size_t c);
@@ -174,6 +184,9 @@ class KxIsosurfPolygonChunks {
   void writeChunk(std::size_t c, KeIsosurfMeshBeforeTessellationI& result);
 
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
+  // The node-id range of the run split into 64 blocks of 2^m_blockShift ids.
+  std::size_t m_beginNodeId = 0;
+  unsigned m_blockShift = 0;
   // Per chunk: one more than the highest id of the chunks before it (0: none) and the lowest id
   // of those after it (SIZE_MAX: none).
   std::vector<std::size_t> m_aboveBefore;

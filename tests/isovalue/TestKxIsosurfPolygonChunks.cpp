@@ -109,7 +109,7 @@ TEST(KxIsosurfPolygonChunks, MergeEqualsTheSerialBuild) {
     serial.reset(1000);
     for (const Polygon& polygon : polygons) add(serial, polygon, parents);
 
-    chunks.prepare(c.numChunks);
+    chunks.prepare(c.numChunks, 5, 5 + c.ids.size());
     // Uneven chunks, some empty: chunk k takes (k mod 5) halves of an even share, the last the
     // rest.
     std::size_t next = 0;
@@ -120,7 +120,7 @@ TEST(KxIsosurfPolygonChunks, MergeEqualsTheSerialBuild) {
       KxIsosurfPolygonChunk& chunk = chunks.getChunk(k);
       chunk.reset(end - next);
       for (; next < end; ++next) add(chunk, polygons[next], parents);
-      KxIsosurfPolygonChunks::finishChunk(chunk);
+      chunks.finishChunk(chunk);
     }
     KeIsosurfMeshBeforeTessellationI merged;
     merged.reset(1000);
