@@ -372,7 +372,8 @@ void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
     m_vertexBegin[c + 1] = m_vertexBegin[c] + chunk.m_pendingBegin;
   }
   result.getInterpolatedGeometry().assignEdges(m_nodeBegin[numChunks]);
+  // Cell objects lacking (a new result) are made on the arena too.
   result.getPolygonTopology().resizeCells(m_polygonBegin[numChunks], m_vertexBegin[numChunks],
-                                          m_nodeBegin[numChunks]);
+                                          m_nodeBegin[numChunks], true);
   forEachIndex(numChunks, [&](std::size_t c) { writeChunk(c, result); });
 }
