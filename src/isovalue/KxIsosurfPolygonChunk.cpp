@@ -16,6 +16,8 @@ namespace {
 constexpr float kLoadFactor = 1.0f;
 constexpr float kGrowthFactor = 0.5f;
 constexpr std::size_t kOwned = static_cast<std::size_t>(-1);
+// Earlier chunks per chunk, on average, up to which the first uses are found by lookups.
+constexpr std::size_t kMaxOverlapsPerChunk = 4;
 
 // Partition of an edge: the top bits of its scrambled hash, which the tables' own bucket choice
 // (the hash modulo a prime) does not follow.
@@ -39,7 +41,7 @@ void forEachIndex(std::size_t n, const Body& body) {
 
 }  // namespace
 
-KxIsosurfPolygonChunk::KxIsosurfPolygonChunk() : m_edgeHash(kLoadFactor, kGrowthFactor) {}
+KxIsosurfPolygonChunk::KxIsosurfPolygonChunk() = default;
 
 KxIsosurfPolygonChunk::~KxIsosurfPolygonChunk() = default;
 
@@ -47,7 +49,7 @@ void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   // A cut cell adds at most about one new edge and gives one polygon of three to six vertices.
   // Room is reserved once rather than grown by copies; pages of it that stay unused are never
   // touched.
-  m_edgeHash.reset(numCells);
+  m_edgeSlots.reset(numCells);
   m_recent.clear();
   m_edgeEnds.clear();
   m_vertexEdges.clear();
@@ -81,10 +83,9 @@ std::size_t KxIsosurfPolygonChunk::getFootprint() const {
   const std::size_t words = m_vertexEdges.capacity() + m_firstLocal.capacity() +
                             m_secondLocal.capacity() + m_partBegin.capacity() +
                             m_partEdges.capacity() + m_ownerChunk.capacity() +
-                            m_ownerEdge.capacity() + m_nodes.capacity();
+                            m_ownerEdge.capacity() + m_rank.capacity() + m_nodes.capacity();
   return words * word + m_edgeEnds.capacity() * 2 * word + m_polygons.capacity() * sizeof(Polygon) +
-         m_edgeHash.getPool().getNumOwned() * sizeof(decltype(m_edgeHash)::Node) +
-         m_edgeHash.getNumBuckets() * sizeof(void*);
+         m_edgeSlots.getFootprint();
 }
 
 namespace {
@@ -144,39 +145,108 @@ KxIsosurfPolygonChunks::KxIsosurfPolygonChunks() = default;
 
 KxIsosurfPolygonChunks::~KxIsosurfPolygonChunks() = default;
 
-void KxIsosurfPolygonChunks::prepare(std::size_t numChunks) {
+void KxIsosurfPolygonChunks::prepare(std::size_t numChunks, std::size_t beginNodeId,
+                                     std::size_t endNodeId) {
+  m_beginNodeId = beginNodeId;
+  m_blockShift = 0;
+  while (endNodeId > beginNodeId && ((endNodeId - beginNodeId - 1) >> m_blockShift) >= 64) {
+    ++m_blockShift;
+  }
   while (m_chunks.size() < numChunks) m_chunks.push_back(std::make_unique<KxIsosurfPolygonChunk>());
   while (m_tables.size() < kNumPartitions) {
     m_tables.push_back(std::make_unique<PartitionTable>(kLoadFactor, kGrowthFactor));
   }
 }
 
-void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) {
+void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) const {
+  std::size_t lowest = SIZE_MAX;
+  std::size_t highest = 0;
+  std::uint64_t blocks = 0;
+  for (const std::pair<std::size_t, std::size_t>& ends : chunk.m_edgeEnds) {
+    lowest = std::min(lowest, ends.first);
+    highest = std::max(highest, ends.second);
+    blocks |= getBlockBit(ends.first);
+  }
+  chunk.m_lowestId = lowest;
+  chunk.m_highestId = highest;
+  chunk.m_firstIdBlocks = blocks;
+  const std::size_t numEdges = chunk.m_edgeEnds.size();
+  chunk.m_ownerChunk.resize(numEdges);
+  chunk.m_ownerEdge.resize(numEdges);
+  chunk.m_rank.resize(numEdges);
+  chunk.m_nodes.resize(numEdges);
+}
+
+bool KxIsosurfPolygonChunks::findOverlaps(std::size_t numChunks) {
+  m_overlapBegin.assign(numChunks + 1, 0);
+  m_overlaps.clear();
+  const std::unique_ptr<KxIsosurfPolygonChunk>* chunks = m_chunks.data();
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    const KxIsosurfPolygonChunk& chunk = *chunks[c];
+    for (std::size_t d = 0; d < c && !chunk.m_edgeEnds.empty(); ++d) {
+      const KxIsosurfPolygonChunk& earlier = *chunks[d];
+      if (earlier.m_edgeEnds.empty() || earlier.m_highestId < chunk.m_lowestId ||
+          chunk.m_highestId < earlier.m_lowestId ||
+          (earlier.m_firstIdBlocks & chunk.m_firstIdBlocks) == 0) {
+        continue;
+      }
+      if (m_overlaps.size() >= kMaxOverlapsPerChunk * numChunks) return false;
+      m_overlaps.push_back(d);
+    }
+    m_overlapBegin[c + 1] = m_overlaps.size();
+  }
+  return true;
+}
+
+void KxIsosurfPolygonChunks::findFirstUsesByLookup(std::size_t c) {
+  KxIsosurfPolygonChunk& chunk = *m_chunks[c];
+  const std::size_t* overlaps = m_overlaps.data() + m_overlapBegin[c];
+  const std::size_t numOverlaps = m_overlapBegin[c + 1] - m_overlapBegin[c];
+  // An edge whose smaller id lies above every id of those chunks is a first use.
+  std::size_t above = 0;
+  for (std::size_t i = 0; i < numOverlaps; ++i) {
+    above = std::max(above, m_chunks[overlaps[i]]->m_highestId);
+  }
+  std::size_t owned = 0;
+  for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
+    const std::size_t id0 = chunk.m_edgeEnds[k].first;
+    const std::size_t id1 = chunk.m_edgeEnds[k].second;
+    const std::uint64_t bit = id0 <= above ? getBlockBit(id0) : 0;
+    std::size_t owner = kOwned;
+    for (std::size_t i = 0; i < numOverlaps && owner == kOwned && bit != 0; ++i) {
+      const KxIsosurfPolygonChunk& earlier = *m_chunks[overlaps[i]];
+      if ((earlier.m_firstIdBlocks & bit) == 0 || id0 < earlier.m_lowestId ||
+          id1 > earlier.m_highestId) {
+        continue;
+      }
+      const std::size_t edge = earlier.m_edgeSlots.find(id0, id1);
+      if (edge == KxEdgeSlots::kNone) continue;
+      owner = overlaps[i];
+      chunk.m_ownerEdge[k] = edge;
+    }
+    chunk.m_ownerChunk[k] = owner;
+    if (owner == kOwned) chunk.m_rank[k] = owned++;
+  }
+  chunk.m_numOwned = owned;
+}
+
+void KxIsosurfPolygonChunks::groupByPartition(KxIsosurfPolygonChunk& chunk) {
   // Counting sort of the local edges by partition, keeping the local order in each.
   const std::size_t numEdges = chunk.m_edgeEnds.size();
   chunk.m_partBegin.assign(kNumPartitions + 1, 0);
-  std::vector<std::size_t>& parts = chunk.m_ownerEdge;  // scratch until the merge
-  parts.resize(numEdges);
-  std::size_t lowest = SIZE_MAX;
-  std::size_t highest = 0;
+  std::vector<std::size_t>& parts = chunk.m_ownerEdge;  // scratch until the first uses
   for (std::size_t k = 0; k < numEdges; ++k) {
     const std::pair<std::size_t, std::size_t>& ends = chunk.m_edgeEnds[k];
     parts[k] = partitionOf(ends.first, ends.second);
     ++chunk.m_partBegin[parts[k] + 1];
-    lowest = std::min(lowest, ends.first);
-    highest = std::max(highest, ends.second);
   }
-  chunk.m_lowestId = lowest;
-  chunk.m_highestId = highest;
   for (std::size_t p = 0; p < kNumPartitions; ++p) {
     chunk.m_partBegin[p + 1] += chunk.m_partBegin[p];
   }
   chunk.m_partEdges.resize(numEdges);
-  std::vector<std::size_t>& next = chunk.m_nodes;  // scratch until the merge
+  std::vector<std::size_t>& next = chunk.m_nodes;  // scratch until the merge writes
   next.assign(chunk.m_partBegin.begin(), chunk.m_partBegin.end() - 1);
   for (std::size_t k = 0; k < numEdges; ++k) chunk.m_partEdges[next[parts[k]]++] = k;
-  chunk.m_ownerChunk.resize(numEdges);
-  chunk.m_ownerEdge.resize(numEdges);
   chunk.m_nodes.resize(numEdges);
 }
 
@@ -234,69 +304,76 @@ void KxIsosurfPolygonChunks::findFirstUses(std::size_t p, std::size_t numChunks)
   }
 }
 
-void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
-                                       std::size_t numChunks) {
+void KxIsosurfPolygonChunks::findFirstUsesByPartition(std::size_t numChunks) {
   const std::unique_ptr<KxIsosurfPolygonChunk>* chunks = m_chunks.data();
-  // First use of every edge: each partition walks its edges chunk by chunk, in local order.
+  forEachIndex(numChunks, [&](std::size_t c) { groupByPartition(*chunks[c]); });
   findPrivateRanges(numChunks);
   forEachIndex(kNumPartitions, [&](std::size_t p) { findFirstUses(p, numChunks); });
-
   forEachIndex(numChunks, [&](std::size_t c) {
     KxIsosurfPolygonChunk& chunk = *chunks[c];
     std::size_t owned = 0;
-    for (std::size_t owner : chunk.m_ownerChunk) owned += owner == kOwned ? 1 : 0;
+    for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
+      if (chunk.m_ownerChunk[k] == kOwned) chunk.m_rank[k] = owned++;
+    }
     chunk.m_numOwned = owned;
   });
+}
 
-  // Nodes, polygons and vertices of each chunk follow those of the chunks before it. A chunk
-  // holds the vertices of its closed polygons only, one polygon after another.
-  std::vector<std::size_t> nodeBegin(numChunks + 1, 0);
-  std::vector<std::size_t> polygonBegin(numChunks + 1, 0);
-  std::vector<std::size_t> vertexBegin(numChunks + 1, 0);
-  for (std::size_t c = 0; c < numChunks; ++c) {
-    nodeBegin[c + 1] = nodeBegin[c] + chunks[c]->m_numOwned;
-    polygonBegin[c + 1] = polygonBegin[c] + chunks[c]->m_polygons.size();
-    vertexBegin[c + 1] = vertexBegin[c] + chunks[c]->m_pendingBegin;
-  }
+void KxIsosurfPolygonChunks::writeChunk(std::size_t c, KeIsosurfMeshBeforeTessellationI& result) {
+  // A first use takes the next node of the chunk; a later use the node of its first use, placed
+  // by the owner's offset and rank.
+  KxIsosurfPolygonChunk& chunk = *m_chunks[c];
   KeInterpolatedGeometryI& geometry = result.getInterpolatedGeometry();
-  KeIsosurfTopologyBeforeTessellationI& topology = result.getPolygonTopology();
-  geometry.assignEdges(nodeBegin[numChunks]);
-  topology.resizeCells(polygonBegin[numChunks], vertexBegin[numChunks], nodeBegin[numChunks]);
-  KeIsosurfTopologyBeforeTessellationI::VertexLists& vertices = topology.getVertexLists();
-
-  // A chunk's first uses take the next nodes in local order.
-  forEachIndex(numChunks, [&](std::size_t c) {
-    KxIsosurfPolygonChunk& chunk = *chunks[c];
-    std::size_t node = nodeBegin[c];
-    for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
-      if (chunk.m_ownerChunk[k] != kOwned) continue;
+  const std::size_t nodeBegin = m_nodeBegin[c];
+  for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
+    const std::size_t owner = chunk.m_ownerChunk[k];
+    if (owner == kOwned) {
+      const std::size_t node = nodeBegin + chunk.m_rank[k];
       chunk.m_nodes[k] = node;
       geometry.setEdge(node, chunk.m_edgeEnds[k].first, chunk.m_edgeEnds[k].second);
-      ++node;
+    } else {
+      chunk.m_nodes[k] = m_nodeBegin[owner] + m_chunks[owner]->m_rank[chunk.m_ownerEdge[k]];
     }
-  });
+  }
+  // The chunk holds the vertices of its closed polygons only, one polygon after another.
+  KeIsosurfTopologyBeforeTessellationI& topology = result.getPolygonTopology();
+  KeIsosurfTopologyBeforeTessellationI::VertexLists& vertices = topology.getVertexLists();
+  const std::size_t first = m_vertexBegin[c];
+  const std::size_t numVertices = chunk.m_pendingBegin;
+  for (std::size_t v = 0; v < numVertices; ++v) {
+    vertices.nodeIds[first + v] = chunk.m_nodes[chunk.m_vertexEdges[v]];
+  }
+  std::copy(chunk.m_firstLocal.begin(), chunk.m_firstLocal.begin() + numVertices,
+            vertices.firstLocal.begin() + first);
+  std::copy(chunk.m_secondLocal.begin(), chunk.m_secondLocal.begin() + numVertices,
+            vertices.secondLocal.begin() + first);
+  std::size_t slot = m_polygonBegin[c];
+  for (const KxIsosurfPolygonChunk::Polygon& polygon : chunk.m_polygons) {
+    topology.assignCell(slot++, polygon.parent, polygon.parentCellIndex,
+                        first + polygon.firstVertex, polygon.numVertices);
+  }
+}
 
-  // Later uses read the node of the first use (a first use of an earlier chunk, numbered by the
-  // previous loop); then the vertices and polygons take their slots.
-  forEachIndex(numChunks, [&](std::size_t c) {
-    KxIsosurfPolygonChunk& chunk = *chunks[c];
-    for (std::size_t k = 0; k < chunk.m_edgeEnds.size(); ++k) {
-      const std::size_t owner = chunk.m_ownerChunk[k];
-      if (owner != kOwned) chunk.m_nodes[k] = chunks[owner]->m_nodes[chunk.m_ownerEdge[k]];
-    }
-    const std::size_t first = vertexBegin[c];
-    const std::size_t numVertices = chunk.m_pendingBegin;
-    for (std::size_t v = 0; v < numVertices; ++v) {
-      vertices.nodeIds[first + v] = chunk.m_nodes[chunk.m_vertexEdges[v]];
-    }
-    std::copy(chunk.m_firstLocal.begin(), chunk.m_firstLocal.begin() + numVertices,
-              vertices.firstLocal.begin() + first);
-    std::copy(chunk.m_secondLocal.begin(), chunk.m_secondLocal.begin() + numVertices,
-              vertices.secondLocal.begin() + first);
-    std::size_t slot = polygonBegin[c];
-    for (const KxIsosurfPolygonChunk::Polygon& polygon : chunk.m_polygons) {
-      topology.assignCell(slot++, polygon.parent, polygon.parentCellIndex,
-                          first + polygon.firstVertex, polygon.numVertices);
-    }
-  });
+void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
+                                       std::size_t numChunks) {
+  if (findOverlaps(numChunks)) {
+    forEachIndex(numChunks, [&](std::size_t c) { findFirstUsesByLookup(c); });
+  } else {
+    findFirstUsesByPartition(numChunks);
+  }
+  // Nodes, polygons and vertices of each chunk follow those of the chunks before it.
+  m_nodeBegin.assign(numChunks + 1, 0);
+  m_polygonBegin.assign(numChunks + 1, 0);
+  m_vertexBegin.assign(numChunks + 1, 0);
+  for (std::size_t c = 0; c < numChunks; ++c) {
+    const KxIsosurfPolygonChunk& chunk = *m_chunks[c];
+    m_nodeBegin[c + 1] = m_nodeBegin[c] + chunk.m_numOwned;
+    m_polygonBegin[c + 1] = m_polygonBegin[c] + chunk.m_polygons.size();
+    m_vertexBegin[c + 1] = m_vertexBegin[c] + chunk.m_pendingBegin;
+  }
+  result.getInterpolatedGeometry().assignEdges(m_nodeBegin[numChunks]);
+  // Cell objects lacking (a new result) are made on the arena too.
+  result.getPolygonTopology().resizeCells(m_polygonBegin[numChunks], m_vertexBegin[numChunks],
+                                          m_nodeBegin[numChunks], true);
+  forEachIndex(numChunks, [&](std::size_t c) { writeChunk(c, result); });
 }

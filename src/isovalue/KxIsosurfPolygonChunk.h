@@ -1,6 +1,7 @@
 // Isosurface polygons built in chunks on several threads, then numbered as one serial build.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "framework/KxHashTable.h"
 #include "gridlux/KiCell.h"
+#include "results/KxEdgeSlots.h"
 #include "results/KxInterpolatedEdge.h"
 #include "results/KxRecentEdges.h"
 
@@ -61,16 +63,17 @@ class KxIsosurfPolygonChunk {
   std::size_t findOrAddEdge(std::size_t id0, std::size_t id1) {
     KxRecentEdges::Slot& slot = m_recent.getSlot(id0, id1);
     if (KxRecentEdges::holds(slot, id0, id1)) return slot.node;
-    const auto found = m_edgeHash.findOrInsert(KxInterpolatedEdge(id0, id1));
-    if (found.second) {
-      found.first->nodeIndex = m_edgeEnds.size();
+    std::size_t edge = m_edgeSlots.findOrAdd(id0, id1, m_edgeEnds.size());
+    if (edge == KxEdgeSlots::kNone) {
+      edge = m_edgeEnds.size();
       m_edgeEnds.emplace_back(id0, id1);
     }
-    slot = KxRecentEdges::Slot{id0, id1, found.first->nodeIndex};
-    return found.first->nodeIndex;
+    slot = KxRecentEdges::Slot{id0, id1, edge};
+    return edge;
   }
 
-  KxHashTable<KxInterpolatedEdge, KxInterpolatedEdge::computeHashCode> m_edgeHash;
+  // Local edges by their ends; read by other chunks' merge steps once the chunk is filled.
+  KxEdgeSlots m_edgeSlots;
   KxRecentEdges m_recent;
   // Ends (smaller id first) of local edge k.
   std::vector<std::pair<std::size_t, std::size_t>> m_edgeEnds;
@@ -81,26 +84,32 @@ class KxIsosurfPolygonChunk {
   std::size_t m_pendingBegin = 0;
   std::vector<Polygon> m_polygons;
 
-  // Numbering: local edges grouped by partition (m_partBegin[p] .. m_partBegin[p + 1] of
-  // m_partEdges, in local order), the chunk and local edge of each edge's first use (m_ownerChunk
-  // is kOwned when it is this chunk), and the final node of each local edge.
-  std::vector<std::size_t> m_partBegin;
-  std::vector<std::size_t> m_partEdges;
+  // Numbering: the chunk and local edge of each edge's first use (m_ownerChunk is kOwned when it
+  // is this chunk), the rank of each first use among the chunk's own, and the final node of each
+  // local edge. When the first uses are found by partition, the local edges grouped by partition
+  // (m_partBegin[p] .. m_partBegin[p + 1] of m_partEdges, in local order).
   std::vector<std::size_t> m_ownerChunk;
   std::vector<std::size_t> m_ownerEdge;
+  std::vector<std::size_t> m_rank;
   std::vector<std::size_t> m_nodes;
+  std::vector<std::size_t> m_partBegin;
+  std::vector<std::size_t> m_partEdges;
   std::size_t m_numOwned = 0;
-  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge).
+  // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge), and the
+  // blocks of the node-id range that hold the smaller id of some edge (bit b: block b).
   std::size_t m_lowestId = 0;
   std::size_t m_highestId = 0;
+  std::uint64_t m_firstIdBlocks = 0;
 };
 
 // Chunks of one parallel build and the merge that gives their polygons and nodes the order and
 // numbering of the serial build over the concatenated chunks: node k is the k-th distinct cut
-// edge of the whole sequence. Every step runs on the module's arena without shared writes: the
-// edges are spread over partitions by hash, each partition finds the first use of its edges
-// that another chunk may hold (by the chunks' node-id ranges) chunk by chunk, and prefix sums over
-// the chunks place the nodes and polygons.
+// edge of the whole sequence. Every step runs on the module's arena without shared writes. An
+// edge can only be met before in the chunks whose node-id range holds both its ids; when the
+// chunks' ranges overlap little (node ids that follow the cells), each chunk looks its edges up
+// in the edge tables of the earlier chunks that overlap it. Otherwise the edges are spread over
+// partitions by hash, and each partition finds the first use of its edges chunk by chunk.
+// Prefix sums over the chunks then place the nodes and polygons.
 class KxIsosurfPolygonChunks {
  public:
   KxIsosurfPolygonChunks();
@@ -116,11 +125,12 @@ class KxIsosurfPolygonChunks {
   static constexpr std::size_t kNumKept = 2;
   static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
 
-  // Makes at least numChunks chunks available.
-  void prepare(std::size_t numChunks);
+  // Makes at least numChunks chunks available for edges between node ids [beginNodeId,
+  // endNodeId).
+  void prepare(std::size_t numChunks, std::size_t beginNodeId, std::size_t endNodeId);
   KxIsosurfPolygonChunk& getChunk(std::size_t c) { return *m_chunks[c]; }
-  // Groups a filled chunk's edges by partition; called by the thread that filled it.
-  static void finishChunk(KxIsosurfPolygonChunk& chunk);
+  // Prepares a filled chunk for the merge; called by the thread that filled it.
+  void finishChunk(KxIsosurfPolygonChunk& chunk) const;
 
   // Replaces result's nodes and polygons (result was reset) by those of chunks 0 .. numChunks-1.
   // The edge factors and coordinates are left to the caller.
@@ -147,19 +157,46 @@ class KxIsosurfPolygonChunks {
   using PartitionTable = KxHashTable<FirstUse, FirstUseHash>;
 
   std::size_t getFootprint() const;
+  // Bit of the block of node id id among the 64 blocks of the range (the last one for an id
+  // outside it).
+  std::uint64_t getBlockBit(std::size_t id) const {
+    const std::size_t block = id >= m_beginNodeId ? (id - m_beginNodeId) >> m_blockShift : 63;
+    return std::uint64_t(1) << std::min<std::size_t>(block, 63);
+  }
+  // Lists for each chunk the earlier chunks that may hold some of its edges (their node-id ranges
+  // and blocks meet); false when they are too many for the lookups to pay.
+  bool findOverlaps(std::size_t numChunks);
+  // First uses of chunk c's edges from the edge tables of the chunks that findOverlaps listed.
+  void findFirstUsesByLookup(std::size_t c);
   // Chunk c's edges that no other chunk can hold: both ids above every id of the chunks before
   // it and below every id of those after it. Such an edge is a first use that no table needs.
   void findPrivateRanges(std::size_t numChunks);
   bool isPrivate(std::size_t c, std::size_t id0, std::size_t id1) const {
     return id0 >= m_aboveBefore[c] && id1 < m_lowestAfter[c];
   }
+  // Groups a chunk's edges by partition.
+  static void groupByPartition(KxIsosurfPolygonChunk& chunk);
   // Finds the first use of partition p's edges over the chunks.
   void findFirstUses(std::size_t p, std::size_t numChunks);
+  // The first uses by partition, then the ranks of each chunk's own.
+  void findFirstUsesByPartition(std::size_t numChunks);
+  // Chunk c's nodes, vertices and polygons into result at the chunk's offsets.
+  void writeChunk(std::size_t c, KeIsosurfMeshBeforeTessellationI& result);
 
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
+  // The node-id range of the run split into 64 blocks of 2^m_blockShift ids.
+  std::size_t m_beginNodeId = 0;
+  unsigned m_blockShift = 0;
   // Per chunk: one more than the highest id of the chunks before it (0: none) and the lowest id
   // of those after it (SIZE_MAX: none).
   std::vector<std::size_t> m_aboveBefore;
   std::vector<std::size_t> m_lowestAfter;
   std::vector<std::unique_ptr<PartitionTable>> m_tables;
+  // Earlier chunks overlapping chunk c: m_overlaps[m_overlapBegin[c] .. m_overlapBegin[c + 1]).
+  std::vector<std::size_t> m_overlapBegin;
+  std::vector<std::size_t> m_overlaps;
+  // Node, polygon and vertex offsets of the chunks of the merge.
+  std::vector<std::size_t> m_nodeBegin;
+  std::vector<std::size_t> m_polygonBegin;
+  std::vector<std::size_t> m_vertexBegin;
 };
