@@ -60,7 +60,7 @@ class KxMappedCache {
     static KxMappedCache* cache = new KxMappedCache(readBound());
     return *cache;
   }
-  // The mappings of kxMapMedium (whole 64 KiB units), within the same bound.
+  // The mappings of kxMapMedium (whole kxMediumUnit units), within the same bound.
   static KxMappedCache& medium() {
     static KxMappedCache* cache = new KxMappedCache(readBound());
     return *cache;
@@ -197,8 +197,11 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
 #endif
 }
 
-constexpr std::size_t kxPooledThreshold = std::size_t(64) << 10;
-constexpr std::size_t kxMediumUnit = std::size_t(64) << 10;
+// From a page on, arrays come from the caches: scratch that the module's worker threads size anew
+// on every run would otherwise come from their heaps, which grow and shrink a 4 KiB page fault at
+// a time.
+constexpr std::size_t kxPooledThreshold = std::size_t(4) << 10;
+constexpr std::size_t kxMediumUnit = std::size_t(4) << 10;
 
 // A block of bytes bytes rounded up to whole kxMediumUnit units, kept by KxMappedCache::medium()
 // or carved from the start of a new 2 MiB block of kxMapLarge, whose rest the medium cache keeps
@@ -230,7 +233,7 @@ inline void* kxMapMedium(std::size_t bytes, std::size_t& mapped) {
 // Storage of kxMakeLargeArray, KxLargeAllocator and the engines' per-run arrays. A block of
 // kxPooledThreshold bytes or more is a mapping of its own, kept for reuse when released: from
 // kxMappedArrayThreshold bytes on, whole 2 MiB pages advised for transparent huge pages
-// (kxMapLarge); below, whole 64 KiB units carved from such pages (kxMapMedium). A run that releases
+// (kxMapLarge); below, whole 4 KiB units carved from such pages (kxMapMedium). A run that releases
 // its arrays and a new extractor that asks for the same sizes again so find their pages resident:
 // the heap's trimming and its own mappings of large blocks, which depend on what the process did
 // before, never hand them back to the kernel in between. Smaller blocks come from malloc.

@@ -146,11 +146,11 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   EXPECT_EQ(cache.getKeptBytes(), 0u);
 }
 
-// Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take whole 64 KiB units carved
-// one after another from a 2 MiB block of the huge-page mappings, whose rest the medium cache keeps
-// (the large one keeps nothing of it): a released array serves the next one of the same size (so
-// a new extractor finds its arrays resident), whether it came from kxMakeLargeArray or a vector on
-// KxLargeAllocator; below, the heap serves.
+// Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take whole kxMediumUnit units
+// carved one after another from a 2 MiB block of the huge-page mappings, whose rest the medium
+// cache keeps (the large one keeps nothing of it): a released array serves the next one of the same
+// size (so a new extractor finds its arrays resident), whether it came from kxMakeLargeArray or a
+// vector on KxLargeAllocator; below, the heap serves.
 TEST(KxLargeArray, MediumArraysAreReusedFromTheirOwnCache) {
   KxMappedCache& medium = KxMappedCache::medium();
   KxMappedCache& large = KxMappedCache::instance();
