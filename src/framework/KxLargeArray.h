@@ -60,7 +60,7 @@ class KxMappedCache {
     static KxMappedCache* cache = new KxMappedCache(readBound());
     return *cache;
   }
-  // The mappings of kxMapMedium (whole 64 KiB units), within the same bound.
+  // The mappings of kxMapMedium (whole kxMediumUnit units), within the same bound.
   static KxMappedCache& medium() {
     static KxMappedCache* cache = new KxMappedCache(readBound());
     return *cache;
@@ -197,19 +197,30 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
 #endif
 }
 
-constexpr std::size_t kxPooledThreshold = std::size_t(64) << 10;
-constexpr std::size_t kxMediumUnit = std::size_t(64) << 10;
+// From a page on, arrays come from the caches: scratch that the module's worker threads size anew
+// on every run would otherwise come from their heaps, which grow and shrink a 4 KiB page fault at
+// a time.
+constexpr std::size_t kxPooledThreshold = std::size_t(4) << 10;
+constexpr std::size_t kxMediumUnit = std::size_t(4) << 10;
 
-// A block of bytes bytes rounded up to whole kxMediumUnit units, in a mapping of its own (or one
-// kept by KxMappedCache::medium()) not advised for huge pages; the rounded size goes to mapped.
+// A block of bytes bytes rounded up to whole kxMediumUnit units, kept by KxMappedCache::medium()
+// or carved from the start of a new 2 MiB block of kxMapLarge, whose rest the medium cache keeps
+// for the next blocks: medium blocks so share huge pages, one page fault for many blocks rather
+// than one per 4 KiB page. The rounded size goes to mapped.
 inline void* kxMapMedium(std::size_t bytes, std::size_t& mapped) {
   mapped = 0;
 #if defined(__linux__)
   const std::size_t rounded = (bytes + kxMediumUnit - 1) / kxMediumUnit * kxMediumUnit;
   void* p = KxMappedCache::medium().take(rounded);
   if (p == nullptr) {
-    p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    std::size_t chunk = 0;
+    p = kxMapLarge(std::max(rounded, kxMappedArrayThreshold), chunk);
+    if (p == nullptr) {
+      p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+    } else if (chunk > rounded) {
+      KxMappedCache::medium().give(static_cast<char*>(p) + rounded, chunk - rounded);
+    }
   }
   mapped = rounded;
   return p;
@@ -222,8 +233,8 @@ inline void* kxMapMedium(std::size_t bytes, std::size_t& mapped) {
 // Storage of kxMakeLargeArray, KxLargeAllocator and the engines' per-run arrays. A block of
 // kxPooledThreshold bytes or more is a mapping of its own, kept for reuse when released: from
 // kxMappedArrayThreshold bytes on, whole 2 MiB pages advised for transparent huge pages
-// (kxMapLarge); below, whole 64 KiB units not advised (kxMapMedium). A run that releases its
-// arrays and a new extractor that asks for the same sizes again so find their pages resident:
+// (kxMapLarge); below, whole 4 KiB units carved from such pages (kxMapMedium). A run that releases
+// its arrays and a new extractor that asks for the same sizes again so find their pages resident:
 // the heap's trimming and its own mappings of large blocks, which depend on what the process did
 // before, never hand them back to the kernel in between. Smaller blocks come from malloc.
 
@@ -251,7 +262,8 @@ inline void* kxMapPooled(std::size_t bytes, std::size_t& mapped) {
 
 // Gives a block of kxMapPooled (mapped: its mapping's size) back to its cache.
 inline void kxReleaseMapped(void* p, std::size_t mapped) noexcept {
-  if (mapped >= kxMappedArrayThreshold) {
+  // Blocks of kxMapLarge are whole 2 MiB pages; those of kxMapMedium reach 1 MiB at most.
+  if (mapped > kxMappedArrayThreshold) {
     KxMappedCache::instance().give(p, mapped);
   } else {
     KxMappedCache::medium().give(p, mapped);

@@ -17,11 +17,14 @@ KxShapeFunctorValues::KxShapeFunctorValues(const KiMeshUnstructuredI& mesh) : m_
   m_changes.watch(KxInput::Functor, static_cast<const KxShapeFunctor*>(nullptr), KxChange::Rebuild);
 }
 
+bool KxShapeFunctorValues::needsUpdate(const KxShapeFunctor& functor) {
+  m_changes.setInput(KxInput::Functor, &functor);
+  return m_changes.classify() != KxChange::None;
+}
+
 void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
                                   KeXtractedScalarSetI<double>& values, bool parallel) {
-  m_changes.setInput(KxInput::Functor, &functor);
-  if (m_changes.classify() == KxChange::None) return;
-  const KiGeometryI& geometry = m_mesh->getGeometry();
+  if (!needsUpdate(functor)) return;
   const KiTopologyExplicitI& topology = m_mesh->getTopology();
   const std::size_t end = topology.getEndNodeId();
   const std::size_t begin = topology.getBeginNodeId();
@@ -33,6 +36,31 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
   }
   values.resize(end);
   for (std::size_t i = 0; i < std::min(begin, end); ++i) values.set(i, 0.0);
+  compute(functor, begin, end, parallel,
+          [&](std::size_t first, std::size_t n, const double* batch) {
+            for (std::size_t j = 0; j < n; ++j) values.set(first + j, batch[j]);
+          });
+}
+
+void KxShapeFunctorValues::update(const KxShapeFunctor& functor, KxNodeValueSet& values,
+                                  bool parallel) {
+  if (!needsUpdate(functor)) return;
+  const KiTopologyExplicitI& topology = m_mesh->getTopology();
+  const std::size_t end = topology.getEndNodeId();
+  const std::size_t begin = std::min(topology.getBeginNodeId(), end);
+  // Storage reused from an earlier set holds its values: every one is written here.
+  double* out = values.resize(end);
+  std::fill(out, out + begin, 0.0);
+  compute(functor, begin, end, parallel,
+          [out](std::size_t first, std::size_t n, const double* batch) {
+            std::copy(batch, batch + n, out + first);
+          });
+}
+
+template <typename Store>
+void KxShapeFunctorValues::compute(const KxShapeFunctor& functor, std::size_t begin,
+                                   std::size_t end, bool parallel, const Store& store) {
+  const KiGeometryI& geometry = m_mesh->getGeometry();
   // The coordinates of a batch of nodes are read first (a view that reads runs of ids gives them
   // at once) and the functor then evaluates them all in one call.
   const auto* runs = dynamic_cast<const KxCoordRunReader*>(&geometry);
@@ -52,7 +80,7 @@ void KxShapeFunctorValues::update(const KxShapeFunctor& functor,
         }
       }
       functor.getValues(points, n, batch);
-      for (std::size_t j = 0; j < n; ++j) values.set(first + j, batch[j]);
+      store(first, n, batch);
     }
   };
   // Below this many nodes the threads cost more than they save.

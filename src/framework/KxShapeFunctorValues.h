@@ -1,7 +1,10 @@
 // Values of a shape functor at every node of a mesh, recomputed only when mesh or functor change.
 #pragma once
 
+#include <cstddef>
+
 #include "framework/KxChangeTracker.h"
+#include "framework/KxNodeValueSet.h"
 #include "framework/KxShapeFunctor.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiMesh.h"
@@ -19,10 +22,21 @@ class KxShapeFunctorValues {
   // called concurrently); each value is the same as serially.
   void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values,
               bool parallel = false);
+  // The same into the library's own storage, which a new extractor of a mesh of the same size
+  // finds resident.
+  void update(const KxShapeFunctor& functor, KxNodeValueSet& values, bool parallel = false);
 
   const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
+  // Whether the values must be computed again (the functor taken as the new input).
+  bool needsUpdate(const KxShapeFunctor& functor);
+  // Calls store(first, n, batch) with the values of the nodes first .. first + n - 1, for every
+  // node from begin to end, then records the stamps.
+  template <typename Store>
+  void compute(const KxShapeFunctor& functor, std::size_t begin, std::size_t end, bool parallel,
+               const Store& store);
+
   const KiMeshUnstructuredI* m_mesh;
   KxChangeTracker m_changes;
 };

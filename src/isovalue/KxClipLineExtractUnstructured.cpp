@@ -12,7 +12,6 @@ KxClipLineExtractUnstructured::KxClipLineExtractUnstructured(const KiSurfaceMesh
                                                              bool parallel)
     : KxShapeExtractUnstructured(mesh),
       m_parallel(parallel),
-      m_values("", KiDataSet::PER_NODE),
       m_inner(KiIsolineExtractUnstructured::getNewInstance(mesh, parallel)) {}
 
 KxClipLineExtractUnstructured::~KxClipLineExtractUnstructured() = default;

@@ -34,12 +34,12 @@ class KxClipLineExtractUnstructured : public virtual KiClipLineExtractUnstructur
   void setExtractorCallback(KiExtractorCallback* callback) override;
 
   const KxPlaneFunctor& getFunctor() const { return m_functor; }
-  const KeXtractedScalarSetI<double>& getValues() const { return m_values; }
+  const KxNodeValueSet& getValues() const { return m_values; }
 
  private:
   bool m_parallel;
   KxPlaneFunctor m_functor;
-  KeXtractedScalarSetI<double> m_values;
+  KxNodeValueSet m_values;
   std::unique_ptr<KiIsolineExtractUnstructured> m_inner;
   // Results before the first extraction.
   KeIsolineMesh m_empty{0.0, 0};

@@ -5,17 +5,18 @@
 #include <cstdint>
 
 #include "framework/KxDeadCellFilter.h"
+#include "framework/KxNodeValueSet.h"
 #include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxIsosurfExtractToolTBB.h"
 #include "results/KxTessellatorGeometry.h"
 
 namespace {
 
-// The values of a result set of doubles holding at least numIds values, else null.
+// The values of a set of this library's holding at least numIds values, else null.
 const double* valuesArray(const KiScalardSetI& set, std::size_t numIds) {
-  const auto* own = dynamic_cast<const KeXtractedScalarSetI<double>*>(&set);
-  if (own == nullptr || own->getValues().size() < numIds) return nullptr;
-  return own->getValues().data();
+  std::size_t size = 0;
+  const double* array = kxScalarArray(set, size);
+  return size >= numIds ? array : nullptr;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@ KxShapeSliceExtractUnstructured::KxShapeSliceExtractUnstructured(
     const KiVolumeMeshUnstructured& mesh, bool parallel, KiTessellator* tessellator)
     : KxShapeExtractUnstructured(mesh),
       m_mesh(&mesh),
-      m_values("", KiDataSet::PER_NODE),
       m_inner(KiIsosurfExtractUnstructured::getNewInstance(mesh, parallel, tessellator)),
       m_parallel(parallel) {}
 

@@ -35,11 +35,11 @@ class KxShapeSliceExtractUnstructured : public KxShapeExtractUnstructured, publi
   void setExtractorCallback(KiExtractorCallback* callback) override;
 
   // The node values: one per node id below the topology's end node id.
-  const KeXtractedScalarSetI<double>& getValues() const { return m_values; }
+  const KxNodeValueSet& getValues() const { return m_values; }
 
  private:
   const KiVolumeMeshUnstructured* m_mesh;
-  KeXtractedScalarSetI<double> m_values;
+  KxNodeValueSet m_values;
   std::unique_ptr<KiIsosurfExtractUnstructured> m_inner;
   bool m_parallel;
 };

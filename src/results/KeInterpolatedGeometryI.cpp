@@ -6,6 +6,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/partitioner.h>
 
+#include "framework/KxNodeValueSet.h"
 #include "framework/KxParallel.h"
 
 namespace {
@@ -86,9 +87,8 @@ void KeInterpolatedGeometryI::computeEdgeFactors(double isovalue, const KiScalar
                                                  bool parallel) {
   // A set of this library's own (a shape slice's node values) is read from its array, without a
   // call per value; an id past its end still goes to get, which throws.
-  const auto* own = dynamic_cast<const KeXtractedScalarSetI<double>*>(&values);
-  const double* array = own != nullptr ? own->getValues().data() : nullptr;
-  const std::size_t size = own != nullptr ? own->getValues().size() : 0;
+  std::size_t size = 0;
+  const double* array = kxScalarArray(values, size);
   auto valueOf = [&](std::size_t id) { return id < size ? array[id] : values.get(id); };
   forRanges(m_edges.size(), parallel, [&](std::size_t first, std::size_t end) {
     for (std::size_t k = first; k < end; ++k) {

@@ -146,10 +146,11 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   EXPECT_EQ(cache.getKeptBytes(), 0u);
 }
 
-// Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take mappings of whole 64 KiB
-// units of their own, kept apart from the huge-page mappings: a released array serves the next
-// one of the same size (so a new extractor finds its arrays resident), whether it came from
-// kxMakeLargeArray or a vector on KxLargeAllocator; below, the heap serves.
+// Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take whole kxMediumUnit units
+// carved one after another from a 2 MiB block of the huge-page mappings, whose rest the medium
+// cache keeps (the large one keeps nothing of it): a released array serves the next one of the same
+// size (so a new extractor finds its arrays resident), whether it came from kxMakeLargeArray or a
+// vector on KxLargeAllocator; below, the heap serves.
 TEST(KxLargeArray, MediumArraysAreReusedFromTheirOwnCache) {
   KxMappedCache& medium = KxMappedCache::medium();
   KxMappedCache& large = KxMappedCache::instance();
@@ -158,21 +159,31 @@ TEST(KxLargeArray, MediumArraysAreReusedFromTheirOwnCache) {
   large.clear();
   const std::size_t bytes = kxPooledThreshold + 1000;
   const std::size_t unit = kxMediumUnit;
+  const std::size_t units = (bytes + unit - 1) / unit * unit;
+  const std::size_t chunk = 2 * kxMappedArrayThreshold;
   KxLargeArray<unsigned char> a = kxMakeLargeArray<unsigned char>(bytes);
   unsigned char* const block = a.get();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % chunk, 0u);
+  EXPECT_EQ(medium.getKeptBytes(), chunk - units);
+  // The next array is the following units of the same block.
+  KxLargeArray<unsigned char> b = kxMakeLargeArray<unsigned char>(bytes);
+  EXPECT_EQ(b.get(), block + units);
   std::fill_n(block, bytes, static_cast<unsigned char>(5));
+  std::fill_n(b.get(), bytes, static_cast<unsigned char>(6));
   a.reset();
-  EXPECT_EQ(medium.getKeptBytes(), (bytes + unit - 1) / unit * unit);
+  b.reset();
+  EXPECT_EQ(medium.getKeptBytes(), chunk);
   EXPECT_EQ(large.getKeptBytes(), 0u);
   {
     std::vector<unsigned char, KxLargeAllocator<unsigned char>> values(bytes, 7);
     EXPECT_EQ(values.data(), block);
-    EXPECT_EQ(medium.getKeptBytes(), 0u);
+    EXPECT_EQ(medium.getKeptBytes(), chunk - units);
   }
   EXPECT_EQ(kxMakeLargeArray<unsigned char>(bytes).get(), block);
   KxLargeArray<unsigned char> small = kxMakeLargeArray<unsigned char>(kxPooledThreshold - 1);
   EXPECT_EQ(small.get_deleter().mapped, 0u);
-  EXPECT_EQ(medium.getKeptBytes(), (bytes + unit - 1) / unit * unit);
+  EXPECT_EQ(medium.getKeptBytes(), chunk);
+  EXPECT_EQ(large.getKeptBytes(), 0u);
   medium.clear();
 }
 #endif

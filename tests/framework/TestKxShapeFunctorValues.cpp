@@ -1,9 +1,11 @@
 // Per-node shape-functor values: node range, untouched set when unchanged, recomputation.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 #include "FrameworkTestMeshes.h"
+#include "framework/KxNodeValueSet.h"
 #include "framework/KxShapeFunctorValues.h"
 
 namespace test_kx_shape_functor_values {
@@ -80,6 +82,46 @@ TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
   functor.fail = false;
   values.update(functor, set);  // the next call does the work
   EXPECT_EQ(set.get(3), 1.0);
+}
+
+// The library's own storage is reused from set to set (a released block goes to the cache, a
+// set keeps its block when the values shrink): every mesh's values must still equal those
+// computed afresh into a result set, zero below the begin node id included.
+TEST(KxShapeFunctorValues, ReusedStorageHoldsOnlyTheCurrentValues) {
+  struct Case {
+    std::size_t cells, beginNode;
+    double offset;
+    bool parallel;
+  };
+  // Large, then smaller with ids below the begin node, medium, small, then larger than all.
+  const Case cases[] = {{300000, 0, 1.0, true},   {200000, 5000, 2.0, false},
+                        {20000, 9000, 3.0, true}, {10000, 4000, 4.0, false},
+                        {100, 50, 5.0, false},    {400000, 1000, 6.0, true}};
+  KxNodeValueSet kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells);
+    fwtest::Mesh mesh(c.cells);
+    mesh.topology.beginNode = c.beginNode;
+    Plane plane;
+    plane.setOffset(c.offset);
+    KeXtractedScalarSetI<double> oracle("shape", KiDataSet::PER_NODE);
+    KxShapeFunctorValues(mesh).update(plane, oracle);
+    KxNodeValueSet fresh;
+    KxShapeFunctorValues(mesh).update(plane, fresh, c.parallel);
+    KxShapeFunctorValues(mesh).update(plane, kept, c.parallel);
+    for (const KxNodeValueSet* set : {&fresh, &kept}) {
+      ASSERT_EQ(set->getSize(), oracle.getSize());
+      std::size_t size = 0;
+      ASSERT_EQ(kxScalarArray(*set, size), set->data());
+      ASSERT_EQ(size, set->getSize());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < size; ++i) differing += set->data()[i] != oracle.get(i);
+      EXPECT_EQ(differing, 0u);
+      EXPECT_EQ(set->getMin(), oracle.getMin());
+      EXPECT_EQ(set->getMax(), oracle.getMax());
+      EXPECT_THROW(set->get(size), std::out_of_range);
+    }
+  }
 }
 
 }  // namespace
