@@ -149,6 +149,9 @@ class KxIsosurfPolygonChunk {
   template <typename T>
   using Array = std::vector<T, KxChunkAllocator<T>>;
   using Ids = Array<std::size_t>;
+  // Edges expected of a run over numCells crossing cells: a cell of a chunk adds about one new
+  // edge (fewer for tetrahedra, more along the chunk's border).
+  static std::size_t getExpectedEdges(std::size_t numCells) { return numCells + numCells / 2 + 16; }
   // Reserves the arrays for a run over numCells crossing cells.
   void reserve(std::size_t numCells);
   // Bytes that reserve(numCells) takes.
