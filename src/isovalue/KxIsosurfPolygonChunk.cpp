@@ -60,7 +60,7 @@ KxIsosurfPolygonChunk::~KxIsosurfPolygonChunk() = default;
 
 void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   reserve(std::max(numCells, m_reserveCells));
-  m_edgeSlots.reset(getExpectedEdges(numCells));
+  m_edgeSlots.reset(numCells);
   m_recent.clear();
   m_edgeEnds.clear();
   m_vertexEdges.clear();
@@ -75,7 +75,8 @@ void KxIsosurfPolygonChunk::reserve(std::size_t numCells) {
   // A cut cell gives one polygon of three to six vertices. Room is reserved once rather than
   // grown by copies; pages of it that stay unused are never touched.
   const std::size_t numEdges = getExpectedEdges(numCells);
-  m_edgeSlots.reserve(numEdges);
+  // The slots are reset for numCells edges: room for the table grown once past that.
+  m_edgeSlots.reserve(2 * numCells);
   m_edgeEnds.reserve(numEdges);
   m_vertexEdges.reserve(6 * numCells);
   m_firstLocal.reserve(6 * numCells);
@@ -89,11 +90,11 @@ void KxIsosurfPolygonChunk::reserve(std::size_t numCells) {
 
 std::size_t KxIsosurfPolygonChunk::getReserveBytes(std::size_t numCells) {
   // The arrays of reserve, each rounded up to the slab's alignment, and the edge slots (24 bytes,
-  // a power of two of at least twice the cells).
+  // a power of two of at least four times the cells).
   constexpr std::size_t word = sizeof(std::size_t);
   const std::size_t numEdges = getExpectedEdges(numCells);
   std::size_t slots = 64;
-  while (slots < 2 * numEdges) slots *= 2;
+  while (slots < 4 * numCells) slots *= 2;
   const std::size_t bytes = slots * 3 * word + numEdges * 2 * word + 3 * 6 * numCells * word +
                             numCells * sizeof(Polygon) + 5 * numEdges * word +
                             (KxIsosurfPolygonChunks::kNumPartitions + 1) * word;
