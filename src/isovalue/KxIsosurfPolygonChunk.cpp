@@ -42,8 +42,7 @@ void forEachIndex(std::size_t n, const Body& body) {
 }  // namespace
 
 KxIsosurfPolygonChunk::KxIsosurfPolygonChunk(KxChunkSlab* slab)
-    : m_slab(slab),
-      m_edgeSlots(KxChunkAllocator<char>(slab)),
+    : m_edgeSlots(KxChunkAllocator<char>(slab)),
       m_edgeEnds(KxChunkAllocator<std::pair<std::size_t, std::size_t>>(slab)),
       m_vertexEdges(KxChunkAllocator<std::size_t>(slab)),
       m_firstLocal(KxChunkAllocator<std::size_t>(slab)),

@@ -171,7 +171,6 @@ class KxIsosurfPolygonChunk {
   }
 
   // Local edges by their ends; read by other chunks' merge steps once the chunk is filled.
-  KxChunkSlab* m_slab;
   KxEdgeSlotsOn<KxChunkAllocator<char>> m_edgeSlots;
   KxRecentEdges m_recent;
   // Ends (smaller id first) of local edge k.
