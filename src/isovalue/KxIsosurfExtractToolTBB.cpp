@@ -124,7 +124,8 @@ void KxIsosurfExtractToolTBB::cutCrossingCells(KeIsosurfMeshBeforeTessellationI&
       kMinChunk,
       numCells / (kChunksPerThread * std::max<std::size_t>(1, KxTaskArena::getMaxConcurrency())));
   const std::size_t numChunks = (numCells + chunkSize - 1) / chunkSize;
-  m_chunks->prepare(numChunks, m_nodeIds.getBegin(), m_nodeIds.getBegin() + m_nodeIds.getSize());
+  m_chunks->prepare(numChunks, m_nodeIds.getBegin(), m_nodeIds.getBegin() + m_nodeIds.getSize(),
+                    chunkSize);
   // A chunk stops at its first failing cell; the lowest chunk's failure is the serial one.
   std::vector<std::exception_ptr> failures(numChunks);
   const std::size_t beginNodeId = m_nodeIds.getBegin();

@@ -41,14 +41,24 @@ void forEachIndex(std::size_t n, const Body& body) {
 
 }  // namespace
 
-KxIsosurfPolygonChunk::KxIsosurfPolygonChunk() = default;
+KxIsosurfPolygonChunk::KxIsosurfPolygonChunk(KxChunkSlab* slab)
+    : m_edgeSlots(KxChunkAllocator<char>(slab)),
+      m_edgeEnds(KxChunkAllocator<std::pair<std::size_t, std::size_t>>(slab)),
+      m_vertexEdges(KxChunkAllocator<std::size_t>(slab)),
+      m_firstLocal(KxChunkAllocator<std::size_t>(slab)),
+      m_secondLocal(KxChunkAllocator<std::size_t>(slab)),
+      m_polygons(KxChunkAllocator<Polygon>(slab)),
+      m_ownerChunk(KxChunkAllocator<std::size_t>(slab)),
+      m_ownerEdge(KxChunkAllocator<std::size_t>(slab)),
+      m_rank(KxChunkAllocator<std::size_t>(slab)),
+      m_nodes(KxChunkAllocator<std::size_t>(slab)),
+      m_partBegin(KxChunkAllocator<std::size_t>(slab)),
+      m_partEdges(KxChunkAllocator<std::size_t>(slab)) {}
 
 KxIsosurfPolygonChunk::~KxIsosurfPolygonChunk() = default;
 
 void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
-  // A cut cell adds at most about one new edge and gives one polygon of three to six vertices.
-  // Room is reserved once rather than grown by copies; pages of it that stay unused are never
-  // touched.
+  reserve(std::max(numCells, m_reserveCells));
   m_edgeSlots.reset(numCells);
   m_recent.clear();
   m_edgeEnds.clear();
@@ -58,11 +68,37 @@ void KxIsosurfPolygonChunk::reset(std::size_t numCells) {
   m_pendingBegin = 0;
   m_polygons.clear();
   m_numOwned = 0;
-  m_edgeEnds.reserve(numCells);
+}
+
+void KxIsosurfPolygonChunk::reserve(std::size_t numCells) {
+  // A cut cell gives one polygon of three to six vertices. Room is reserved once rather than
+  // grown by copies; pages of it that stay unused are never touched.
+  const std::size_t numEdges = getExpectedEdges(numCells);
+  // The slots are reset for numCells edges: room for the table grown once past that.
+  m_edgeSlots.reserve(2 * numCells);
+  m_edgeEnds.reserve(numEdges);
   m_vertexEdges.reserve(6 * numCells);
   m_firstLocal.reserve(6 * numCells);
   m_secondLocal.reserve(6 * numCells);
   m_polygons.reserve(numCells);
+  for (Ids* ids : {&m_ownerChunk, &m_ownerEdge, &m_rank, &m_nodes, &m_partEdges}) {
+    ids->reserve(numEdges);
+  }
+  m_partBegin.reserve(KxIsosurfPolygonChunks::kNumPartitions + 1);
+}
+
+std::size_t KxIsosurfPolygonChunk::getReserveBytes(std::size_t numCells) {
+  // The arrays of reserve, each rounded up to the slab's alignment, and the edge slots (24 bytes,
+  // a power of two of at least four times the cells).
+  constexpr std::size_t word = sizeof(std::size_t);
+  const std::size_t numEdges = getExpectedEdges(numCells);
+  std::size_t slots = 64;
+  while (slots < 4 * numCells) slots *= 2;
+  const std::size_t bytes = slots * 3 * word + numEdges * 2 * word + 3 * 6 * numCells * word +
+                            numCells * sizeof(Polygon) + 5 * numEdges * word +
+                            (KxIsosurfPolygonChunks::kNumPartitions + 1) * word;
+  // The table of the chunk's constructor, and the rounding of each array.
+  return bytes + 64 * 3 * word + 13 * 64;
 }
 
 void KxIsosurfPolygonChunk::addPolygonCell(const KiVolumeCell* parent,
@@ -130,7 +166,8 @@ void KxIsosurfPolygonChunks::keep(std::unique_ptr<KxIsosurfPolygonChunks> chunks
 }
 
 std::size_t KxIsosurfPolygonChunks::getFootprint() const {
-  std::size_t bytes = 0;
+  // The slab, and what the chunks hold beyond the part of it they hold.
+  std::size_t bytes = m_slab.getCapacity() - std::min(m_slab.getCapacity(), m_slab.getHeld());
   for (const std::unique_ptr<KxIsosurfPolygonChunk>& chunk : m_chunks) {
     bytes += chunk->getFootprint();
   }
@@ -146,16 +183,30 @@ KxIsosurfPolygonChunks::KxIsosurfPolygonChunks() = default;
 KxIsosurfPolygonChunks::~KxIsosurfPolygonChunks() = default;
 
 void KxIsosurfPolygonChunks::prepare(std::size_t numChunks, std::size_t beginNodeId,
-                                     std::size_t endNodeId) {
+                                     std::size_t endNodeId, std::size_t cellsPerChunk) {
+  if (cellsPerChunk != 0) layOut(numChunks, cellsPerChunk);
   m_beginNodeId = beginNodeId;
   m_blockShift = 0;
   while (endNodeId > beginNodeId && ((endNodeId - beginNodeId - 1) >> m_blockShift) >= 64) {
     ++m_blockShift;
   }
-  while (m_chunks.size() < numChunks) m_chunks.push_back(std::make_unique<KxIsosurfPolygonChunk>());
+  while (m_chunks.size() < numChunks) {
+    m_chunks.push_back(std::make_unique<KxIsosurfPolygonChunk>(&m_slab));
+    m_chunks.back()->m_reserveCells = m_layoutCells;
+  }
   while (m_tables.size() < kNumPartitions) {
     m_tables.push_back(std::make_unique<PartitionTable>(kLoadFactor, kGrowthFactor));
   }
+}
+
+void KxIsosurfPolygonChunks::layOut(std::size_t numChunks, std::size_t cellsPerChunk) {
+  if (numChunks <= m_layoutChunks && cellsPerChunk <= m_layoutCells) return;
+  // The chunks, which hold storage of the slab, go before it is replaced; prepare makes new ones
+  // that take their room from the new slab.
+  m_chunks.clear();
+  m_layoutChunks = std::max(numChunks, m_layoutChunks);
+  m_layoutCells = std::max(cellsPerChunk, m_layoutCells);
+  m_slab.renew(m_layoutChunks * KxIsosurfPolygonChunk::getReserveBytes(m_layoutCells));
 }
 
 void KxIsosurfPolygonChunks::finishChunk(KxIsosurfPolygonChunk& chunk) const {
@@ -234,7 +285,7 @@ void KxIsosurfPolygonChunks::groupByPartition(KxIsosurfPolygonChunk& chunk) {
   // Counting sort of the local edges by partition, keeping the local order in each.
   const std::size_t numEdges = chunk.m_edgeEnds.size();
   chunk.m_partBegin.assign(kNumPartitions + 1, 0);
-  std::vector<std::size_t>& parts = chunk.m_ownerEdge;  // scratch until the first uses
+  KxIsosurfPolygonChunk::Ids& parts = chunk.m_ownerEdge;  // scratch until the first uses
   for (std::size_t k = 0; k < numEdges; ++k) {
     const std::pair<std::size_t, std::size_t>& ends = chunk.m_edgeEnds[k];
     parts[k] = partitionOf(ends.first, ends.second);
@@ -244,7 +295,7 @@ void KxIsosurfPolygonChunks::groupByPartition(KxIsosurfPolygonChunk& chunk) {
     chunk.m_partBegin[p + 1] += chunk.m_partBegin[p];
   }
   chunk.m_partEdges.resize(numEdges);
-  std::vector<std::size_t>& next = chunk.m_nodes;  // scratch until the merge writes
+  KxIsosurfPolygonChunk::Ids& next = chunk.m_nodes;  // scratch until the merge writes
   next.assign(chunk.m_partBegin.begin(), chunk.m_partBegin.end() - 1);
   for (std::size_t k = 0; k < numEdges; ++k) chunk.m_partEdges[next[parts[k]]++] = k;
   chunk.m_nodes.resize(numEdges);

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "framework/KxHashTable.h"
+#include "framework/KxLargeArray.h"
 #include "gridlux/KiCell.h"
 #include "results/KxEdgeSlots.h"
 #include "results/KxInterpolatedEdge.h"
@@ -16,12 +19,97 @@
 
 class KeIsosurfMeshBeforeTessellationI;
 
+// One block for the arrays of a set of chunks, handed out from the front to any thread; asks
+// that do not fit go to the heap. The block comes from kxMakeLargeArray: once large, whole 2 MiB
+// pages advised for huge pages, so that the first run of a set faults a few times rather than
+// once per 4 KiB page of every chunk's arrays.
+class KxChunkSlab {
+ public:
+  void* allocate(std::size_t bytes) {
+    const std::size_t rounded = roundUp(bytes);
+    std::size_t used = m_used.load(std::memory_order_relaxed);
+    while (bytes != 0 && rounded >= bytes && rounded <= m_capacity - used) {
+      if (m_used.compare_exchange_weak(used, used + rounded, std::memory_order_relaxed)) {
+        return m_block.get() + used;
+      }
+    }
+    return ::operator new(bytes);
+  }
+  void deallocate(void* p, std::size_t bytes) noexcept {
+    const auto* byte = static_cast<const unsigned char*>(p);
+    if (m_capacity != 0 && byte >= m_block.get() && byte < m_block.get() + m_capacity) {
+      m_released.fetch_add(roundUp(bytes), std::memory_order_relaxed);
+      return;
+    }
+    ::operator delete(p);
+  }
+  // Replaces the block by one of at least bytes bytes. No array may hold storage of the old one.
+  void renew(std::size_t bytes) {
+    m_block.reset();
+    m_capacity = 0;
+    m_used.store(0, std::memory_order_relaxed);
+    m_released.store(0, std::memory_order_relaxed);
+    // The whole mapping is used when the block gets one.
+    bytes = std::max(bytes, kxPooledBytes(bytes));
+    m_block = kxMakeLargeArray<unsigned char>(bytes);
+    m_capacity = bytes;
+  }
+  std::size_t getCapacity() const { return m_capacity; }
+  // Bytes handed out and not given back.
+  std::size_t getHeld() const {
+    return m_used.load(std::memory_order_relaxed) - m_released.load(std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr std::size_t kAlignment = 64;
+  static std::size_t roundUp(std::size_t bytes) {
+    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+  }
+  KxLargeArray<unsigned char> m_block;
+  std::size_t m_capacity = 0;
+  std::atomic<std::size_t> m_used{0};
+  std::atomic<std::size_t> m_released{0};
+};
+
+// Storage of a chunk's arrays: the slab's when there is one, else the heap's.
+template <typename T>
+struct KxChunkAllocator {
+  using value_type = T;
+  KxChunkSlab* slab = nullptr;
+
+  KxChunkAllocator() = default;
+  explicit KxChunkAllocator(KxChunkSlab* s) : slab(s) {}
+  template <typename U>
+  KxChunkAllocator(const KxChunkAllocator<U>& other) : slab(other.slab) {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(slab != nullptr ? slab->allocate(n * sizeof(T))
+                                           : ::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (slab != nullptr) {
+      slab->deallocate(p, n * sizeof(T));
+    } else {
+      ::operator delete(p);
+    }
+  }
+  template <typename U>
+  bool operator==(const KxChunkAllocator<U>& other) const {
+    return slab == other.slab;
+  }
+  template <typename U>
+  bool operator!=(const KxChunkAllocator<U>& other) const {
+    return slab != other.slab;
+  }
+};
+
 // The polygons of a run of consecutive crossing cells. The chunk offers the polygon building
 // calls of KeIsosurfMeshBeforeTessellationI, but numbers the cut edges locally (order of first
 // use within the chunk); KxIsosurfPolygonChunks turns those into the numbering of a serial build.
 class KxIsosurfPolygonChunk {
  public:
-  KxIsosurfPolygonChunk();
+  // Arrays from slab when not null, else from the heap.
+  explicit KxIsosurfPolygonChunk(KxChunkSlab* slab = nullptr);
   KxIsosurfPolygonChunk(const KxIsosurfPolygonChunk&) = delete;
   KxIsosurfPolygonChunk& operator=(const KxIsosurfPolygonChunk&) = delete;
   ~KxIsosurfPolygonChunk();
@@ -58,6 +146,16 @@ class KxIsosurfPolygonChunk {
     std::size_t firstVertex;
     std::size_t numVertices;
   };
+  template <typename T>
+  using Array = std::vector<T, KxChunkAllocator<T>>;
+  using Ids = Array<std::size_t>;
+  // Edges expected of a run over numCells crossing cells: a cell of a chunk adds about one new
+  // edge (fewer for tetrahedra, more along the chunk's border).
+  static std::size_t getExpectedEdges(std::size_t numCells) { return numCells + numCells / 2 + 16; }
+  // Reserves the arrays for a run over numCells crossing cells.
+  void reserve(std::size_t numCells);
+  // Bytes that reserve(numCells) takes.
+  static std::size_t getReserveBytes(std::size_t numCells);
 
   // Local number of edge (id0 < id1), given on its first use.
   std::size_t findOrAddEdge(std::size_t id0, std::size_t id1) {
@@ -73,27 +171,29 @@ class KxIsosurfPolygonChunk {
   }
 
   // Local edges by their ends; read by other chunks' merge steps once the chunk is filled.
-  KxEdgeSlots m_edgeSlots;
+  KxEdgeSlotsOn<KxChunkAllocator<char>> m_edgeSlots;
   KxRecentEdges m_recent;
   // Ends (smaller id first) of local edge k.
-  std::vector<std::pair<std::size_t, std::size_t>> m_edgeEnds;
+  Array<std::pair<std::size_t, std::size_t>> m_edgeEnds;
   // Per vertex of the closed polygons and then of the pending one: local edge and parent ends.
-  std::vector<std::size_t> m_vertexEdges;
-  std::vector<std::size_t> m_firstLocal;
-  std::vector<std::size_t> m_secondLocal;
+  Ids m_vertexEdges;
+  Ids m_firstLocal;
+  Ids m_secondLocal;
   std::size_t m_pendingBegin = 0;
-  std::vector<Polygon> m_polygons;
+  Array<Polygon> m_polygons;
 
   // Numbering: the chunk and local edge of each edge's first use (m_ownerChunk is kOwned when it
   // is this chunk), the rank of each first use among the chunk's own, and the final node of each
   // local edge. When the first uses are found by partition, the local edges grouped by partition
   // (m_partBegin[p] .. m_partBegin[p + 1] of m_partEdges, in local order).
-  std::vector<std::size_t> m_ownerChunk;
-  std::vector<std::size_t> m_ownerEdge;
-  std::vector<std::size_t> m_rank;
-  std::vector<std::size_t> m_nodes;
-  std::vector<std::size_t> m_partBegin;
-  std::vector<std::size_t> m_partEdges;
+  Ids m_ownerChunk;
+  Ids m_ownerEdge;
+  Ids m_rank;
+  Ids m_nodes;
+  Ids m_partBegin;
+  Ids m_partEdges;
+  // Crossing cells that reset reserves room for at least (the set's layout).
+  std::size_t m_reserveCells = 0;
   std::size_t m_numOwned = 0;
   // Smallest and largest node id of the chunk's edges (SIZE_MAX and 0 without an edge), and the
   // blocks of the node-id range that hold the smaller id of some edge (bit b: block b).
@@ -126,8 +226,10 @@ class KxIsosurfPolygonChunks {
   static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
 
   // Makes at least numChunks chunks available for edges between node ids [beginNodeId,
-  // endNodeId).
-  void prepare(std::size_t numChunks, std::size_t beginNodeId, std::size_t endNodeId);
+  // endNodeId). With cellsPerChunk, the most crossing cells a chunk is expected to get, the
+  // chunks' arrays are reserved for that many in one slab, kept while later runs fit it.
+  void prepare(std::size_t numChunks, std::size_t beginNodeId, std::size_t endNodeId,
+               std::size_t cellsPerChunk = 0);
   KxIsosurfPolygonChunk& getChunk(std::size_t c) { return *m_chunks[c]; }
   // Prepares a filled chunk for the merge; called by the thread that filled it.
   void finishChunk(KxIsosurfPolygonChunk& chunk) const;
@@ -183,6 +285,13 @@ class KxIsosurfPolygonChunks {
   // Chunk c's nodes, vertices and polygons into result at the chunk's offsets.
   void writeChunk(std::size_t c, KeIsosurfMeshBeforeTessellationI& result);
 
+  // Grows the slab's layout to numChunks chunks of cellsPerChunk cells when it is smaller.
+  void layOut(std::size_t numChunks, std::size_t cellsPerChunk);
+
+  KxChunkSlab m_slab;
+  // Chunks and cells per chunk that the slab holds room for.
+  std::size_t m_layoutChunks = 0;
+  std::size_t m_layoutCells = 0;
   std::vector<std::unique_ptr<KxIsosurfPolygonChunk>> m_chunks;
   // The node-id range of the run split into 64 blocks of 2^m_blockShift ids.
   std::size_t m_beginNodeId = 0;

@@ -100,32 +100,36 @@ TEST(KxIsosurfPolygonChunks, MergeEqualsTheSerialBuild) {
                         {"shuffled ids, three chunks", shuffled, 3},
                         {"more chunks than polygons", shuffled, 4000}};
   app::HexCell parents[3];
-  // Each case reuses the storage of the one before.
+  // Each case reuses the storage of the one before. Each runs on the heap's storage, then on a
+  // slab laid out for an even share of cells per chunk, which the uneven chunks outgrow.
   KxIsosurfPolygonChunks chunks;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<Polygon> polygons = makePolygons(numPolygons, c.ids);
-    KeIsosurfMeshBeforeTessellationI serial;
-    serial.reset(1000);
-    for (const Polygon& polygon : polygons) add(serial, polygon, parents);
+    for (const std::size_t cellsPerChunk : {std::size_t(0), numPolygons / c.numChunks + 1}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(cellsPerChunk);
+      const std::vector<Polygon> polygons = makePolygons(numPolygons, c.ids);
+      KeIsosurfMeshBeforeTessellationI serial;
+      serial.reset(1000);
+      for (const Polygon& polygon : polygons) add(serial, polygon, parents);
 
-    chunks.prepare(c.numChunks, 5, 5 + c.ids.size());
-    // Uneven chunks, some empty: chunk k takes (k mod 5) halves of an even share, the last the
-    // rest.
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < c.numChunks; ++k) {
-      const std::size_t share =
-          std::min(numPolygons - next, (k % 5) * numPolygons / (2 * c.numChunks));
-      const std::size_t end = k + 1 == c.numChunks ? numPolygons : next + share;
-      KxIsosurfPolygonChunk& chunk = chunks.getChunk(k);
-      chunk.reset(end - next);
-      for (; next < end; ++next) add(chunk, polygons[next], parents);
-      chunks.finishChunk(chunk);
+      chunks.prepare(c.numChunks, 5, 5 + c.ids.size(), cellsPerChunk);
+      // Uneven chunks, some empty: chunk k takes (k mod 5) halves of an even share, the last the
+      // rest.
+      std::size_t next = 0;
+      for (std::size_t k = 0; k < c.numChunks; ++k) {
+        const std::size_t share =
+            std::min(numPolygons - next, (k % 5) * numPolygons / (2 * c.numChunks));
+        const std::size_t end = k + 1 == c.numChunks ? numPolygons : next + share;
+        KxIsosurfPolygonChunk& chunk = chunks.getChunk(k);
+        chunk.reset(end - next);
+        for (; next < end; ++next) add(chunk, polygons[next], parents);
+        chunks.finishChunk(chunk);
+      }
+      KeIsosurfMeshBeforeTessellationI merged;
+      merged.reset(1000);
+      chunks.mergeInto(merged, c.numChunks);
+      expectSame(merged, serial);
     }
-    KeIsosurfMeshBeforeTessellationI merged;
-    merged.reset(1000);
-    chunks.mergeInto(merged, c.numChunks);
-    expectSame(merged, serial);
   }
 }
 
