@@ -12,6 +12,7 @@
 #include "framework/KxTaskArena.h"
 #include "gridlux/KxHexahedronCellImplicit.h"
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
+#include "isovalue/KxPieceStarts.h"
 
 namespace {
 
@@ -244,15 +245,14 @@ void KxIsosurfGridCutter::cut(KeIsosurfMeshBeforeTessellationI& result,
   });
   forSlabs([&](std::size_t s) { matchSlab(s); });
 
-  m_nodeBegin.assign(numSlabs + 1, 0);
-  m_polygonBegin.assign(numSlabs + 1, 0);
-  m_vertexBegin.assign(numSlabs + 1, 0);
-  for (std::size_t s = 0; s < numSlabs; ++s) {
-    const Slab& slab = *m_slabs[s];
-    m_nodeBegin[s + 1] = m_nodeBegin[s] + slab.numOwned;
-    m_polygonBegin[s + 1] = m_polygonBegin[s] + slab.polygons.size();
-    m_vertexBegin[s + 1] = m_vertexBegin[s] + slab.vertexEdges.size();
-  }
+  kxAssignPieceStarts(
+      numSlabs,
+      [&](std::size_t s) {
+        const Slab& slab = *m_slabs[s];
+        return std::array<std::size_t, 3>{slab.numOwned, slab.polygons.size(),
+                                          slab.vertexEdges.size()};
+      },
+      m_nodeBegin, m_polygonBegin, m_vertexBegin);
   m_numSlabs = numSlabs;
   const std::size_t numNodes = m_nodeBegin[numSlabs];
   KeIsosurfTopologyBeforeTessellationI& cells = result.getPolygonTopology();

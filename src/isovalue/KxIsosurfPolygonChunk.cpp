@@ -10,6 +10,7 @@
 
 #include "framework/KxParallel.h"
 #include "isovalue/KeIsosurfMeshBeforeTessellationI.h"
+#include "isovalue/KxPieceStarts.h"
 
 namespace {
 
@@ -413,15 +414,14 @@ void KxIsosurfPolygonChunks::mergeInto(KeIsosurfMeshBeforeTessellationI& result,
     findFirstUsesByPartition(numChunks);
   }
   // Nodes, polygons and vertices of each chunk follow those of the chunks before it.
-  m_nodeBegin.assign(numChunks + 1, 0);
-  m_polygonBegin.assign(numChunks + 1, 0);
-  m_vertexBegin.assign(numChunks + 1, 0);
-  for (std::size_t c = 0; c < numChunks; ++c) {
-    const KxIsosurfPolygonChunk& chunk = *m_chunks[c];
-    m_nodeBegin[c + 1] = m_nodeBegin[c] + chunk.m_numOwned;
-    m_polygonBegin[c + 1] = m_polygonBegin[c] + chunk.m_polygons.size();
-    m_vertexBegin[c + 1] = m_vertexBegin[c] + chunk.m_pendingBegin;
-  }
+  kxAssignPieceStarts(
+      numChunks,
+      [&](std::size_t c) {
+        const KxIsosurfPolygonChunk& chunk = *m_chunks[c];
+        return std::array<std::size_t, 3>{chunk.m_numOwned, chunk.m_polygons.size(),
+                                          chunk.m_pendingBegin};
+      },
+      m_nodeBegin, m_polygonBegin, m_vertexBegin);
   result.getInterpolatedGeometry().assignEdges(m_nodeBegin[numChunks]);
   // Cell objects lacking (a new result) are made on the arena too.
   result.getPolygonTopology().resizeCells(m_polygonBegin[numChunks], m_vertexBegin[numChunks],
