@@ -1,6 +1,7 @@
 // Per-node shape-functor values: node range, untouched set when unchanged, recomputation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <stdexcept>
 
@@ -15,13 +16,14 @@ namespace {
 class Plane : public KxShapeFunctor {
  public:
   double offset = 0;
-  mutable int calls = 0;
+  // Counted atomically: a parallel update calls getValue from several threads.
+  mutable std::atomic<int> calls{0};
   void setOffset(double o) {
     offset = o;
     updateTimeStamp();
   }
   double getValue(const KbVec3<double>& p) const override {
-    ++calls;
+    calls.fetch_add(1, std::memory_order_relaxed);
     return p.x + 2 * p.y - offset;
   }
 };
@@ -41,20 +43,20 @@ TEST(KxShapeFunctorValues, ValuesFromBeginToEndNodeId) {
     const KbVec3<double> p = mesh.geometry.coords[i];
     EXPECT_EQ(set.get(i), p.x + 2 * p.y) << i;
   }
-  EXPECT_EQ(plane.calls, 7);
+  EXPECT_EQ(plane.calls.load(), 7);
 
   // Unchanged mesh and functor: neither the values nor the set's stamp move.
   const std::size_t stamp = set.getTimeStamp();
   values.update(plane, set);
   EXPECT_EQ(set.getTimeStamp(), stamp);
-  EXPECT_EQ(plane.calls, 7);
+  EXPECT_EQ(plane.calls.load(), 7);
 
   // A new functor parameter recomputes every value.
   plane.setOffset(1.0);
   values.update(plane, set);
   EXPECT_NE(set.getTimeStamp(), stamp);
   EXPECT_EQ(set.get(4), 4.0 + 0.0 - 1.0);
-  EXPECT_EQ(plane.calls, 14);
+  EXPECT_EQ(plane.calls.load(), 14);
   EXPECT_EQ(values.getChanges().recordedStamp(KxInput::Functor), plane.getTimeStamp());
 
   // So does a geometry change.
@@ -62,7 +64,7 @@ TEST(KxShapeFunctorValues, ValuesFromBeginToEndNodeId) {
   mesh.geometry.touch();
   values.update(plane, set);
   EXPECT_EQ(set.get(5), 9.0);
-  EXPECT_EQ(plane.calls, 21);
+  EXPECT_EQ(plane.calls.load(), 21);
 }
 
 TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
