@@ -6,7 +6,6 @@
 #include "framework/KxChangeTracker.h"
 #include "framework/KxNodeValueSet.h"
 #include "framework/KxShapeFunctor.h"
-#include "gridlux/KeXtractedDataSetI.h"
 #include "gridlux/KiMesh.h"
 
 class KxShapeFunctorValues {
@@ -16,26 +15,20 @@ class KxShapeFunctorValues {
 
   // Unless topology, geometry and functor stamps all equal the recorded ones, refills values with
   // one value per node id up to the topology's end node id (0.0 below its begin node id), which
-  // gives the set a new stamp, then records the stamps. An exception from the functor or the mesh
-  // leaves the stamps as they were, so the next call recomputes. With parallel, the values are
-  // computed on the module's threads (the geometry's getCoord and the functor's getValue are then
-  // called concurrently); each value is the same as serially.
-  void update(const KxShapeFunctor& functor, KeXtractedScalarSetI<double>& values,
-              bool parallel = false);
-  // The same into the library's own storage, which a new extractor of a mesh of the same size
-  // finds resident.
+  // gives the set a new stamp, then records the stamps. The library's own storage of values is
+  // found resident by a new extractor of a mesh of the same size. An exception from the functor
+  // or the mesh leaves the stamps as they were, so the next call recomputes. With parallel, the
+  // values are computed on the module's threads (the geometry's getCoord and the functor's
+  // getValue are then called concurrently); each value is the same as serially.
   void update(const KxShapeFunctor& functor, KxNodeValueSet& values, bool parallel = false);
 
   const KxChangeTracker& getChanges() const { return m_changes; }
 
  private:
-  // Whether the values must be computed again (the functor taken as the new input).
-  bool needsUpdate(const KxShapeFunctor& functor);
-  // Calls store(first, n, batch) with the values of the nodes first .. first + n - 1, for every
-  // node from begin to end, then records the stamps.
-  template <typename Store>
+  // Writes out[i], the functor's value at node i, for every node i from begin to end, then records
+  // the stamps.
   void compute(const KxShapeFunctor& functor, std::size_t begin, std::size_t end, bool parallel,
-               const Store& store);
+               double* out);
 
   const KiMeshUnstructuredI* m_mesh;
   KxChangeTracker m_changes;

@@ -9,8 +9,7 @@ KxPlaneCutRegular::KxPlaneCutRegular(const KiVolumeMeshUnstructured& view, bool 
       m_topology(&view.getTopology()),
       m_gridGeometry(dynamic_cast<const KxGeometryIFromVolumeRegular*>(&view.getGeometry())),
       m_parallel(parallel),
-      m_generalValuesRecord(view),
-      m_generalValues("", KiDataSet::PER_NODE) {
+      m_generalValuesRecord(view) {
   m_valueChanges.watch(KxInput::Topology, &view.getTopology(), KxChange::Rebuild);
   m_valueChanges.watch(KxInput::Geometry, &view.getGeometry(), KxChange::Rebuild);
   m_valueChanges.watch(KxInput::Functor, static_cast<const KxShapeFunctor*>(nullptr),

@@ -9,8 +9,8 @@
 
 #include "framework/KxChangeTracker.h"
 #include "framework/KxLargeArray.h"
+#include "framework/KxNodeValueSet.h"
 #include "framework/KxShapeFunctorValues.h"
-#include "gridlux/KeXtractedDataSetI.h"
 #include "isovalue/KxIsosurfExtractUnstructured.h"
 #include "isovalue/KxPlaneFunctor.h"
 #include "structured/KeGeometryIjkRegular.h"
@@ -151,7 +151,7 @@ class KxPlaneCutRegular : public KxIsosurfExtractUnstructured {
   // The last search went through the extractor's own passes, over these node values.
   bool m_general = false;
   KxShapeFunctorValues m_generalValuesRecord;
-  KeXtractedScalarSetI<double> m_generalValues;
+  KxNodeValueSet m_generalValues;
   // The last build wrote the coordinates.
   bool m_coordsWritten = false;
 

@@ -8,6 +8,7 @@
 #include "FrameworkTestMeshes.h"
 #include "framework/KxNodeValueSet.h"
 #include "framework/KxShapeFunctorValues.h"
+#include "gridlux/KeXtractedDataSetI.h"
 
 namespace test_kx_shape_functor_values {
 
@@ -28,13 +29,24 @@ class Plane : public KxShapeFunctor {
   }
 };
 
+// The result set of the functor's values asked node by node: 0.0 below the begin node id.
+KeXtractedScalarSetI<double> valuesOneByOne(const fwtest::Mesh& mesh,
+                                            const KxShapeFunctor& functor) {
+  KeXtractedScalarSetI<double> values("shape", KiDataSet::PER_NODE);
+  const std::size_t end = mesh.topology.endNode;
+  values.resize(end);
+  for (std::size_t i = 0; i < end; ++i)
+    values.set(i, i < mesh.topology.beginNode ? 0.0 : functor.getValue(mesh.geometry.coords[i]));
+  return values;
+}
+
 TEST(KxShapeFunctorValues, ValuesFromBeginToEndNodeId) {
   fwtest::Mesh mesh(8);  // nodes 0 .. 9
   mesh.topology.beginNode = 3;
   ASSERT_EQ(mesh.topology.endNode, 10u);
   KxShapeFunctorValues values(mesh);
   Plane plane;
-  KeXtractedScalarSetI<double> set("shape", KiDataSet::PER_NODE);
+  KxNodeValueSet set;
 
   values.update(plane, set);
   ASSERT_EQ(set.getSize(), 10u);
@@ -78,7 +90,7 @@ TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
   fwtest::Mesh mesh(2);
   KxShapeFunctorValues values(mesh);
   Failing functor;
-  KeXtractedScalarSetI<double> set("shape", KiDataSet::PER_NODE);
+  KxNodeValueSet set;
   EXPECT_THROW(values.update(functor, set), std::runtime_error);
   EXPECT_TRUE(values.getChanges().isUnrecorded());
   functor.fail = false;
@@ -87,8 +99,9 @@ TEST(KxShapeFunctorValues, StampsKeptWhenTheFunctorThrows) {
 }
 
 // The library's own storage is reused from set to set (a released block goes to the cache, a
-// set keeps its block when the values shrink): every mesh's values must still equal those
-// computed afresh into a result set, zero below the begin node id included.
+// set keeps its block when the values shrink): every mesh's values must still equal the
+// functor's value at each node's coordinates, zero below the begin node id, with the bounds a
+// result set of those values gives.
 TEST(KxShapeFunctorValues, ReusedStorageHoldsOnlyTheCurrentValues) {
   struct Case {
     std::size_t cells, beginNode;
@@ -106,8 +119,7 @@ TEST(KxShapeFunctorValues, ReusedStorageHoldsOnlyTheCurrentValues) {
     mesh.topology.beginNode = c.beginNode;
     Plane plane;
     plane.setOffset(c.offset);
-    KeXtractedScalarSetI<double> oracle("shape", KiDataSet::PER_NODE);
-    KxShapeFunctorValues(mesh).update(plane, oracle);
+    const KeXtractedScalarSetI<double> oracle = valuesOneByOne(mesh, plane);
     KxNodeValueSet fresh;
     KxShapeFunctorValues(mesh).update(plane, fresh, c.parallel);
     KxShapeFunctorValues(mesh).update(plane, kept, c.parallel);
