@@ -71,6 +71,8 @@ std::vector<Plane> planesOf(const Grid& g) {
   const V oblique = V(1, 1, 1) * (1.0 / std::sqrt(3.0));
   const V mixed(-0.3, 0.8, -0.5);
   const V lines(0, 1, -0.5);
+  // Past the bound of the row search: the general path over the plane's node values.
+  const V huge(1e300, 2e300, -1e300);
   return {
       {"oblique through the centre", oblique, oblique.dot(centre)},
       {"oblique, negative components", mixed, mixed.dot(centre) + 0.01},
@@ -92,6 +94,7 @@ std::vector<Plane> planesOf(const Grid& g) {
       {"zero normal", V(0, 0, 0), 1.0},
       {"subnormal normal along a layer", V(0, 0, tiny), 0.0},
       {"infinite normal", V(inf, 0, 0), 0.0},
+      {"huge normal through the centre", huge, huge.dot(centre)},
       {"NaN distance", oblique, std::nan("")},
   };
 }
