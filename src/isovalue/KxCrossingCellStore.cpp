@@ -76,28 +76,13 @@ void KxCrossingCellStore::resetFor(std::size_t numCells) {
 
 namespace {
 
-// Bit 0 set when the nodes ids[0, count) are neither all below nor all not below.
-template <std::size_t Count>
-std::uint64_t crossingBit(const std::uint64_t* words, const std::uint32_t* ids, std::size_t count) {
-  const std::size_t n = Count != 0 ? Count : count;
-  std::uint64_t anyBelow = 0;
-  std::uint64_t allBelow = ~std::uint64_t{0};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t bits = words[ids[i] >> 6] >> (ids[i] & 63);
-    anyBelow |= bits;
-    allBelow &= bits;
-  }
-  return (anyBelow ^ allBelow) & 1u;
-}
-
 // crossingBit for any count, the common cells unrolled; 0 below two nodes.
 std::uint64_t anyCrossingBit(const std::uint64_t* words, const std::uint32_t* ids,
                              std::size_t count) {
-  if (count == 4) return crossingBit<4>(words, ids, 4);
-  if (count == 8) return crossingBit<8>(words, ids, 8);
-  if (count == 6) return crossingBit<6>(words, ids, 6);
-  if (count == 5) return crossingBit<5>(words, ids, 5);
-  return count >= 2 ? crossingBit<0>(words, ids, count) : 0;
+  return withNodeCount(count, [&](auto n) -> std::uint64_t {
+    if (n == 0 && count < 2) return 0;
+    return crossingBit<n>(words, ids, count);
+  });
 }
 
 }  // namespace
@@ -181,10 +166,9 @@ void KxCrossingCellStore::storeBatch(std::size_t b, std::size_t first, std::size
     if (writing.kind == Kind::Steps) {
       const std::size_t count = batch.ends[walk.i] - walk.start;
       std::uint8_t* cellBytes = bytes.data() + first;
-      if (count == 4) walkGuessedSteps<4>(walk, batch, view, cellBytes);
-      if (count == 8) walkGuessedSteps<8>(walk, batch, view, cellBytes);
-      if (count == 6) walkGuessedSteps<6>(walk, batch, view, cellBytes);
-      if (count == 5) walkGuessedSteps<5>(walk, batch, view, cellBytes);
+      withNodeCount(count, [&](auto n) {
+        if constexpr (n != 0) walkGuessedSteps<n>(walk, batch, view, cellBytes);
+      });
     } else if (writing.kind == Kind::Ids) {
       walkIds(walk, batch, blocks[b], bytes.data() + first);
     }

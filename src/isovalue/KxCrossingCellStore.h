@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -12,6 +13,33 @@
 
 #include "framework/KxChangeTracker.h"
 #include "framework/KxLargeArray.h"
+
+// Calls f(std::integral_constant<std::size_t, Count>()) for a cell of count nodes: Count is count
+// for the common linear cells (4, 8, 6 and 5 nodes, tested in that order), 0 for any other count.
+template <typename F>
+inline decltype(auto) withNodeCount(std::size_t count, F&& f) {
+  if (count == 4) return f(std::integral_constant<std::size_t, 4>());
+  if (count == 8) return f(std::integral_constant<std::size_t, 8>());
+  if (count == 6) return f(std::integral_constant<std::size_t, 6>());
+  if (count == 5) return f(std::integral_constant<std::size_t, 5>());
+  return f(std::integral_constant<std::size_t, 0>());
+}
+
+// Bit 0 set when the nodes ids[0, n) are neither all below nor all not below (bit k of
+// words[k / 64] tells node k is below); n is Count, or count when Count is 0. Id is 32-bit for
+// ids below KxCellStepTable::kMaxIds, 64-bit for any.
+template <std::size_t Count, typename Id>
+inline std::uint64_t crossingBit(const std::uint64_t* words, const Id* ids, std::size_t count) {
+  const std::size_t n = Count != 0 ? Count : count;
+  std::uint64_t anyBelow = 0;
+  std::uint64_t allBelow = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t bits = words[ids[i] >> 6] >> (ids[i] & 63);
+    anyBelow |= bits;
+    allBelow &= bits;
+  }
+  return (anyBelow ^ allBelow) & 1u;
+}
 
 // A cell as a step from the cell before it: its first node id is the previous cell's plus delta,
 // and its other ids follow offsets[begin, begin + count) of its block's table from that first id.

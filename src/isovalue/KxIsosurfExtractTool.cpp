@@ -19,84 +19,54 @@ namespace {
 constexpr std::size_t kSeparator = static_cast<std::size_t>(-1);
 // readCells met a bad cell.
 constexpr std::size_t kStopped = static_cast<std::size_t>(-1);
-// Most nodes of a cell whose ids readCells reads unrolled.
+// Most nodes of a cell whose ids the scans read unrolled (see withNodeCount).
 constexpr std::size_t kUnrolled = 8;
 
-// Writes the ids of cell's nodes [0, count) minus the range's begin into out; false when one is
+// Writes the ids of cell's nodes [0, sizeof...(I)) minus the range's begin into out, unrolled and
+// asked in order (the elements of a braced list are evaluated left to right); false when one is
 // outside the range (out then holds garbage).
-inline bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, std::uint32_t* out,
-                    std::size_t count) {
+template <typename Id, std::size_t... I>
+inline bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, Id* out,
+                    std::index_sequence<I...>) {
   const std::size_t begin = nodeIds.getBegin();
-  const std::size_t size = nodeIds.getSize();
+  const std::size_t k[] = {(cell.getNodeIndex(I) - begin)...};
   bool outside = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t k = cell.getNodeIndex(i) - begin;
-    outside |= k >= size;
-    out[i] = static_cast<std::uint32_t>(k);
+  for (std::size_t i = 0; i < sizeof...(I); ++i) {
+    outside |= k[i] >= nodeIds.getSize();
+    out[i] = static_cast<Id>(k[i]);
   }
   return !outside;
 }
 
-// readIds into the batch of table from id at, growing it (and room, its size) when needed; room
-// for kUnrolled more ids remains.
+// The same for nodes [0, n): n is Count, unrolled, or count >= 1 when Count is 0. Id may be 32-bit
+// when the range holds fewer than KxCellStepTable::kMaxIds ids.
+template <std::size_t Count, typename Id>
+inline bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, Id* out,
+                    std::size_t count) {
+  if constexpr (Count != 0) {
+    return readIds(cell, nodeIds, out, std::make_index_sequence<Count>());
+  } else {
+    const std::size_t begin = nodeIds.getBegin();
+    const std::size_t size = nodeIds.getSize();
+    bool outside = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = cell.getNodeIndex(i) - begin;
+      outside |= k >= size;
+      out[i] = static_cast<Id>(k);
+    }
+    return !outside;
+  }
+}
+
+// readIds of a cell of another count into the batch of table from id at, growing it (and room,
+// its size) when needed; room for kUnrolled more ids remains.
 bool readOtherIds(KxCellStepTable& table, std::size_t at, std::size_t& room,
                   const KiVolumeCell& cell, std::size_t count, const KxNodeIdRange& nodeIds) {
   if (count + kUnrolled > room - at) {
     table.batchIds.resize(std::max(at + count + kUnrolled, 2 * room));
     room = table.batchIds.size();
   }
-  return readIds(cell, nodeIds, table.batchIds.data() + at, count);
-}
-
-// The same for a cell of sizeof...(I) nodes, unrolled.
-template <std::size_t... I>
-bool readIds(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds, std::uint32_t* out,
-             std::index_sequence<I...>) {
-  const std::size_t begin = nodeIds.getBegin();
-  // Asked in order: the elements of a braced list are evaluated left to right.
-  const std::size_t k[] = {(cell.getNodeIndex(I) - begin)...};
-  bool outside = false;
-  for (std::size_t i = 0; i < sizeof...(I); ++i) {
-    outside |= k[i] >= nodeIds.getSize();
-    out[i] = static_cast<std::uint32_t>(k[i]);
-  }
-  return !outside;
-}
-
-// Reads the ids of cell's nodes [0, sizeof...(I)) unrolled (in order: the elements of a braced
-// list are evaluated left to right): -1 when one is outside the range, else 1 when the nodes are
-// neither all below nor all not below, 0 when they are.
-template <std::size_t... I>
-inline int readCrossing(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds,
-                        const std::uint64_t* words, std::index_sequence<I...>) {
-  const std::size_t begin = nodeIds.getBegin();
-  const std::size_t k[] = {(cell.getNodeIndex(I) - begin)...};
-  bool outside = false;
-  for (std::size_t i = 0; i < sizeof...(I); ++i) outside |= k[i] >= nodeIds.getSize();
-  if (outside) return -1;
-  std::uint64_t anyBelow = 0;
-  std::uint64_t allBelow = ~std::uint64_t{0};
-  for (std::size_t i = 0; i < sizeof...(I); ++i) {
-    const std::uint64_t bits = words[k[i] >> 6] >> (k[i] & 63);
-    anyBelow |= bits;
-    allBelow &= bits;
-  }
-  return static_cast<int>((anyBelow ^ allBelow) & 1u);
-}
-
-// The same for a cell of count >= 1 nodes, read one by one.
-inline int readCrossing(const KiVolumeCell& cell, const KxNodeIdRange& nodeIds,
-                        const std::uint64_t* words, std::size_t count) {
-  std::uint64_t anyBelow = 0;
-  std::uint64_t allBelow = ~std::uint64_t{0};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t k = cell.getNodeIndex(i) - nodeIds.getBegin();
-    if (k >= nodeIds.getSize()) return -1;
-    const std::uint64_t bits = words[k >> 6] >> (k & 63);
-    anyBelow |= bits;
-    allBelow &= bits;
-  }
-  return static_cast<int>((anyBelow ^ allBelow) & 1u);
+  return readIds<0>(cell, nodeIds, table.batchIds.data() + at, count);
 }
 
 // True when the nodes first + offsets[0, count) are neither all below nor all not below.
@@ -283,19 +253,16 @@ std::size_t KxIsosurfExtractTool::readCells(std::size_t first, std::size_t end, 
   for (; id < end && at < stopAt; ++id) {
     const KiVolumeCell* cell = topology.getCell(id);
     const std::size_t count = cell != nullptr ? cell->getNumNodes() : 0;
-    bool inside = true;
-    if (count == 4) {
-      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<4>());
-    } else if (count == 8) {
-      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<8>());
-    } else if (count == 6) {
-      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<6>());
-    } else if (count == 5) {
-      inside = readIds(*cell, nodeIds, ids + at, std::make_index_sequence<5>());
-    } else if (count != 0) {
-      inside = readOtherIds(table, at, room, *cell, count, nodeIds);
-      ids = table.batchIds.data();
-    }
+    const bool inside = withNodeCount(count, [&](auto n) {
+      if constexpr (n != 0) {
+        return readIds<n>(*cell, nodeIds, ids + at, n);
+      } else {
+        if (count == 0) return true;
+        const bool read = readOtherIds(table, at, room, *cell, count, nodeIds);
+        ids = table.batchIds.data();
+        return read;
+      }
+    });
     if (!inside) {
       recordFirstOutside(id, *cell, count);
       return kStopped;
@@ -485,6 +452,8 @@ void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end, OnCross
   const KiCellFilterI* filter = m_filter;
   const KxNodeIdRange nodeIds = m_nodeIds;
   const std::uint64_t* words = m_words;
+  // The ids of a cell of a common count; those of others go to m_otherIds.
+  std::size_t unrolled[kUnrolled];
   for (std::size_t id = first; id < end; ++id) {
     if (filter != nullptr && !filter->acceptCell(id)) continue;
     const KiVolumeCell* cell = topology.getCell(id);
@@ -492,18 +461,16 @@ void KxIsosurfExtractTool::scanRange(std::size_t first, std::size_t end, OnCross
     const std::size_t count = cell->getNumNodes();
     // Every id is checked, also of cells that cannot cross, so that pass 2 never meets a bad id
     // and a bad mesh fails whatever the field.
-    int crossing = 0;
-    if (count == 4) {
-      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<4>());
-    } else if (count == 8) {
-      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<8>());
-    } else if (count == 6) {
-      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<6>());
-    } else if (count == 5) {
-      crossing = readCrossing(*cell, nodeIds, words, std::make_index_sequence<5>());
-    } else if (count != 0) {
-      crossing = readCrossing(*cell, nodeIds, words, count);
-    }
+    const int crossing = withNodeCount(count, [&](auto n) {
+      std::size_t* ids = unrolled;
+      if constexpr (n == 0) {
+        if (count == 0) return 0;
+        if (m_otherIds.size() < count) m_otherIds.resize(count);
+        ids = m_otherIds.data();
+      }
+      if (!readIds<n>(*cell, nodeIds, ids, count)) return -1;
+      return static_cast<int>(crossingBit<n>(words, ids, count));
+    });
     if (crossing > 0) onCrossing(id);
     if (crossing < 0) {
       recordFirstOutside(id, *cell, count);

@@ -182,6 +182,8 @@ class KxIsosurfExtractTool {
                           const KiCell& idCell, const KiCell* localCell, const EdgePairs& edges);
 
   CutScratch m_scratch;
+  // Room for the node ids of a scanned cell of other than 4, 8, 6 or 5 nodes.
+  std::vector<std::size_t> m_otherIds;
   NodeCache m_cache;
   StepTable m_table;
 };
