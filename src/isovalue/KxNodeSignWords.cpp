@@ -351,8 +351,8 @@ KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wo
                   }
                   found[block] = n;
                 });
-  // The nearest distinct values of all blocks are among those of each block, whatever the order
-  // of the blocks.
+  // The order of the blocks does not matter: the nearest values of all are among those each block
+  // holds, and the smallest key passed on is a minimum.
   Neighbours all(level);
   for (const Neighbours& n : found) {
     all.above.merge(n.above);
