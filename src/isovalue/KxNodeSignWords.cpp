@@ -255,48 +255,133 @@ bool findWordMinimum(const double* values, double& above) {
 
 }  // namespace
 
+bool KxNodeSignWords::NearValues::admits(double key) const {
+  return key <= edge && (count < kCapacity || key < keys[count - 1]);
+}
+
+void KxNodeSignWords::NearValues::insert(double key) {
+  if (!admits(key)) {
+    pass(key);
+    return;
+  }
+  // Most keys that enter are among the farthest held.
+  std::size_t at = count;
+  while (at > 0 && key < keys[at - 1]) --at;
+  if (at > 0 && keys[at - 1] == key) return;
+  if (count == kCapacity) pass(keys[--count]);
+  for (std::size_t i = count; i > at; --i) keys[i] = keys[i - 1];
+  keys[at] = key;
+  ++count;
+}
+
+void KxNodeSignWords::NearValues::pass(double key) {
+  next = hasNext ? std::min(next, key) : key;
+  hasNext = true;
+}
+
+void KxNodeSignWords::NearValues::merge(const NearValues& other) {
+  for (std::size_t i = 0; i < other.count; ++i) insert(other.keys[i]);
+  if (other.hasNext) pass(other.next);
+}
+
+namespace {
+
+// How far from the level the neighbours hold values: the nudge's further rounds come only while
+// rounding swallows its steps, a tenth of the distance to the nearest value at most, so they stay
+// within a few units in the last place of the level.
+double heldReach(double level) {
+  const double size = std::fabs(level);
+  return 1024.0 * (std::nextafter(size, std::numeric_limits<double>::infinity()) - size);
+}
+
+}  // namespace
+
+KxNodeSignWords::Neighbours::Neighbours(double level)
+    : above(level + heldReach(level)), below(-(level - heldReach(level))) {}
+
+void KxNodeSignWords::addWordNeighbours(const double* values, std::size_t count, double level,
+                                        std::size_t w, Neighbours& n) const {
+  // The word's extremes first: most words hold no value that the lists would take.
+  bool hasAbove = false;
+  bool hasBelow = false;
+  double above = std::numeric_limits<double>::infinity();
+  double below = -std::numeric_limits<double>::infinity();
+  bool found = false;
+#if defined(__SSE2__)
+  // A whole word on one side (the signs and equal values of the compute at this level tell)
+  // needs one extreme and no compare.
+  if (count == 64 && m_words[w] == ~std::uint64_t{0}) {
+    findWordMaximum(values, below);
+    hasBelow = true;
+    found = true;
+  } else if (count == 64 && m_words[w] == 0 && m_equalWords[w] == 0) {
+    hasAbove = findWordMinimum(values, above);
+    found = true;
+  }
+#endif
+  if (!found) findSignNeighbours(values, count, level, hasAbove, hasBelow, above, below);
+  n.hasEqual = n.hasEqual || m_equalWords[w] != 0;
+
+  // A side none of whose values would be held passes its nearest value alone.
+  const bool takeAbove = hasAbove && n.above.admits(above);
+  const bool takeBelow = hasBelow && n.below.admits(-below);
+  if (hasAbove && !takeAbove) n.above.pass(above);
+  if (hasBelow && !takeBelow) n.below.pass(-below);
+  if (!takeAbove && !takeBelow) return;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double value = values[j];
+    if (takeAbove && value > level) n.above.insert(value);
+    if (takeBelow && value < level) n.below.insert(-value);
+  }
+}
+
 template <typename WordValues>
 KxNodeSignWords::Neighbours KxNodeSignWords::findNeighbours(const WordValues& wordValues,
                                                             std::size_t numNodes, double level,
                                                             bool parallel) {
   const std::size_t numBlocks = (m_words.size() + kWordsPerTask - 1) / kWordsPerTask;
-  std::vector<Neighbours> found(numBlocks);
-  forWordBlocks(
-      m_words.size(), parallel, [&](std::size_t block, std::size_t first, std::size_t end) {
-        Neighbours n;
-        n.above = std::numeric_limits<double>::infinity();
-        n.below = -std::numeric_limits<double>::infinity();
-        double buffer[64];
-        for (std::size_t w = first; w < end; ++w) {
-          const std::size_t base = 64 * w;
-          const std::size_t count = std::min<std::size_t>(64, numNodes - base);
-          const double* values = wordValues(base, count, buffer);
-#if defined(__SSE2__)
-          // A whole word on one side (the signs and equal values of the compute at
-          // this level tell) needs one extreme and no compare.
-          if (count == 64 && m_words[w] == ~std::uint64_t{0}) {
-            findWordMaximum(values, n.below);
-            n.hasBelow = true;
-            continue;
-          }
-          if (count == 64 && m_words[w] == 0 && m_equalWords[w] == 0) {
-            n.hasAbove = findWordMinimum(values, n.above) || n.hasAbove;
-            continue;
-          }
-#endif
-          findSignNeighbours(values, count, level, n.hasAbove, n.hasBelow, n.above, n.below);
-        }
-        found[block] = n;
-      });
-  // Smallest and largest values do not depend on the order of the blocks.
-  Neighbours all;
+  std::vector<Neighbours> found(numBlocks, Neighbours(level));
+  forWordBlocks(m_words.size(), parallel,
+                [&](std::size_t block, std::size_t first, std::size_t end) {
+                  Neighbours n(level);
+                  double buffer[64];
+                  for (std::size_t w = first; w < end; ++w) {
+                    const std::size_t count = std::min<std::size_t>(64, numNodes - 64 * w);
+                    addWordNeighbours(wordValues(64 * w, count, buffer), count, level, w, n);
+                  }
+                  found[block] = n;
+                });
+  // The order of the blocks does not matter: the nearest values of all are among those each block
+  // holds, and the smallest key passed on is a minimum.
+  Neighbours all(level);
   for (const Neighbours& n : found) {
-    if (n.hasAbove && (!all.hasAbove || n.above < all.above)) all.above = n.above;
-    if (n.hasBelow && (!all.hasBelow || n.below > all.below)) all.below = n.below;
-    all.hasAbove = all.hasAbove || n.hasAbove;
-    all.hasBelow = all.hasBelow || n.hasBelow;
+    all.above.merge(n.above);
+    all.below.merge(n.below);
+    all.hasEqual = all.hasEqual || n.hasEqual;
   }
   return all;
+}
+
+bool KxNodeSignWords::nearestBeyondFrom(const Neighbours& n, double level, double base,
+                                        double below, double& nearest) {
+  nearest = DBL_MAX;
+  // As the scan: false for a distance at most below or not a number.
+  auto offer = [&](double value) {
+    const double d = std::fabs(value - base);
+    if (d > below && d < nearest) nearest = d;
+    return d > below;
+  };
+  if (n.hasEqual) offer(level);
+  for (std::size_t i = 0; i < n.above.count; ++i) offer(n.above.keys[i]);
+  for (std::size_t i = 0; i < n.below.count; ++i) offer(-n.below.keys[i]);
+  // The values not held lie at or past the side's next value. |value - base| does not shrink,
+  // rounding included, as a value moves away from base: with that next value on their side of
+  // base and farther than below, it bounds them all.
+  bool aboveKnown = true;
+  if (n.above.hasNext) aboveKnown = offer(n.above.next) && n.above.next >= base;
+  bool belowKnown = true;
+  if (n.below.hasNext) belowKnown = offer(-n.below.next) && -n.below.next <= base;
+  return aboveKnown && belowKnown;
 }
 
 template <typename WordValues>
@@ -328,25 +413,32 @@ template <typename WordValues, typename Maximum>
 double KxNodeSignWords::nudgeFrom(const WordValues& wordValues, std::size_t numNodes, double level,
                                   bool askMaximum, const Maximum& maximum, bool parallel) {
   const Neighbours n = findNeighbours(wordValues, numNodes, level, parallel);
+  const bool hasAbove = n.above.any();
+  const bool hasBelow = n.below.any();
+  const double above = n.above.nearest();
+  const double below = -n.below.nearest();
   // shiftIsovalue's nearest distance: the smallest |value - level| below DBL_MAX over the values
   // that differ, which on each side the value next to the level gives.
   double nearest = DBL_MAX;
   for (int side = 0; side < 2; ++side) {
-    if (!(side == 0 ? n.hasAbove : n.hasBelow)) continue;
-    const double d = std::fabs((side == 0 ? n.above : n.below) - level);
+    if (!(side == 0 ? hasAbove : hasBelow)) continue;
+    const double d = std::fabs((side == 0 ? above : below) - level);
     if (d > 0.0 && d < nearest) nearest = d;
   }
-  const bool downwards = (askMaximum || !n.hasAbove) && level == maximum();
-  // Further rounds, when rounding swallows the steps, scan the values in parallel when asked.
+  const bool downwards = (askMaximum || !hasAbove) && level == maximum();
+  // Further rounds, when rounding swallows the steps, are answered from the neighbours when they
+  // can be; otherwise they scan the values, in parallel when asked.
   const double moved =
-      shiftIsovalueRounds(level, nearest, downwards, [&](double base, double below) {
-        return findNearestBeyond(wordValues, numNodes, base, below, parallel);
+      shiftIsovalueRounds(level, nearest, downwards, [&](double base, double beyond) {
+        double found;
+        if (nearestBeyondFrom(n, level, base, beyond, found)) return found;
+        return findNearestBeyond(wordValues, numNodes, base, beyond, parallel);
       });
   // With no value between the two levels nor at the new one, the signs follow: upwards the
   // values equal to the level join those below, downwards nothing changes.
-  if (moved > level && (!n.hasAbove || moved < n.above)) {
+  if (moved > level && (!hasAbove || moved < above)) {
     for (std::size_t w = 0; w < m_words.size(); ++w) m_words[w] |= m_equalWords[w];
-  } else if (!(moved < level && (!n.hasBelow || moved > n.below))) {
+  } else if (!(moved < level && (!hasBelow || moved > below))) {
     computeAll(wordValues, numNodes, moved, parallel);
   }
   return moved;

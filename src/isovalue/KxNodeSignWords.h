@@ -1,6 +1,7 @@
 // Node signs at a level, packed 64 to a word.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,9 +22,9 @@ class KxNodeSignWords {
                       bool parallel = false);
   // After a compute at level that found some but not all values equal to it: moves the level off
   // them as shiftIsovalue does, and the signs with it, in one more scan of the values (the values
-  // equal to the level are those compute noted; a scan more per round when rounding swallows the
-  // steps). The set's getMax is asked as shiftIsovalue asks
-  // it.
+  // equal to the level are those compute noted). That scan keeps the values nearest the level, from
+  // which the further rounds, when rounding swallows the steps, are answered; a round that needs
+  // values past them scans again. The set's getMax is asked as shiftIsovalue asks it.
   // Returns the moved level. parallel as for compute.
   double nudge(const KiScalardSetI& values, std::size_t beginNodeId, std::size_t numNodes,
                double level, bool parallel = false);
@@ -47,17 +48,49 @@ class KxNodeSignWords {
   template <typename WordValues>
   std::size_t computeAll(const WordValues& wordValues, std::size_t numNodes, double level,
                          bool parallel);
-  // The values next to a level on either side.
+  // The values on one side of a level as keys that grow away from it (the values above the level,
+  // the negated values below it): the nearest distinct keys up to an edge, kCapacity at most, in
+  // ascending order, and the smallest key not held, so that every value of the side is held or at
+  // or past that one.
+  struct NearValues {
+    static constexpr std::size_t kCapacity = 16;
+    explicit NearValues(double edgeKey) : edge(edgeKey) {}
+    // Whether key would be held: up to the edge, and there is room or it comes before the last.
+    bool admits(double key) const;
+    // Holds key, unless held already, when it is admitted, and passes on what is left out.
+    void insert(double key);
+    // Notes a key that is not held.
+    void pass(double key);
+    void merge(const NearValues& other);
+    // Whether the side has a value, and the nearest one's key.
+    bool any() const { return count != 0 || hasNext; }
+    double nearest() const { return count != 0 ? keys[0] : next; }
+
+    double edge;
+    std::size_t count = 0;
+    std::array<double, kCapacity> keys{};
+    bool hasNext = false;
+    double next = 0.0;
+  };
+  // The values next to a level on either side, enough of them to answer the nudge's further
+  // rounds without reading the values again.
   struct Neighbours {
-    bool hasAbove = false;
-    bool hasBelow = false;
-    // Smallest value above and largest value below the level, when there are such values.
-    double above = 0.0;
-    double below = 0.0;
+    explicit Neighbours(double level);
+    NearValues above;
+    NearValues below;
+    // Some value equals the level.
+    bool hasEqual = false;
   };
   template <typename WordValues>
   Neighbours findNeighbours(const WordValues& wordValues, std::size_t numNodes, double level,
                             bool parallel);
+  // Adds the values of word w, values[0, count), to n.
+  void addWordNeighbours(const double* values, std::size_t count, double level, std::size_t w,
+                         Neighbours& n) const;
+  // The smallest |value - base| above below (DBL_MAX: none) from the neighbours of level, into
+  // nearest; false when values the neighbours do not hold could be nearer.
+  static bool nearestBeyondFrom(const Neighbours& n, double level, double base, double below,
+                                double& nearest);
   // The smallest |value - base| above below (DBL_MAX: none), as shiftIsovalue's scans give it.
   template <typename WordValues>
   double findNearestBeyond(const WordValues& wordValues, std::size_t numNodes, double base,

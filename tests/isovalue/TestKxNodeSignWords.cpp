@@ -1,6 +1,7 @@
 // Node signs as words and as the bit vector the cells read, against a direct comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,119 @@ TEST(KxNodeSignWords, NudgeMatchesTheFullNudgeAndSigns) {
       }
     }
   }
+}
+
+// The nudge after a compute at level over the values from begin on, from the set and from an
+// array, serially and in parallel: the moved level is shiftIsovalue's, whose every round scans the
+// values, and the signs are those a compute at the moved level gives.
+void expectNudgeAsTheScans(const std::vector<double>& values, std::size_t begin, double level) {
+  const std::size_t n = values.size() - begin;
+  app::ScalarSet set(values, KiDataSet::PER_NODE);
+  KeXtractedScalarSetI<double> own("v", KiDataSet::PER_NODE);
+  own.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) own.set(i, values[i]);
+  const double* array = own.getValues().data() + begin;
+
+  const double bySet = shiftIsovalue(level, set, begin, values.size());
+  const double byArray = shiftIsovalue(level, array, n, own.getMax(), false);
+  KxNodeSignWords reference;
+  reference.compute(set, begin, n, bySet);
+  const std::vector<std::uint64_t> expected(reference.data(), reference.data() + (n + 63) / 64);
+  for (bool parallel : {false, true}) {
+    for (bool fromArray : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (parallel ? "parallel, " : "serial, ") << (fromArray ? "array" : "set"));
+      KxNodeSignWords signs;
+      const std::size_t equal = fromArray ? signs.compute(array, n, level, parallel)
+                                          : signs.compute(set, begin, n, level, parallel);
+      ASSERT_TRUE(equal != 0 && equal != n);
+      const double moved = fromArray ? signs.nudge(array, n, level, own, parallel)
+                                     : signs.nudge(set, begin, n, level, parallel);
+      EXPECT_EQ(moved, fromArray ? byArray : bySet);
+      EXPECT_EQ(std::vector<std::uint64_t>(signs.data(), signs.data() + (n + 63) / 64), expected);
+    }
+  }
+}
+
+// Values that keep rounding from moving the level for several rounds, shuffled into count values
+// (or more): the level a few times, level + k unit for k in [-40, 40] each with a chance of p and
+// up to three times (k < 0 only when downwards, the level then being the maximum), a few values
+// that are not numbers or infinite, and far values.
+std::vector<double> roundsField(std::mt19937& rng, double level, double unit, bool downwards,
+                                double p, std::size_t count) {
+  std::uniform_real_distribution<double> unitInterval(0.0, 1.0);
+  std::uniform_int_distribution<int> repeats(1, 3);
+  std::vector<double> values(static_cast<std::size_t>(repeats(rng)), level);
+  for (int k = -40; k <= (downwards ? -1 : 40); ++k) {
+    if (k == 0 || unitInterval(rng) >= p) continue;
+    values.insert(values.end(), static_cast<std::size_t>(repeats(rng)), level + unit * k);
+  }
+  const double kInf = std::numeric_limits<double>::infinity();
+  for (double special : {std::numeric_limits<double>::quiet_NaN(), -kInf, downwards ? -kInf : kInf})
+    values.push_back(special);
+  const double scale = std::max(std::fabs(level), 1.0);
+  while (values.size() < count) {
+    const double far = (1.0 + unitInterval(rng)) * scale;
+    values.push_back(downwards || unitInterval(rng) < 0.5 ? level - far : level + far);
+  }
+  std::shuffle(values.begin(), values.end(), rng);
+  return values;
+}
+
+// Levels among values a few units in the last place away, where rounding swallows the nudge's
+// steps for several rounds and each further round looks past the values before: upwards and
+// downwards, with repeated values, not numbers and infinities, dense or sparse, in a few values or
+// spread over the blocks of the parallel form, at a power of two (the spacing changes there),
+// below one, around zero in subnormal steps, at the smallest normal number, and below zero. And a
+// field whose last round needs more values than the nudge keeps from its first scan.
+TEST(KxNodeSignWords, NudgeOverSeveralRoundsMatchesTheScans) {
+  struct Family {
+    const char* name;
+    double level;
+    double unit;
+  };
+  const Family families[] = {
+      {"below a power of two", 0x1p53 - 8, 1.0},
+      {"at a power of two", 0x1p53, 1.0},
+      {"in steps of two", 1e16, 2.0},
+      {"0.45", 0.45, std::nextafter(0.45, 1.0) - 0.45},
+      {"zero", 0.0, std::numeric_limits<double>::denorm_min()},
+      {"the smallest normal", std::numeric_limits<double>::min(),
+       std::numeric_limits<double>::denorm_min()},
+      {"below zero", -(0x1p53 - 8), 1.0},
+  };
+  std::mt19937 rng(23);
+  for (const Family& f : families) {
+    for (bool downwards : {false, true}) {
+      for (int trial = 0; trial < 12; ++trial) {
+        const double p = trial % 3 == 0 ? 0.3 : trial % 3 == 1 ? 0.6 : 0.95;
+        const std::size_t count = trial % 4 < 2 ? 70 : 40001;
+        const std::size_t begin = trial % 2 == 0 ? 0 : 3;
+        SCOPED_TRACE(testing::Message()
+                     << f.name << (downwards ? ", downwards" : ", upwards") << ", trial " << trial);
+        // Values before the first node are never read.
+        std::vector<double> values(begin, f.level - 4.0 * std::max(std::fabs(f.level), 1.0));
+        const std::vector<double> nodes = roundsField(rng, f.level, f.unit, downwards, p, count);
+        values.insert(values.end(), nodes.begin(), nodes.end());
+        expectNudgeAsTheScans(values, begin, f.level);
+      }
+    }
+  }
+
+  // Offsets from 2^53 (the level at -10), farthest first, so that each new value pushes a held
+  // one out: the sixth round asks for the nearest distance above 6 from 2^53 + 10; the sixteen
+  // values above the level nearest it end at 2^53 + 14, the next one is just 6 away, and the
+  // answer, 8, comes from 2^53 + 18. The held values alone would answer 10 and move the level to
+  // 2^53 + 12 instead of 2^53 + 20.
+  std::vector<double> crowded;
+  for (double offset :
+       {78, 76,  68, 66,  64,  58, 42,  38, 36, 30, 28, 26, 24,  18, 16,  14, 12,  10, -29, 8,
+        6,  -24, 4,  -23, -22, 0,  -19, -1, -2, -3, -4, -5, -14, -6, -13, -7, -12, -8, -11, -9}) {
+    crowded.push_back(0x1p53 + offset);
+  }
+  crowded.push_back(0x1p53 - 10);
+  SCOPED_TRACE("more values than kept");
+  expectNudgeAsTheScans(crowded, 0, 0x1p53 - 10);
 }
 
 }  // namespace
