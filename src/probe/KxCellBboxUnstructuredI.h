@@ -21,9 +21,9 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
     __attribute__((always_inline)) void computeBbox(const std::size_t& id,
                                                     KxBox3d& box) const override {
       box = KxBox3d::inverted();
-      const KiCell* cell = m_topology->getCell(id);
+      const KiVolumeCell* cell = m_topology->getCell(id);
       if (cell == nullptr) return;
-      computeCellBbox(*cell, id, getCheckedRange(), box);
+      if (computeCellBbox(*cell, id, getCheckedRange(), box)) noteQuadratic();
     }
 
     // The walk computeBboxes serves, and what one walk over consecutive batches keeps between
@@ -46,19 +46,21 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
       const bool inPass = isInPass();
       const KxNodeIdRange passNodes = inPass ? getCheckedRange() : KxNodeIdRange(0, 0);
       KxNodeIdRange cellNodes(0, 0);
+      bool quadratic = false;
       for (std::size_t i = 0; i < count; ++i) {
         const std::size_t id = first + i;
         done = i;
         alive[i] = live(id, id);
         if (!alive[i]) continue;
-        const KiCell* cell = topology->getCell(id);
+        const KiVolumeCell* cell = topology->getCell(id);
         if (cell == nullptr) {
           boxes[i] = KxBox3d::inverted();
           continue;
         }
         const KxNodeIdRange& nodes = inPass ? passNodes : (cellNodes = getCheckedRange());
-        computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
+        quadratic |= computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
       }
+      if (quadratic) noteQuadratic();
       at = first + count;
     }
 
