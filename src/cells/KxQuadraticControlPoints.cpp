@@ -164,7 +164,7 @@ KxQuadraticVolume kxQuadraticVolumeOf(std::size_t numNodes, std::size_t numFacet
   }
 }
 
-KxQuadraticVolume kxQuadraticVolumeOf(const KiVolumeCell& cell, std::size_t numNodes) {
+KxQuadraticVolume kxQuadraticVolumeOf(const KiCell& cell, std::size_t numNodes) {
   switch (numNodes) {
     case 10:
     case 15:
@@ -172,10 +172,13 @@ KxQuadraticVolume kxQuadraticVolumeOf(const KiVolumeCell& cell, std::size_t numN
     case 20:
     case 21:
     case 27:
-      return kxQuadraticVolumeOf(numNodes, cell.getNumFacets());
+      break;
     default:
       return KxQuadraticVolume::None;
   }
+  const auto* volume = dynamic_cast<const KiVolumeCell*>(&cell);
+  return volume == nullptr ? KxQuadraticVolume::None
+                           : kxQuadraticVolumeOf(numNodes, volume->getNumFacets());
 }
 
 std::size_t kxQuadraticControlPoints(KxQuadraticVolume kind, const KbVec3<double>* nodes,

@@ -21,9 +21,15 @@ enum class KxQuadraticVolume : unsigned char {
 
 // The kind of a volume cell of numNodes nodes and numFacets facets.
 KxQuadraticVolume kxQuadraticVolumeOf(std::size_t numNodes, std::size_t numFacets);
-// The kind of cell, whose getNumNodes is numNodes; its getNumFacets is asked only when numNodes is
-// that of a quadratic kind.
-KxQuadraticVolume kxQuadraticVolumeOf(const KiVolumeCell& cell, std::size_t numNodes);
+// The kind of cell, whose getNumNodes is numNodes: None unless it is a volume cell whose node
+// count is that of a quadratic kind, which alone is asked its getNumFacets.
+KxQuadraticVolume kxQuadraticVolumeOf(const KiCell& cell, std::size_t numNodes);
+
+// Whether numNodes is the node count of a quadratic kind.
+constexpr bool kxMayBeQuadratic(std::size_t numNodes) {
+  return numNodes == 10 || numNodes == 15 || numNodes == 18 || numNodes == 20 || numNodes == 21 ||
+         numNodes == 27;
+}
 
 // The most control points a kind has.
 constexpr std::size_t kxMaxControlPoints = 27;

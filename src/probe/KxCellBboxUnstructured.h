@@ -33,14 +33,13 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     // once, then their coordinates asked, and those folded into the box: no check waits between
     // two calls, and the box is not reloaded around every call (a cell of at most s_block nodes
     // has its box folded once, after the last call, with nothing of it kept across a call).
-    __attribute__((always_inline)) bool computeCellBbox(const KiVolumeCell& cell, const T& id,
+    __attribute__((always_inline)) bool computeCellBbox(const KiCell& cell, const T& id,
                                                         const KxNodeIdRange& nodes,
                                                         KxBox3d& box) const {
       return computeCellBbox(cell, id, nodes, *m_geometry, box);
     }
     // The same over geometry, the calculator's.
-    __attribute__((always_inline)) static bool computeCellBbox(const KiVolumeCell& cell,
-                                                               const T& id,
+    __attribute__((always_inline)) static bool computeCellBbox(const KiCell& cell, const T& id,
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
                                                                KxBox3d& box) {
@@ -56,11 +55,14 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     }
     // Writes into box the inverted box grown as computeCellBbox grows it, with the coordinates
     // through cache, which the cells before cell in the same walk over geometry filled. The calls
-    // are those of computeCellBbox but the getCoord of the nodes cache holds; cells of four and
-    // eight nodes have theirs unrolled. box is written after the calls only.
-    __attribute__((always_inline)) static bool computeCellBbox(
-        const KiVolumeCell& cell, const T& id, const KxNodeIdRange& nodes,
-        const KiGeometryI& geometry, KxNodeCoordCache& cache, KxBox3d& box) {
+    // are those of computeCellBbox but the getCoord of the nodes cache holds, and a quadratic
+    // cell's getNodeIndex asked again for its control points; cells of four and eight nodes have
+    // theirs unrolled. box is written after the calls only.
+    __attribute__((always_inline)) static bool computeCellBbox(const KiCell& cell, const T& id,
+                                                               const KxNodeIdRange& nodes,
+                                                               const KiGeometryI& geometry,
+                                                               KxNodeCoordCache& cache,
+                                                               KxBox3d& box) {
       const auto coordOf = [&geometry, &cache](std::size_t node, void* slot) {
         cache.get(geometry, node, slot);
       };
@@ -73,9 +75,15 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
         foldBlock<0, true>(cell, id, nodes, numNodes, coordOf, box);
       } else {
         KxBox3d grown = KxBox3d::inverted();
-        const bool quadratic = foldMany(cell, id, nodes, numNodes, coordOf, grown);
+        foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
+        if (kxMayBeQuadratic(numNodes)) {
+          const bool quadratic =
+              foldControlPoints(cell, id, nodes, numNodes, geometry, cache, grown);
+          box = grown;
+          return quadratic;
+        }
         box = grown;
-        return quadratic;
+        return false;
       }
       return false;
     }
@@ -128,7 +136,7 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     // A cell of count nodes, more than s_block: folded by blocks of s_block as foldBlocks folds
     // them, then, for a quadratic cell, over its control points too; true for such a cell.
     template <typename CoordOf>
-    __attribute__((noinline)) static bool foldMany(const KiVolumeCell& cell, const T& id,
+    __attribute__((noinline)) static bool foldMany(const KiCell& cell, const T& id,
                                                    const KxNodeIdRange& nodes, std::size_t count,
                                                    const CoordOf& coordOf, KxBox3d& box) {
       if (count > kxMaxControlPoints) {
@@ -148,6 +156,27 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       }
       const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
       if (kind == KxQuadraticVolume::None) return false;
+      KbVec3<double> control[kxMaxControlPoints];
+      box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
+      return true;
+    }
+    // Grows box over the control points of cell, of count nodes, when it is a quadratic cell; true
+    // for such a cell. The nodes were just folded: their ids are asked again, checked, and their
+    // coordinates come from cache. Out of line, so that the loops over cells of at most s_block
+    // nodes keep their registers.
+    __attribute__((noinline)) static bool foldControlPoints(const KiCell& cell, const T& id,
+                                                            const KxNodeIdRange& nodes,
+                                                            std::size_t count,
+                                                            const KiGeometryI& geometry,
+                                                            KxNodeCoordCache& cache, KxBox3d& box) {
+      const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
+      if (kind == KxQuadraticVolume::None) return false;
+      KxPointBlock<kxMaxControlPoints> points;
+      for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t node = cell.getNodeIndex(n);
+        if (!nodes.contains(node)) throwOutside(nodes, id, &node, 1);
+        cache.get(geometry, node, points.slot(n));
+      }
       KbVec3<double> control[kxMaxControlPoints];
       box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
       return true;

@@ -21,7 +21,7 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
     __attribute__((always_inline)) void computeBbox(const std::size_t& id,
                                                     KxBox3d& box) const override {
       box = KxBox3d::inverted();
-      const KiVolumeCell* cell = m_topology->getCell(id);
+      const KiCell* cell = m_topology->getCell(id);
       if (cell == nullptr) return;
       if (computeCellBbox(*cell, id, getCheckedRange(), box)) noteQuadratic();
     }
@@ -46,21 +46,19 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
       const bool inPass = isInPass();
       const KxNodeIdRange passNodes = inPass ? getCheckedRange() : KxNodeIdRange(0, 0);
       KxNodeIdRange cellNodes(0, 0);
-      bool quadratic = false;
       for (std::size_t i = 0; i < count; ++i) {
         const std::size_t id = first + i;
         done = i;
         alive[i] = live(id, id);
         if (!alive[i]) continue;
-        const KiVolumeCell* cell = topology->getCell(id);
+        const KiCell* cell = topology->getCell(id);
         if (cell == nullptr) {
           boxes[i] = KxBox3d::inverted();
           continue;
         }
         const KxNodeIdRange& nodes = inPass ? passNodes : (cellNodes = getCheckedRange());
-        quadratic |= computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
+        if (computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i])) noteQuadratic();
       }
-      if (quadratic) noteQuadratic();
       at = first + count;
     }
 

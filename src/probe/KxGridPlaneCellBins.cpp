@@ -248,7 +248,7 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
                   KxNodeCoordCache cache;
                   for (std::size_t id = begin; id < end; ++id) {
                     if (hasDead && topology.isDead(id)) continue;
-                    const KiVolumeCell* cell = topology.getCell(id);
+                    const KiCell* cell = topology.getCell(id);
                     if (cell == nullptr) continue;
                     KxBox3d box;
                     if (Calculator::computeCellBbox(*cell, id, nodes, geometry, cache, box) &&
