@@ -77,8 +77,7 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
         KxBox3d grown = KxBox3d::inverted();
         foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
         if (kxMayBeQuadratic(numNodes)) {
-          const bool quadratic =
-              foldControlPoints(cell, id, nodes, numNodes, geometry, cache, grown);
+          const bool quadratic = foldControlPoints(cell, numNodes, nodes, geometry, cache, grown);
           box = grown;
           return quadratic;
         }
@@ -161,12 +160,11 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       return true;
     }
     // Grows box over the control points of cell, of count nodes, when it is a quadratic cell; true
-    // for such a cell. The nodes were just folded: their ids are asked again, checked, and their
-    // coordinates come from cache. Out of line, so that the loops over cells of at most s_block
-    // nodes keep their registers.
-    __attribute__((noinline)) static bool foldControlPoints(const KiCell& cell, const T& id,
+    // for such a cell. The nodes were just folded: their ids are asked again and their coordinates
+    // come from cache; a cell naming an id outside nodes this time keeps the box of its nodes.
+    // Out of line, so that the loops over cells of at most s_block nodes keep their code.
+    __attribute__((noinline)) static bool foldControlPoints(const KiCell& cell, std::size_t count,
                                                             const KxNodeIdRange& nodes,
-                                                            std::size_t count,
                                                             const KiGeometryI& geometry,
                                                             KxNodeCoordCache& cache, KxBox3d& box) {
       const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
@@ -174,7 +172,7 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       KxPointBlock<kxMaxControlPoints> points;
       for (std::size_t n = 0; n < count; ++n) {
         const std::size_t node = cell.getNodeIndex(n);
-        if (!nodes.contains(node)) throwOutside(nodes, id, &node, 1);
+        if (!nodes.contains(node)) return false;
         cache.get(geometry, node, points.slot(n));
       }
       KbVec3<double> control[kxMaxControlPoints];
