@@ -89,17 +89,17 @@ inline std::vector<KbVec3d> referenceLattice(ReferenceShape shape, int n) {
   return out;
 }
 
-/// count random points of the reference cell of shape, then its lattice of step 1/8 (corners,
-/// edges and faces included).
+/// count random points of the reference cell of shape, then its lattice of step 1/steps
+/// (corners, edges and faces included).
 inline std::vector<KbVec3d> referencePoints(ReferenceShape shape, std::size_t count,
-                                            std::mt19937& rng) {
+                                            std::mt19937& rng, int steps = 8) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<KbVec3d> out;
   while (out.size() < count) {
     const KbVec3d c(unit(rng), unit(rng), unit(rng));
     if (inReference(shape, c)) out.push_back(c);
   }
-  const std::vector<KbVec3d> lattice = referenceLattice(shape, 8);
+  const std::vector<KbVec3d> lattice = referenceLattice(shape, steps);
   out.insert(out.end(), lattice.begin(), lattice.end());
   return out;
 }

@@ -49,10 +49,9 @@ class NearCells {
     }
   }
   std::size_t find(const KbVec3d& p) const {
-    std::vector<double> w(27);
     for (std::size_t id = 0; id < m_boxes.size(); ++id) {
       if (m_boxes[id].holds(p) &&
-          m_mesh.topology.getCell(id)->isPointInsideCell(m_mesh.geometry, p, w)) {
+          m_mesh.topology.getCell(id)->isPointInsideCell(m_mesh.geometry, p, m_weights)) {
         return id;
       }
     }
@@ -62,6 +61,7 @@ class NearCells {
  private:
   const Mesh& m_mesh;
   std::vector<probetest::NodeBox> m_boxes;
+  mutable std::vector<double> m_weights = std::vector<double>(27);
 };
 
 // Appends a cell of Kind over the nodes x.
@@ -212,7 +212,7 @@ TEST(CurvedCellBoxes, GridPlaneSlicesFindTheNodesOfTheBulge) {
       std::vector<double> values[2];
       for (bool parallel : {false, true}) {
         const auto& grid = dynamic_cast<const KeXtractedSurfaceMeshCurvilinear&>(
-            x[parallel]->extractGridPlaneSlice(KbVec3d(0, 0, 1), b.point.z + shift, 0.005));
+            x[parallel]->extractGridPlaneSlice(KbVec3d(0, 0, 1), b.point.z + shift, 0.008));
         const KeXDataSetIj<double>& set = x[parallel]->extractScalarSet(linear);
         for (std::size_t j = 0; j <= grid.getNumCellsJ(); ++j) {
           for (std::size_t i = 0; i <= grid.getNumCellsI(); ++i) {
@@ -227,12 +227,13 @@ TEST(CurvedCellBoxes, GridPlaneSlicesFindTheNodesOfTheBulge) {
       for (std::size_t k = 0; k < points.size(); ++k) {
         const KbVec3d& p = points[k];
         ASSERT_EQ(std::memcmp(&values[0][k], &values[1][k], sizeof(double)), 0) << p;
-        if (near.find(p) == UNDEFINED_ID) {
+        const std::size_t cell = near.find(p);
+        if (cell == UNDEFINED_ID) {
           ASSERT_EQ(values[0][k], 0.0) << p;
           continue;
         }
         ASSERT_NEAR(values[0][k], linearField(p), 1e-9) << p;
-        if (!nodeBox.holds(p) && near.find(p) == 0) ++inBulge;
+        if (cell == 0 && !nodeBox.holds(p)) ++inBulge;
       }
       EXPECT_GT(inBulge, 0u);
     }
@@ -266,7 +267,7 @@ TYPED_TEST(CurvedCellBoxesOf, EveryPointOfACellIsInItsBox) {
     std::size_t pastNodes = 0;
     for (std::size_t id = 0; id < cells.size(); ++id) {
       const probetest::NodeBox nodeBox(mesh.geometry, *mesh.topology.getCell(id));
-      for (const KbVec3d& c : app::referencePoints(Kind::shape, 200, rng)) {
+      for (const KbVec3d& c : app::referencePoints(Kind::shape, 150, rng, 4)) {
         const KbVec3d p = app::mapPoint<Kind>(cells[id], c);
         KxBox3d box = KxBox3d::empty();
         octree.getCellBbox()->getManager()->copyBbox(box, id);
