@@ -154,6 +154,9 @@ class KxCellBbox {
   bool isPointInBbox(const KbVec3<double>& point, const T& id) const {
     return m_manager->isPointInBbox(point, id);
   }
+  // Whether a box of the last BoxPass may reach past the nodes of its cell (a curved cell's), so
+  // that the box of the mesh's nodes may not hold every cell; false by default.
+  virtual bool boxesPastNodes() const { return false; }
 
  protected:
   // Default-constructible for the virtual-base chains of the subclasses; the most-derived class

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cells/KxQuadraticControlPoints.h"
 #include "gridlux/KiCell.h"
 #include "gridlux/KiGeometry.h"
 #include "probe/KxCellBbox.h"
@@ -23,20 +25,21 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
    public:
     explicit CalculatorUnstructured(const KiGeometryI& geometry) : m_geometry(&geometry) {}
 
-    // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes once.
-    // Every node id is checked against nodes before the geometry sees it; id only names the cell
-    // in the message, which names the first id outside. By blocks of up to s_block nodes, the
-    // node ids are asked, checked at once, then their coordinates asked, and those folded into
-    // the box: no check waits between two calls, and the box is not reloaded around every call (a
-    // cell of at most s_block nodes has its box folded once, after the last call, with nothing of
-    // it kept across a call).
-    __attribute__((always_inline)) void computeCellBbox(const KiCell& cell, const T& id,
+    // Grows box (normally the inverted box) over the nodes of cell, asking getNumNodes once, and
+    // over the control points of a quadratic cell (kxQuadraticVolumeOf), whose curved edges and
+    // faces may bulge past its nodes; true for such a cell. Every node id is checked against
+    // nodes before the geometry sees it; id only names the cell in the message, which names the
+    // first id outside. By blocks of up to s_block nodes, the node ids are asked, checked at
+    // once, then their coordinates asked, and those folded into the box: no check waits between
+    // two calls, and the box is not reloaded around every call (a cell of at most s_block nodes
+    // has its box folded once, after the last call, with nothing of it kept across a call).
+    __attribute__((always_inline)) bool computeCellBbox(const KiCell& cell, const T& id,
                                                         const KxNodeIdRange& nodes,
                                                         KxBox3d& box) const {
-      computeCellBbox(cell, id, nodes, *m_geometry, box);
+      return computeCellBbox(cell, id, nodes, *m_geometry, box);
     }
     // The same over geometry, the calculator's.
-    __attribute__((always_inline)) static void computeCellBbox(const KiCell& cell, const T& id,
+    __attribute__((always_inline)) static bool computeCellBbox(const KiCell& cell, const T& id,
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
                                                                KxBox3d& box) {
@@ -46,15 +49,16 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       const std::size_t numNodes = cell.getNumNodes();
       if (numNodes <= s_block) {
         foldBlock<0>(cell, id, nodes, numNodes, coordOf, box);
-        return;
+        return false;
       }
-      foldBlocks(cell, id, nodes, numNodes, coordOf, box);
+      return foldMany(cell, id, nodes, numNodes, coordOf, box);
     }
     // Writes into box the inverted box grown as computeCellBbox grows it, with the coordinates
     // through cache, which the cells before cell in the same walk over geometry filled. The calls
-    // are those of computeCellBbox but the getCoord of the nodes cache holds; cells of four and
-    // eight nodes have theirs unrolled. box is written after the calls only.
-    __attribute__((always_inline)) static void computeCellBbox(const KiCell& cell, const T& id,
+    // are those of computeCellBbox but the getCoord of the nodes cache holds, and a quadratic
+    // cell's getNodeIndex asked again for its control points; cells of four and eight nodes have
+    // theirs unrolled. box is written after the calls only.
+    __attribute__((always_inline)) static bool computeCellBbox(const KiCell& cell, const T& id,
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
                                                                KxNodeCoordCache& cache,
@@ -72,25 +76,43 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       } else {
         KxBox3d grown = KxBox3d::inverted();
         foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
+        if (kxMayBeQuadratic(numNodes)) {
+          const bool quadratic = foldControlPoints(cell, numNodes, nodes, geometry, cache, grown);
+          box = grown;
+          return quadratic;
+        }
         box = grown;
+        return false;
       }
+      return false;
     }
 
     // From now until endPass, the node ids the cells may name are asked once rather than once
-    // per cell.
+    // per cell; the pass starts with no quadratic cell seen.
     void beginPass() {
       m_passRange = getNodeRange();
       m_inPass = true;
+      m_quadratic.store(false, std::memory_order_relaxed);
     }
     void endPass() { m_inPass = false; }
 
     // The node ids the cells may name: the range of the pass while one runs.
     KxNodeIdRange getCheckedRange() const { return m_inPass ? m_passRange : getNodeRange(); }
     bool isInPass() const { return m_inPass; }
+    // Whether a box computed since the last beginPass was a quadratic cell's, which may reach
+    // past the box of every node of the mesh.
+    bool sawQuadratic() const { return m_quadratic.load(std::memory_order_relaxed); }
 
    protected:
     // The node ids the topology may name.
     virtual KxNodeIdRange getNodeRange() const = 0;
+
+    // Records that a box was a quadratic cell's; any thread may, the flag is read after the pass.
+    void noteQuadratic() const {
+      if (!m_quadratic.load(std::memory_order_relaxed)) {
+        m_quadratic.store(true, std::memory_order_relaxed);
+      }
+    }
 
     const KiGeometryI* m_geometry;
 
@@ -109,6 +131,53 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       askBlock<t_count>(cell, id, nodes, 0, count, coordOf, ids, coords);
       if (t_write) box = KxBox3d::inverted();
       extendByFours(box, coords, t_count != 0 ? t_count : count);
+    }
+    // A cell of count nodes, more than s_block: folded by blocks of s_block as foldBlocks folds
+    // them, then, for a quadratic cell, over its control points too; true for such a cell.
+    template <typename CoordOf>
+    __attribute__((noinline)) static bool foldMany(const KiCell& cell, const T& id,
+                                                   const KxNodeIdRange& nodes, std::size_t count,
+                                                   const CoordOf& coordOf, KxBox3d& box) {
+      if (count > kxMaxControlPoints) {
+        foldBlocks(cell, id, nodes, count, coordOf, box);
+        return false;
+      }
+      KxPointBlock<kxMaxControlPoints> points;
+      KxPointBlock<s_block> coords;
+      std::size_t ids[s_block];
+      for (std::size_t first = 0; first < count; first += s_block) {
+        const std::size_t block = std::min(s_block, count - first);
+        askBlock<0>(cell, id, nodes, first, block, coordOf, ids, coords);
+        box.extend(coords.data(), block);
+        for (std::size_t n = 0; n < block; ++n) {
+          new (points.slot(first + n)) KbVec3<double>(coords.data()[n]);
+        }
+      }
+      const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
+      if (kind == KxQuadraticVolume::None) return false;
+      KbVec3<double> control[kxMaxControlPoints];
+      box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
+      return true;
+    }
+    // Grows box over the control points of cell, of count nodes, when it is a quadratic cell; true
+    // for such a cell. The nodes were just folded: their ids are asked again and their coordinates
+    // come from cache; a cell naming an id outside nodes this time keeps the box of its nodes.
+    // Out of line, so that the loops over cells of at most s_block nodes keep their code.
+    __attribute__((noinline)) static bool foldControlPoints(const KiCell& cell, std::size_t count,
+                                                            const KxNodeIdRange& nodes,
+                                                            const KiGeometryI& geometry,
+                                                            KxNodeCoordCache& cache, KxBox3d& box) {
+      const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
+      if (kind == KxQuadraticVolume::None) return false;
+      KxPointBlock<kxMaxControlPoints> points;
+      for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t node = cell.getNodeIndex(n);
+        if (!nodes.contains(node)) return false;
+        cache.get(geometry, node, points.slot(n));
+      }
+      KbVec3<double> control[kxMaxControlPoints];
+      box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
+      return true;
     }
     // A cell of count nodes, more than s_block: by blocks of s_block.
     template <typename CoordOf>
@@ -200,7 +269,13 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     }
     KxNodeIdRange m_passRange{0, 0};
     bool m_inPass = false;
+    mutable std::atomic<bool> m_quadratic{false};
   };
+
+  bool boxesPastNodes() const override {
+    const auto* calculator = dynamic_cast<const CalculatorUnstructured*>(this->m_calculator.get());
+    return calculator != nullptr && calculator->sawQuadratic();
+  }
 
  protected:
   KxCellBboxUnstructured() = default;

@@ -23,7 +23,7 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
       box = KxBox3d::inverted();
       const KiCell* cell = m_topology->getCell(id);
       if (cell == nullptr) return;
-      computeCellBbox(*cell, id, getCheckedRange(), box);
+      if (computeCellBbox(*cell, id, getCheckedRange(), box)) noteQuadratic();
     }
 
     // The walk computeBboxes serves, and what one walk over consecutive batches keeps between
@@ -57,7 +57,7 @@ class KxCellBboxUnstructuredI : public KxCellBboxUnstructured<std::size_t> {
           continue;
         }
         const KxNodeIdRange& nodes = inPass ? passNodes : (cellNodes = getCheckedRange());
-        computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i]);
+        if (computeCellBbox(*cell, id, nodes, *geometry, scratch, boxes[i])) noteQuadratic();
       }
       at = first + count;
     }

@@ -96,6 +96,7 @@ class KxCellDecompositionTree {
   int getMaxDepth() const { return m_maxDepth; }
   int getMaxCellPerTile() const { return m_maxCellPerTile; }
   const KxBox3d& getBox() const { return m_box; }
+  const KxBox3d& getReach() const { return m_reach; }
   const KxCellBbox<T>* getCellBbox() const { return m_cellBbox.get(); }
   const KxCellOctreeQuantiser& getPointQuantiser() const { return m_pointQuantiser; }
 
@@ -158,6 +159,10 @@ class KxCellDecompositionTree {
   int m_dimension = Dim;
   int m_maxCellPerTile = 40;
   KxBox3d m_box = KxBox3d::empty();
+  // A box holding m_box and every live cell's: m_box unless a cell reaches past the nodes' box.
+  // Points outside it have no cell; those between it and m_box quantise to the tiles on m_box's
+  // sides, as the boxes of the cells that reach them do.
+  KxBox3d m_reach = KxBox3d::empty();
   KxCellOctreeQuantiser m_pointQuantiser;
   KxCellOctreeQuantiser m_boxQuantiser;
   // Per cell at its linear index, written by a build's box pass: the compact boxes of the last

@@ -64,7 +64,8 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3>, private KxCellOctreeL
   using Range = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
   // The tree's box for a geometry whose getMin and getMax are lo and hi: theirs enlarged by 1 %
-  // about its centre. No point outside it has a cell.
+  // about its centre. No point outside it has a cell unless a curved cell bulges past the nodes
+  // (getReach).
   static KxBox3d boxOf(const KbVec3<double>& lo, const KbVec3<double>& hi) {
     KxBox3d box;
     for (int a = 0; a < 3; ++a) {
@@ -247,6 +248,7 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3>, private KxCellOctreeL
     }
     FirstCounts first(n, std::min(this->m_maxDepth, s_firstLevels));
     const std::size_t numCompact = computeBoxes<Calculators...>(n, live, ids, first);
+    if (this->m_cellBbox->boxesPastNodes()) reachBoxes(n);
     buildLevels(n, first);
     this->m_numCompactBoxes = numCompact;
     computeDeepestMasks();
@@ -440,7 +442,25 @@ class KxCellOctree : public KxCellDecompositionTree<T, 3>, private KxCellOctreeL
                                      std::memory_order_release);
   }
 
-  void setBox(const KbVec3<double>& lo, const KbVec3<double>& hi) { this->m_box = boxOf(lo, hi); }
+  void setBox(const KbVec3<double>& lo, const KbVec3<double>& hi) {
+    this->m_box = boxOf(lo, hi);
+    this->m_reach = this->m_box;
+  }
+
+  // m_reach grown over the first n compact boxes but those of dead cells (and any other inverted
+  // or NaN bound), which hold no point.
+  void reachBoxes(std::size_t n) {
+    KxBox3d& reach = this->m_reach;
+    const KxCompactBox* boxes = this->m_compactBoxes.get();
+    for (std::size_t i = 0; i < n; ++i) {
+      const float* v = boxes[i].v;
+      if (!(v[0] <= v[3] && v[1] <= v[4] && v[2] <= v[5])) continue;
+      for (int a = 0; a < 3; ++a) {
+        reach.v[a] = std::min(reach.v[a], static_cast<double>(v[a]));
+        reach.v[a + 3] = std::max(reach.v[a + 3], static_cast<double>(v[a + 3]));
+      }
+    }
+  }
 
   // The open tiles (those of level s_firstLevels that split), their entries and the quantised
   // boxes that the compact boxes do not give (by index), kept for the subtrees; per tile of that

@@ -54,7 +54,7 @@ template <typename T>
 inline auto KxCellOctree<T>::getCandidates(const KbVec3<double>& point, bool serial) const
     -> Candidates {
   const Candidates none{Range(nullptr, nullptr), nullptr, 0};
-  if (this->m_currentDepth == SIZE_MAX || !this->m_box.contains(point)) return none;
+  if (this->m_currentDepth == SIZE_MAX || !this->m_reach.contains(point)) return none;
   const std::uint32_t* starts = this->m_tileStarts.get();
   if (starts == nullptr) return none;  // a build that failed part-way
   // The point's code on the quantiser's depth: the first levels' depth when they are the whole

@@ -2,6 +2,7 @@
 #include "probe/KxGridPlaneCellBins.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -142,6 +143,14 @@ class GridPlaneKeeper {
   bool m_finite, m_hasNormal;
 };
 
+// Whether outer holds inner on every axis; false for a NaN bound.
+bool holdsBox(const KxBox3d& outer, const KxBox3d& inner) {
+  for (int a = 0; a < 3; ++a) {
+    if (!(outer.v[a] <= inner.v[a] && inner.v[a + 3] <= outer.v[a + 3])) return false;
+  }
+  return true;
+}
+
 // The walk of buildFrom over (i, j, k) cells in index order: cells gives each index's position and
 // cell, calculator its box, as the ijk octrees' builds walk them; dead cells are passed over.
 template <typename Cells, typename Topology, typename Calculator>
@@ -229,19 +238,29 @@ bool KxGridPlaneCellBins::build(const KiVolumeMeshUnstructured& mesh, const KxBo
   const KxNodeIdRange nodes(topology);
   const bool hasDead = topology.hasDeadCells();
   using Calculator = KxCellBboxUnstructured<std::size_t>::CalculatorUnstructured;
-  return buildFrom(topology.getNumCells(), searchBox, frame, parallel,
-                   [&](std::size_t begin, std::size_t end, const auto& keep) {
-                     // The nodes the cells before named, as the octree's box pass keeps them.
-                     KxNodeCoordCache cache;
-                     for (std::size_t id = begin; id < end; ++id) {
-                       if (hasDead && topology.isDead(id)) continue;
-                       const KiCell* cell = topology.getCell(id);
-                       if (cell == nullptr) continue;
-                       KxBox3d box;
-                       Calculator::computeCellBbox(*cell, id, nodes, geometry, cache, box);
-                       keep(id, box);
-                     }
-                   });
+  // A curved cell whose box leaves the search box may hold points outside it, which the octree
+  // finds (KxCellOctree::getReach): the bins then give way to it.
+  std::atomic<bool> leaves{false};
+  const bool built =
+      buildFrom(topology.getNumCells(), searchBox, frame, parallel,
+                [&](std::size_t begin, std::size_t end, const auto& keep) {
+                  // The nodes the cells before named, as the octree's box pass keeps them.
+                  KxNodeCoordCache cache;
+                  for (std::size_t id = begin; id < end; ++id) {
+                    if (hasDead && topology.isDead(id)) continue;
+                    const KiCell* cell = topology.getCell(id);
+                    if (cell == nullptr) continue;
+                    KxBox3d box;
+                    if (Calculator::computeCellBbox(*cell, id, nodes, geometry, cache, box) &&
+                        !holdsBox(searchBox, box)) {
+                      leaves.store(true, std::memory_order_relaxed);
+                    }
+                    keep(id, box);
+                  }
+                });
+  if (!built || !leaves.load(std::memory_order_relaxed)) return built;
+  clear();
+  return false;
 }
 
 // The (i, j, k) cells' boxes as KxCellOctreeCurvilinear's build computes them: by lines of cells

@@ -24,7 +24,8 @@ class KxGridPlaneCellBins {
   // cell's, as does any other box that throws; ijk counts whose sizes overflow throw
   // std::length_error (KxGridCounts), and so do more than 2^32 - 1 cells. False, with nothing
   // kept, when the kept cells' bins would take more memory than the grid itself several times
-  // over (cells far larger than the grid's step): the caller then locates otherwise.
+  // over (cells far larger than the grid's step), or when a curved cell's box leaves searchBox:
+  // the caller then locates otherwise.
   bool build(const KiVolumeMeshUnstructured& mesh, const KxBox3d& searchBox,
              const KxGridPlaneFrame& frame, bool parallel);
   bool build(const KiVolumeMeshCurvilinear& mesh, const KxBox3d& searchBox,

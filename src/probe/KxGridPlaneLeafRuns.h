@@ -65,11 +65,11 @@ class LeafRunLocator {
     return box;
   }
 
-  // m_leaves[i]: the candidates of node i, none for a node outside the octree's box or not
+  // m_leaves[i]: the candidates of node i, none for a node outside the octree's reach or not
   // finite. Nodes of one quantised tile have the same leaf: one descent per tile.
   void findLeaves(const KbVec3<double>* points, std::size_t n) {
     m_leaves.resize(n);
-    const KxBox3d& box = m_octree.getBox();
+    const KxBox3d& box = m_octree.getReach();
     const KxCellOctreeQuantiser& quantiser = m_octree.getPointQuantiser();
     const Range none(nullptr, nullptr);
     Range leaf = none;

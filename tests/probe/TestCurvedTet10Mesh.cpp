@@ -1,9 +1,9 @@
 // Probes, grid-plane slices and streamlines in a unit cube of curved 10-node tetrahedra: the
 // interior mid-edge nodes are moved, the boundary stays the cube's, so every point inside the cube
-// lies in some cell. A cell is searched where its node box holds the point (a curved cell may bulge
-// past it), so a point must be found wherever a brute force finds it in a cell whose node box holds
-// it: Newton iterations of the test's own from a lattice of starts over the reference cell, so that
-// the oracle does not share the kernel's choice of start. Serial and parallel alike.
+// lies in some cell. A point must be found wherever a brute force finds it in a cell, in the bulge
+// of a curved cell past its node box too: Newton iterations of the test's own from a lattice of
+// starts over the reference cell, so that the oracle does not share the kernel's choice of start.
+// Serial and parallel alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,8 +87,8 @@ std::unique_ptr<app::Tet10Mesh> curvedMesh(std::size_t n, unsigned seed) {
   return mesh;
 }
 
-// Points inside some cell whose node box holds them, by brute force: every such cell inverted from
-// a lattice of starts, a root accepted 1e-7 inside the reference cell.
+// Points inside some cell, by brute force: every cell inverted from a lattice of starts, a root
+// accepted 1e-7 inside the reference cell.
 class BruteForce {
  public:
   explicit BruteForce(const app::Tet10Mesh& mesh) {
@@ -110,9 +110,12 @@ class BruteForce {
 
   bool holds(const KbVec3d& p) const {
     for (const Cell& cell : m_cells) {
-      bool inBox = true;
-      for (int a = 0; a < 3; ++a) inBox = inBox && p[a] >= cell.lo[a] && p[a] <= cell.hi[a];
-      if (!inBox) continue;
+      // A cell reaches at most 0.1 past its node box: its middle nodes, moved by up to 0.2 / 3,
+      // pull its points by at most 3/4 of twice that.
+      bool near = true;
+      for (int a = 0; a < 3; ++a)
+        near = near && p[a] >= cell.lo[a] - 0.1 && p[a] <= cell.hi[a] + 0.1;
+      if (!near) continue;
       for (const KbVec3d& start : m_starts)
         if (rootInside(cell.x, p, start)) return true;
     }
