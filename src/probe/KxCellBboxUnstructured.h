@@ -118,6 +118,10 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
 
    private:
     static constexpr std::size_t s_block = 8;
+    // Takes no part in a fold by blocks.
+    struct IgnoreBlock {
+      void operator()(std::size_t, const KbVec3<double>*, std::size_t) const {}
+    };
 
     // A cell of count (t_count when not 0) nodes, at most s_block: asked, then folded into box,
     // or into the inverted box written into box when t_write.
@@ -143,16 +147,12 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
         return false;
       }
       KxPointBlock<kxMaxControlPoints> points;
-      KxPointBlock<s_block> coords;
-      std::size_t ids[s_block];
-      for (std::size_t first = 0; first < count; first += s_block) {
-        const std::size_t block = std::min(s_block, count - first);
-        askBlock<0>(cell, id, nodes, first, block, coordOf, ids, coords);
-        box.extend(coords.data(), block);
-        for (std::size_t n = 0; n < block; ++n) {
-          new (points.slot(first + n)) KbVec3<double>(coords.data()[n]);
-        }
-      }
+      foldBlocks(cell, id, nodes, count, coordOf, box,
+                 [&](std::size_t first, const KbVec3<double>* coords, std::size_t block) {
+                   for (std::size_t n = 0; n < block; ++n) {
+                     new (points.slot(first + n)) KbVec3<double>(coords[n]);
+                   }
+                 });
       const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
       if (kind == KxQuadraticVolume::None) return false;
       KbVec3<double> control[kxMaxControlPoints];
@@ -179,16 +179,19 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
       box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
       return true;
     }
-    // A cell of count nodes, more than s_block: by blocks of s_block.
-    template <typename CoordOf>
+    // A cell of count nodes, more than s_block: by blocks of s_block, each block's coordinates
+    // also handed to onBlock(first node, coordinates, count).
+    template <typename CoordOf, typename OnBlock = IgnoreBlock>
     static void foldBlocks(const KiCell& cell, const T& id, const KxNodeIdRange& nodes,
-                           std::size_t count, const CoordOf& coordOf, KxBox3d& box) {
+                           std::size_t count, const CoordOf& coordOf, KxBox3d& box,
+                           const OnBlock& onBlock = OnBlock()) {
       KxPointBlock<s_block> coords;
       std::size_t ids[s_block];
       for (std::size_t first = 0; first < count; first += s_block) {
         const std::size_t block = std::min(s_block, count - first);
         askBlock<0>(cell, id, nodes, first, block, coordOf, ids, coords);
         box.extend(coords.data(), block);
+        onBlock(first, coords.data(), block);
       }
     }
 
