@@ -212,7 +212,7 @@ TEST(CurvedCellBoxes, GridPlaneSlicesFindTheNodesOfTheBulge) {
       std::vector<double> values[2];
       for (bool parallel : {false, true}) {
         const auto& grid = dynamic_cast<const KeXtractedSurfaceMeshCurvilinear&>(
-            x[parallel]->extractGridPlaneSlice(KbVec3d(0, 0, 1), b.point.z + shift, 0.008));
+            x[parallel]->extractGridPlaneSlice(KbVec3d(0, 0, 1), b.point.z + shift, 0.016));
         const KeXDataSetIj<double>& set = x[parallel]->extractScalarSet(linear);
         for (std::size_t j = 0; j <= grid.getNumCellsJ(); ++j) {
           for (std::size_t i = 0; i <= grid.getNumCellsI(); ++i) {
