@@ -25,12 +25,6 @@ KxQuadraticVolume kxQuadraticVolumeOf(std::size_t numNodes, std::size_t numFacet
 // count is that of a quadratic kind, which alone is asked its getNumFacets.
 KxQuadraticVolume kxQuadraticVolumeOf(const KiCell& cell, std::size_t numNodes);
 
-// Whether numNodes is the node count of a quadratic kind.
-constexpr bool kxMayBeQuadratic(std::size_t numNodes) {
-  return numNodes == 10 || numNodes == 15 || numNodes == 18 || numNodes == 20 || numNodes == 21 ||
-         numNodes == 27;
-}
-
 // The most control points a kind has.
 constexpr std::size_t kxMaxControlPoints = 27;
 

@@ -55,9 +55,8 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
     }
     // Writes into box the inverted box grown as computeCellBbox grows it, with the coordinates
     // through cache, which the cells before cell in the same walk over geometry filled. The calls
-    // are those of computeCellBbox but the getCoord of the nodes cache holds, and a quadratic
-    // cell's getNodeIndex asked again for its control points; cells of four and eight nodes have
-    // theirs unrolled. box is written after the calls only.
+    // are those of computeCellBbox but the getCoord of the nodes cache holds; cells of four and
+    // eight nodes have theirs unrolled. box is written after the calls only.
     __attribute__((always_inline)) static bool computeCellBbox(const KiCell& cell, const T& id,
                                                                const KxNodeIdRange& nodes,
                                                                const KiGeometryI& geometry,
@@ -75,14 +74,9 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
         foldBlock<0, true>(cell, id, nodes, numNodes, coordOf, box);
       } else {
         KxBox3d grown = KxBox3d::inverted();
-        foldBlocks(cell, id, nodes, numNodes, coordOf, grown);
-        if (kxMayBeQuadratic(numNodes)) {
-          const bool quadratic = foldControlPoints(cell, numNodes, nodes, geometry, cache, grown);
-          box = grown;
-          return quadratic;
-        }
+        const bool quadratic = foldMany(cell, id, nodes, numNodes, coordOf, grown);
         box = grown;
-        return false;
+        return quadratic;
       }
       return false;
     }
@@ -155,26 +149,6 @@ class KxCellBboxUnstructured : public virtual KxCellBbox<T> {
                  });
       const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
       if (kind == KxQuadraticVolume::None) return false;
-      KbVec3<double> control[kxMaxControlPoints];
-      box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
-      return true;
-    }
-    // Grows box over the control points of cell, of count nodes, when it is a quadratic cell; true
-    // for such a cell. The nodes were just folded: their ids are asked again and their coordinates
-    // come from cache; a cell naming an id outside nodes this time keeps the box of its nodes.
-    // Out of line, so that the loops over cells of at most s_block nodes keep their code.
-    __attribute__((noinline)) static bool foldControlPoints(const KiCell& cell, std::size_t count,
-                                                            const KxNodeIdRange& nodes,
-                                                            const KiGeometryI& geometry,
-                                                            KxNodeCoordCache& cache, KxBox3d& box) {
-      const KxQuadraticVolume kind = kxQuadraticVolumeOf(cell, count);
-      if (kind == KxQuadraticVolume::None) return false;
-      KxPointBlock<kxMaxControlPoints> points;
-      for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t node = cell.getNodeIndex(n);
-        if (!nodes.contains(node)) return false;
-        cache.get(geometry, node, points.slot(n));
-      }
       KbVec3<double> control[kxMaxControlPoints];
       box.extend(control, kxQuadraticControlPoints(kind, points.data(), control));
       return true;
