@@ -138,86 +138,136 @@ void KxSkinExtractHexahedronIjkFromVertices::buildSkin(const KiCellFilterIjk* fi
   if (filter == nullptr) m_cells.clearRing();
 }
 
-void KxSkinExtractHexahedronIjkFromVertices::buildSkinInSlabs(const KiCellFilterIjk* filter) {
-  const std::size_t n[3] = {m_cells.getNumCellsI(), m_cells.getNumCellsJ(), m_cells.getNumCellsK()};
-  // The serial walk's loop order (outer, middle, inner axis): Ijk when ni is largest, else Kji
-  // when nk >= nj, else Jki.
-  int axes[3] = {1, 2, 0};
-  if (n[0] >= n[1] && n[0] >= n[2]) {
-    axes[0] = 0, axes[1] = 1, axes[2] = 2;
-  } else if (n[2] >= n[1]) {
-    axes[0] = 2, axes[1] = 1, axes[2] = 0;
+namespace {
+
+// The faces of one slab of the walk: four corners and the parent cell of each.
+struct HexahedronSlabFaces {
+  std::vector<KxCoord3<double>> points;
+  std::vector<std::size_t> parents;
+
+  void add(const KxCoord3<double> (&p)[4], std::size_t parent) {
+    points.insert(points.end(), p, p + 4);
+    parents.push_back(parent);
   }
-  std::size_t stride[3];
-  stride[axes[2]] = 1;
-  stride[axes[1]] = n[axes[2]];
-  stride[axes[0]] = n[axes[2]] * n[axes[1]];
-  const std::size_t ringSize = 2 * stride[axes[0]];
-  const auto accepted = [&](std::size_t i, std::size_t j, std::size_t k) {
-    return filter == nullptr || filter->acceptCell(i, j, k);
-  };
-  // Per slab: four corners and the parent cell of every face.
-  struct Faces {
-    std::vector<KxCoord3<double>> points;
-    std::vector<std::size_t> parents;
-  };
-  const std::vector<std::size_t> ends = kxSplitRange(n[axes[0]], kBatchesPerWalk);
-  std::vector<Faces> slabs(ends.size());
-  kxRunBatches(ends.size(), true, [&](std::size_t s) {
-    Faces& out = slabs[s];
-    std::vector<KxHexahedronIjkCell> ring(ringSize);
-    std::vector<char> valid(ringSize, 0);
-    const auto slot = [&](std::size_t r, std::size_t i, std::size_t j,
-                          std::size_t k) -> const KxHexahedronIjkCell& {
-      const std::size_t at = r % ringSize;
-      if (!valid[at]) {
-        m_cells.fillCell(i, j, k, ring[at]);
-        valid[at] = 1;
-      }
-      return ring[at];
-    };
-    const auto add = [&](const KxCoord3<double>(&p)[4], std::size_t parent) {
-      out.points.insert(out.points.end(), p, p + 4);
-      out.parents.push_back(parent);
-    };
-    KxCoord3<double> a[4], b[4];
+};
+
+// The cells of two slabs of the walk, by walk rank, each read on first use.
+class HexahedronSlabRing {
+ public:
+  HexahedronSlabRing(const KxHexahedronIjkCellSet& cells, std::size_t size)
+      : m_cells(cells), m_size(size), m_ring(size), m_valid(size, 0) {}
+
+  // The cell (i, j, k) of walk rank r.
+  const KxHexahedronIjkCell& get(std::size_t r, std::size_t i, std::size_t j, std::size_t k) {
+    const std::size_t at = r % m_size;
+    if (!m_valid[at]) {
+      m_cells.fillCell(i, j, k, m_ring[at]);
+      m_valid[at] = 1;
+    }
+    return m_ring[at];
+  }
+
+  // Frees the slot of rank r, passed by the walk, for the cell two slabs on.
+  void release(std::size_t r) { m_valid[r % m_size] = 0; }
+
+ private:
+  const KxHexahedronIjkCellSet& m_cells;
+  const std::size_t m_size;
+  std::vector<KxHexahedronIjkCell> m_ring;
+  std::vector<char> m_valid;
+};
+
+// The serial walk over the block split into slabs of its outer loop, each walked with a cache
+// of its own.
+class HexahedronSlabWalk {
+ public:
+  HexahedronSlabWalk(const KxHexahedronIjkCellSet& cells, const KiCellFilterIjk* filter)
+      : m_cells(cells),
+        m_filter(filter),
+        m_n{cells.getNumCellsI(), cells.getNumCellsJ(), cells.getNumCellsK()} {
+    // The serial walk's loop order (outer, middle, inner axis): Ijk when ni is largest, else
+    // Kji when nk >= nj, else Jki.
+    if (m_n[0] >= m_n[1] && m_n[0] >= m_n[2]) {
+      m_axes[0] = 0, m_axes[1] = 1, m_axes[2] = 2;
+    } else if (m_n[2] >= m_n[1]) {
+      m_axes[0] = 2, m_axes[1] = 1, m_axes[2] = 0;
+    }
+    m_stride[m_axes[2]] = 1;
+    m_stride[m_axes[1]] = m_n[m_axes[2]];
+    m_stride[m_axes[0]] = m_n[m_axes[2]] * m_n[m_axes[1]];
+  }
+
+  // Cells along the outer loop, which the slabs split.
+  std::size_t getNumLayers() const { return m_n[m_axes[0]]; }
+
+  // The faces of the cells of layers [begin, end) of the outer loop, in walk order.
+  void walk(std::size_t begin, std::size_t end, HexahedronSlabFaces& out) const {
+    const int o = m_axes[0], m = m_axes[1], in = m_axes[2];
+    HexahedronSlabRing ring(m_cells, 2 * m_stride[o]);
     std::size_t r = 0;
     std::size_t c[3];
-    for (c[axes[0]] = s == 0 ? 0 : ends[s - 1]; c[axes[0]] < ends[s]; ++c[axes[0]]) {
-      for (c[axes[1]] = 0; c[axes[1]] < n[axes[1]]; ++c[axes[1]]) {
-        for (c[axes[2]] = 0; c[axes[2]] < n[axes[2]]; ++c[axes[2]], ++r) {
-          const std::size_t i = c[0], j = c[1], k = c[2];
-          if (accepted(i, j, k)) {
-            const KxHexahedronIjkCell& cell = slot(r, i, j, k);
-            requireNoNaN(cell, i, j, k);
-            const std::size_t id = i + j * n[0] + k * n[0] * n[1];
-            for (std::size_t f = 0; f < 6; ++f) {
-              facetPoints(cell, f, a);
-              const int* d = kFacetOffset[f];
-              const bool outside = (d[0] < 0 && i == 0) || (d[1] < 0 && j == 0) ||
-                                   (d[2] < 0 && k == 0) || i + d[0] >= n[0] || j + d[1] >= n[1] ||
-                                   k + d[2] >= n[2];
-              if (outside || !accepted(i + d[0], j + d[1], k + d[2])) {
-                add(a, id);
-                continue;
-              }
-              if (d[0] + d[1] + d[2] < 0) continue;
-              const std::size_t i2 = i + d[0], j2 = j + d[1], k2 = k + d[2];
-              const std::size_t across = d[0] > 0 ? stride[0] : d[1] > 0 ? stride[1] : stride[2];
-              const KxHexahedronIjkCell& other = slot(r + across, i2, j2, k2);
-              requireNoNaN(other, i2, j2, k2);
-              facetPoints(other, kOpposite[f], b);
-              if (a[0] == b[0] && a[1] == b[3] && a[2] == b[2] && a[3] == b[1]) continue;
-              add(a, id);
-              add(b, i2 + j2 * n[0] + k2 * n[0] * n[1]);
-            }
-          }
-          valid[r % ringSize] = 0;
+    for (c[o] = begin; c[o] < end; ++c[o]) {
+      for (c[m] = 0; c[m] < m_n[m]; ++c[m]) {
+        for (c[in] = 0; c[in] < m_n[in]; ++c[in], ++r) {
+          if (accepted(c[0], c[1], c[2])) putCellFaces(c[0], c[1], c[2], r, ring, out);
+          ring.release(r);
         }
       }
     }
-  });
-  for (const Faces& slab : slabs) {
+  }
+
+ private:
+  bool accepted(std::size_t i, std::size_t j, std::size_t k) const {
+    return m_filter == nullptr || m_filter->acceptCell(i, j, k);
+  }
+
+  // The faces of the accepted cell (i, j, k) of walk rank r: its facets on the block boundary
+  // or against a refused cell, and either facet of a pair that does not coincide.
+  void putCellFaces(std::size_t i, std::size_t j, std::size_t k, std::size_t r,
+                    HexahedronSlabRing& ring, HexahedronSlabFaces& out) const {
+    const std::size_t* n = m_n;
+    const KxHexahedronIjkCell& cell = ring.get(r, i, j, k);
+    requireNoNaN(cell, i, j, k);
+    const std::size_t id = i + j * n[0] + k * n[0] * n[1];
+    KxCoord3<double> a[4], b[4];
+    for (std::size_t f = 0; f < 6; ++f) {
+      facetPoints(cell, f, a);
+      const int* d = kFacetOffset[f];
+      const bool outside = (d[0] < 0 && i == 0) || (d[1] < 0 && j == 0) || (d[2] < 0 && k == 0) ||
+                           i + d[0] >= n[0] || j + d[1] >= n[1] || k + d[2] >= n[2];
+      if (outside || !accepted(i + d[0], j + d[1], k + d[2])) {
+        out.add(a, id);
+        continue;
+      }
+      if (d[0] + d[1] + d[2] < 0) continue;
+      const std::size_t i2 = i + d[0], j2 = j + d[1], k2 = k + d[2];
+      const std::size_t across = d[0] > 0 ? m_stride[0] : d[1] > 0 ? m_stride[1] : m_stride[2];
+      const KxHexahedronIjkCell& other = ring.get(r + across, i2, j2, k2);
+      requireNoNaN(other, i2, j2, k2);
+      facetPoints(other, kOpposite[f], b);
+      if (a[0] == b[0] && a[1] == b[3] && a[2] == b[2] && a[3] == b[1]) continue;
+      out.add(a, id);
+      out.add(b, i2 + j2 * n[0] + k2 * n[0] * n[1]);
+    }
+  }
+
+  const KxHexahedronIjkCellSet& m_cells;
+  const KiCellFilterIjk* m_filter;
+  const std::size_t m_n[3];
+  int m_axes[3] = {1, 2, 0};  // outer, middle and inner axis of the walk
+  std::size_t m_stride[3];    // walk ranks between neighbours along each axis
+};
+
+}  // namespace
+
+void KxSkinExtractHexahedronIjkFromVertices::buildSkinInSlabs(const KiCellFilterIjk* filter) {
+  const HexahedronSlabWalk walk(m_cells, filter);
+  const std::vector<HexahedronSlabFaces> slabs = kxWalkSlabs<HexahedronSlabFaces>(
+      walk.getNumLayers(), true, [&](std::size_t begin, std::size_t end, HexahedronSlabFaces& out) {
+        walk.walk(begin, end, out);
+      });
+  // The slabs' faces in walk order.
+  for (const HexahedronSlabFaces& slab : slabs) {
     for (std::size_t f = 0; f < slab.parents.size(); ++f) {
       const KxCoord3<double>* p = slab.points.data() + 4 * f;
       m_result->addFace(p, p + 4, slab.parents[f]);

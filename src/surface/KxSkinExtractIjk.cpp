@@ -130,15 +130,19 @@ void KxSkinExtractIjk::putFace(std::size_t q, const Face& f, const Sink& sink) c
   sink.put(q, corners, ids, &parent, 1);
 }
 
-void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
-  const std::size_t n[3] = {m_ni, m_nj, m_nk};
-  const std::size_t si = m_ni + 1, sij = (m_ni + 1) * (m_nj + 1);
-  // Rows [u0, u1) of side s; the sides come in the order i = 0, i = ni, j = 0, ..., k = nk.
-  struct Batch {
-    int side;
-    std::size_t u0, u1, first;
-  };
-  std::vector<Batch> batches;
+namespace {
+
+// Rows [u0, u1) of block side `side`, the first of their faces `first`; the sides come in the
+// order i = 0, i = ni, j = 0, ..., k = nk.
+struct BlockSideBatch {
+  int side;
+  std::size_t u0, u1, first;
+};
+
+// Splits each block side into batches of rows (one batch per side when serial); returns the
+// number of faces of the six sides.
+std::size_t planBlockSideBatches(const std::size_t (&n)[3], bool parallel,
+                                 std::vector<BlockSideBatch>& batches) {
   std::size_t numFaces = 0;
   for (int s = 0; s < 6; ++s) {
     const int a = s / 2;
@@ -150,77 +154,138 @@ void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
     }
     numFaces += rows * perRow;
   }
-  const Sink sink = prepare(numFaces, parallel);
-  const KiGeometryIjk& lattice = m_lattice.get();
-  // A regular grid's nodes are computed here rather than through the view's virtual getCoord.
-  const auto* regular = dynamic_cast<const KxGeometryIjkFromVolumeRegular*>(&lattice);
-  kxRunBatches(batches.size(), parallel, [&](std::size_t b) {
-    const Batch& batch = batches[b];
-    const int a = batch.side / 2, o = kOuter[a], m = kInner[a];
-    const bool high = batch.side % 2 == 1;
-    const std::size_t width = n[m] + 1;
-    // Each lattice node of the side is read once: the two node lines of the current row.
-    std::vector<KbVec3<double>> line[2] = {std::vector<KbVec3<double>>(width),
-                                           std::vector<KbVec3<double>>(width)};
+  return numFaces;
+}
+
+// The faces of one block side, a row at a time: the two node lines around the row (each
+// lattice node of the side read once), and the row's corners, input node ids and parents.
+class BlockSideRows {
+ public:
+  // regular: the lattice as a regular grid, whose nodes are computed here rather than through
+  // the view's virtual getCoord; null for any other lattice.
+  BlockSideRows(const KiGeometryIjk& lattice, const KxGeometryIjkFromVolumeRegular* regular,
+                const std::size_t (&n)[3], int side)
+      : m_lattice(lattice),
+        m_regular(regular),
+        m_n{n[0], n[1], n[2]},
+        m_axis(side / 2),
+        m_outer(kOuter[m_axis]),
+        m_inner(kInner[m_axis]),
+        m_high(side % 2 == 1) {
+    const std::size_t width = n[m_inner] + 1;
+    m_line[0].resize(width);
+    m_line[1].resize(width);
+    const int* order = kOrder[m_high ? 0 : 1];
+    for (int c = 0; c < 4; ++c) {
+      m_cornerLine[c] = kLine[m_axis][order[c]][0];
+      m_cornerStep[c] = static_cast<std::size_t>(kLine[m_axis][order[c]][1]);
+    }
+    m_corners.resize(4 * n[m_inner]);
+    m_ids.resize(4 * n[m_inner]);
+    m_parents.resize(n[m_inner]);
+  }
+
+  std::size_t getRowSize() const { return m_n[m_inner]; }
+  const KbVec3<double>* getCorners() const { return m_corners.data(); }
+  const std::size_t* getIds() const { return m_ids.data(); }
+  const std::size_t* getParents() const { return m_parents.data(); }
+
+  // Reads node line u of the side into line l (0 the lower of the row, 1 the upper).
+  void readLine(std::size_t u, int l) {
+    const std::size_t si = m_n[0] + 1, sij = (m_n[0] + 1) * (m_n[1] + 1);
+    const std::size_t width = m_n[m_inner] + 1;
+    const int m = m_inner;
     std::size_t p[3];
-    p[a] = high ? n[a] : 0;
-    // Input node id of the line's node v: lineId + v * step.
-    const std::size_t stride[3] = {1, si, sij};
-    const std::size_t step = stride[m];
-    std::size_t lineId[2] = {0, 0};
-    const auto readLine = [&](std::size_t u, int l) {
-      p[o] = u;
-      p[m] = 0;
-      lineId[l] = p[0] + p[1] * si + p[2] * sij;
-      KbVec3<double>* out = line[l].data();
-      if (regular != nullptr) {
-        const KeGeometryIjkRegular& grid = regular->getGrid();
-        for (std::size_t v = 0; v < width; ++v) {
-          p[m] = v;
-          out[v] = grid.getGridCoord(p[0], p[1], p[2]);
-        }
-      } else {
-        for (std::size_t v = 0; v < width; ++v) {
-          p[m] = v;
-          out[v] = lattice.getCoord(p[0], p[1], p[2]);
-        }
+    p[m_axis] = m_high ? m_n[m_axis] : 0;
+    p[m_outer] = u;
+    p[m] = 0;
+    m_lineId[l] = p[0] + p[1] * si + p[2] * sij;
+    KbVec3<double>* out = m_line[l].data();
+    if (m_regular != nullptr) {
+      const KeGeometryIjkRegular& grid = m_regular->getGrid();
+      for (std::size_t v = 0; v < width; ++v) {
+        p[m] = v;
+        out[v] = grid.getGridCoord(p[0], p[1], p[2]);
       }
-    };
-    const int* order = kOrder[high ? 0 : 1];
-    // The line and the step along the row of each corner of the face, in output order.
+    } else {
+      for (std::size_t v = 0; v < width; ++v) {
+        p[m] = v;
+        out[v] = m_lattice.getCoord(p[0], p[1], p[2]);
+      }
+    }
+  }
+
+  // Lays out the faces of row u between the two lines read.
+  void layOutRow(std::size_t u) {
+    const std::size_t ni = m_n[0], nij = m_n[0] * m_n[1], count = m_n[m_inner];
+    std::size_t parent[3];
+    parent[m_axis] = m_high ? m_n[m_axis] - 1 : 0;
+    parent[m_outer] = u;
+    parent[m_inner] = 0;
+    const std::size_t parentRow = parent[0] + parent[1] * ni + parent[2] * nij;
+    const std::size_t parentStep = m_inner == 0 ? 1 : m_inner == 1 ? ni : nij;
+    // Input node id of the line's node v: lineId + v * step.
+    const std::size_t step = m_inner == 0 ? 1 : m_inner == 1 ? ni + 1 : (ni + 1) * (m_n[1] + 1);
     int cornerLine[4];
     std::size_t cornerStep[4];
-    for (int c = 0; c < 4; ++c) {
-      cornerLine[c] = kLine[a][order[c]][0];
-      cornerStep[c] = static_cast<std::size_t>(kLine[a][order[c]][1]);
-    }
-    std::size_t parent[3];
-    parent[a] = high ? n[a] - 1 : 0;
-    // One row of faces at a time, handed to the sink in one piece.
-    std::vector<KbVec3<double>> rowCorners(4 * n[m]);
-    std::vector<std::size_t> rowIds(4 * n[m]), rowParents(n[m]);
-    std::size_t q = batch.first;
-    readLine(batch.u0, 0);
-    for (std::size_t u = batch.u0; u < batch.u1; ++u, q += n[m]) {
-      readLine(u + 1, 1);
-      parent[o] = u;
-      parent[m] = 0;
-      const std::size_t parentRow = parent[0] + parent[1] * m_ni + parent[2] * m_ni * m_nj;
-      const std::size_t parentStep = m == 0 ? 1 : m == 1 ? m_ni : m_ni * m_nj;
-      const KbVec3<double>* lines[2] = {line[0].data(), line[1].data()};
-      KbVec3<double>* corners = rowCorners.data();
-      std::size_t* ids = rowIds.data();
-      for (std::size_t v = 0; v < n[m]; ++v) {
-        for (int c = 0; c < 4; ++c) {
-          const std::size_t at = v + cornerStep[c];
-          corners[4 * v + c] = lines[cornerLine[c]][at];
-          ids[4 * v + c] = lineId[cornerLine[c]] + at * step;
-        }
-        rowParents[v] = parentRow + v * parentStep;
+    std::copy(m_cornerLine, m_cornerLine + 4, cornerLine);
+    std::copy(m_cornerStep, m_cornerStep + 4, cornerStep);
+    const std::size_t lineId[2] = {m_lineId[0], m_lineId[1]};
+    const KbVec3<double>* lines[2] = {m_line[0].data(), m_line[1].data()};
+    KbVec3<double>* corners = m_corners.data();
+    std::size_t* ids = m_ids.data();
+    std::size_t* parents = m_parents.data();
+    for (std::size_t v = 0; v < count; ++v) {
+      for (int c = 0; c < 4; ++c) {
+        const std::size_t at = v + cornerStep[c];
+        corners[4 * v + c] = lines[cornerLine[c]][at];
+        ids[4 * v + c] = lineId[cornerLine[c]] + at * step;
       }
-      sink.put(q, corners, ids, rowParents.data(), n[m]);
-      line[0].swap(line[1]);
-      std::swap(lineId[0], lineId[1]);
+      parents[v] = parentRow + v * parentStep;
+    }
+  }
+
+  // The upper line becomes the lower one of the next row.
+  void nextRow() {
+    m_line[0].swap(m_line[1]);
+    std::swap(m_lineId[0], m_lineId[1]);
+  }
+
+ private:
+  const KiGeometryIjk& m_lattice;
+  const KxGeometryIjkFromVolumeRegular* m_regular;
+  const std::size_t m_n[3];
+  // The axis the side is normal to, the one its rows run along and the one along a row.
+  const int m_axis, m_outer, m_inner;
+  const bool m_high;  // the side at the upper end of m_axis
+  // The line and the step along the row of each corner of a face, in output order.
+  int m_cornerLine[4];
+  std::size_t m_cornerStep[4];
+  std::vector<KbVec3<double>> m_line[2];
+  std::size_t m_lineId[2] = {0, 0};  // input node id of each line's first node
+  std::vector<KbVec3<double>> m_corners;
+  std::vector<std::size_t> m_ids, m_parents;
+};
+
+}  // namespace
+
+void KxSkinExtractIjk::buildBlockSkin(bool parallel) {
+  const std::size_t n[3] = {m_ni, m_nj, m_nk};
+  std::vector<BlockSideBatch> batches;
+  const Sink sink = prepare(planBlockSideBatches(n, parallel, batches), parallel);
+  const KiGeometryIjk& lattice = m_lattice.get();
+  const auto* regular = dynamic_cast<const KxGeometryIjkFromVolumeRegular*>(&lattice);
+  kxRunBatches(batches.size(), parallel, [&](std::size_t b) {
+    const BlockSideBatch& batch = batches[b];
+    BlockSideRows rows(lattice, regular, n, batch.side);
+    // One row of faces at a time, handed to the sink in one piece.
+    std::size_t q = batch.first;
+    rows.readLine(batch.u0, 0);
+    for (std::size_t u = batch.u0; u < batch.u1; ++u, q += rows.getRowSize()) {
+      rows.readLine(u + 1, 1);
+      rows.layOutRow(u);
+      sink.put(q, rows.getCorners(), rows.getIds(), rows.getParents(), rows.getRowSize());
+      rows.nextRow();
     }
   });
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,6 +58,71 @@ void resolveBucket(std::vector<Candidate>& candidates, std::size_t first, std::s
   }
 }
 
+// The serial pass's buckets, split into ranges of consecutive buckets.
+struct BucketRanges {
+  BucketRanges(std::size_t numCells, std::size_t maxRanges)
+      : numBuckets(
+            KxHashTablePrimes::getBucketCount(KxHashTableForSkin::getExpectedFaces(numCells))),
+        numRanges(std::min(maxRanges, numBuckets)) {}
+
+  // The face's bucket in the serial pass's table.
+  std::uint32_t bucketOf(const KxSkinFace& face) const {
+    return static_cast<std::uint32_t>(KxFacet::computeHashCode()(face) %
+                                      static_cast<std::uint32_t>(numBuckets));
+  }
+  std::size_t rangeOf(std::uint32_t bucket) const {
+    return static_cast<std::size_t>(static_cast<unsigned long long>(bucket) * numRanges /
+                                    numBuckets);
+  }
+
+  std::size_t numBuckets, numRanges;
+};
+
+// Moves into mine the candidates of range r, block by block, and frees their slots.
+void gatherRange(std::vector<std::vector<Candidate>>& candidates, std::size_t numBlocks,
+                 std::size_t numRanges, std::size_t r, std::vector<Candidate>& mine) {
+  mine.clear();
+  for (std::size_t b = 0; b < numBlocks; ++b) {
+    std::vector<Candidate>& slot = candidates[b * numRanges + r];
+    std::move(slot.begin(), slot.end(), std::back_inserter(mine));
+    std::vector<Candidate>().swap(slot);
+  }
+}
+
+// Sorts a range's candidates into the serial order and puts the faces met an odd number of
+// times into run, bucket by bucket.
+void resolveRange(std::vector<Candidate>& mine, std::vector<bool>& met, KxSkinFaceOrder::Run& run) {
+  std::sort(mine.begin(), mine.end(),
+            [](const Candidate& a, const Candidate& b) { return comesBefore(a, b); });
+  run.reserve(mine.size());
+  for (std::size_t first = 0; first < mine.size();) {
+    std::size_t end = first + 1;
+    while (end < mine.size() && mine[end].bucket == mine[first].bucket) ++end;
+    resolveBucket(mine, first, end, met, run);
+    first = end;
+  }
+}
+
+// The range pass: each range of buckets gathers its candidates (candidates[b * numRanges + r]
+// for block b), sorts them and keeps the faces met an odd number of times, into a run of its own.
+std::vector<KxSkinFaceOrder::Run> runRangePass(std::vector<std::vector<Candidate>>& candidates,
+                                               std::size_t numBlocks, std::size_t numRanges) {
+  std::vector<KxSkinFaceOrder::Run> runs(numRanges);
+  tbb::auto_partitioner rangePartitioner;
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numRanges, 1),
+      [&](const tbb::blocked_range<std::size_t>& ranges) {
+        std::vector<Candidate> mine;
+        std::vector<bool> met;
+        for (std::size_t r = ranges.begin(); r < ranges.end(); ++r) {
+          gatherRange(candidates, numBlocks, numRanges, r, mine);
+          resolveRange(mine, met, runs[r]);
+        }
+      },
+      rangePartitioner);
+  return runs;
+}
+
 }  // namespace
 
 KxSkinExtractToolTBB::KxSkinExtractToolTBB(const KiVolumeTopologyExplicitI& topology,
@@ -76,87 +140,51 @@ std::size_t KxSkinExtractToolTBB::getNumBlocks(std::size_t numCells) {
   return std::min(numCells, std::max<std::size_t>(1, threads * kBlocksPerThread));
 }
 
+template <typename Table, typename HandOver>
+void KxSkinExtractToolTBB::runBlockPass(std::size_t numCells, std::size_t numBlocks,
+                                        const KxNodeIdRange& nodeIds, KxNodeIdFault& fault,
+                                        const HandOver& handOver) {
+  KxParallel::parallelFor(
+      tbb::blocked_range<std::size_t>(0, numBlocks, 1),
+      [&](const tbb::blocked_range<std::size_t>& blocks) {
+        std::vector<std::size_t> scratch;
+        scratch.reserve(10);
+        Table table;
+        for (std::size_t b = blocks.begin(); b < blocks.end(); ++b) {
+          const std::size_t begin = getBlockBegin(b, numBlocks, numCells);
+          const std::size_t end = getBlockBegin(b + 1, numBlocks, numCells);
+          // Past a bad cell already met, nothing of this block can change what is thrown.
+          if (fault.isRecordedBefore(begin)) return;
+          table.reset(end - begin, nodeIds);
+          insertFaces(table, begin, end, scratch, nodeIds, &fault);
+          table.forEach([&](const KxSkinFace& face) { handOver(b, face); });
+        }
+      },
+      *m_partitioner);
+}
+
 std::unique_ptr<KxSkinFaceOrder> KxSkinExtractToolTBB::runFacePass() {
   const std::size_t numCells = m_topology->getNumCells();
   if (numCells == 0) return nullptr;
-
-  // The serial pass's bucket count, split into ranges of consecutive buckets.
-  const std::size_t numBuckets =
-      KxHashTablePrimes::getBucketCount(KxHashTableForSkin::getExpectedFaces(numCells));
-  const std::size_t numRanges = std::min(kNumRanges, numBuckets);
-  auto rangeOf = [&](std::uint32_t bucket) {
-    return static_cast<std::size_t>(static_cast<unsigned long long>(bucket) * numRanges /
-                                    numBuckets);
-  };
-
+  const BucketRanges buckets(numCells, kNumRanges);
+  const std::size_t numRanges = buckets.numRanges;
   // candidates[b * numRanges + r]: faces left in block b whose bucket falls in range r. Each
   // block writes its own slots only.
   const std::size_t numBlocks = getNumBlocks(numCells);
   std::vector<std::vector<Candidate>> candidates(numBlocks * numRanges);
+  const auto handOver = [&](std::size_t b, const KxSkinFace& face) {
+    const std::uint32_t bucket = buckets.bucketOf(face);
+    candidates[b * numRanges + buckets.rangeOf(bucket)].push_back(Candidate{bucket, face});
+  };
   const KxNodeIdRange nodeIds(*m_topology);
   KxNodeIdFault fault;
-  auto blockPass = [&](auto* tableType) {
-    using Table = std::remove_pointer_t<decltype(tableType)>;
-    KxParallel::parallelFor(
-        tbb::blocked_range<std::size_t>(0, numBlocks, 1),
-        [&](const tbb::blocked_range<std::size_t>& blocks) {
-          std::vector<std::size_t> scratch;
-          scratch.reserve(10);
-          Table table;
-          for (std::size_t b = blocks.begin(); b < blocks.end(); ++b) {
-            const std::size_t begin = getBlockBegin(b, numBlocks, numCells);
-            const std::size_t end = getBlockBegin(b + 1, numBlocks, numCells);
-            // Past a bad cell already met, nothing of this block can change what is thrown.
-            if (fault.isRecordedBefore(begin)) return;
-            table.reset(end - begin, nodeIds);
-            insertFaces(table, begin, end, scratch, nodeIds, &fault);
-            std::vector<Candidate>* slots = &candidates[b * numRanges];
-            table.forEach([&](const KxSkinFace& face) {
-              const auto bucket = static_cast<std::uint32_t>(
-                  KxFacet::computeHashCode()(face) % static_cast<std::uint32_t>(numBuckets));
-              slots[rangeOf(bucket)].push_back(Candidate{bucket, face});
-            });
-          }
-        },
-        *m_partitioner);
-  };
   if (KxSkinFaceTable::fits(numCells, nodeIds)) {
-    blockPass(static_cast<KxSkinFaceTable*>(nullptr));
+    runBlockPass<KxSkinFaceTable>(numCells, numBlocks, nodeIds, fault, handOver);
   } else {
-    blockPass(static_cast<KxSkinFaceTableWide*>(nullptr));
+    runBlockPass<KxSkinFaceTableWide>(numCells, numBlocks, nodeIds, fault, handOver);
   }
   fault.throwIfAny(nodeIds);
-
-  // Each range gathers its candidates block by block, sorts them into the serial order and
-  // keeps the faces met an odd number of times.
-  std::vector<KxSkinFaceOrder::Run> runs(numRanges);
-  tbb::auto_partitioner rangePartitioner;
-  KxParallel::parallelFor(
-      tbb::blocked_range<std::size_t>(0, numRanges, 1),
-      [&](const tbb::blocked_range<std::size_t>& ranges) {
-        std::vector<Candidate> mine;
-        std::vector<bool> met;
-        for (std::size_t r = ranges.begin(); r < ranges.end(); ++r) {
-          mine.clear();
-          for (std::size_t b = 0; b < numBlocks; ++b) {
-            std::vector<Candidate>& slot = candidates[b * numRanges + r];
-            std::move(slot.begin(), slot.end(), std::back_inserter(mine));
-            std::vector<Candidate>().swap(slot);
-          }
-          std::sort(mine.begin(), mine.end(),
-                    [](const Candidate& a, const Candidate& b) { return comesBefore(a, b); });
-          KxSkinFaceOrder::Run& run = runs[r];
-          run.reserve(mine.size());
-          for (std::size_t first = 0; first < mine.size();) {
-            std::size_t end = first + 1;
-            while (end < mine.size() && mine[end].bucket == mine[first].bucket) ++end;
-            resolveBucket(mine, first, end, met, run);
-            first = end;
-          }
-        }
-      },
-      rangePartitioner);
-  return std::make_unique<KxSkinFaceOrder>(std::move(runs), true);
+  return std::make_unique<KxSkinFaceOrder>(runRangePass(candidates, numBlocks, numRanges), true);
 }
 
 void KxSkinExtractToolTBB::checkOwnerCells(const KxSkinFaceOrder& faces) const {

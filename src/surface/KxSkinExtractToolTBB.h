@@ -40,6 +40,12 @@ class KxSkinExtractToolTBB : public KxSkinExtractTool {
   static std::size_t getBlockBegin(std::size_t b, std::size_t numBlocks, std::size_t numCells) {
     return static_cast<std::size_t>(static_cast<unsigned long long>(numCells) * b / numBlocks);
   }
+  // The block pass: each block of numBlocks over the numCells cells fills a Table of its own,
+  // then hands every face left in it to handOver(b, face), from the block's thread. A block past
+  // a bad cell already recorded in fault stops.
+  template <typename Table, typename HandOver>
+  void runBlockPass(std::size_t numCells, std::size_t numBlocks, const KxNodeIdRange& nodeIds,
+                    KxNodeIdFault& fault, const HandOver& handOver);
 
   std::unique_ptr<tbb::affinity_partitioner> m_partitioner;
 };
