@@ -57,17 +57,18 @@ class KxMappedCache {
  public:
   static KxMappedCache& instance() {
     // Never destroyed: blocks are released also during static destruction.
-    static KxMappedCache* cache = new KxMappedCache(readBound());
+    static KxMappedCache* cache = new KxMappedCache(readBound(), true);
     return *cache;
   }
   // The mappings of kxMapMedium (whole kxMediumUnit units), within the same bound.
   static KxMappedCache& medium() {
-    static KxMappedCache* cache = new KxMappedCache(readBound());
+    static KxMappedCache* cache = new KxMappedCache(readBound(), false);
     return *cache;
   }
 
   // A kept block of exactly bytes (a multiple of 2 MiB): the start of the smallest kept block that
-  // holds it, whose rest stays kept; null when none does.
+  // holds it, whose rest stays kept. When no block holds it but the kept blocks add up to it, the
+  // cache of whole 2 MiB pages moves them into one new range (compose). Null otherwise.
   void* take(std::size_t bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::size_t best = m_blocks.size();
@@ -76,7 +77,7 @@ class KxMappedCache {
           (best == m_blocks.size() || m_blocks[b].bytes < m_blocks[best].bytes))
         best = b;
     }
-    if (best == m_blocks.size()) return nullptr;
+    if (best == m_blocks.size()) return m_composes ? compose(bytes) : nullptr;
     Block& block = m_blocks[best];
     char* p = block.begin;
     if (block.bytes == bytes) {
@@ -145,7 +146,7 @@ class KxMappedCache {
     std::size_t bytes;
   };
 
-  explicit KxMappedCache(std::size_t bound) : m_bound(bound) {}
+  KxMappedCache(std::size_t bound, bool composes) : m_bound(bound), m_composes(composes) {}
   static std::size_t readBound() {
     return static_cast<std::size_t>(std::clamp(
                PoPreferences::getInt("GRIDLUX_MAPPED_CACHE_MB", kxMappedCacheDefaultMiB), 0, 1024))
@@ -160,7 +161,80 @@ class KxMappedCache {
 #endif
   }
 
+  // Moves kept blocks, largest first, into a new 2 MiB-aligned range of bytes (called with the
+  // mutex held): their pages keep their frames, so the range is resident without a fault or a
+  // clearing by the kernel. A block that spans several kernel mappings moves 2 MiB at a time.
+  // When the kernel refuses a move, what was moved stays kept as one block and the rest of the
+  // range goes: null, as when the kept blocks do not add up to bytes.
+  char* compose(std::size_t bytes) {
+#if defined(__linux__) && defined(MREMAP_FIXED)
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes == 0 || bytes % huge != 0 || m_kept < bytes || bytes > SIZE_MAX - huge)
+      return nullptr;
+    // The blocks largest first; m_blocks itself stays oldest first.
+    std::vector<std::size_t> order(m_blocks.size());
+    for (std::size_t b = 0; b < order.size(); ++b) order[b] = b;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return m_blocks[a].bytes > m_blocks[b].bytes;
+    });
+    void* raw =
+        mmap(nullptr, bytes + huge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t first = (begin + huge - 1) / huge * huge;
+    if (first > begin) munmap(raw, first - begin);
+    if (begin + huge > first) munmap(reinterpret_cast<void*>(first + bytes), begin + huge - first);
+    char* const range = reinterpret_cast<char*>(first);
+    std::size_t moved = 0;
+    for (std::size_t b : order) {
+      if (moved == bytes) break;
+      Block& block = m_blocks[b];
+      const std::size_t length = std::min(block.bytes, bytes - moved);
+      const std::size_t done = move(block.begin, length, range + moved);
+      block.begin += done;
+      block.bytes -= done;
+      m_kept -= done;
+      moved += done;
+      if (done != length) break;
+    }
+    m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(),
+                                  [](const Block& b) { return b.bytes == 0; }),
+                   m_blocks.end());
+    if (moved == bytes) return range;
+    if (moved < bytes) munmap(range + moved, bytes - moved);
+    if (moved != 0) {
+      try {
+        m_blocks.push_back(Block{range, moved});
+        m_kept += moved;
+      } catch (...) {
+        munmap(range, moved);
+      }
+    }
+    return nullptr;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+  }
+
+#if defined(__linux__) && defined(MREMAP_FIXED)
+  // Moves [from, from + length) (whole 2 MiB pages) to to, whole or else 2 MiB at a time; returns
+  // the bytes moved from the front.
+  static std::size_t move(char* from, std::size_t length, char* to) noexcept {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED)
+      return length;
+    std::size_t done = 0;
+    while (done < length &&
+           mremap(from + done, huge, huge, MREMAP_MAYMOVE | MREMAP_FIXED, to + done) != MAP_FAILED)
+      done += huge;
+    return done;
+  }
+#endif
+
   const std::size_t m_bound;
+  // Whether take may compose blocks: those of whole, aligned 2 MiB pages.
+  const bool m_composes;
   mutable std::mutex m_mutex;
   // Oldest first.
   std::vector<Block> m_blocks;

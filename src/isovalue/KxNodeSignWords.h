@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/KxLargeArray.h"
 #include "gridlux/KiDataSet.h"
 
 // Bit k of word k / 64 is set when the value of node beginNodeId + k is strictly below the level
@@ -102,7 +103,8 @@ class KxNodeSignWords {
   // Sets the bits of words [firstWord, endWord) in bits, which is all clear there.
   void unpackWords(std::vector<bool>& bits, std::size_t firstWord, std::size_t endWord) const;
 
-  std::vector<std::uint64_t> m_words;
+  // Every word is written by compute; a new extractor finds them in the pooled storage.
+  KxLargeUninitVector<std::uint64_t> m_words;
   // Per word, the values equal to the level of the last compute.
-  std::vector<std::uint64_t> m_equalWords;
+  KxLargeUninitVector<std::uint64_t> m_equalWords;
 };

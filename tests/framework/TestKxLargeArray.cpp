@@ -146,6 +146,60 @@ TEST(KxLargeArray, ReleasedMappingsAreReusedWithinTheBound) {
   EXPECT_EQ(cache.getKeptBytes(), 0u);
 }
 
+// Kept blocks that no single one holds an array but add up to it are moved into one 2 MiB-aligned
+// range with the pages they hold, so the array finds the bytes written before (a new mapping would
+// read zero); also when a kept block spans two kernel mappings (half of it advised otherwise),
+// which moves 2 MiB at a time. Released, the range is kept whole and serves the next such array.
+TEST(KxLargeArray, KeptBlocksAddingUpToAnArrayAreMovedIntoOneRange) {
+  constexpr std::size_t mib = std::size_t(1) << 20;
+  KxMappedCache& cache = KxMappedCache::instance();
+  if (cache.getBound() < 64 * mib) GTEST_SKIP() << "GRIDLUX_MAPPED_CACHE_MB keeps less than 64 MiB";
+  for (const bool twoMappings : {false, true}) {
+    SCOPED_TRACE(twoMappings);
+    cache.clear();
+    // Pieces of 8, 4 and 2 MiB filled with 1, 2 and 3, held apart by arrays that stay.
+    const std::size_t sizes[] = {8 * mib, 4 * mib, 2 * mib};
+    std::vector<KxLargeArray<unsigned char>> pieces, apart;
+    for (std::size_t k = 0; k < 3; ++k) {
+      pieces.push_back(kxMakeMappedArray<unsigned char>(sizes[k]));
+      std::fill_n(pieces[k].get(), sizes[k], static_cast<unsigned char>(k + 1));
+      apart.push_back(kxMakeMappedArray<unsigned char>(2 * mib));
+    }
+    if (twoMappings) madvise(pieces[0].get() + 4 * mib, 4 * mib, MADV_NOHUGEPAGE);
+    for (std::size_t k = 0; k < 3; ++k) {
+      for (std::size_t l = 0; l < 3; ++l) {
+        ASSERT_TRUE(k == l || pieces[k].get() + sizes[k] != pieces[l].get()) << "adjacent pieces";
+      }
+    }
+    for (KxLargeArray<unsigned char>& piece : pieces) piece.reset();
+    ASSERT_EQ(cache.getKeptBytes(), 14 * mib);
+
+    KxLargeArray<unsigned char> whole = kxMakeMappedArray<unsigned char>(12 * mib);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(whole.get()) % (2 * mib), 0u);
+    EXPECT_EQ(cache.getKeptBytes(), 2 * mib);
+    // Largest first: the 8 MiB piece, then the 4 MiB one.
+    std::size_t counts[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 12 * mib; ++i) ++counts[std::min<unsigned>(whole[i], 3)];
+    EXPECT_EQ(counts[0], 0u);
+    EXPECT_EQ(counts[1], 8 * mib);
+    EXPECT_EQ(counts[2], 4 * mib);
+    EXPECT_EQ(whole[0], 1);
+    EXPECT_EQ(whole[12 * mib - 1], 2);
+    std::fill_n(whole.get(), 12 * mib, static_cast<unsigned char>(9));
+    unsigned char* const range = whole.get();
+    whole.reset();
+    EXPECT_EQ(cache.getKeptBytes(), 14 * mib);
+    KxLargeArray<unsigned char> again = kxMakeMappedArray<unsigned char>(12 * mib);
+    EXPECT_EQ(again.get(), range);
+    EXPECT_EQ(again[6 * mib], 9);
+    // More than is kept: a new mapping, the kept blocks left alone.
+    KxLargeArray<unsigned char> more = kxMakeMappedArray<unsigned char>(4 * mib);
+    EXPECT_EQ(cache.getKeptBytes(), 2 * mib);
+    EXPECT_EQ(more[0], 0);
+  }
+  cache.clear();
+}
+
 // Arrays from kxPooledThreshold up to kxMappedArrayThreshold bytes take whole kxMediumUnit units
 // carved one after another from a 2 MiB block of the huge-page mappings, whose rest the medium
 // cache keeps (the large one keeps nothing of it): a released array serves the next one of the same
