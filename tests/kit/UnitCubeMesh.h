@@ -244,10 +244,8 @@ inline void hexNodes(std::size_t n, std::size_t i, std::size_t j, std::size_t k,
   out[7] = latticeNode(n, i, j + 1, k + 1);
 }
 
-/// N^3 hexahedra over the unit cube; cell (i,j,k) has id i + N(j + Nk).
-inline std::unique_ptr<HexMesh> makeHexMesh(std::size_t n) {
-  auto mesh = std::make_unique<HexMesh>();
-  fillLattice(n, mesh->geometry);
+/// The node ids of the N^3 hexahedra of makeHexMesh, eight per cell in cell order.
+inline std::vector<std::size_t> hexCellIds(std::size_t n) {
   std::vector<std::size_t> ids;
   ids.reserve(n * n * n * 8);
   std::size_t h[8];
@@ -257,7 +255,14 @@ inline std::unique_ptr<HexMesh> makeHexMesh(std::size_t n) {
         hexNodes(n, i, j, k, h);
         ids.insert(ids.end(), h, h + 8);
       }
-  mesh->topology.setCells(std::move(ids), 8, mesh->geometry.coords.size());
+  return ids;
+}
+
+/// N^3 hexahedra over the unit cube; cell (i,j,k) has id i + N(j + Nk).
+inline std::unique_ptr<HexMesh> makeHexMesh(std::size_t n) {
+  auto mesh = std::make_unique<HexMesh>();
+  fillLattice(n, mesh->geometry);
+  mesh->topology.setCells(hexCellIds(n), 8, mesh->geometry.coords.size());
   return mesh;
 }
 

@@ -408,14 +408,7 @@ TEST(KxPerCellToPerNodeExtractUnstructured, ParallelGivesTheSerialMeansToTheBit)
 
   // Cells 7000 and 100 name ids past the end; 7000 lies in a later run of cells.
   const std::size_t n = 20;
-  std::vector<std::size_t> ids;
-  std::size_t h[8];
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < n; ++i) {
-        app::hexNodes(n, i, j, k, h);
-        ids.insert(ids.end(), h, h + 8);
-      }
+  std::vector<std::size_t> ids = app::hexCellIds(n);
   const std::size_t end = hex->geometry.coords.size();
   ids[8 * 7000 + 4] = end + 2;
   ids[8 * 100 + 6] = end;

@@ -175,14 +175,7 @@ TEST(KxCellExtractUnstructured, ListsReadFromTheKeptCopyGiveTheFilterResult) {
 TEST(KxCellExtractUnstructured, ParallelCollectionThrowsForTheFirstFaultyCell) {
   const std::size_t n = 20;
   auto mesh = app::makeHexMesh(n);
-  std::vector<std::size_t> ids;
-  std::size_t h[8];
-  for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < n; ++i) {
-        app::hexNodes(n, i, j, k, h);
-        ids.insert(ids.end(), h, h + 8);
-      }
+  std::vector<std::size_t> ids = app::hexCellIds(n);
   const std::size_t end = mesh->geometry.coords.size();
   std::vector<std::size_t> faulty = ids;
   faulty[8 * 6500 + 2] = end + 7;  // cell 6500
