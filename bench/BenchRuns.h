@@ -20,15 +20,25 @@ inline std::map<std::string, double>& firstRunTimes() {
 
 /// Every iteration of state calls run() (a new extractor and its extraction, say), which returns
 /// what it made; that result is destroyed with the timing paused. Sets the counters "first ms",
-/// the first run of key in this process (Google Benchmark calls a case several times: this is the
-/// first iteration of its first call), and "median ms", the median of this call's runs. The
-/// module is started before any case (BenchMain.cpp) and the case's mesh is built before its
-/// first run, so that run times the extractor's first extraction of a mesh the process holds.
+/// the first run of key in this process, and "median ms", the median of this call's timed runs.
+/// The first run is made once, with the timing paused, before the first timed run of the case's
+/// first call (Google Benchmark calls a case several times and may keep a call of one iteration),
+/// so the case's time is that of the runs after it. The module is started before any case
+/// (BenchMain.cpp) and the case's mesh is built before its first run, so that run times the
+/// extractor's first extraction of a mesh the process holds.
 template <typename Run>
 void timeNewRuns(benchmark::State& state, const std::string& key, Run run) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> times;
   for (auto _ : state) {
+    if (firstRunTimes().count(key) == 0) {
+      state.PauseTiming();
+      const Clock::time_point start = Clock::now();
+      auto made = run();
+      firstRunTimes().emplace(key, std::chrono::duration<double>(Clock::now() - start).count());
+      made.reset();
+      state.ResumeTiming();
+    }
     const Clock::time_point start = Clock::now();
     auto made = run();
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -37,7 +47,6 @@ void timeNewRuns(benchmark::State& state, const std::string& key, Run run) {
     state.ResumeTiming();
   }
   if (times.empty()) return;
-  firstRunTimes().emplace(key, times.front());
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
   state.counters["first ms"] = firstRunTimes()[key] * 1e3;
   state.counters["median ms"] = times[times.size() / 2] * 1e3;
