@@ -26,6 +26,14 @@ inline const app::Geometry& noGeometry() {
   return geometry;
 }
 
+// A mesh of a topology with no geometry, for the skin topology's constructor.
+struct TopologyOnlyMesh : KiVolumeMeshUnstructured {
+  explicit TopologyOnlyMesh(const KiVolumeTopologyExplicitI& topology) : t(&topology) {}
+  const KiGeometryI& getGeometry() const override { return noGeometry(); }
+  const KiVolumeTopologyExplicitI& getTopology() const override { return *t; }
+  const KiVolumeTopologyExplicitI* t;
+};
+
 // Keys of the faces left by a pass, read back from their owner cells, in order.
 inline std::vector<Ids> faceKeys(const KxSkinFaces* faces, const KiVolumeTopologyExplicitI& topo) {
   std::vector<Ids> keys;

@@ -56,12 +56,7 @@ TEST(KxSkinExtractTool, ExtractRunsThePassOnlyWhenTopologyOrFilterChanged) {
 
 TEST(KxSkinExtractTool, SkinCellsFollowTheTable) {
   const ListTopology topo = twoPrisms();
-  struct Mesh : KiVolumeMeshUnstructured {
-    const ListTopology* t;
-    const KiGeometryI& getGeometry() const override { return noGeometry(); }
-    const KiVolumeTopologyExplicitI& getTopology() const override { return *t; }
-  } mesh;
-  mesh.t = &topo;
+  const TopologyOnlyMesh mesh(topo);
   KxSkinExtractTool tool(topo, noGeometry());
   const auto faces = tool.buildFaceTable(nullptr);
   KeSkinTopologyBeforeTessellationI skin(mesh);
@@ -146,12 +141,7 @@ TEST(KxSkinExtractTool, SkinCellsOfBothPassesFollowTheFaces) {
     cell.setSubTriangles(std::move(fans));
   }
   topo.list.finish();
-  struct Mesh : KiVolumeMeshUnstructured {
-    const KiVolumeTopologyExplicitI* t;
-    const KiGeometryI& getGeometry() const override { return noGeometry(); }
-    const KiVolumeTopologyExplicitI& getTopology() const override { return *t; }
-  } mesh;
-  mesh.t = &topo;
+  const TopologyOnlyMesh mesh(topo);
 
   std::vector<std::tuple<std::size_t, std::size_t, Ids>> results[2];
   for (bool parallel : {false, true}) {
