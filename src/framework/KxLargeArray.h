@@ -50,6 +50,27 @@ constexpr std::size_t kxMappedArrayThreshold = std::size_t(1) << 20;
 // The bound of KxMappedCache in MiB unless GRIDLUX_MAPPED_CACHE_MB (0: keep nothing) is set.
 constexpr int kxMappedCacheDefaultMiB = 256;
 
+// A new mapping of bytes (a multiple of 2 MiB) aligned to 2 MiB, with prot: one huge page more is
+// mapped, then the ends outside the aligned block unmapped. Null when the system maps nothing.
+inline void* kxMapAligned(std::size_t bytes, int prot, int flags) {
+#if defined(__linux__)
+  constexpr std::size_t huge = std::size_t(2) << 20;
+  void* raw = mmap(nullptr, bytes + huge, prot, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t first = (begin + huge - 1) / huge * huge;
+  if (first > begin) munmap(raw, first - begin);
+  // The tail past the block: begin + huge - first bytes, at least one.
+  munmap(reinterpret_cast<void*>(first + bytes), begin + huge - first);
+  return reinterpret_cast<void*>(first);
+#else
+  (void)bytes;
+  (void)prot;
+  (void)flags;
+  return nullptr;
+#endif
+}
+
 // Released mappings of kxMapLarge kept for reuse: a bounded pool of whole 2 MiB pages that keeps
 // the pages resident, at most getBound() bytes (read once, GRIDLUX_MAPPED_CACHE_MB). Every
 // operation may be called from any thread.
@@ -177,14 +198,8 @@ class KxMappedCache {
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
       return m_blocks[a].bytes > m_blocks[b].bytes;
     });
-    void* raw =
-        mmap(nullptr, bytes + huge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t first = (begin + huge - 1) / huge * huge;
-    if (first > begin) munmap(raw, first - begin);
-    if (begin + huge > first) munmap(reinterpret_cast<void*>(first + bytes), begin + huge - first);
-    char* const range = reinterpret_cast<char*>(first);
+    char* const range = static_cast<char*>(kxMapAligned(bytes, PROT_NONE, MAP_NORESERVE));
+    if (range == nullptr) return nullptr;
     std::size_t moved = 0;
     for (std::size_t b : order) {
       if (moved == bytes) break;
@@ -252,19 +267,11 @@ inline void* kxMapLarge(std::size_t bytes, std::size_t& mapped) {
     mapped = rounded;
     return kept;
   }
-  // One huge page more than needed, then the ends outside the aligned block unmapped.
-  void* raw =
-      mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t first = (begin + huge - 1) / huge * huge;
-  if (first > begin) munmap(raw, first - begin);
-  const std::uintptr_t end = begin + rounded + huge;
-  if (end > first + rounded)
-    munmap(reinterpret_cast<void*>(first + rounded), end - first - rounded);
-  madvise(reinterpret_cast<void*>(first), rounded, MADV_HUGEPAGE);
+  void* block = kxMapAligned(rounded, PROT_READ | PROT_WRITE, 0);
+  if (block == nullptr) throw std::bad_alloc();
+  madvise(block, rounded, MADV_HUGEPAGE);
   mapped = rounded;
-  return reinterpret_cast<void*>(first);
+  return block;
 #else
   (void)bytes;
   return nullptr;

@@ -91,24 +91,10 @@ class RandomMesh {
     const std::size_t numCells = pick(0, 12);
     const std::size_t numNodes = pick(1, 16);  // few nodes: cells share faces often
     for (std::size_t c = 0; c < numCells; ++c) {
-      std::vector<Ids> facets;
-      switch (pick(0, 4)) {
-        case 0:
-          facets = app::hexFacets();
-          break;
-        case 1:
-          facets = app::tetFacets();
-          break;
-        case 2:
-          facets = app::pyramidFacets();
-          break;
-        case 3:
-          facets = app::wedgeFacets();
-          break;
-        default:
-          facets = app::pentaPrismFacets();
-          break;
-      }
+      static std::vector<Ids> (*const kKinds[])() = {app::hexFacets, app::tetFacets,
+                                                     app::pyramidFacets, app::wedgeFacets,
+                                                     app::pentaPrismFacets};
+      std::vector<Ids> facets = kKinds[pick(0, 4)]();
       std::size_t numLocal = 0;
       for (const Ids& f : facets)
         for (std::size_t l : f) numLocal = std::max(numLocal, l + 1);
